@@ -1,0 +1,26 @@
+# Two declarative helpers that keep every folder's CMakeLists a list of sources and dependencies.
+#
+#   korvel_library(zones SRCS dbm.cpp fed.cpp DEPS korvel::base)
+#     defines the static library korvel_zones with the alias korvel::zones; sources are relative to
+#     the calling folder, headers are included as "zones/dbm.h" from src/.
+#
+#   korvel_test(zones_test SRCS dbm_test.cpp DEPS korvel::zones)
+#     defines one GoogleTest binary and registers each of its tests with CTest.
+
+function(korvel_library name)
+  cmake_parse_arguments(ARG "" "" "SRCS;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(korvel_${name} STATIC ${ARG_SRCS})
+  add_library(korvel::${name} ALIAS korvel_${name})
+  target_include_directories(korvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+  target_link_libraries(korvel_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+function(korvel_test name)
+  if(NOT KORVEL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SRCS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+endfunction()

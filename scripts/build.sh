@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds Korvel with Ninja in build/ (Release, -O2). Pass KORVEL_SANITIZE=ON in the
+# environment for an AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=build
+args=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
+if [ "${KORVEL_SANITIZE:-OFF}" = "ON" ]; then
+  build_dir=build-sanitize
+  args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON)
+fi
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/korvel-ccache}"
+cmake -S . -B "$build_dir" "${args[@]}" >/dev/null
+cmake --build "$build_dir"

@@ -1,0 +1,93 @@
+#include "base/memory_info.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr int kNameCount = 6;
+constexpr const char* kNames[kNameCount] = {"MemTotal", "MemFree",   "Buffers",
+                                            "Cached",   "SwapTotal", "SwapFree"};
+
+// Index of the first name from `from` on that equals the key, or kNameCount.
+int matchName(const char* key, size_t keyLength, int from) {
+  for (int i = from; i < kNameCount; ++i) {
+    if (std::strlen(kNames[i]) == keyLength && std::strncmp(kNames[i], key, keyLength) == 0) {
+      return i;
+    }
+  }
+  return kNameCount;
+}
+
+uint64_t scaleByUnit(uint64_t value, const char* unit, size_t unitLength) {
+  auto is = [&](const char* name) {
+    return std::strlen(name) == unitLength && strncasecmp(unit, name, unitLength) == 0;
+  };
+  if (is("b")) return value >> 10;
+  if (is("mb")) return value * 1024;
+  if (is("gb")) return value * 1048576;
+  return value;
+}
+
+// Reads the value after the ':' of a line: the first run of digits, scaled by the unit that
+// follows it up to the end of the line. False when the value has no digit.
+bool parseValue(const char* text, uint64_t& value) {
+  while (*text != '\0' && !std::isdigit(static_cast<unsigned char>(*text))) ++text;
+  if (*text == '\0') return false;
+  char* end = nullptr;
+  const unsigned long long number = std::strtoull(text, &end, 10);
+  while (*end == ' ' || *end == '\t') ++end;
+  const size_t unitLength = std::strcspn(end, "\n");
+  value = scaleByUnit(number, end, unitLength);
+  return true;
+}
+
+void store(MemoryInfo& info, int name, uint64_t value) {
+  switch (name) {
+    case 0: info.physTotal = value; break;
+    case 1: info.physFree = value; break;
+    case 2: info.physFree += value; break;
+    case 3: info.cached = value; break;
+    case 4: info.swapTotal = value; break;
+    case 5: info.swapFree = value; break;
+  }
+}
+
+// Reads the six lines in order; false when the file ends before six were found. The search for a
+// line starts at the name after the number found so far, so a name listed out of order is stored
+// but leaves an earlier one unfound.
+bool readLines(std::FILE* file, MemoryInfo& info) {
+  char line[256];
+  int found = 0;
+  while (found < kNameCount && std::fgets(line, sizeof line, file) != nullptr) {
+    const char* colon = std::strchr(line, ':');
+    if (colon == nullptr) continue;
+    const int name = matchName(line, static_cast<size_t>(colon - line), found);
+    uint64_t value = 0;
+    if (name == kNameCount || !parseValue(colon + 1, value)) continue;
+    store(info, name, value);
+    ++found;
+  }
+  return found == kNameCount;
+}
+
+}  // namespace
+
+void readMemoryInfo(MemoryInfo& info, const char* path) {
+  MemoryInfo read;
+  bool complete = false;
+  if (std::FILE* file = std::fopen(path, "r")) {
+    complete = readLines(file, read);
+    std::fclose(file);
+  }
+  if (!complete) {
+    info = MemoryInfo{};
+    return;
+  }
+  read.virtTotal = read.physTotal + read.swapTotal;
+  read.virtFree = read.physFree + read.swapFree;
+  info = read;
+}

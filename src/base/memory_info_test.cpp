@@ -1,0 +1,173 @@
+#include "base/memory_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A meminfo text in a temporary file, removed with the fixture.
+class MemInfoFile {
+ public:
+  explicit MemInfoFile(const std::string& text) {
+    char name[] = "/tmp/korvel_meminfo_XXXXXX";
+    const int fd = mkstemp(name);
+    path_ = name;
+    std::FILE* file = fdopen(fd, "w");
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+  }
+  ~MemInfoFile() { std::remove(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+MemoryInfo readText(const std::string& text) {
+  MemInfoFile file(text);
+  MemoryInfo info;
+  info.physTotal = 12345;  // must be overwritten in every case
+  readMemoryInfo(info, file.path());
+  return info;
+}
+
+const char* kLinuxLike =
+    "MemTotal:       16318496 kB\n"
+    "MemFree:         8123456 kB\n"
+    "MemAvailable:   12000000 kB\n"
+    "Buffers:          200000 kB\n"
+    "Cached:          3000000 kB\n"
+    "SwapCached:        10000 kB\n"
+    "Active:          4000000 kB\n"
+    "SwapTotal:       2097148 kB\n"
+    "SwapFree:        2000000 kB\n"
+    "Dirty:               100 kB\n";
+
+TEST(MemoryInfo, ReadsLinuxLines) {
+  const MemoryInfo info = readText(kLinuxLike);
+  EXPECT_EQ(info.physTotal, 16318496U);
+  EXPECT_EQ(info.physFree, 8123456U + 200000U);  // MemAvailable is not MemFree
+  EXPECT_EQ(info.cached, 3000000U);              // SwapCached is not Cached
+  EXPECT_EQ(info.swapTotal, 2097148U);
+  EXPECT_EQ(info.swapFree, 2000000U);
+  EXPECT_EQ(info.virtTotal, 16318496U + 2097148U);
+  EXPECT_EQ(info.virtFree, 8123456U + 200000U + 2000000U);
+}
+
+TEST(MemoryInfo, Units) {
+  struct Case {
+    const char* unit;
+    uint64_t expected;
+  };
+  const Case cases[] = {{"kB", 2}, {"mB", 2048}, {"MB", 2048}, {"gb", 2097152},
+                        {"B", 0},  {"", 2},      {"pages", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    std::string text = std::string("MemTotal: 2 ") + c.unit +
+                       "\nMemFree: 1 kB\nBuffers: 0 kB\nCached: 0 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+    EXPECT_EQ(readText(text).physTotal, c.expected);
+  }
+  const std::string bytes =
+      "MemTotal: 4096 b\nMemFree:\t3072\tB\nBuffers: 0 kB\nCached: 0 kB\nSwapTotal: 0 kB\n"
+      "SwapFree: 0 kB\n";
+  const MemoryInfo info = readText(bytes);
+  EXPECT_EQ(info.physTotal, 4U);
+  EXPECT_EQ(info.physFree, 3U);
+}
+
+TEST(MemoryInfo, IncompleteOrMissingFilesGiveZeros) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ends after SwapTotal",
+       "MemTotal: 10 kB\nMemFree: 5 kB\nBuffers: 1 kB\nCached: 2 kB\nSwapTotal: 3 kB\n"},
+      {"empty", ""},
+      {"out of order",
+       "MemTotal: 10 kB\nBuffers: 1 kB\nMemFree: 5 kB\nCached: 2 kB\nSwapTotal: 3 kB\n"
+       "SwapFree: 1 kB\n"},
+      {"value without digits",
+       "MemTotal: 10 kB\nMemFree: none\nBuffers: 1 kB\nCached: 2 kB\nSwapTotal: 3 kB\n"
+       "SwapFree: 1 kB\n"},
+      {"prefix of a name is not the name",
+       "Mem: 10 kB\nMemFree: 5 kB\nBuffers: 1 kB\nCached: 2 kB\nSwapTotal: 3 kB\nSwapFree: 1 kB\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MemoryInfo info = readText(c.text);
+    EXPECT_EQ(info.physTotal, 0U);
+    EXPECT_EQ(info.physFree, 0U);
+    EXPECT_EQ(info.cached, 0U);
+    EXPECT_EQ(info.swapTotal, 0U);
+    EXPECT_EQ(info.swapFree, 0U);
+    EXPECT_EQ(info.virtTotal, 0U);
+    EXPECT_EQ(info.virtFree, 0U);
+  }
+  MemoryInfo info;
+  info.swapFree = 99;
+  readMemoryInfo(info, "/nonexistent/korvel/meminfo");
+  EXPECT_EQ(info.swapFree, 0U);
+  readMemoryInfo(info, "/tmp");  // a directory: opens, but reading fails
+  EXPECT_EQ(info.physTotal, 0U);
+}
+
+TEST(MemoryInfo, ValueWithoutDigitsIsSkippedNotCounted) {
+  // A second MemFree line with a value still counts.
+  const MemoryInfo info = readText(
+      "MemTotal: 10 kB\nMemFree: n/a\nMemFree: 5 kB\nBuffers: 1 kB\nCached: 2 kB\n"
+      "SwapTotal: 3 kB\nSwapFree: 1 kB\n");
+  EXPECT_EQ(info.physFree, 6U);
+}
+
+// The numbers of /proc/meminfo by name, parsed independently.
+std::map<std::string, uint64_t> parseMeminfo(const std::string& text) {
+  std::map<std::string, uint64_t> values;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream rest(line.substr(colon + 1));
+    uint64_t value = 0;
+    if (rest >> value) values[line.substr(0, colon)] = value;
+  }
+  return values;
+}
+
+std::string slurp(const char* path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(MemoryInfo, RealProcFileAgreesWithItsOwnNumbers) {
+  // A snapshot of the real file gives exactly its numbers.
+  const std::string text = slurp("/proc/meminfo");
+  ASSERT_FALSE(text.empty());
+  std::map<std::string, uint64_t> values = parseMeminfo(text);
+  const MemoryInfo snapshot = readText(text);
+  EXPECT_EQ(snapshot.physTotal, values["MemTotal"]);
+  EXPECT_EQ(snapshot.physFree, values["MemFree"] + values["Buffers"]);
+  EXPECT_EQ(snapshot.cached, values["Cached"]);
+  EXPECT_EQ(snapshot.swapTotal, values["SwapTotal"]);
+  EXPECT_EQ(snapshot.swapFree, values["SwapFree"]);
+  EXPECT_EQ(snapshot.virtTotal, values["MemTotal"] + values["SwapTotal"]);
+
+  // The live file: totals are stable, free figures move but stay within the totals.
+  MemoryInfo live;
+  readMemoryInfo(live);
+  EXPECT_EQ(live.physTotal, values["MemTotal"]);
+  EXPECT_EQ(live.swapTotal, values["SwapTotal"]);
+  EXPECT_GT(live.physFree, 0U);
+  EXPECT_LE(live.physFree, live.physTotal);
+  EXPECT_LE(live.swapFree, live.swapTotal);
+}
+
+}  // namespace

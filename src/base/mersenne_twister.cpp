@@ -1,0 +1,36 @@
+#include "base/mersenne_twister.h"
+
+namespace base {
+
+namespace {
+
+constexpr uint32_t kShift = 397;
+constexpr uint32_t kMatrix = 0x9908b0dfU;
+constexpr uint32_t kUpperBit = 0x80000000U;
+constexpr uint32_t kLowerBits = 0x7fffffffU;
+
+uint32_t twist(uint32_t current, uint32_t following, uint32_t shifted) {
+  const uint32_t y = (current & kUpperBit) | (following & kLowerBits);
+  return shifted ^ (y >> 1) ^ ((y & 1U) != 0 ? kMatrix : 0U);
+}
+
+}  // namespace
+
+void MersenneTwister::initialize(uint32_t seed) {
+  state_[0] = seed;
+  for (uint32_t i = 1; i < kStateWords; ++i) {
+    state_[i] = 1812433253U * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
+  }
+  index_ = kStateWords;
+}
+
+void MersenneTwister::regenerate() {
+  for (uint32_t i = 0; i < kStateWords; ++i) {
+    const uint32_t following = state_[(i + 1) % kStateWords];
+    const uint32_t shifted = state_[(i + kShift) % kStateWords];
+    state_[i] = twist(state_[i], following, shifted);
+  }
+  index_ = 0;
+}
+
+}  // namespace base
