@@ -1,0 +1,49 @@
+#pragma once
+// The framing rules of the line protocol, shared by the command loop and every handler.
+//
+// An answer begins with a status line, "ok" or "error". Free text travels in a text field: the text
+// with every "." doubled, closed by a single "." and a newline, so the client reads up to the first
+// "." not followed by another. A payload that a client sends ends with a line ".". Commands and
+// option lines are single lines of bounded length.
+//
+//   out << "ok\n";
+//   writeTextField(out, "v1.2");          // writes "v1..2.\n"
+//   std::ostringstream query;
+//   if (!readUntilDotLine(in, query)) throw ProtocolError("...");
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Writes `text` with every "." doubled, then "." and a newline. A text ending in a newline ends
+// with a line "."; the empty text is the single line ".".
+void writeTextField(std::ostream& out, std::string_view text);
+
+// Writes `text` with every "." doubled and no closing dot: one piece of a longer text field.
+void writeDotDoubled(std::ostream& out, std::string_view text);
+
+// Writes each name followed by a blank, then a newline and a line ".". Names are written as they
+// are (not dot-doubled).
+void writeNameList(std::ostream& out, const std::vector<std::string>& names);
+
+// Reads a payload up to the first newline-"."-newline. Carriage returns are dropped wherever they
+// occur. On success `payload` receives every character before that terminator followed by one
+// newline; dots are not undoubled. Because the terminator needs a newline in front of it, a first
+// line "." belongs to the payload. Returns false when the input ends (or fails) first; the caller
+// then refuses the command and uses nothing of what was read.
+bool readUntilDotLine(std::istream& in, std::ostream& payload);
+
+enum class LineStatus {
+  kComplete,     // a whole line, ended by a newline
+  kUnterminated, // the input ended inside the line: what was read is kept, no newline followed
+  kTooLong,      // longer than the limit: the first characters are kept, the rest was discarded
+  kEndOfInput,   // the input ended before any character of a line
+};
+
+// Reads one line of at most `maxLength` characters; the newline is removed, nothing else is (a
+// carriage return stays part of the line). The rest of a longer line is read and thrown away, so
+// it never counts as further lines.
+LineStatus readLine(std::istream& in, std::size_t maxLength, std::string& line);
