@@ -1,0 +1,121 @@
+// The four extrapolations of raw DBMs. Each result includes its input and depends only on the
+// zone's relation to the clocks' maximal constants, which makes the zone graph finite. A clock
+// whose constant is VALUE_MINUS_INFINITY is inactive: it keeps only x >= 0, and changes made for
+// it never force a closure. The closure that follows a change pivots on active clocks only.
+#include "zones/dbm.h"
+#include "zones/dbm_relax.h"
+
+using dbm::raw_bound_t;
+using dbm::detail::relaxPivot;
+
+namespace {
+
+// The strict lower bound x > bound, or x >= 0 for a negative bound.
+inline raw_bound_t lowerBoundAbove(int32_t bound) {
+  return bound < 0 ? RAW_ZERO_WEAK : dbm_boundFromValue(-bound, false);
+}
+
+// The lower bound of clock k, -(D[0][k] >> 1), exceeds `bound`.
+inline bool lowerExceeds(const raw_bound_t* dbm, uint32_t k, int32_t bound) {
+  return dbm_rawToValue(dbm[k]) < -bound;
+}
+
+void closeOver(raw_bound_t* dbm, uint32_t n, const int32_t* active) {
+  for (uint32_t k = 0; k < n; ++k) {
+    if (active[k] != VALUE_MINUS_INFINITY) relaxPivot(dbm, n, k, false);
+  }
+}
+
+// Shared body of the max and LU extrapolations: `rowBound` caps the bounds of row clock i (L, or
+// the maximal constants), `columnBound` the lower bounds of column clock j (U, or the same).
+// Returns whether a change that needs closure was made.
+bool extrapolateRows(raw_bound_t* dbm, uint32_t n, const int32_t* rowBound,
+                     const int32_t* columnBound) {
+  bool changed = false;
+  for (uint32_t k = 1; k < n; ++k) {
+    if (lowerExceeds(dbm, k, columnBound[k])) {
+      dbm[k] = lowerBoundAbove(columnBound[k]);
+      changed |= columnBound[k] != VALUE_MINUS_INFINITY;
+    }
+  }
+  for (uint32_t i = 1; i < n; ++i) {
+    raw_bound_t* row = dbm + i * n;
+    for (uint32_t j = 0; j < n; ++j) {
+      if (j == i) continue;
+      if (columnBound[j] == VALUE_MINUS_INFINITY) {
+        row[j] = row[0];
+        continue;
+      }
+      const int32_t value = dbm_rawToValue(row[j]);
+      if (rowBound[i] < value && value != VALUE_INFINITY) {
+        row[j] = RAW_INFINITY;
+        changed |= rowBound[i] != VALUE_MINUS_INFINITY;
+      } else if (value < -columnBound[j]) {
+        row[j] = dbm_boundFromValue(-columnBound[j], false);
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+void dbm_extrapolateMax(raw_bound_t* dbm, uint32_t n, const int32_t* max) {
+  if (n < 2) return;
+  if (extrapolateRows(dbm, n, max, max)) closeOver(dbm, n, max);
+}
+
+void dbm_extrapolateLU(raw_bound_t* dbm, uint32_t n, const int32_t* lower, const int32_t* upper) {
+  if (n < 2) return;
+  if (extrapolateRows(dbm, n, lower, upper)) dbm_closeActiveClocks(dbm, n, lower, upper);
+}
+
+void dbm_extrapolateMaxDiagonal(raw_bound_t* dbm, uint32_t n, const int32_t* max) {
+  if (n < 2) return;
+  bool changed = false;
+  for (uint32_t i = 1; i < n; ++i) {
+    if (lowerExceeds(dbm, i, max[i])) {
+      // Beyond its constant the clock keeps only its lower bound.
+      dbm[i * n] = RAW_INFINITY;
+      dbm[i] = lowerBoundAbove(max[i]);
+      for (uint32_t k = 1; k < n; ++k) {
+        if (k == i) continue;
+        changed |= !dbm_isInfinite(dbm[i * n + k]) || !dbm_isInfinite(dbm[k * n + i]);
+        dbm[i * n + k] = RAW_INFINITY;
+        dbm[k * n + i] = RAW_INFINITY;
+      }
+      continue;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+      raw_bound_t& entry = dbm[i * n + k];
+      if (k != i && !dbm_isInfinite(entry) && max[i] < dbm_rawToValue(entry)) {
+        entry = RAW_INFINITY;
+        changed = true;
+      }
+    }
+  }
+  if (changed) closeOver(dbm, n, max);
+}
+
+void dbm_extrapolateLUDiagonal(raw_bound_t* dbm, uint32_t n, const int32_t* lower,
+                               const int32_t* upper) {
+  if (n < 2) return;
+  bool changed = false;
+  // Row 0 is read as it was on entry: it changes only after every row was treated.
+  for (uint32_t i = 1; i < n; ++i) {
+    const bool beyondLower = lowerExceeds(dbm, i, lower[i]);
+    for (uint32_t k = 0; k < n; ++k) {
+      raw_bound_t& entry = dbm[i * n + k];
+      if (k == i || dbm_isInfinite(entry)) continue;
+      if (beyondLower || lower[i] < dbm_rawToValue(entry) || lowerExceeds(dbm, k, upper[k])) {
+        entry = RAW_INFINITY;
+        changed = true;
+      }
+    }
+  }
+  for (uint32_t k = 1; k < n; ++k) {
+    if (lowerExceeds(dbm, k, upper[k])) dbm[k] = lowerBoundAbove(upper[k]);
+  }
+  if (changed) dbm_closeActiveClocks(dbm, n, lower, upper);
+}
