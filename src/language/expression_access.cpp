@@ -1,0 +1,119 @@
+// Which symbols an expression designates, may write and may read. Calls are followed into the
+// change and dependency sets of the callee's function record.
+#include <algorithm>
+
+#include "language/declarations.h"
+#include "language/expression.h"
+
+namespace QELT {
+
+namespace {
+
+bool isAssignment(kind_t kind) { return kind >= ASSIGN && kind <= ASSRSHIFT; }
+bool isIncrement(kind_t kind) { return kind >= POST_INCREMENT && kind <= PRE_DECREMENT; }
+
+// The function record behind the callee of a FUNCALL, or null.
+const function_t* calleeRecord(const symbol_t& callee) {
+  if (callee.empty() || !callee.getType().is(FUNCTION)) return nullptr;
+  return static_cast<const function_t*>(callee.getData());
+}
+
+}  // namespace
+
+void expression_t::getSymbols(std::set<symbol_t>& symbols) const {
+  expression_t e = *this;
+  while (!e.empty()) {
+    const kind_t kind = e.getKind();
+    if (isAssignment(kind) || kind == ARRAY || kind == PRE_INCREMENT || kind == PRE_DECREMENT ||
+        kind == DOT || kind == SYNC) {
+      if (e.getSize() == 0) return;
+      e = e[0];
+    } else if (kind == IDENTIFIER) {
+      symbols.insert(e.getSymbol());
+      return;
+    } else if (kind == INLINE_IF) {
+      if (e.getSize() < 3) return;
+      e[1].getSymbols(symbols);
+      e = e[2];
+    } else if (kind == COMMA) {
+      if (e.getSize() < 2) return;
+      e = e[1];
+    } else {
+      return;
+    }
+  }
+}
+
+void expression_t::collectPossibleWrites(std::set<symbol_t>& symbols) const {
+  if (empty()) return;
+  const size_t n = getSize();
+  for (size_t i = 0; i < n; ++i) (*this)[i].collectPossibleWrites(symbols);
+
+  const kind_t kind = getKind();
+  if (isAssignment(kind) || isIncrement(kind)) {
+    if (n > 0) (*this)[0].getSymbols(symbols);
+  } else if (kind == FUNCALL && n > 0) {
+    const symbol_t callee = (*this)[0].getSymbol();
+    const function_t* function = calleeRecord(callee);
+    if (function == nullptr) return;
+    symbols.insert(function->changes.begin(), function->changes.end());
+    // Child 0 of a function type is its return type, so parameter j lines up with argument j.
+    const type_t type = callee.getType().strip();
+    const size_t last = std::min(type.size(), n);
+    for (size_t j = 1; j < last; ++j) {
+      const type_t parameter = type[j];
+      if (parameter.is(REF) && !parameter.isConstant()) (*this)[j].getSymbols(symbols);
+    }
+  }
+}
+
+void expression_t::collectPossibleReads(std::set<symbol_t>& symbols, bool collectRandom) const {
+  if (empty()) return;
+  const size_t n = getSize();
+  for (size_t i = 0; i < n; ++i) (*this)[i].collectPossibleReads(symbols, collectRandom);
+
+  const kind_t kind = getKind();
+  if (kind == IDENTIFIER) {
+    symbols.insert(getSymbol());
+  } else if (kind == FUNCALL && n > 0) {
+    const function_t* function = calleeRecord((*this)[0].getSymbol());
+    if (function != nullptr) symbols.insert(function->depends.begin(), function->depends.end());
+  } else if (kind == RANDOM && collectRandom) {
+    symbols.insert(symbol_t());
+  }
+}
+
+namespace {
+
+bool anyOf(const std::set<symbol_t>& found, const std::set<symbol_t>& wanted) {
+  return std::any_of(wanted.begin(), wanted.end(),
+                     [&](const symbol_t& s) { return found.count(s) > 0; });
+}
+
+}  // namespace
+
+bool expression_t::changesAnyVariable() const {
+  std::set<symbol_t> writes;
+  collectPossibleWrites(writes);
+  return !writes.empty();
+}
+
+bool expression_t::changesVariable(const std::set<symbol_t>& symbols) const {
+  std::set<symbol_t> writes;
+  collectPossibleWrites(writes);
+  return anyOf(writes, symbols);
+}
+
+bool expression_t::dependsOn(const std::set<symbol_t>& symbols) const {
+  std::set<symbol_t> reads;
+  collectPossibleReads(reads);
+  return anyOf(reads, symbols);
+}
+
+bool expression_t::isReferenceTo(const std::set<symbol_t>& symbols) const {
+  std::set<symbol_t> places;
+  getSymbols(places);
+  return anyOf(places, symbols);
+}
+
+}  // namespace QELT

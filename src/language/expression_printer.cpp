@@ -1,0 +1,534 @@
+// Printing expressions back as model-language text, with fixed spacing and only the parentheses
+// that precedence requires.
+#include <cstdio>
+#include <ostream>
+#include <stdexcept>
+
+#include "language/expression.h"
+
+namespace QELT {
+
+namespace {
+
+constexpr int32_t kNoPrecedence = INT32_MIN;
+
+int32_t precedenceOf(int32_t kind) {
+  switch (kind) {
+    case LIST:
+    case MITL_FORMULA:
+    case MITL_RELEASE:
+    case MITL_UNTIL:
+    case MITL_CONJ:
+    case MITL_DISJ:
+    case MITL_NEXT:
+    case MITL_ATOM:
+    case SPAWN:
+    case EXIT:
+    case NUMOF:
+    case FORALL_DYNAMIC:
+    case EXISTS_DYNAMIC:
+    case SUM_DYNAMIC:
+    case FOREACH_DYNAMIC:
+    case DYNAMIC_EVAL:
+    case PROCESSVAR: return -1;
+    case SYNC: return 0;
+    case PROBA_QUAL_BOX:
+    case PROBA_QUAL_DIAMOND:
+    case PROBA_QUANT_BOX:
+    case PROBA_QUANT_DIAMOND:
+    case PROBA_EXPECTED:
+    case CONTROL:
+    case CONTROL_WITH_SET:
+    case EF_CONTROL:
+    case CONTROL_TOPT:
+    case CONTROL_TOPT_DEF1:
+    case CONTROL_TOPT_DEF2:
+    case SUP_VAR:
+    case INF_VAR: return 3;
+    case COMMA: return 4;
+    case LEADSTO:
+    case SCENARIO:
+    case SCENARIO_LEADSTO: return 5;
+    case EF:
+    case EG:
+    case AF:
+    case AG:
+    case AG_MULT:
+    case EF_MULT: return 6;
+    case TIO_COMPOSITION:
+    case TIO_CONJUNCTION:
+    case TIO_QUOTIENT:
+    case A_UNTIL:
+    case A_WEAKUNTIL:
+    case AG_AND_AF:
+    case CONSISTENCY:
+    case IMPLEMENTATION:
+    case SPECIFICATION:
+    case PLUS_LIST: return 7;
+    case FORALL:
+    case EXISTS:
+    case SUM: return 8;
+    case ASSIGN:
+    case ASSPLUS:
+    case ASSMINUS:
+    case ASSDIV:
+    case ASSMOD:
+    case ASSMULT:
+    case ASSAND:
+    case ASSOR:
+    case ASSXOR:
+    case ASSLSHIFT:
+    case ASSRSHIFT: return 10;
+    case FRACTION: return 14;
+    case INLINE_IF: return 15;
+    case XOR: return 20;
+    case OR: return 22;
+    case AND: return 25;
+    case BIT_OR: return 30;
+    case BIT_XOR: return 35;
+    case BIT_AND: return 37;
+    case EQ:
+    case NEQ: return 40;
+    case LT:
+    case LE:
+    case GE:
+    case GT:
+    case SIMULATION_LE:
+    case SIMULATION_GE:
+    case REFINEMENT_LE:
+    case REFINEMENT_GE:
+    case SIMULATE: return 50;
+    case MIN:
+    case MAX: return 55;
+    case BIT_LSHIFT:
+    case BIT_RSHIFT:
+    case BRACE_PAIR: return 60;
+    case PLUS:
+    case MINUS: return 70;
+    case MULT:
+    case DIV:
+    case MOD: return 80;
+    case NOT:
+    case UNARY_MINUS: return 90;
+    case RATE:
+    case COS:
+    case SIN:
+    case LOG:
+    case EXP:
+    case SQRT:
+    case RANDOM:
+    case FABS:
+    case LN:
+    case POW:
+    case CEIL:
+    case FLOOR:
+    case ARRAY:
+    case POST_INCREMENT:
+    case PRE_INCREMENT:
+    case POST_DECREMENT:
+    case PRE_DECREMENT:
+    case DOT: return 100;
+    case IDENTIFIER:
+    case CONSTANT:
+    case DEADLOCK:
+    case FUNCALL: return 110;
+    default: return kNoPrecedence;
+  }
+}
+
+// Text between the operands of the binary operators that parenthesise by precedence.
+const char* infixText(kind_t kind, bool old) {
+  switch (kind) {
+    case PLUS: return " + ";
+    case MINUS: return " - ";
+    case MULT: return " * ";
+    case DIV: return " / ";
+    case MOD: return " % ";
+    case BIT_AND: return " & ";
+    case BIT_OR: return " | ";
+    case BIT_XOR: return " ^ ";
+    case BIT_LSHIFT: return " << ";
+    case BIT_RSHIFT: return " >> ";
+    case AND: return " && ";
+    case OR: return " || ";
+    case MIN: return " <? ";
+    case MAX: return " >? ";
+    case FRACTION: return " : ";
+    case LT: return " < ";
+    case LE: return " <= ";
+    case EQ: return " == ";
+    case NEQ: return " != ";
+    case GE: return " >= ";
+    case GT: return " > ";
+    case TIO_QUOTIENT: return " \\ ";
+    case ASSIGN: return old ? " := " : " = ";
+    case ASSPLUS: return " += ";
+    case ASSMINUS: return " -= ";
+    case ASSDIV: return " /= ";
+    case ASSMOD: return " %= ";
+    case ASSMULT: return " *= ";
+    case ASSAND: return " &= ";
+    case ASSOR: return " |= ";
+    case ASSXOR: return " ^= ";
+    case ASSLSHIFT: return " <<= ";
+    case ASSRSHIFT: return " >>= ";
+    default: return nullptr;
+  }
+}
+
+// Name of a one-argument math builtin (POW is printed on its own).
+const char* builtinName(kind_t kind) {
+  switch (kind) {
+    case COS: return "cos(";
+    case SIN: return "sin(";
+    case LOG: return "log(";
+    case EXP: return "exp(";
+    case SQRT: return "sqrt(";
+    case RANDOM: return "random(";
+    case FABS: return "fabs(";
+    case LN: return "ln(";
+    case CEIL: return "ceil(";
+    case FLOOR: return "floor(";
+    default: return nullptr;
+  }
+}
+
+const char* prefixText(kind_t kind) {
+  switch (kind) {
+    case EF: return "E<> ";
+    case EG: return "E[] ";
+    case AF: return "A<> ";
+    case AG: return "A[] ";
+    case AG_MULT: return "A[]* ";
+    case EF_MULT: return "E<>* ";
+    case CONTROL: return "control: ";
+    case EF_CONTROL: return "E<> control: ";
+    case CONTROL_TOPT_DEF2: return "control_t*: ";
+    case IMPLEMENTATION: return "implementation: ";
+    case SPECIFICATION: return "specification: ";
+    case MITL_FORMULA: return "MITL: ";
+    default: return nullptr;
+  }
+}
+
+// A number formatted the C way. The buffer is sized from the text, so large doubles are not cut.
+template <typename T>
+void appendNumber(std::string& out, const char* format, T value) {
+  const int n = std::snprintf(nullptr, 0, format, value);
+  if (n <= 0) return;
+  std::string text(size_t(n) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, value);
+  text.resize(size_t(n));
+  out += text;
+}
+
+}  // namespace
+
+int32_t expression_t::getPrecedence(kind_t kind) {
+  const int32_t p = precedenceOf(kind);
+  if (p == kNoPrecedence) throw std::runtime_error("Strange expression");
+  return p;
+}
+
+int32_t expression_t::getPrecedence() const { return getPrecedence(getKind()); }
+
+void expression_t::appendBound(std::string& out, const expression_t& boundKind) {
+  if (boundKind.getKind() == CONSTANT) {
+    if (boundKind.getValue() == 0) out += '#';
+  } else {
+    boundKind.appendToString(out, false);
+  }
+  out += "<=";
+}
+
+namespace {
+
+std::string nameOf(const symbol_t& symbol) {
+  return symbol.empty() ? std::string() : symbol.getName();
+}
+
+void appendChildren(std::string& out, const expression_t& e, size_t from, const char* separator,
+                    bool old) {
+  for (size_t i = from; i < e.getSize(); ++i) {
+    if (i > from) out += separator;
+    e[i].appendToString(out, old);
+  }
+}
+
+// The child in parentheses when `parenthesise` holds.
+void appendOperand(std::string& out, const expression_t& child, bool parenthesise, bool old) {
+  if (parenthesise) out += '(';
+  child.appendToString(out, old);
+  if (parenthesise) out += ')';
+}
+
+void appendConstant(std::string& out, const expression_t& e) {
+  const type_t type = e.getType();
+  if (type.is(DOUBLE)) {
+    appendNumber(out, "%f", e.getDoubleValue());
+  } else if (type.is(INT)) {
+    appendNumber(out, "%d", e.getValue());
+  } else {
+    out += e.getValue() != 0 ? "true" : "false";
+  }
+}
+
+void appendQuantifier(std::string& out, const char* keyword, const expression_t& e, bool old) {
+  const symbol_t variable = e[0].getSymbol();
+  out += keyword;
+  out += nameOf(variable);
+  out += ':';
+  out += variable.empty() ? type_t().toString() : variable.getType().toString();
+  out += ") ";
+  e[1].appendToString(out, old);
+}
+
+void appendDynamicQuantifier(std::string& out, const char* keyword, const expression_t& e,
+                             bool old) {
+  out += keyword;
+  e[0].appendToString(out, old);
+  out += " : ";
+  e[1].appendToString(out, old);
+  out += " )( ";
+  e[2].appendToString(out, old);
+  out += ')';
+}
+
+void appendDot(std::string& out, const expression_t& e, int32_t p, bool old) {
+  const type_t type = e[0].getType();
+  if (!type.is(PROCESS) && !type.is(RECORD)) return;
+  if (e.getIndex() < 0 || size_t(e.getIndex()) >= type.getRecordSize()) return;
+  appendOperand(out, e[0], e[0].getPrecedence() < p, old);
+  out += '.';
+  out += type.getRecordLabel(size_t(e.getIndex()));
+}
+
+void appendProbability(std::string& out, const expression_t& e, bool old) {
+  const kind_t kind = e.getKind();
+  const bool box = kind == PROBA_QUAL_BOX || kind == PROBA_QUANT_BOX;
+  out += "Pr[";
+  expression_t::appendBound(out, e[0]);
+  e[1].appendToString(out, old);
+  out += box ? "]([] " : "](<> ";
+  e[2].appendToString(out, old);
+  if (kind == PROBA_QUAL_BOX || kind == PROBA_QUAL_DIAMOND) {
+    out += ") >= ";
+    appendNumber(out, "%f", e[3].getDoubleValue());
+  } else {
+    out += ") ?";
+  }
+}
+
+void appendExpected(std::string& out, const expression_t& e, bool old) {
+  out += "E[";
+  expression_t::appendBound(out, e[0]);
+  e[1].appendToString(out, old);
+  out += "; ";
+  e[2].appendToString(out, old);
+  out += "] (";
+  out += e[4].getValue() != 0 ? "max: " : "min: ";
+  e[3].appendToString(out, old);
+  out += ')';
+}
+
+void appendSimulate(std::string& out, const expression_t& e, bool old) {
+  out += "simulate[";
+  e[0].appendToString(out, old);
+  out += "x ";
+  expression_t::appendBound(out, e[1]);
+  e[2].appendToString(out, old);
+  out += "]{";
+  appendChildren(out, e, 3, ", ", old);
+  out += '}';
+}
+
+void appendConsistency(std::string& out, const expression_t& e, bool old) {
+  out += "consistency: ";
+  e[0].appendToString(out, old);
+  const expression_t& rest = e[1];
+  const bool trivial =
+      rest.getKind() == AG && rest[0].getKind() == CONSTANT && rest[0].getValue() == 1;
+  if (trivial) return;
+  out += " : ";
+  rest.appendToString(out, old);
+}
+
+void appendMitlBinary(std::string& out, const expression_t& e, const char* op, bool old) {
+  e[0].appendToString(out, old);
+  out += op;
+  e[1].appendToString(out, old);
+  out += ';';
+  e[2].appendToString(out, old);
+  out += ']';
+  e[3].appendToString(out, old);
+}
+
+// Layouts written as literal text around the children in order.
+void appendAround(std::string& out, const expression_t& e, std::initializer_list<const char*> parts,
+                  bool old) {
+  size_t i = 0;
+  for (const char* part : parts) {
+    if (i > 0) e[i - 1].appendToString(out, old);
+    out += part;
+    ++i;
+  }
+}
+
+}  // namespace
+
+void expression_t::appendToString(std::string& out, bool old) const {
+  if (empty()) return;
+  const kind_t kind = getKind();
+  const int32_t p = getPrecedence(kind);
+  if (kind > PROCESSVAR || kind == SCENARIO || kind == SCENARIO_LEADSTO) {
+    throw std::runtime_error("Strange exception");
+  }
+  const expression_t& e = *this;
+
+  if (const char* op = infixText(kind, old)) {
+    appendOperand(out, e[0], e[0].getPrecedence() < p, old);
+    out += op;
+    appendOperand(out, e[1], e[1].getPrecedence() <= p, old);
+    return;
+  }
+  if (const char* name = builtinName(kind)) {
+    appendAround(out, e, {name, ")"}, old);
+    return;
+  }
+  if (const char* text = prefixText(kind)) {
+    out += text;
+    e[0].appendToString(out, old);
+    return;
+  }
+
+  switch (kind) {
+    case XOR: appendAround(out, e, {"(", ") xor (", ")"}, old); return;
+    case RATE: appendAround(out, e, {"", "'"}, old); return;
+    case SIMULATION_LE: appendAround(out, e, {"simulation: ", " <= {", "}"}, old); return;
+    case SIMULATION_GE: appendAround(out, e, {"simulation: {", "} >= ", ""}, old); return;
+    case REFINEMENT_LE: appendAround(out, e, {"refinement: ", " <= ", ""}, old); return;
+    // Written with a closing brace so that the braces balance, as in SIMULATION_GE.
+    case REFINEMENT_GE: appendAround(out, e, {"refinement: {", "} >= ", ""}, old); return;
+    case TIO_COMPOSITION:
+      out += '(';
+      appendChildren(out, e, 0, " || ", old);
+      out += ')';
+      return;
+    case TIO_CONJUNCTION:
+      out += '(';
+      appendChildren(out, e, 0, " && ", old);
+      out += ')';
+      return;
+    case PLUS_LIST:
+      out += '(';
+      appendChildren(out, e, 0, " + ", old);
+      out += ')';
+      return;
+    case NOT:
+      out += '!';
+      appendOperand(out, e[0], e[0].getPrecedence() < p, old);
+      return;
+    case UNARY_MINUS:
+      out += '-';
+      appendOperand(out, e[0], e[0].getPrecedence() < p, old);
+      return;
+    case PRE_INCREMENT:
+      out += "++";
+      appendOperand(out, e[0], e[0].getPrecedence() < p, old);
+      return;
+    case PRE_DECREMENT:
+      out += "--";
+      appendOperand(out, e[0], e[0].getPrecedence() < p, old);
+      return;
+    case POST_INCREMENT:
+      appendOperand(out, e[0], e[0].getPrecedence() < p, old);
+      out += "++";
+      return;
+    case POST_DECREMENT:
+      appendOperand(out, e[0], e[0].getPrecedence() < p, old);
+      out += "--";
+      return;
+    case FORALL: appendQuantifier(out, "forall (", e, old); return;
+    case EXISTS: appendQuantifier(out, "exists (", e, old); return;
+    case SUM: appendQuantifier(out, "sum (", e, old); return;
+    case POW: appendAround(out, e, {"pow(", ",", ")"}, old); return;
+    case LEADSTO: appendAround(out, e, {"", " --> ", ""}, old); return;
+    case A_UNTIL: appendAround(out, e, {"A[", " U ", "] "}, old); return;
+    case A_WEAKUNTIL: appendAround(out, e, {"A[", " W ", "] "}, old); return;
+    case AG_AND_AF: appendAround(out, e, {"A[] ((", ") and A<> ", ") "}, old); return;
+    case PROBA_QUAL_BOX:
+    case PROBA_QUAL_DIAMOND:
+    case PROBA_QUANT_BOX:
+    case PROBA_QUANT_DIAMOND: appendProbability(out, e, old); return;
+    case PROBA_EXPECTED: appendExpected(out, e, old); return;
+    case SIMULATE: appendSimulate(out, e, old); return;
+    case CONTROL_WITH_SET: appendAround(out, e, {"{ ", "} control: ", ""}, old); return;
+    case CONTROL_TOPT: appendAround(out, e, {"control_t*(", ",", "): ", ""}, old); return;
+    case CONTROL_TOPT_DEF1: appendAround(out, e, {"control_t*(", "): ", ""}, old); return;
+    case CONSISTENCY: appendConsistency(out, e, old); return;
+    case BRACE_PAIR: appendAround(out, e, {"{", "}{", "}"}, old); return;
+    case SUP_VAR: appendAround(out, e, {"sup{", "}: ", ""}, old); return;
+    case INF_VAR: appendAround(out, e, {"inf{", "}: ", ""}, old); return;
+    case IDENTIFIER: out += nameOf(getSymbol()); return;
+    case CONSTANT: appendConstant(out, e); return;
+    case ARRAY:
+      appendOperand(out, e[0], e[0].getPrecedence() < p, old);
+      out += '[';
+      e[1].appendToString(out, old);
+      out += ']';
+      return;
+    case LIST: appendChildren(out, e, 0, ", ", old); return;
+    case DOT: appendDot(out, e, p, old); return;
+    case INLINE_IF:
+      for (size_t i = 0; i < 3; ++i) {
+        if (i == 1) out += " ? ";
+        if (i == 2) out += " : ";
+        // Any nested conditional is parenthesised, whatever its position.
+        appendOperand(out, e[i], e[i].getPrecedence() <= p, old);
+      }
+      return;
+    case COMMA: appendAround(out, e, {"", ", ", ""}, old); return;
+    case SYNC:
+      e[0].appendToString(out, old);
+      if (getSync() == 0) out += '?';
+      if (getSync() == 1) out += '!';
+      return;
+    case DEADLOCK: out += "deadlock"; return;
+    case FUNCALL:
+      e[0].appendToString(out, old);
+      out += '(';
+      appendChildren(out, e, 1, ", ", old);
+      out += ')';
+      return;
+    case MITL_RELEASE: appendMitlBinary(out, e, "R[", old); return;
+    case MITL_UNTIL: appendMitlBinary(out, e, "U[", old); return;
+    case MITL_CONJ: appendAround(out, e, {"", "/\\", ""}, old); return;
+    case MITL_DISJ: appendAround(out, e, {"", "\\/", ""}, old); return;
+    case MITL_NEXT: appendAround(out, e, {"X(", ")"}, old); return;
+    case MITL_ATOM: e[0].appendToString(out, old); return;
+    case SPAWN: out += "SPAWN"; return;
+    case EXIT: out += "EXIT"; return;
+    case NUMOF: appendAround(out, e, {"numof(", ")"}, old); return;
+    case FORALL_DYNAMIC: appendDynamicQuantifier(out, "forall (", e, old); return;
+    case EXISTS_DYNAMIC: appendDynamicQuantifier(out, "exists (", e, old); return;
+    case SUM_DYNAMIC: appendDynamicQuantifier(out, "sum (", e, old); return;
+    case FOREACH_DYNAMIC: appendDynamicQuantifier(out, "foreach (", e, old); return;
+    case DYNAMIC_EVAL:
+      e[1].appendToString(out, old);
+      out += '.';
+      e[0].appendToString(out, old);
+      return;
+    default: throw std::runtime_error("Strange expression");
+  }
+}
+
+std::string expression_t::toString(bool old) const {
+  std::string out;
+  out.reserve(16);
+  appendToString(out, old);
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& o, const expression_t& e) { return o << e.toString(false); }
+
+}  // namespace QELT

@@ -1,0 +1,181 @@
+#include "language/symbols.h"
+
+#include <map>
+#include <ostream>
+#include <vector>
+
+#include "language/type.h"
+
+namespace QELT {
+
+struct symbol_t::Record {
+  int32_t count = 1;
+  frame_t::Record* owner = nullptr;
+  type_t type;
+  void* user = nullptr;
+  std::string name;
+};
+
+struct frame_t::Record {
+  int32_t count = 1;
+  bool hasParent = false;
+  Record* parent = nullptr;
+  std::vector<symbol_t> symbols;
+  std::map<std::string, int32_t> index;
+};
+
+symbol_t::symbol_t(const symbol_t& other) : data_(other.data_) {
+  if (data_) ++data_->count;
+}
+
+symbol_t& symbol_t::operator=(const symbol_t& other) {
+  if (other.data_) ++other.data_->count;
+  Record* old = data_;
+  data_ = other.data_;
+  if (old && --old->count == 0) delete old;
+  return *this;
+}
+
+symbol_t::~symbol_t() {
+  if (data_ && --data_->count == 0) delete data_;
+}
+
+frame_t symbol_t::getFrame() const {
+  frame_t::Record* owner = data_->owner;
+  if (owner) ++owner->count;
+  return frame_t(owner);
+}
+
+type_t symbol_t::getType() const { return data_->type; }
+void symbol_t::setType(const type_t& type) { data_->type = type; }
+void* symbol_t::getData() { return data_->user; }
+const void* symbol_t::getData() const { return data_->user; }
+void symbol_t::setData(void* data) { data_->user = data; }
+std::string symbol_t::getName() const { return data_->name; }
+void symbol_t::setName(const std::string& name) { data_->name = name; }
+
+frame_t::frame_t(Record* record) : data_(record) {}
+
+frame_t::frame_t(const frame_t& other) : data_(other.data_) {
+  if (data_) ++data_->count;
+}
+
+frame_t& frame_t::operator=(const frame_t& other) {
+  if (other.data_) ++other.data_->count;
+  Record* old = data_;
+  data_ = other.data_;
+  if (old && --old->count == 0) delete old;
+  return *this;
+}
+
+frame_t::~frame_t() {
+  if (data_ && --data_->count == 0) delete data_;
+}
+
+frame_t frame_t::createFrame() { return frame_t(new Record()); }
+
+frame_t frame_t::createFrame(const frame_t& parent) {
+  Record* record = new Record();
+  record->hasParent = true;
+  record->parent = parent.data_;
+  return frame_t(record);
+}
+
+uint32_t frame_t::getSize() const { return data_->symbols.size(); }
+symbol_t& frame_t::operator[](int32_t i) { return data_->symbols[i]; }
+const symbol_t& frame_t::operator[](int32_t i) const { return data_->symbols[i]; }
+
+int32_t frame_t::getIndexOf(const std::string& name) const {
+  auto it = data_->index.find(name);
+  return it == data_->index.end() ? -1 : it->second;
+}
+
+int32_t frame_t::getIndexOf(const symbol_t& symbol) const {
+  const std::vector<symbol_t>& symbols = data_->symbols;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    if (symbols[i] == symbol) return int32_t(i);
+  }
+  return -1;
+}
+
+bool frame_t::hasParent() const { return data_->hasParent; }
+
+frame_t frame_t::getParent() const {
+  if (!data_->hasParent) throw NoParentException();
+  Record* parent = data_->parent;
+  if (parent) ++parent->count;
+  return frame_t(parent);
+}
+
+bool frame_t::resolve(const std::string& name, symbol_t& symbol) const {
+  for (const Record* frame = data_; frame != nullptr;) {
+    auto it = frame->index.find(name);
+    if (it != frame->index.end()) {
+      symbol = frame->symbols[it->second];
+      return true;
+    }
+    frame = frame->hasParent ? frame->parent : nullptr;
+  }
+  return false;
+}
+
+void frame_t::append(const symbol_t& symbol) {
+  data_->symbols.push_back(symbol);
+  const std::string& name = symbol.data_->name;
+  if (!name.empty()) data_->index[name] = int32_t(data_->symbols.size() - 1);
+}
+
+symbol_t frame_t::addSymbol(const std::string& name, const type_t& type, void* user) {
+  auto* record = new symbol_t::Record();
+  record->owner = data_;
+  record->type = type;
+  record->user = user;
+  record->name = name;
+  symbol_t symbol(record);
+  append(symbol);
+  return symbol;
+}
+
+void frame_t::add(const symbol_t& symbol) { append(symbol); }
+
+void frame_t::add(const frame_t& frame) {
+  // Copy first: adding a frame to itself must not iterate over a growing array.
+  const std::vector<symbol_t> symbols = frame.data_->symbols;
+  for (const symbol_t& symbol : symbols) append(symbol);
+}
+
+void frame_t::moveTo(frame_t target) {
+  if (target.data_ == data_) return;
+  for (const symbol_t& symbol : data_->symbols) {
+    target.append(symbol);
+    symbol.data_->owner = target.data_;
+  }
+  data_->symbols.clear();
+  data_->index.clear();
+}
+
+void frame_t::remove(const symbol_t& symbol) {
+  const std::vector<symbol_t> symbols = data_->symbols;
+  data_->symbols.clear();
+  data_->index.clear();
+  for (const symbol_t& s : symbols) {
+    if (s == symbol) continue;
+    append(s);
+    s.data_->owner = data_;
+  }
+}
+
+std::ostream& operator<<(std::ostream& o, const symbol_t& symbol) {
+  return o << symbol.getType() << ' ' << symbol.getName();
+}
+
+std::ostream& operator<<(std::ostream& o, const frame_t& frame) {
+  o << '{';
+  for (uint32_t i = 0; i < frame.getSize(); ++i) {
+    if (i > 0) o << ", ";
+    o << frame[i];
+  }
+  return o << '}';
+}
+
+}  // namespace QELT
