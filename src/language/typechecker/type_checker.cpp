@@ -1,0 +1,221 @@
+// The typing walk shared by every expression kind, and the dispatch to the rules of each family.
+#include "language/typechecker/type_checker.h"
+
+namespace QELT {
+
+void reportErrorAt(TimedAutomataSystem* system, const expression_t& expression,
+                   const std::string& message) {
+  system->addError(expression.getPosition(), message);
+}
+
+void reportErrorAtType(TimedAutomataSystem* system, const type_t& type,
+                       const std::string& message) {
+  system->addError(type.empty() ? position_t() : type.getPosition(), message);
+}
+
+TypeChecker::TypeChecker(TimedAutomataSystem* system) : system(system) {
+  // The set must be complete before the first check asks it.
+  system->accept(compileTimeComputableValues);
+  // These two expressions get no other check.
+  checkExpression(system->getBeforeUpdate());
+  checkExpression(system->getAfterUpdate());
+}
+
+bool TypeChecker::visitTemplateBefore(template_t& templ) {
+  currentTemplate = &templ;
+  return true;
+}
+
+void TypeChecker::visitTemplateAfter(template_t&) { currentTemplate = nullptr; }
+
+void TypeChecker::reportError(const expression_t& at, const std::string& message) {
+  reportErrorAt(system, at, message);
+}
+
+void TypeChecker::reportWarning(const expression_t& at, const std::string& message) {
+  system->addWarning(at.getPosition(), message);
+}
+
+bool TypeChecker::checkExpression(expression_t expr) {
+  if (expr.empty()) return true;
+
+  // Every child is checked, also after one failed, so that independent errors are all recorded; a
+  // node over a failed child says nothing more, so one fault gives one message.
+  bool childrenOk = true;
+  const size_t n = expr.getSize();
+  for (size_t i = 0; i < n; ++i) {
+    if (!checkExpression(expr[uint32_t(i)])) childrenOk = false;
+  }
+  if (!childrenOk) return false;
+
+  const Outcome outcome = typeNode(expr);
+  switch (outcome.status) {
+    case Outcome::Status::Kept:
+      return outcome.kept;
+    case Outcome::Status::Failed:
+      return false;
+    case Outcome::Status::Typed:
+      if (!outcome.type.unknown()) {
+        expr.setType(outcome.type);
+        return true;
+      }
+      break;
+    case Outcome::Status::NoRule:
+      break;
+  }
+  reportError(expr, "$Type_error");
+  return false;
+}
+
+namespace {
+
+bool isArithmetic(kind_t kind) {
+  return (kind >= PLUS && kind <= BIT_RSHIFT) || kind == MIN || kind == MAX ||
+         kind == UNARY_MINUS || kind == RATE || kind == FRACTION;
+}
+
+bool isLogic(kind_t kind) { return kind == AND || kind == OR || kind == XOR || kind == NOT; }
+bool isComparison(kind_t kind) { return kind >= LT && kind <= GT; }
+bool isMathFunction(kind_t kind) { return kind >= COS && kind <= FLOOR; }
+bool isAssignmentKind(kind_t kind) { return kind >= ASSIGN && kind <= ASSRSHIFT; }
+bool isIncrementKind(kind_t kind) { return kind >= POST_INCREMENT && kind <= PRE_DECREMENT; }
+
+bool isTemporal(kind_t kind) {
+  return (kind >= EF && kind <= UNPRINTED_UNARY_66) || kind == SCENARIO ||
+         kind == SCENARIO_LEADSTO || (kind >= MITL_FORMULA && kind <= MITL_ATOM);
+}
+
+bool isProbabilityForm(kind_t kind) { return kind >= PROBA_QUAL_BOX && kind <= PROBA_COMPARE; }
+
+// Kinds whose nodes keep the type their builder gave them: leaves, member access, lists,
+// synchronisations, the binders over dynamic templates and the kinds that only name a type.
+bool keepsBuiltType(kind_t kind) {
+  switch (kind) {
+    case IDENTIFIER:
+    case CONSTANT:
+    case LIST:
+    case DOT:
+    case SYNC:
+    case DEADLOCK:
+    case UNPRINTED_LEAF_75:
+    case UNPRINTED_LEAF_76:
+    case MITL_EXISTS_DYNAMIC:
+    case MITL_FORALL_DYNAMIC:
+    case FORALL_DYNAMIC:
+    case EXISTS_DYNAMIC:
+    case SUM_DYNAMIC:
+    case FOREACH_DYNAMIC:
+    case DYNAMIC_EVAL:
+    case PROCESSVAR:
+      return true;
+    default:
+      return kind >= UNKNOWN && kind <= LSC_INSTANCE;
+  }
+}
+
+// The operands the rules below read without looking; a malformed node with fewer gets no type.
+size_t operandsRead(kind_t kind) {
+  switch (kind) {
+    case INLINE_IF:
+      return 3;
+    case UNARY_MINUS:
+    case RATE:
+    case NOT:
+    case COS:
+    case SIN:
+    case LOG:
+    case EXP:
+    case SQRT:
+    case RANDOM:
+    case FABS:
+    case LN:
+    case CEIL:
+    case FLOOR:
+    case POST_INCREMENT:
+    case PRE_INCREMENT:
+    case POST_DECREMENT:
+    case PRE_DECREMENT:
+    case EF:
+    case EG:
+    case AF:
+    case AG:
+    case AG_MULT:
+    case EF_MULT:
+    case UNPRINTED_UNARY_66:
+    case NUMOF:
+    case FUNCALL:
+    case SPAWN:
+      return 1;
+    case LEADSTO:
+    case A_UNTIL:
+    case A_WEAKUNTIL:
+    case AG_AND_AF:
+    case SCENARIO_LEADSTO:
+    case ARRAY:
+    case COMMA:
+    case FORALL:
+    case EXISTS:
+    case SUM:
+    case SUP_VAR:
+    case INF_VAR:
+    case POW:
+    case FRACTION:
+      return 2;
+    default:
+      if ((kind >= PLUS && kind <= GT) || (kind >= ASSIGN && kind <= ASSRSHIFT)) return 2;
+      return 0;
+  }
+}
+
+}  // namespace
+
+TypeChecker::Outcome TypeChecker::typeNode(const expression_t& expr) {
+  const kind_t kind = expr.getKind();
+  if (keepsBuiltType(kind)) return Outcome::keep(true);
+  // A malformed node, with fewer operands than its rule reads or an empty one, gets no type.
+  if (expr.getSize() < operandsRead(kind)) return Outcome::noRule();
+  for (size_t i = 0; i < expr.getSize(); ++i) {
+    if (expr[uint32_t(i)].empty()) return Outcome::noRule();
+  }
+  if (isArithmetic(kind)) return typeArithmetic(expr);
+  if (isLogic(kind)) return typeLogic(expr);
+  if (isComparison(kind)) return typeComparison(expr);
+  if (isMathFunction(kind)) return typeMathFunction(expr);
+  if (isAssignmentKind(kind)) return typeAssignment(expr);
+  if (isIncrementKind(kind)) return typeIncrement(expr);
+  if (isTemporal(kind)) return typeTemporal(expr);
+  if (isProbabilityForm(kind)) return typeProbability(expr);
+  switch (kind) {
+    case INLINE_IF:
+      return typeInlineIf(expr);
+    case COMMA:
+      return typeComma(expr);
+    case ARRAY:
+      return typeArrayAccess(expr);
+    case FUNCALL:
+      return typeCall(expr);
+    case FORALL:
+    case EXISTS:
+    case SUM:
+      return typeBinder(expr);
+    case PROBA_EXPECTED:
+      return typeExpectation(expr);
+    case SIMULATE:
+    case SIMULATE_REACH:
+      return typeSimulation(expr);
+    case SUP_VAR:
+    case INF_VAR:
+      return typeSupInf(expr);
+    case SPAWN:
+      return typeSpawn(expr);
+    case EXIT:
+      return typeExit(expr);
+    case NUMOF:
+      return typeNumOf(expr);
+    default:
+      // The refinement, simulation-relation and controller-synthesis kinds have no typing rule.
+      return Outcome::noRule();
+  }
+}
+
+}  // namespace QELT
