@@ -1,0 +1,119 @@
+#include "model/location.h"
+
+#include <utility>
+
+#include "model/exceptions.h"
+
+namespace {
+
+void setBit(std::vector<uint32_t>& words, uint32_t bit) { words[bit / 32] |= 1u << (bit % 32); }
+
+}  // namespace
+
+void ChannelSignature::reset(uint64_t channelCount) {
+  receiving.assign((channelCount + 31) / 32, 0);
+  sending.assign((channelCount + 31) / 32, 0);
+}
+
+void ChannelSignature::addReceive(uint32_t bit) { setBit(receiving, bit); }
+
+void ChannelSignature::addSend(uint32_t bit) { setBit(sending, bit); }
+
+bool ChannelSignature::complementary(const ChannelSignature& other) const {
+  for (size_t w = 0; w < receiving.size() && w < other.sending.size(); ++w) {
+    if ((receiving[w] & other.sending[w]) != 0) return true;
+  }
+  for (size_t w = 0; w < sending.size() && w < other.receiving.size(); ++w) {
+    if ((sending[w] & other.receiving[w]) != 0) return true;
+  }
+  return false;
+}
+
+bool ChannelSignature::nonEmpty() const {
+  for (uint32_t word : receiving) {
+    if (word != 0) return true;
+  }
+  for (uint32_t word : sending) {
+    if (word != 0) return true;
+  }
+  return false;
+}
+
+Location::Location(int32_t id, int32_t processIndex, int32_t number, std::string name,
+                   bool committed, bool urgent)
+    : id(id),
+      number(number),
+      committed(committed),
+      urgent(urgent),
+      name(std::move(name)),
+      processIndex(processIndex) {}
+
+Location::~Location() = default;
+
+void Location::setInvariant(ObjectRef<Expression> expression, std::string text) {
+  invariant = std::move(expression);
+  invariantText = std::move(text);
+}
+
+void Location::setExponentialRate(ObjectRef<Expression> expression, std::string text) {
+  exitRate = std::move(expression);
+  exitRateText = std::move(text);
+}
+
+void Location::setExtraExpression(ObjectRef<Expression> expression) {
+  extraExpression = std::move(expression);
+}
+
+void Location::addClockRate(ObjectRef<Expression> clock, ObjectRef<Expression> rate,
+                            bool variable) {
+  clockRates.push_back({std::move(clock), std::move(rate), variable});
+}
+
+void Location::addUrgentEdge(ObjectRef<Edge> edge) { urgentEdges.push_back(std::move(edge)); }
+
+void Location::addUrgentBroadcastEdge(ObjectRef<Edge> edge) {
+  urgentBroadcastEdges.push_back(std::move(edge));
+}
+
+void Location::accept(ModelVisitor& visitor) { visitor.visitLocation(*this); }
+
+LocationTable::~LocationTable() { clear(); }
+
+void LocationTable::clear() {
+  dynamicLocations.clear();
+  staticLocations.clear();
+}
+
+void LocationTable::reserve(uint64_t n) {
+  if (n > kMaxLocations) {
+    throw RuntimeError("Cannot handle systems with more than 16777216 locations");
+  }
+  if (!staticLocations.empty() && n > staticLocations.capacity()) {
+    throw Bug("Location table: cannot grow after locations were added");
+  }
+  staticLocations.reserve(n);
+  dynamicLocations.reserve(10 * n);
+}
+
+Location* LocationTable::add(int32_t processIndex, int32_t number, const std::string& name,
+                             bool committed, bool urgent, bool dynamic) {
+  if (dynamic) {
+    const auto id = static_cast<int32_t>(staticLocations.size() + dynamicLocations.size());
+    dynamicLocations.push_back(
+        std::make_unique<Location>(id, processIndex, number, name, committed, urgent));
+    return dynamicLocations.back().get();
+  }
+  if (staticLocations.size() == staticLocations.capacity()) {
+    throw Bug("Location table: more static locations than reserved");
+  }
+  const auto id = static_cast<int32_t>(staticLocations.size());
+  return &staticLocations.emplace_back(id, processIndex, number, name, committed, urgent);
+}
+
+Location& LocationTable::at(uint64_t i) {
+  return i < staticLocations.size() ? staticLocations[i] : *dynamicLocations[i - size()];
+}
+
+const Location& LocationTable::at(uint64_t i) const {
+  return i < staticLocations.size() ? staticLocations[i] : *dynamicLocations[i - size()];
+}
