@@ -25,6 +25,8 @@
 
 namespace dbm {
 
+class fed_t;
+
 // Names clock i (never 0) when zone constraints are printed; the runtime model supplies one.
 class ClockAccessor : public base::Object {
  public:
@@ -104,6 +106,17 @@ class dbm_t {
   bool containsRealPoint(const double* point, uint32_t n) const;
   // Largest (upper bound of x_i) - (bound of x_i - x_k) over clocks with an upper bound.
   int32_t upperSpread(uint32_t k) const;
+
+  // --- Against a federation's members (fed_members.cpp) ---------------------------------------
+  // The zone lies in the union of the federation's members (exact; true when empty).
+  bool isSubsetOfFed(const fed_t& fed) const;
+  // Some member intersects the zone (false when empty).
+  bool intersectsFed(const fed_t& fed) const;
+  // The convex union of the zone and every member.
+  void convexUnionFed(const fed_t& fed);
+  // The constraint itself when the zone satisfies or meets it, else its negation (also when
+  // empty).
+  ClockConstraint orientConstraint(const ClockConstraint& constraint) const;
 
   // --- Changing operations ----------------------------------------------------------------------
   void delay();
