@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 
 #include "base/object.h"
 
@@ -57,6 +59,12 @@ class DataAllocator : public Object {
   size_t freeBlocks(size_t k) const;
   // 64-bit words of the current pool not handed out yet.
   size_t currentPoolRest() const { return static_cast<size_t>(poolEnd_ - nextFree_); }
+
+  // Writes the pool count, the total, allocated, pool-rest and deallocated byte figures and the
+  // bytes held by each free list.
+  std::ostream& printStats(std::ostream& out) const;
+  // The same statistics on a FILE stream, which is flushed afterwards.
+  static void printStatsToFile(const DataAllocator& allocator, std::FILE* file);
 
  private:
   // A free block's first 64-bit word links to the next free block of its size.

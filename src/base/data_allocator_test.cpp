@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -187,3 +191,29 @@ TEST(DataAllocator, LiveBlocksNeverOverlapUnderRandomUse) {
 }
 
 }  // namespace
+
+TEST(DataAllocator, StatisticsCountPoolsRestAndFreeLists) {
+  DataAllocator allocator;
+  uint32_t* blocks[4];
+  for (uint32_t*& block : blocks) block = allocator.allocate(4);
+  allocator.deallocate(blocks[0], 4);
+  allocator.deallocate(blocks[1], 4);
+
+  std::ostringstream out;
+  allocator.printStats(out);
+  EXPECT_EQ(out.str(),
+            "DataAllocator stats: 1 pools allocated\n"
+            "Total memory             : 33554432B\t= 32.0MB\n"
+            "Memory allocated         : 32B\n"
+            "Available in current pool: 33554368B\t= 31.9MB\n"
+            "Deallocated available    : 32B\n"
+            "Details of deallocated memory: [2]=32B\n");
+
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* file = open_memstream(&text, &size);
+  DataAllocator::printStatsToFile(allocator, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(text, size), out.str());
+  std::free(text);
+}

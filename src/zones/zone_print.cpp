@@ -6,17 +6,6 @@
 
 using dbm::raw_bound_t;
 
-namespace io {
-
-FileStreamBuffer::~FileStreamBuffer() { std::fflush(file_); }
-
-FileStreamBuffer::int_type FileStreamBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  return std::putc(traits_type::to_char_type(c), file_);
-}
-
-}  // namespace io
-
 namespace {
 
 const char* linePrefix = "";
@@ -47,14 +36,6 @@ void printDiffRows(std::ostream& out, const raw_bound_t* shown, const raw_bound_
     out << '\n';
   }
   out << '\n';
-}
-
-// Runs a stream printer on a FILE through a FileStreamBuffer; destroying the buffer flushes.
-template <typename Print>
-void toFile(std::FILE* file, Print print) {
-  io::FileStreamBuffer buffer(file);
-  std::ostream out(&buffer);
-  print(out);
 }
 
 }  // namespace
@@ -151,30 +132,30 @@ std::ostream& dbm::dbm_t::print(std::ostream& out) const {
 }
 
 void dbm_printRawBoundToFile(std::FILE* file, raw_bound_t bound) {
-  toFile(file, [&](std::ostream& out) { dbm_printRawBound(out, bound); });
+  io::writeToFile(file, [&](std::ostream& out) { dbm_printRawBound(out, bound); });
 }
 void dbm_printBoundValueToFile(std::FILE* file, int32_t value) {
-  toFile(file, [&](std::ostream& out) { dbm_printBoundValue(out, value); });
+  io::writeToFile(file, [&](std::ostream& out) { dbm_printBoundValue(out, value); });
 }
 void dbm_printMatrixToFile(std::FILE* file, const raw_bound_t* dbm, uint32_t n) {
-  toFile(file, [&](std::ostream& out) { dbm_printMatrix(out, dbm, n); });
+  io::writeToFile(file, [&](std::ostream& out) { dbm_printMatrix(out, dbm, n); });
 }
 void dbm_printDiffToFile(std::FILE* file, const raw_bound_t* a, const raw_bound_t* b, uint32_t n) {
-  toFile(file, [&](std::ostream& out) { dbm_printDiff(out, a, b, n); });
+  io::writeToFile(file, [&](std::ostream& out) { dbm_printDiff(out, a, b, n); });
 }
 void dbm_printClosureDiffToFile(std::FILE* file, const raw_bound_t* dbm, uint32_t n) {
-  toFile(file, [&](std::ostream& out) { dbm_printClosureDiff(out, dbm, n); });
+  io::writeToFile(file, [&](std::ostream& out) { dbm_printClosureDiff(out, dbm, n); });
 }
 void dbm_printRawBoundArrayToFile(std::FILE* file, const raw_bound_t* values, uint32_t count) {
-  toFile(file, [&](std::ostream& out) { dbm_printRawBoundArray(out, values, count); });
+  io::writeToFile(file, [&](std::ostream& out) { dbm_printRawBoundArray(out, values, count); });
 }
 void dbm_printBoundValueArrayToFile(std::FILE* file, const int32_t* values, uint32_t count) {
-  toFile(file, [&](std::ostream& out) { dbm_printBoundValueArray(out, values, count); });
+  io::writeToFile(file, [&](std::ostream& out) { dbm_printBoundValueArray(out, values, count); });
 }
 void dbm_printConstraintListToFile(std::FILE* file, const dbm::ClockConstraint* constraints,
                                    uint32_t count) {
-  toFile(file, [&](std::ostream& out) { dbm_printConstraintList(out, constraints, count); });
+  io::writeToFile(file, [&](std::ostream& out) { dbm_printConstraintList(out, constraints, count); });
 }
 void dbm_printMatrixChainToFile(std::FILE* file, DbmMatrixRecord* first, uint32_t n) {
-  toFile(file, [&](std::ostream& out) { dbm_printMatrixChain(out, first, n); });
+  io::writeToFile(file, [&](std::ostream& out) { dbm_printMatrixChain(out, first, n); });
 }

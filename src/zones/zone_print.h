@@ -1,7 +1,6 @@
 #pragma once
 // Debugging printers of raw bounds, matrices, matrix differences and constraint lists, to an
-// output stream or to a FILE stream, and io::FileStreamBuffer, the stream buffer behind the FILE
-// variants. The forms are fixed: a raw bound prints as its operator and value ("<=3", "<INF"),
+// output stream or to a FILE stream (through io::FileStreamBuffer). The forms are fixed: a raw bound prints as its operator and value ("<=3", "<INF"),
 // a matrix row by row after the line prefix, entries followed by a tab, each row ending "\\\n".
 //
 //   dbm_printRawBound(std::cout, RAW_INFINITY);        // <INF
@@ -11,28 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
-#include <streambuf>
 
+#include "base/file_stream_buffer.h"
 #include "zones/bound.h"
 #include "zones/dbm_handle.h"
-
-namespace io {
-
-// A stream buffer without a put area that writes every character to a FILE with putc. The
-// destructor flushes the FILE; it never closes it.
-class FileStreamBuffer : public std::streambuf {
- public:
-  explicit FileStreamBuffer(std::FILE* file) : file_(file) {}
-  ~FileStreamBuffer() override;
-
- protected:
-  int_type overflow(int_type c) override;
-
- private:
-  std::FILE* file_;
-};
-
-}  // namespace io
 
 // The text printed at the start of every matrix row (and by the federation printer); a null
 // argument restores the empty text. The text must outlive its use.

@@ -1,4 +1,4 @@
-#include "zones/debug_print.h"
+#include "base/debug_print.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 // Debug printers of word arrays, bit vectors and bit matrices, the memory-size printer, the
 // progress spinner and a few bit-vector generators. Output forms are fixed; every printer has a
 // ...ToFile counterpart that writes to a FILE stream through io::FileStreamBuffer and flushes it.
-// They live with the zone library because the FILE variants need its stream buffer.
 //
 //   base_printIntArray(std::cerr, values, 3);     // (3)[ 1 2 3 ]
 //   base_printMemorySize(std::cerr, 1048576);     // 1.0MB

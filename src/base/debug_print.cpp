@@ -1,4 +1,4 @@
-#include "zones/debug_print.h"
+#include "base/debug_print.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/terminal.h"
-#include "zones/zone_print.h"
+#include "base/file_stream_buffer.h"
 
 namespace {
 
@@ -17,13 +17,6 @@ constexpr const char* kBoldRedBlank = "\033[1;31m ";
 
 // The colour of bit b's group of four: plain for bits 0-3, 8-11, ..., blue for the others.
 const char* nibbleColour(uint32_t bit) { return (bit & 4) ? kBlue : kReset; }
-
-template <typename Print>
-void toFile(std::FILE* file, Print print) {
-  io::FileStreamBuffer buffer(file);
-  std::ostream out(&buffer);
-  print(out);
-}
 
 template <typename T>
 std::ostream& printArray(std::ostream& out, const T* values, size_t n) {
@@ -144,34 +137,34 @@ std::ostream& base_printMemorySize(std::ostream& out, uint64_t bytes) {
 }
 
 void base_printIntArrayToFile(std::FILE* file, const int32_t* values, size_t n) {
-  toFile(file, [&](std::ostream& out) { base_printIntArray(out, values, n); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printIntArray(out, values, n); });
 }
 void base_printPointerArrayToFile(std::FILE* file, const void* const* pointers, size_t n) {
-  toFile(file, [&](std::ostream& out) { base_printPointerArray(out, pointers, n); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printPointerArray(out, pointers, n); });
 }
 void base_printBitSetToFile(std::FILE* file, const uint32_t* bits, size_t words) {
-  toFile(file, [&](std::ostream& out) { base_printBitSet(out, bits, words); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printBitSet(out, bits, words); });
 }
 void base_printIntArraysDiffToFile(std::FILE* file, const int32_t* a, const int32_t* b, size_t n) {
-  toFile(file, [&](std::ostream& out) { base_printIntArraysDiff(out, a, b, n); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printIntArraysDiff(out, a, b, n); });
 }
 void base_printBitStringToFile(std::FILE* file, const uint32_t* words, size_t n) {
-  toFile(file, [&](std::ostream& out) { base_printBitString(out, words, n); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printBitString(out, words, n); });
 }
 void base_printWordBitsToFile(std::FILE* file, uint32_t word) {
-  toFile(file, [&](std::ostream& out) { base_printWordBits(out, word); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printWordBits(out, word); });
 }
 void base_printWordDiffToFile(std::FILE* file, uint32_t a, uint32_t b) {
-  toFile(file, [&](std::ostream& out) { base_printWordDiff(out, a, b); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printWordDiff(out, a, b); });
 }
 void base_printWordsDiffToFile(std::FILE* file, const uint32_t* a, const uint32_t* b, size_t n) {
-  toFile(file, [&](std::ostream& out) { base_printWordsDiff(out, a, b, n); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printWordsDiff(out, a, b, n); });
 }
 void base_printBitMatrixToFile(std::FILE* file, const uint32_t* bits, size_t n) {
-  toFile(file, [&](std::ostream& out) { base_printBitMatrix(out, bits, n); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printBitMatrix(out, bits, n); });
 }
 void base_printMemorySizeToFile(std::FILE* file, uint64_t bytes) {
-  toFile(file, [&](std::ostream& out) { base_printMemorySize(out, bytes); });
+  io::writeToFile(file, [&](std::ostream& out) { base_printMemorySize(out, bytes); });
 }
 
 void progressSpinner(std::FILE* file) {
