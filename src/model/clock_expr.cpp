@@ -6,6 +6,7 @@
 
 #include "model/exceptions.h"
 #include "model/public_state.h"
+#include "model/symbolic_state.h"
 #include "model/trivial_expressions.h"
 
 namespace {
@@ -192,8 +193,20 @@ int32_t OrExpr::leftFirst(PublicState& state) {
   return right->evaluate(state) != 0 ? 1 : 0;
 }
 
-// The union of two narrowed zones is a federation operation; federations and the symbolic state
-// that holds one are not part of this build yet, so no state can offer a symbolic view here.
-int32_t OrExpr::unionOnZone(SymbolicState&) {
-  throw Bug("OrExpr: the union of zones needs the symbolic state's federation");
+// Both operands narrow the same starting zone; the result is the union of the two narrowings.
+int32_t OrExpr::unionOnZone(SymbolicState& state) {
+  const dbm::fed_t start = state.zone;
+  const int32_t leftResult = left->evaluate(state);
+  if (leftResult == 0) {
+    state.zone = start;
+    return right->evaluate(state);
+  }
+  const dbm::fed_t leftZone = state.zone;
+  state.zone = start;
+  if (right->evaluate(state) != 0) {
+    state.zone.unionWith(leftZone);
+  } else {
+    state.zone = leftZone;
+  }
+  return 1;
 }

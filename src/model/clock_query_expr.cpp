@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "model/exceptions.h"
 #include "model/public_state.h"
+#include "model/symbolic_state.h"
 
 namespace {
 
@@ -70,10 +72,15 @@ int32_t ClockSupExpr::evaluate(PublicState& state) { return evaluateBound(state,
 
 int32_t ClockSupExpr::evaluateBound(PublicState& state, bool supremum) {
   const uint32_t k = static_cast<uint32_t>(clock->evaluate(state));
-  if (state.asSymbolic() != nullptr) {
-    // The bounds of a zone are read from the symbolic state's federation, which this build does
-    // not have yet; no state can offer a symbolic view here.
-    throw Bug("ClockSupExpr: the bounds of a zone need the symbolic state's federation");
+  if (SymbolicState* symbolic = state.asSymbolic()) {
+    if (k >= symbolic->zone.getDimension()) {
+      throw Bug("ClockSupExpr: clock " + std::to_string(k) + " is not a clock of the zone");
+    }
+    if (supremum) return symbolic->zone.maxUpperRaw(k);
+    // The largest lower-bound entry bounds 0 - x_k; the infimum is its negated value with the same
+    // strictness.
+    const dbm::raw_bound_t r = symbolic->zone.maxLowerRaw(k);
+    return dbm_boundFromValue(-dbm_rawToValue(r), dbm_isWeak(r));
   }
   if (state.asConcrete() != nullptr) {
     // Decorators over a concrete state forward getClock to it, so this is the concrete value.

@@ -58,15 +58,22 @@ class LocationState : public TestState {
 // Builds one process of a System: locations in number order, then edges between them.
 class ProcessBuilder {
  public:
+  // `kinds` marks location i committed ('c') or urgent ('u'); anything else is an ordinary one.
+  // `number` is the process number the locations record when builders are interleaved; by default
+  // the number the process will get if it is registered next.
   ProcessBuilder(System& system, std::string name, std::vector<std::string> locationNames,
-                 bool dynamic = false)
+                 bool dynamic = false, std::string kinds = "", int32_t number = -1)
       : system(system), dynamic(dynamic), process(new Process(locationNames.size(), name)) {
-    processNumber = static_cast<int32_t>(dynamic ? system.getProcesses().size() +
-                                                       system.getDynamicProcesses().size()
-                                                 : system.getProcesses().size());
+    processNumber = number >= 0 ? number
+                                : static_cast<int32_t>(dynamic ? system.getProcesses().size() +
+                                                                     system.getDynamicProcesses()
+                                                                         .size()
+                                                               : system.getProcesses().size());
     for (size_t i = 0; i < locationNames.size(); ++i) {
+      const char kind = i < kinds.size() ? kinds[i] : ' ';
       Location* l = system.getLocationTable().add(processNumber, static_cast<int32_t>(i),
-                                                  locationNames[i], false, false, dynamic);
+                                                  locationNames[i], kind == 'c', kind == 'u',
+                                                  dynamic);
       process->setLocationAt(i, l);
     }
     process->initial = process->getLocations().empty() ? nullptr : process->getLocations()[0];

@@ -7,11 +7,15 @@
 
 #include <boost/format.hpp>
 
+#include "model/symbolic_state.h"
 #include "model/trivial_expressions.h"
 
 System::System() = default;
 
 System::~System() {
+  for (SymbolicState* state : statePool) delete state;
+  statePool.clear();
+  initialiser.reset();
   beforeUpdate.reset();
   afterUpdate.reset();
   locationTable.clear();

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,12 +34,46 @@
 #include "model/process.h"
 #include "model/variable.h"
 #include "zones/dbm_handle.h"
+#include "zones/fed.h"
 
+class ConcreteState;
+class PolyhedraState;
 class PublicState;
+class SymbolicState;
 
 namespace QELT {
 struct template_t;
 }
+
+// The stopped-clock and rate bit sets that System::computeClockRates fills for the System's
+// ordinary clocks: words 0 .. W-1 the stopped clocks, W .. 2W-1 the clocks with a rate, W =
+// (clocks + 31) / 32. Held inline for up to 512 clocks, so a delay allocates nothing.
+class ClockRateBits {
+ public:
+  explicit ClockRateBits(uint64_t clocks);
+  ClockRateBits(const ClockRateBits&) = delete;
+  ClockRateBits& operator=(const ClockRateBits&) = delete;
+
+  uint32_t* words() { return data; }
+  const uint32_t* stopped() const { return data; }
+
+ private:
+  static constexpr uint64_t kInlineWords = 32;
+  uint32_t inlineWords[kInlineWords] = {};
+  std::vector<uint32_t> heapWords;
+  uint32_t* data;
+};
+
+// What the runtime model needs of the expression compiler to create a process at run time: one
+// new instance of a dynamic template compiled with the argument values, numbered after every
+// existing process and registered in the System as dynamic (its locations, edges, variables and
+// clocks too), already analysed. The compiler implements it; errors pass through as exceptions.
+class DynamicTemplateCompiler {
+ public:
+  virtual ~DynamicTemplateCompiler();
+  virtual ObjectRef<Process> compileDynamicTemplate(QELT::template_t& dynamicTemplate,
+                                                    const std::vector<int32_t>& arguments) = 0;
+};
 
 // A progress measure of the model: a value that must not decrease along a run where the guard
 // holds (no guard: always). A non-empty list enables the sweep-line lists.
@@ -81,6 +116,9 @@ class System : public base::Object, public ModelElement {
   Variable* addClock(const std::string& name, bool dynamic, double initialValue);
   // The clock "#time" of statistical runs, as the next ordinary clock.
   Variable* addTimeClock();
+  // Removes "#time" again (it must still be the last ordinary variable and clock); nothing when
+  // there is none.
+  void removeTimeClock();
   Variable* addConstant(int32_t value, bool dynamic);
   Variable* addConstantFP(bool dynamic, double value);
   Variable* addSystemMetaFPVariable(const std::string& name, bool dynamic, double value);
@@ -118,6 +156,50 @@ class System : public base::Object, public ModelElement {
   void appendAfterUpdate(ObjectRef<Expression> expression);
   const ObjectRef<Expression>& getBeforeUpdate() const { return beforeUpdate; }
   const ObjectRef<Expression>& getAfterUpdate() const { return afterUpdate; }
+  // The optional expression evaluated on every initial state after the initial values are set and
+  // before the invariants are tested (its result is ignored).
+  void setInitialiser(ObjectRef<Expression> expression);
+  const ObjectRef<Expression>& getInitialiser() const { return initialiser; }
+  void runInitialiser(PublicState& state);
+
+  // Clocks, rates and invariants (system_clocks.cpp).
+  // Fills the bit sets (see ClockRateBits) from the clock rates of the current locations of the
+  // ordinary processes; true when some clock is stopped. The words are cleared only when some
+  // location has a rate. Throws RuntimeException for a rate other than 0 or 1 and for a clock
+  // given both rates; the words must not be used then.
+  bool computeClockRates(PublicState& state, uint32_t* bits);
+  // The invariant of the current location of every selected ordinary process holds (on a symbolic
+  // state the zone is narrowed by them). A null mask selects every process.
+  bool checkInvariants(PublicState& state, const uint8_t* mask);
+
+  // States (system_states.cpp).
+  // A symbolic state from the pool (stale contents: the caller sets all of them), or a new one.
+  SymbolicState* allocateState();
+  // Number of states waiting in the pool.
+  uint64_t pooledStateCount() const { return statePool.size(); }
+  // The initial symbolic state (from the pool); the mask limits the invariant check. Throws
+  // InitialStateUndefinedException, after returning the state to the pool, when an invariant fails.
+  SymbolicState* makeInitialState(const uint8_t* mask);
+  // The initial concrete state, owned by the caller; InitialStateUndefinedException as above.
+  std::unique_ptr<ConcreteState> makeInitialConcreteState();
+  // The initial polyhedral state (clocks at 0), owned by the caller; InitialStateUndefinedException
+  // as above.
+  std::unique_ptr<PolyhedraState> makeInitialPolyhedraState();
+  // Runs the before-update chain, the update of every edge of the transition in array order and the
+  // after-update chain. With simultaneousAssignment the ordinary integer cells are written only
+  // when all of them have run, so every update reads the values from before the transition.
+  void applyUpdates(PublicState& state, const Edge* const* transition);
+  // Creates (or revives) one instance of dynamic template `templateNumber` in a concrete state.
+  // Throws Bug when the state is not concrete, the number names no dynamic template, or the state's
+  // vectors cannot grow.
+  void spawnProcess(int32_t templateNumber, const std::vector<int32_t>& arguments,
+                    DynamicTemplateCompiler& compiler, PublicState& state);
+  // Steps the zone back over the transition from the state: records the invariants of the
+  // selected current locations, the extra expression (may be null) and the clock guards and resets
+  // of the transition, then undoes the resets on the zone from the last to the first and constrains
+  // it by every recorded constraint. A mask (may be null) or a group >= 0 selects the invariants.
+  void recordInvariants(PublicState& state, Edge* const* transition, dbm::fed_t& zone,
+                        Expression* extra, int32_t group, const uint8_t* mask);
 
   // Lookup. Absence is a null result.
   // The first ordinary variable of that name (dynamic variables are not searched).
@@ -221,6 +303,8 @@ class System : public base::Object, public ModelElement {
   bool expressionUsesFloatingPoint = false;
 
  private:
+  friend class SymbolicState;
+
   // Numbers the variable, keeps it in the ordinary or dynamic list and returns it.
   Variable* registerVariable(Variable* variable, bool dynamic);
   uint64_t nextIndex(bool dynamic) const;
@@ -251,6 +335,11 @@ class System : public base::Object, public ModelElement {
   std::vector<bool> priorityMatrix;
   ObjectRef<Expression> beforeUpdate;
   ObjectRef<Expression> afterUpdate;
+  ObjectRef<Expression> initialiser;
+  // Scratch cells of simultaneous assignment, made by the first such update and kept.
+  std::vector<int32_t> scratchIntegers;
+  // Free symbolic states, used as a stack: the last recycled is handed out first.
+  std::vector<SymbolicState*> statePool;
   LocationTable locationTable;
   std::vector<QELT::template_t*> dynamicTemplates;
   std::vector<ProgressMeasure> progressMeasures;

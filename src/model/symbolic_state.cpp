@@ -1,0 +1,145 @@
+#include "model/symbolic_state.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "model/exceptions.h"
+#include "model/system.h"
+
+namespace {
+
+StateCriterion& installedCriterion() {
+  static StateCriterion criterion;
+  return criterion;
+}
+
+int32_t excludedClockIndex = -1;
+
+uint32_t zoneDimension(const System& system) {
+  return static_cast<uint32_t>(std::max<uint64_t>(1, system.getClockVariableIndices().size()));
+}
+
+}  // namespace
+
+void setStateCriterion(StateCriterion criterion) { installedCriterion() = std::move(criterion); }
+
+int32_t stateCriterion(SymbolicState& state) {
+  const StateCriterion& criterion = installedCriterion();
+  return criterion ? criterion(state) : 0;
+}
+
+void setExcludedClock(int32_t clock) { excludedClockIndex = clock; }
+int32_t excludedClock() { return excludedClockIndex; }
+
+void noOpStateHook(SymbolicState*) {}
+void noOpStateHook2(SymbolicState*, void*) {}
+
+// --- Construction and the pool -------------------------------------------------------------------
+
+SymbolicState::SymbolicState(System& system) : DiscreteState(system), zone(zoneDimension(system)) {}
+
+SymbolicState::~SymbolicState() = default;
+
+SymbolicState* System::allocateState() {
+  if (statePool.empty()) return new SymbolicState(*this);
+  SymbolicState* state = statePool.back();
+  statePool.pop_back();
+  // Variables and processes added since the state was pooled (the checker's "#depth", "#dist",
+  // ...) would otherwise be written past its cells.
+  state->fitToSystem();
+  return state;
+}
+
+void SymbolicState::recycle() { getSystem()->statePool.push_back(this); }
+
+SymbolicState* SymbolicState::clone() {
+  SymbolicState* copy = getSystem()->allocateState();
+  copy->zone = zone;
+  copyDiscreteTo(*copy);
+  return copy;
+}
+
+SymbolicState* SymbolicState::cloneWithZone() {
+  SymbolicState* copy = getSystem()->allocateState();
+  copyDiscreteTo(*copy);
+  copy->zone = zone;
+  return copy;
+}
+
+SymbolicState* SymbolicState::cloneDiscrete() {
+  SymbolicState* copy = getSystem()->allocateState();
+  copyDiscreteTo(*copy);
+  return copy;
+}
+
+void SymbolicState::copyDiscreteTo(SymbolicState& target) const {
+  target.copyDiscreteFrom(*this);
+  target.storeFlag = storeFlag;
+  target.traceNumber = traceNumber;
+}
+
+void SymbolicState::copyDiscreteResetZone(const DiscreteState& source, SymbolicState& target) {
+  target.copyDiscreteFrom(source);
+  target.zone.setInit();
+}
+
+// --- PublicState ---------------------------------------------------------------------------------
+
+bool SymbolicState::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
+  if (count == 0) return !zone.isEmpty();
+  return zone.constrainList(constraints, static_cast<uint32_t>(count));
+}
+
+bool SymbolicState::tightenDouble(uint32_t, uint32_t, bool, double) { return true; }
+
+bool SymbolicState::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
+  return zone.canSatisfy(i, j, bound);
+}
+
+void SymbolicState::resetClock(uint32_t clock, int32_t value) { zone.assignValue(clock, value); }
+
+void SymbolicState::copyClock(uint32_t x, uint32_t y) { zone.assignClock(x, y); }
+
+void SymbolicState::setClock(uint32_t, double) { throw Bug("SymbolicState: clock <- double"); }
+
+void SymbolicState::getClock(uint32_t, double&) { throw Bug("SymbolicState: clock -> double"); }
+
+// --- Comparison and time -------------------------------------------------------------------------
+
+int32_t SymbolicState::relation(const SymbolicState& other) const {
+  const uint64_t n = getProcessCount();
+  const Location* const* mine = locationVector();
+  const Location* const* theirs = other.locationVector();
+  for (uint64_t p = 0; p < n; ++p) {
+    if (mine[p] != theirs[p]) return 0;
+  }
+  if (!integerVector().equals(other.integerVector())) return 0;
+  const int32_t r = zone.relation(other.zone);
+  if (r < 0 || r > 3) throw Bug("Strange result from relation");
+  if (!installedCriterion() || r == 0) return r;
+  const int32_t c = stateCriterion(const_cast<SymbolicState&>(*this));
+  const int32_t c2 = stateCriterion(const_cast<SymbolicState&>(other));
+  switch (r) {
+    case dbm::Superset:
+      return c <= c2 ? 1 : 0;
+    case dbm::Subset:
+      return c >= c2 ? 2 : 0;
+    default:
+      return c < c2 ? 1 : (c > c2 ? 2 : 3);
+  }
+}
+
+void SymbolicState::applyClockRates() {
+  System& system = *getSystem();
+  if (!system.hasStopWatches) {
+    zone.delay();
+    return;
+  }
+  ClockRateBits bits(system.getClockVariableIndices().size());
+  if (system.computeClockRates(*this, bits.words())) {
+    system.stopwatchUsed = true;
+    zone.delayStopped(bits.stopped());
+  } else {
+    zone.delay();
+  }
+}

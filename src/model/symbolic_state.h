@@ -1,0 +1,114 @@
+#pragma once
+// SymbolicState: the state of the symbolic exploration, a discrete part with a zone (a federation
+// `dbm::fed_t` over the System's ordinary clocks, the reference clock included).
+//
+// Three decisions shape it. The zone is shared between copies by reference counting, so copying a
+// state copies only its small discrete arrays. States are never deleted while a run lasts: a holder
+// that drops one calls `recycle`, which pushes it onto its System's pool, and every new state is a
+// pop from that pool (last recycled, first handed out), so the exploration allocates no state once
+// its working set exists; the pool dies with the System. Two states compare by `relation`
+// (different, superset, subset, equal), which an optional process-wide state criterion refines
+// (a lower criterion value is better).
+//
+// `storeFlag` (0 at creation) and `traceNumber` (-1 at creation) belong to the successor stages,
+// the state stores and the trace store; the state only initialises and copies them.
+//
+//   SymbolicState* s = system.makeInitialState(nullptr);
+//   s->applyClockRates();                         // delay, stopped clocks kept still
+//   SymbolicState* t = s->clone();                // shares s's zone
+//   t->relation(*s);                              // 3: equal
+//   s->writeProtocol(out, false);                 // the client's format
+//   t->recycle(); s->recycle();                   // the next allocateState hands out s
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+
+#include "model/discrete_state.h"
+#include "zones/fed.h"
+
+class SymbolicState : public DiscreteState {
+ public:
+  // Made only by the System's pool operations (allocateState and the clones).
+  SymbolicState(const SymbolicState&) = delete;
+
+  // PublicState: constraints narrow the zone (members that become empty are dropped).
+  bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
+  // Floating-point bounds have no zone form: true, nothing changes.
+  bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
+  // Some member is compatible with x_i - x_j bounded by the raw bound; the zone is not changed.
+  bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+  void resetClock(uint32_t clock, int32_t value) override;
+  void copyClock(uint32_t x, uint32_t y) override;
+  // Real clock values do not exist here: Bug "SymbolicState: clock <- double" and
+  // "SymbolicState: clock -> double".
+  void setClock(uint32_t clock, double value) override;
+  void getClock(uint32_t clock, double& value) override;
+  SymbolicState* asSymbolic() override { return this; }
+
+  // Pushes the state onto its System's pool; the caller must not use it afterwards.
+  void recycle();
+  // A pooled (or new) state sharing this zone, with copies of the ordinary location entries, the
+  // integer and meta cells, storeFlag and traceNumber. Floating-point cells and dynamic slots are
+  // not copied.
+  SymbolicState* clone();
+  // The same result as clone, discrete part first.
+  SymbolicState* cloneWithZone();
+  // As clone, but the zone is whatever the pooled state held: the caller sets it.
+  SymbolicState* cloneDiscrete();
+  // Locations, integer and meta cells, storeFlag and traceNumber into target; zones unchanged.
+  void copyDiscreteTo(SymbolicState& target) const;
+  // The source's locations, integer and meta cells into target, whose zone becomes the initial
+  // zone (every clock at least 0) of its dimension.
+  static void copyDiscreteResetZone(const DiscreteState& source, SymbolicState& target);
+
+  // 0 different (locations or integers differ, or the zones are incomparable), 1 this includes
+  // other, 2 other includes this, 3 equal; with a state criterion installed a state covers another
+  // only when its criterion value is at most the other's. Throws Bug "Strange result from
+  // relation" for a zone result outside 0..3.
+  int32_t relation(const SymbolicState& other) const;
+  // Lets time pass: with stopwatches the clocks stopped in the current locations stay still (and
+  // the System notes that a stopped clock was used). RuntimeException for an invalid clock rate.
+  void applyClockRates();
+
+  // "\n", the locations, "\n", the zone as constraints, " ", the variables, "\n".
+  void print(std::ostream& out, const uint8_t* mask = nullptr);
+  // The zone as readable constraints: "x>=3, x<=5, x-y<2", members in parentheses joined by " or ";
+  // nothing for an empty zone.
+  void printConstraints(std::ostream& out) const;
+  // The state in the client's wire format: location numbers, the first member zone (every finite
+  // bound, or the minimal constraint graph when `minimal`), the integer and visible meta values.
+  // The excluded clock is left out. Throws Bug for an empty zone, which the format cannot carry.
+  void writeProtocol(std::ostream& out, bool minimal) const;
+
+  dbm::fed_t& getZone() { return zone; }
+  const dbm::fed_t& getZone() const { return zone; }
+
+  dbm::fed_t zone;
+  int32_t storeFlag = 0;
+  int32_t traceNumber = -1;
+
+ private:
+  friend class System;
+
+  // A state for the System with an empty zone of the System's clock dimension.
+  explicit SymbolicState(System& system);
+  ~SymbolicState() override;
+
+  void writeZoneEntries(std::ostream& out, bool minimal) const;
+};
+
+// The process-wide state criterion (null clears it); a lower value is better.
+using StateCriterion = std::function<int32_t(SymbolicState&)>;
+void setStateCriterion(StateCriterion criterion);
+// The installed criterion's value for the state; 0 when none is installed.
+int32_t stateCriterion(SymbolicState& state);
+
+// The process-wide clock that the client writer leaves out (the model checker's extra clock);
+// -1 when none.
+void setExcludedClock(int32_t clock);
+int32_t excludedClock();
+
+// Hooks that the pipeline and the passed lists call on each state; they do nothing.
+void noOpStateHook(SymbolicState* state);
+void noOpStateHook2(SymbolicState* state, void* data);
