@@ -236,6 +236,35 @@ TEST(DbmHandle, HandleOperationsEqualRawOperations) {
            }},
           {"strictLower", [](raw_bound_t* d, uint32_t k) { return dbm_strictLowerBounds(d, k); },
            [](dbm_t& z) { return z.strictLowerBounds(); }},
+          {"strictUpper", [](raw_bound_t* d, uint32_t k) { return dbm_strictUpperBounds(d, k); },
+           [](dbm_t& z) { return z.strictUpperBounds(); }},
+          {"releaseAllUpper",
+           [](raw_bound_t* d, uint32_t k) {
+             dbm_releaseAllUpper(d, k);
+             return true;
+           },
+           [](dbm_t& z) {
+             z.releaseAllUpper();
+             return true;
+           }},
+          {"weakenAll",
+           [](raw_bound_t* d, uint32_t k) {
+             dbm_weakenAll(d, k);
+             return true;
+           },
+           [](dbm_t& z) {
+             z.weakenAll();
+             return true;
+           }},
+          {"pastStopped",
+           [&](raw_bound_t* d, uint32_t k) {
+             dbm_pastStopped(d, k, &stopped);
+             return true;
+           },
+           [&](dbm_t& z) {
+             z.pastStopped(&stopped);
+             return true;
+           }},
           {"constrainBound",
            [&](raw_bound_t* d, uint32_t k) { return dbm_constrainBound(d, k, c.i, c.j, c.bound); },
            [&](dbm_t& z) { return z.constrainBound(c.i, c.j, c.bound); }},
@@ -265,9 +294,12 @@ TEST(DbmHandle, HandleOperationsEqualRawOperations) {
         SCOPED_TRACE(std::string(name) + " n=" + std::to_string(n));
         Matrix expected = m;
         const bool expectedOk = rawOp(expected.data(), n);
-        for (bool shared : {false, true}) {
+        // Private, shared, and private but interned (unlinked before it changes).
+        for (int variant = 0; variant < 3; ++variant) {
+          const bool shared = variant == 1;
           dbm_t z(m.data(), n);
           dbm_t holder = shared ? z : dbm_t(n);
+          if (variant == 2) z.intern();
           const bool ok = handleOp(z);
           ASSERT_EQ(ok, expectedOk);
           ASSERT_EQ(z.isEmpty(), !ok);

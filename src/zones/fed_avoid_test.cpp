@@ -147,6 +147,56 @@ TEST(FedBoundary, WeakBoundsAndOtherMembers) {
   EXPECT_EQ(text(out), "(x==2)");
 }
 
+// A point lies in the upper (lower) boundary when it lies on a weak upper (lower) bound x_k = c of
+// a member holding it and, with several members, in no member whose bounds of that side were made
+// strict. Checked on the grid of multiples of 1/(k + 1) for one to three clocks.
+TEST(FedBoundary, MatchesBruteForce) {
+  RandomZones random(23);
+  for (uint32_t n = 2; n <= 4; ++n) {
+    for (int c = 0; c < 40; ++c) {
+      SCOPED_TRACE(testing::Message() << "clocks " << n - 1 << " case " << c);
+      fed_t f(n);
+      for (int k = random.uniform(1, 3); k > 0; --k) {
+        const zone_test::Matrix m = random.zone(n, 3);
+        f.pushFront(dbm_t(m.data(), n));
+      }
+      for (const bool upper : {true, false}) {
+        fed_t out(n);
+        if (upper) {
+          fed_t::upperBoundary(out, f);
+        } else {
+          fed_t::lowerBoundary(out, f);
+        }
+        fed_test::expectWellFormed(out);
+        const int64_t scale = n;
+        int failures = 0;
+        const int32_t limit = fed_test::largestConstant({&f, &out}) + 1;
+        zone_test::forEachPoint(n, 1, limit * scale, [&](const zone_test::Point& p) {
+          bool want = false;
+          for (const dbm::MemberNode* m = f.first(); m != nullptr; m = m->next) {
+            if (!zone_test::contains(m->dbm.getMatrix(), n, p, scale)) continue;
+            for (uint32_t k = 1; k < n; ++k) {
+              const dbm::raw_bound_t b = upper ? m->dbm(k, 0) : m->dbm(0, k);
+              const int64_t value = int64_t{dbm_rawToValue(b)} * scale;
+              if (dbm_isWeak(b) && (upper ? p[k] == value : -p[k] == value)) want = true;
+            }
+          }
+          for (const dbm::MemberNode* m = f.first(); want && f.size() > 1 && m != nullptr;
+               m = m->next) {
+            dbm_t open = m->dbm;
+            const bool nonEmpty = upper ? open.strictUpperBounds() : open.strictLowerBounds();
+            if (nonEmpty && zone_test::contains(open.getMatrix(), n, p, scale)) want = false;
+          }
+          if (fed_test::contains(out, p, scale) != want && failures++ < 3) {
+            ADD_FAILURE() << (upper ? "upper" : "lower") << " boundary, x = " << p[1] << "/"
+                          << scale << ": want " << want;
+          }
+        });
+      }
+    }
+  }
+}
+
 TEST(FedCluster, PartitionGroupsTouchingMembers) {
   fed_t f = fedOf(2, {interval(0, 1), interval(1, 2), interval(5, 6)});
   fed_t::partitionReduce(f);

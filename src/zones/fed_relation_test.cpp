@@ -8,6 +8,7 @@
 #include "zones/dbm.h"
 #include "zones/fed.h"
 #include "zones/fed_test_support.h"
+#include "zones/zone_test_support.h"
 
 using dbm::dbm_t;
 using dbm::fed_t;
@@ -259,6 +260,52 @@ TEST(FedPoints, DelaysFollowTheChainOfMembers) {
   EXPECT_FALSE(
       halves.getDelays(at9, 2, &minDelay, &maxDelay, &lower, &lowerStrict, &upper, &upperStrict));
   EXPECT_EQ(maxDelay, 0);
+}
+
+// One clock, members with weak bounds only, points on the quarter grid: the minimal delay is the
+// first delay that enters the federation and the maximal delay the end of the run of members
+// that the delayed point then stays in, both exact.
+TEST(FedPoints, DelaysMatchBruteForceOnOneClock) {
+  zone_test::RandomZones random(32);
+  for (int c = 0; c < 300; ++c) {
+    SCOPED_TRACE(c);
+    std::vector<std::pair<int, int>> members;  // [lo, hi], hi < 0 for no upper bound
+    fed_t f(2);
+    for (int k = random.uniform(1, 4); k > 0; --k) {
+      const int lo = random.uniform(0, 8);
+      const int hi = random.coin() && random.coin() ? -1 : lo + random.uniform(0, 3);
+      members.emplace_back(lo, hi);
+      f.pushFront(interval(lo, hi));
+    }
+    auto inside = [&](int quarters) {
+      for (const auto& [lo, hi] : members) {
+        if (quarters >= 4 * lo && (hi < 0 || quarters <= 4 * hi)) return true;
+      }
+      return false;
+    };
+    const int start = random.uniform(0, 40);
+    int first = -1;
+    for (int t = 0; t <= 200 && first < 0; ++t) {
+      if (inside(start + t)) first = t;
+    }
+    const double point[2] = {0, start / 4.0};
+    double minDelay, maxDelay, lower, upper;
+    bool lowerStrict, upperStrict;
+    ASSERT_EQ(
+        f.getDelays(point, 2, &minDelay, &maxDelay, &lower, &lowerStrict, &upper, &upperStrict),
+        first >= 0);
+    if (first < 0) continue;
+    EXPECT_EQ(minDelay, first / 4.0);
+    int last = first;
+    while (last <= 200 && inside(start + last + 1)) ++last;
+    if (last > 200) {
+      EXPECT_TRUE(std::isinf(maxDelay));
+    } else {
+      EXPECT_EQ(maxDelay, last / 4.0);
+      EXPECT_EQ(upper, last / 4.0);
+      EXPECT_FALSE(upperStrict);
+    }
+  }
 }
 
 TEST(FedPoints, BackDelays) {

@@ -146,3 +146,58 @@ TEST(Valuation, MaximalBackwardDelay) {
   EXPECT_LT(delay, 3);
   EXPECT_FALSE(dbm_getMaxBackDelay(dbm_t(2), at5, 2, &delay, 10));
 }
+
+// From a point p (coordinates in twelfths), the delays t with p + t inside the zone form one
+// interval; its ends, computed exactly in twelfths, are what the minimal and maximal delays
+// report: the end itself for a weak bound, 2e-6 inside it for a strict one.
+TEST(Valuation, DelaysAgreeWithTheExactInterval) {
+  constexpr int64_t kScale = 12;
+  zone_test::RandomZones random(31);
+  for (uint32_t n = 2; n <= 4; ++n) {
+    for (int c = 0; c < 200; ++c) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " case " << c);
+      const zone_test::Matrix m = random.zone(n, 4);
+      const dbm_t z(m.data(), n);
+      std::vector<int64_t> p(n, 0);
+      std::vector<double> point(n, 0);
+      for (uint32_t k = 1; k < n; ++k) {
+        p[k] = random.uniform(0, 3 * kScale);
+        point[k] = static_cast<double>(p[k]) / kScale;
+      }
+      // Every bound reads a t ≺ rest with a = +1 (upper), -1 (lower) or 0 (a difference).
+      int64_t low = 0, high = INT64_MAX;
+      bool lowStrict = false, highStrict = false, feasible = true;
+      for (uint32_t i = 0; i < n; ++i) {
+        for (uint32_t j = 0; j < n; ++j) {
+          const raw_bound_t b = m[i * n + j];
+          if (dbm_isInfinite(b)) continue;
+          const int64_t rest = int64_t{dbm_rawToValue(b)} * kScale - (p[i] - p[j]);
+          const bool strict = dbm_isStrict(b);
+          const int a = (i != 0) - (j != 0);
+          if (a == 0) {
+            feasible = feasible && (strict ? rest > 0 : rest >= 0);
+          } else if (a == 1 && (rest < high || (rest == high && strict))) {
+            high = rest, highStrict = strict;
+          } else if (a == -1 && (-rest > low || (-rest == low && strict))) {
+            low = -rest, lowStrict = strict;
+          }
+        }
+      }
+      feasible = feasible && (low < high || (low == high && !lowStrict && !highStrict));
+      double delay, exact;
+      bool strict;
+      ASSERT_EQ(dbm_getMinDelay(z, point.data(), n, &delay, &exact, &strict, nullptr), feasible);
+      if (!feasible) continue;
+      const double lowValue = static_cast<double>(low) / kScale;
+      EXPECT_NEAR(delay, lowValue + (lowStrict ? 2e-6 : 0), 1e-12);
+      if (!dbm_containsRealPoint(point.data(), m.data(), n)) continue;
+      ASSERT_TRUE(dbm_getMaxDelay(z, point.data(), n, &delay, &exact, &strict, nullptr));
+      if (high == INT64_MAX) {
+        EXPECT_TRUE(std::isinf(delay));
+      } else {
+        EXPECT_NEAR(delay, static_cast<double>(high) / kScale - (highStrict ? 2e-6 : 0), 1e-12);
+        EXPECT_EQ(strict, highStrict);
+      }
+    }
+  }
+}
