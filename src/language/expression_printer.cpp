@@ -273,14 +273,46 @@ void appendConstant(std::string& out, const expression_t& e) {
   }
 }
 
+// The type a quantifier ranges over, as written: the builders make the bound variable constant, so
+// the const node they add above the written type is not part of it.
+std::string rangedTypeText(const symbol_t& variable) {
+  if (variable.empty()) return type_t().toDeclarationString();
+  const type_t type = variable.getType();
+  const bool wrapped = type.getKind() == CONSTANT && type.size() == 1;
+  return (wrapped ? type[0] : type).toDeclarationString();
+}
+
 void appendQuantifier(std::string& out, const char* keyword, const expression_t& e, bool old) {
   const symbol_t variable = e[0].getSymbol();
   out += keyword;
   out += nameOf(variable);
   out += ':';
-  out += variable.empty() ? type_t().toString() : variable.getType().toString();
+  out += rangedTypeText(variable);
   out += ") ";
   e[1].appendToString(out, old);
+}
+
+// An initialiser list. The elements that are lists themselves (nested initialisers of arrays and
+// records) keep their braces; the outermost list is written bare, as in sup{...}: a, b.
+void appendList(std::string& out, const expression_t& e, bool old) {
+  for (size_t i = 0; i < e.getSize(); ++i) {
+    if (i > 0) out += ", ";
+    const bool nested = e[i].getKind() == LIST;
+    if (nested) out += '{';
+    e[i].appendToString(out, old);
+    if (nested) out += '}';
+  }
+}
+
+// Unary minus before an operand whose text starts with a minus would read back as a decrement.
+void appendNegation(std::string& out, const expression_t& operand, int32_t p, bool old) {
+  std::string text;
+  operand.appendToString(text, old);
+  const bool parenthesise = operand.getPrecedence() < p || (!text.empty() && text[0] == '-');
+  out += '-';
+  if (parenthesise) out += '(';
+  out += text;
+  if (parenthesise) out += ')';
 }
 
 void appendDynamicQuantifier(std::string& out, const char* keyword, const expression_t& e,
@@ -428,10 +460,7 @@ void expression_t::appendToString(std::string& out, bool old) const {
       out += '!';
       appendOperand(out, e[0], e[0].getPrecedence() < p, old);
       return;
-    case UNARY_MINUS:
-      out += '-';
-      appendOperand(out, e[0], e[0].getPrecedence() < p, old);
-      return;
+    case UNARY_MINUS: appendNegation(out, e[0], p, old); return;
     case PRE_INCREMENT:
       out += "++";
       appendOperand(out, e[0], e[0].getPrecedence() < p, old);
@@ -477,7 +506,7 @@ void expression_t::appendToString(std::string& out, bool old) const {
       e[1].appendToString(out, old);
       out += ']';
       return;
-    case LIST: appendChildren(out, e, 0, ", ", old); return;
+    case LIST: appendList(out, e, old); return;
     case DOT: appendDot(out, e, p, old); return;
     case INLINE_IF:
       for (size_t i = 0; i < 3; ++i) {
@@ -506,8 +535,15 @@ void expression_t::appendToString(std::string& out, bool old) const {
     case MITL_DISJ: appendAround(out, e, {"", "\\/", ""}, old); return;
     case MITL_NEXT: appendAround(out, e, {"X(", ")"}, old); return;
     case MITL_ATOM: e[0].appendToString(out, old); return;
-    case SPAWN: out += "SPAWN"; return;
-    case EXIT: out += "EXIT"; return;
+    case SPAWN:
+      // spawn T(a1, ..., an): child 0 names the dynamic template, the others are its arguments.
+      out += "spawn ";
+      if (e.getSize() > 0) e[0].appendToString(out, old);
+      out += '(';
+      appendChildren(out, e, 1, ", ", old);
+      out += ')';
+      return;
+    case EXIT: out += "exit()"; return;
     case NUMOF: appendAround(out, e, {"numof(", ")"}, old); return;
     case FORALL_DYNAMIC: appendDynamicQuantifier(out, "forall (", e, old); return;
     case EXISTS_DYNAMIC: appendDynamicQuantifier(out, "exists (", e, old); return;

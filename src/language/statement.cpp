@@ -10,14 +10,13 @@ std::string textOf(const std::unique_ptr<Statement>& statement, const std::strin
   return statement ? statement->toString(prefix) : std::string();
 }
 
-// The type name an iteration ranges over: the builders wrap it as const (label (type)).
+// The type an iteration ranges over, as written: the builders make the variable constant, so its
+// type is const above the written one, which is a label for a type name.
 std::string iterationTypeText(const symbol_t& symbol) {
   if (symbol.empty()) return std::string();
   const type_t type = symbol.getType();
-  if (type.empty() || type.size() == 0 || type[0].empty() || type[0].size() == 0) {
-    return std::string();
-  }
-  return type[0].getLabel(0);
+  if (type.empty() || type.size() == 0 || type[0].empty()) return std::string();
+  return type[0].toDeclarationString();
 }
 
 std::string blockText(const BlockStatement& block, const std::string& prefix) {

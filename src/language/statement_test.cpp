@@ -80,6 +80,11 @@ TEST_F(Statements, SwitchCaseAndIterationText) {
   const symbol_t i = loop.addSymbol("i", type_t::createPrefix(named, CONSTANT));
   IterationStatement it(i, loop, block(expr(increment())));
   EXPECT_EQ(it.toString(""), "for (i : id_t)\n{\n    x = x + 1;\n}");
+  // A type written in place prints as written, so that the loop reads back.
+  const type_t inPlace = type_t::createRange(type_t::createPrimitive(INT), num(0), num(3));
+  const symbol_t j = loop.addSymbol("j", type_t::createPrefix(inPlace, CONSTANT));
+  IterationStatement over(j, loop, block(expr(increment())));
+  EXPECT_EQ(over.toString(""), "for (j : int[0,3])\n{\n    x = x + 1;\n}");
 }
 
 TEST_F(Statements, ReturnAnalysis) {

@@ -64,12 +64,21 @@ frame_t& frame_t::operator=(const frame_t& other) {
   if (other.data_) ++other.data_->count;
   Record* old = data_;
   data_ = other.data_;
-  if (old && --old->count == 0) delete old;
+  release(old);
   return *this;
 }
 
-frame_t::~frame_t() {
-  if (data_ && --data_->count == 0) delete data_;
+frame_t::~frame_t() { release(data_); }
+
+void frame_t::release(Record* record) {
+  if (record == nullptr || --record->count != 0) return;
+  // Symbols may outlive the frame that owns them (a handle kept in an expression, or the symbol
+  // listed in another frame too); their owner link must not point at freed memory, so getFrame
+  // answers the null frame for them from now on.
+  for (const symbol_t& symbol : record->symbols) {
+    if (symbol.data_->owner == record) symbol.data_->owner = nullptr;
+  }
+  delete record;
 }
 
 frame_t frame_t::createFrame() { return frame_t(new Record()); }

@@ -36,7 +36,8 @@ class symbol_t {
   symbol_t& operator=(const symbol_t& other);
   ~symbol_t();
 
-  // A handle to the frame that owns the symbol; null when the symbol has none.
+  // A handle to the frame that owns the symbol; null when the symbol has none or when its owner
+  // has been freed.
   frame_t getFrame() const;
   type_t getType() const;
   void setType(const type_t& type);
@@ -102,6 +103,8 @@ class frame_t {
   friend class symbol_t;
   struct Record;
   explicit frame_t(Record* record);
+  // Drops one reference to the record and frees it with the last one.
+  static void release(Record* record);
   void append(const symbol_t& symbol);
   Record* data_ = nullptr;
 };

@@ -122,6 +122,21 @@ TEST_F(Frames, AddMoveAndOwners) {
   EXPECT_TRUE(x.getFrame() == b);
 }
 
+TEST_F(Frames, SymbolOutlivingItsFrameHasNoFrame) {
+  symbol_t kept;
+  frame_t lister = frame_t::createFrame();
+  {
+    frame_t owner = frame_t::createFrame();
+    kept = owner.addSymbol("x", intType);
+    lister.add(kept);
+  }
+  EXPECT_TRUE(kept.getFrame().empty());
+  EXPECT_EQ(kept.getName(), "x");
+  symbol_t found;
+  ASSERT_TRUE(lister.resolve("x", found));
+  EXPECT_TRUE(found == kept);
+}
+
 TEST_F(Frames, SymbolFieldsAndText) {
   frame_t frame = frame_t::createFrame();
   EXPECT_TRUE(frame_t::createFrame() != frame);

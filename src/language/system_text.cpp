@@ -1,9 +1,11 @@
 #include "language/system_text.h"
 
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include "language/statement.h"
+#include "language/statement_visitor.h"
 
 namespace QELT {
 
@@ -41,30 +43,48 @@ std::string edge_t::toString() const {
 }
 
 std::string variable_t::toString() const {
-  const type_t type = uid.getType();
-  const std::string declared = type.toDeclarationString();
-  std::string out;
-  const size_t bracket = declared.find('[');
-  if (type.is(ARRAY) && bracket != std::string::npos) {
-    out = declared.substr(0, bracket) + " " + nameOf(uid) + declared.substr(bracket);
-  } else {
-    out = declared + " " + nameOf(uid);
-  }
-  if (!init.empty()) out += " = " + init.toString();
-  return out;
+  std::string out = uid.getType().toDeclarationString(nameOf(uid));
+  if (init.empty()) return out;
+  // An initialiser list is written in braces; the expression text of a list has none.
+  const bool list = init.getKind() == LIST;
+  return out + " = " + (list ? "{" : "") + init.toString() + (list ? "}" : "");
 }
+
+namespace {
+
+// The variables that ranged for statements declare. The loop header declares them again, so the
+// function text must not list them among the locals.
+class IterationVariables : public AbstractStatementVisitor {
+ public:
+  explicit IterationVariables(std::set<symbol_t>& found) : found_(found) {}
+  int32_t visitIterationStatement(IterationStatement* s) override {
+    found_.insert(s->symbol);
+    return AbstractStatementVisitor::visitIterationStatement(s);
+  }
+
+ private:
+  std::set<symbol_t>& found_;
+};
+
+}  // namespace
 
 std::string function_t::toString() const {
   const type_t type = uid.getType();
   std::vector<std::string> parameters;
   for (uint32_t i = 1; i < type.size(); ++i) {
-    if (!type.getLabel(i).empty()) {
-      parameters.push_back(type[i].toDeclarationString() + " " + type.getLabel(i));
-    }
+    const std::string& label = type.getLabel(i);
+    if (!label.empty()) parameters.push_back(type[i].toDeclarationString(label));
   }
   const std::string ret = type.size() > 0 ? type[0].toDeclarationString() : std::string("void");
   std::string out = ret + " " + nameOf(uid) + "(" + joined(parameters) + ")\n{\n";
-  for (const variable_t& local : variables) out += kIndent + local.toString() + ";\n";
+  std::set<symbol_t> iterationVariables;
+  if (body) {
+    IterationVariables finder(iterationVariables);
+    body->accept(&finder);
+  }
+  for (const variable_t& local : variables) {
+    if (iterationVariables.count(local.uid) == 0) out += kIndent + local.toString() + ";\n";
+  }
   if (body) out += body->toString(kIndent);
   return out + "}";
 }
@@ -124,7 +144,7 @@ std::string writeParameters(const instance_t& instance) {
   std::vector<std::string> parameters;
   for (uint32_t i = 0; !instance.parameters.empty() && i < instance.parameters.getSize(); ++i) {
     const symbol_t& parameter = instance.parameters[int32_t(i)];
-    parameters.push_back(parameter.getType().toDeclarationString() + " " + nameOf(parameter));
+    parameters.push_back(parameter.getType().toDeclarationString(nameOf(parameter)));
   }
   return joined(parameters);
 }

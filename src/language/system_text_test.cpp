@@ -148,7 +148,7 @@ TEST_F(Network, TextForms) {
   EXPECT_EQ(system.globals.toString(true),
             "// constants\nconst int[0,10] N = 3;\n"
             "\n// type definitions\ntypedef int[0,2] id_t;\n"
-            "\n// variables\nchan c;\nstruct i:int b:bool pairs[2];\n"
+            "\n// variables\nchan c;\nstruct { int i; bool b; } pairs[2];\n"
             "\n// functions\nint f(int a, bool b)\n{\n    return 1;\n}\n\n");
   EXPECT_EQ(writeVariables(system.globals, false).substr(0, 25), "// variables\nclock t(0);\n");
   EXPECT_EQ(p->toString(), "// constants\n\n\n// variables\nclock x;\n\n");
@@ -181,6 +181,32 @@ TEST(SystemText, FunctionsAndPriorities) {
   system.addLocalVariable(g, body, prim(INT), "i", E::createConstant(0));
   g->body = std::make_unique<BlockStatement>(body);
   EXPECT_EQ(g->toString(), "void g()\n{\n    int i = 0;\n}");
+
+  // Reference and array parameters, list initialisers and ranged loops in the form the grammar
+  // reads back: the loop variable is declared by the loop header only.
+  const type_t size3 = type_t::createRange(prim(INT), E::createConstant(0),
+                                           E::createBinary(MINUS, E::createConstant(3),
+                                                           E::createConstant(1)));
+  const type_t ints = type_t::createArray(prim(INT), size3);
+  function_t* h = nullptr;
+  system.addFunction(&system.globals,
+                     type_t::createFunction(prim(INT),
+                                            {type_t::createPrefix(prim(INT), REF), ints},
+                                            {"r", "a"}),
+                     "h", h);
+  frame_t hBody = frame_t::createFrame(system.getGlobalFrame());
+  system.addLocalVariable(h, hBody, ints, "v",
+                          E::createNary(LIST, {E::createConstant(1), E::createConstant(2),
+                                               E::createConstant(3)}));
+  const type_t index = type_t::createPrefix(type_t::createLabel(range(0, 2), "id_t"), CONSTANT);
+  const symbol_t k = system.addLocalVariable(h, hBody, index, "k", E())->uid;
+  h->body = std::make_unique<BlockStatement>(hBody);
+  h->body->push(std::make_unique<IterationStatement>(
+      k, frame_t::createFrame(hBody),
+      std::make_unique<ExprStatement>(E::createUnary(POST_INCREMENT, E::createIdentifier(k)))));
+  EXPECT_EQ(h->toString(),
+            "int h(int &r, int a[3])\n{\n    int v[3] = {1, 2, 3};\n"
+            "    for (k : id_t)\n{\n        k++;}\n}");
 
   chan_priority_t priority;
   priority.tail.emplace_back('<', E::createIdentifier(g->uid));

@@ -78,6 +78,7 @@ const char* declarationWord(kind_t kind) {
     case URGENT: return "urgent";
     case COMMITTED: return "committed";
     case BROADCAST: return "broadcast";
+    case META: return "meta";
     case PROCESS: return "process";
     case INSTANCE: return "instance";
     case FUNCTION: return "function";
@@ -89,17 +90,67 @@ std::string kindWord(const char* word, kind_t kind) {
   return word ? std::string(word) : (boost::format("type(%1%)") % int(kind)).str();
 }
 
-// The count N of an array declared with N elements: its size range runs from 0 to N - 1.
-std::string arraySizeText(const type_t& size) {
-  if (!size.is(RANGE)) return size.toDeclarationString();
-  const expression_t upper = size.getRange().second;
-  if (upper.empty()) return std::string();
-  if (upper.getSize() > 0) return upper[0].toString();
-  // A bound written as one constant or name: the count is that bound plus one.
+// Labels the builders add for their own bookkeeping (the scalar-set labels "#scalarset<n>" and the
+// template prefixes "P::") name nothing the model wrote, so the text shows the type below them.
+bool isInternalLabel(const std::string& label) {
+  return label.find('#') != std::string::npos ||
+         (label.size() >= 2 && label.compare(label.size() - 2, 2, "::") == 0);
+}
+
+bool isIntConstant(const expression_t& e, int32_t value) {
+  return !e.empty() && e.getKind() == CONSTANT && e.getType().is(INT) && e.getValue() == value;
+}
+
+// The number of elements of a range from 0 to an upper bound built as "count - 1", or empty.
+std::string countOfZeroBased(const type_t& range) {
+  const auto [lower, upper] = range.getRange();
+  if (!isIntConstant(lower, 0) || upper.empty()) return std::string();
+  if (upper.getKind() == MINUS && upper.getSize() == 2 && isIntConstant(upper[1], 1)) {
+    return upper[0].toString();
+  }
   if (upper.getKind() == CONSTANT && upper.getType().is(INT)) {
     return std::to_string(int64_t(upper.getValue()) + 1);
   }
-  return upper.toString() + " + 1";
+  return std::string();
+}
+
+// What stands between the brackets of an array declaration: the count of an array declared with a
+// size, the name of a type name, otherwise the index type itself (int a[int[1,3]]).
+std::string arraySizeText(const type_t& size) {
+  if (size.getKind() == LABEL && !isInternalLabel(size.getLabel(0))) return size.getLabel(0);
+  if (size.getKind() == LABEL) return arraySizeText(size[0]);
+  if (size.getKind() == RANGE && size[0].getKind() == INT) {
+    const std::string count = countOfZeroBased(size);
+    if (!count.empty()) return count;
+  }
+  return size.toDeclarationString();
+}
+
+// The declaration text of a range: a scalar set as scalar[n], an int of the default range as int.
+std::string rangeText(const type_t& range) {
+  const std::string base = range[0].toDeclarationString();
+  const auto [lower, upper] = range.getRange();
+  if (lower.empty() || upper.empty()) return base;
+  if (range[0].getKind() == SCALAR) {
+    const std::string count = countOfZeroBased(range);
+    if (!count.empty()) return base + "[" + count + "]";
+  }
+  if (isIntConstant(lower, -32767) && isIntConstant(upper, 32767)) return base;
+  return base + "[" + lower.toString() + "," + upper.toString() + "]";
+}
+
+bool isQualifier(kind_t kind) {
+  return kind == CONSTANT || kind == URGENT || kind == COMMITTED || kind == BROADCAST ||
+         kind == META;
+}
+
+// The qualifier words of a prefix node, and the type they qualify. The language writes the two
+// channel qualifiers in the order "urgent broadcast", whatever order the nodes have.
+std::pair<std::string, type_t> qualifierOf(const type_t& type) {
+  if (type.getKind() == BROADCAST && type[0].getKind() == URGENT && type[0].size() == 1) {
+    return {"urgent broadcast", type[0][0]};
+  }
+  return {declarationWord(type.getKind()), type[0]};
 }
 
 }  // namespace
@@ -120,18 +171,32 @@ std::string type_t::toString() const {
 std::string type_t::toDeclarationString() const {
   if (data_ == nullptr) return "unknown";
   if (!getExpression().empty()) return std::string();
-  switch (getKind()) {
-    case RANGE: {
-      std::string out = get(0).toDeclarationString();
-      const auto [lower, upper] = getRange();
-      if (lower.empty() || upper.empty() || lower.getValue() == -32767) return out;
-      return out + "[" + lower.toString() + "," + upper.toString() + "]";
+  const kind_t kind = getKind();
+  if (isQualifier(kind) && size() == 1) {
+    const auto [words, qualified] = qualifierOf(*this);
+    return words + " " + qualified.toDeclarationString();
+  }
+  switch (kind) {
+    case RANGE: return rangeText(*this);
+    case ARRAY: {
+      // Dimensions in the order the declaration writes them: the outermost array first.
+      std::string dimensions;
+      type_t element = *this;
+      for (; element.getKind() == ARRAY; element = element[0]) {
+        dimensions += "[" + arraySizeText(element[1]) + "]";
+      }
+      return element.toDeclarationString() + dimensions;
     }
-    case ARRAY: return get(0).toDeclarationString() + "[" + arraySizeText(get(1)) + "]";
-    case LABEL: return getLabel(0);
-    case TYPEDEF: return "typedef " + get(0).toDeclarationString() + " " + getLabel(0);
+    case LABEL: return isInternalLabel(getLabel(0)) ? get(0).toDeclarationString() : getLabel(0);
+    case TYPEDEF: return "typedef " + get(0).toDeclarationString(getLabel(0));
+    case RECORD: {
+      std::string out = "struct { ";
+      for (uint32_t i = 0; i < size(); ++i) out += get(i).toDeclarationString(getLabel(i)) + "; ";
+      return out + "}";
+    }
+    case REF: return get(0).toDeclarationString() + " &";
     default: {
-      std::string out = kindWord(declarationWord(getKind()), getKind());
+      std::string out = kindWord(declarationWord(kind), kind);
       for (uint32_t i = 0; i < size(); ++i) {
         out += ' ';
         if (!getLabel(i).empty()) out += getLabel(i) + ":";
@@ -139,6 +204,23 @@ std::string type_t::toDeclarationString() const {
       }
       return out;
     }
+  }
+}
+
+std::string type_t::toDeclarationString(const std::string& name) const {
+  if (data_ == nullptr || !getExpression().empty()) return toDeclarationString() + " " + name;
+  const kind_t kind = getKind();
+  if (isQualifier(kind) && size() == 1) {
+    const auto [words, qualified] = qualifierOf(*this);
+    return words + " " + qualified.toDeclarationString(name);
+  }
+  switch (kind) {
+    case REF: return get(0).toDeclarationString("&" + name);
+    case ARRAY: return get(0).toDeclarationString(name + "[" + arraySizeText(get(1)) + "]");
+    case LABEL:
+      if (isInternalLabel(getLabel(0))) return get(0).toDeclarationString(name);
+      return getLabel(0) + " " + name;
+    default: return toDeclarationString() + " " + name;
   }
 }
 

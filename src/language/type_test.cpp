@@ -138,11 +138,27 @@ TEST(TypeText, DebugText) {
   EXPECT_EQ(out.str(), "(bool)");
 }
 
-TEST(TypeText, DeclarationText) {
-  frame_t frame = frame_t::createFrame();
-  const E n = E::createIdentifier(frame.addSymbol("N", prim(INT)));
-  const type_t size = type_t::createRange(prim(INT), E::createConstant(0),
-                                          E::createBinary(MINUS, n, E::createConstant(1)));
+// Types as the builders make them: an array of N elements is indexed by int[0, N - 1]; a scalar
+// set of n is a range over scalar from 0 to n - 1 under an internal label.
+class DeclarationText : public ::testing::Test {
+ protected:
+  DeclarationText() : frame(frame_t::createFrame()) {}
+  E name(const char* n) { return E::createIdentifier(frame.addSymbol(n, prim(INT))); }
+  static type_t zeroTo(kind_t base, const E& count) {
+    return type_t::createRange(prim(base), E::createConstant(0),
+                               E::createBinary(MINUS, count, E::createConstant(1)));
+  }
+  static type_t array(const type_t& element, const type_t& size) {
+    return type_t::createArray(element, size);
+  }
+  static type_t scalarSet(int n) {
+    return type_t::createLabel(zeroTo(SCALAR, E::createConstant(n)), "#scalarset0");
+  }
+  frame_t frame;
+};
+
+TEST_F(DeclarationText, TypesAlone) {
+  const E n = name("N"), m = name("M");
   struct Case {
     const char* want;
     type_t type;
@@ -150,18 +166,63 @@ TEST(TypeText, DeclarationText) {
   const Case cases[] = {
       {"const int[0,5]", type_t::createPrefix(range(INT, 0, 5), CONSTANT)},
       {"int", range(INT, -32767, 32767)},
+      {"int[-32767,5]", range(INT, -32767, 5)},
       {"urgent chan", type_t::createPrefix(prim(CHANNEL), URGENT)},
-      {"struct a:int b:bool", type_t::createRecord({prim(INT), prim(BOOL)}, {"a", "b"})},
-      {"int[0,3][N]", type_t::createArray(range(INT, 0, 3), size)},
-      {"int[4]", type_t::createArray(prim(INT), range(INT, 0, 3))},
+      {"urgent broadcast chan",
+       type_t::createPrefix(type_t::createPrefix(prim(CHANNEL), URGENT), BROADCAST)},
+      {"meta int", type_t::createPrefix(range(INT, -32767, 32767), META)},
+      {"struct { int a; bool b; }", type_t::createRecord({prim(INT), prim(BOOL)}, {"a", "b"})},
+      {"struct { int a[N]; }", type_t::createRecord({array(prim(INT), zeroTo(INT, n))}, {"a"})},
+      {"int[0,3][N]", array(range(INT, 0, 3), zeroTo(INT, n))},
+      // The outermost array is the first dimension written.
+      {"int[N][M]", array(array(prim(INT), zeroTo(INT, m)), zeroTo(INT, n))},
+      {"int[4]", array(prim(INT), range(INT, 0, 3))},
+      {"int[int[1,3]]", array(prim(INT), range(INT, 1, 3))},
+      {"int[S]", array(prim(INT), type_t::createLabel(scalarSet(3), "S"))},
+      {"int[scalar[3]]", array(prim(INT), scalarSet(3))},
+      {"scalar[3]", scalarSet(3)},
+      {"scalar[3]", type_t::createLabel(scalarSet(3), "P::")},
+      {"int &", type_t::createPrefix(prim(INT), REF)},
       {"T", type_t::createLabel(prim(INT), "T")},
       {"typedef int[0,1] T", type_t::createTypeDef("T", range(INT, 0, 1))},
+      {"typedef scalar[3] S", type_t::createTypeDef("S", scalarSet(3))},
+      {"typedef int T[N]", type_t::createTypeDef("T", array(prim(INT), zeroTo(INT, n)))},
       {"type(115)", prim(LOCATION)},
       {"clock", prim(CLOCK)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(c.type.toDeclarationString(), c.want);
+  }
+}
+
+// The declaration of a name puts the dimensions and the reference mark with the name.
+TEST_F(DeclarationText, TypesOfNames) {
+  const E n = name("N"), m = name("M");
+  struct Case {
+    const char* want;
+    type_t type;
+  };
+  const Case cases[] = {
+      {"int x", range(INT, -32767, 32767)},
+      {"int[0,3] x[N]", array(range(INT, 0, 3), zeroTo(INT, n))},
+      {"int x[N][M]", array(array(prim(INT), zeroTo(INT, m)), zeroTo(INT, n))},
+      {"const int x[N]", array(type_t::createPrefix(prim(INT), CONSTANT), zeroTo(INT, n))},
+      {"int &x", type_t::createPrefix(prim(INT), REF)},
+      {"const int &x", type_t::createPrefix(type_t::createPrefix(prim(INT), CONSTANT), REF)},
+      {"int &x[N]", type_t::createPrefix(array(prim(INT), zeroTo(INT, n)), REF)},
+      {"urgent broadcast chan &x",
+       type_t::createPrefix(
+           type_t::createPrefix(type_t::createPrefix(prim(CHANNEL), URGENT), BROADCAST), REF)},
+      {"S x", type_t::createLabel(scalarSet(3), "S")},
+      {"scalar[3] x", scalarSet(3)},
+      {"struct { bool b; } x[2]",
+       array(type_t::createRecord({prim(BOOL)}, {"b"}), zeroTo(INT, E::createConstant(2)))},
+      {"unknown x", type_t()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(c.type.toDeclarationString("x"), c.want);
   }
 }
 
