@@ -1,0 +1,685 @@
+// Program::execute: the direct-threaded interpreter. Each handler reads its operands, does its
+// work and jumps straight to the handler of the next instruction (GCC's labels as values), so there
+// is no central dispatch; the int top lives in a local, the rest of both stacks in the Program's
+// preallocated arrays.
+#include <bit>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "compiler/no_state.h"
+#include "compiler/program.h"
+#include "language/system.h"
+#include "model/concrete_state.h"
+#include "model/exceptions.h"
+#include "model/public_state.h"
+#include "model/system.h"
+
+namespace {
+
+constexpr double kDoubleEpsilon = 2.220446049250313e-16;
+constexpr double kLn10 = 2.302585092994046;
+
+Variable& variableOf(System& system, int32_t number) {
+  // A negative number becomes a huge index, which names no variable.
+  Variable* variable = system.getVariable(static_cast<uint64_t>(static_cast<int64_t>(number)));
+  if (variable == nullptr) throw Bug("Program: no variable " + std::to_string(number));
+  return *variable;
+}
+
+ConcreteState& concreteOf(PublicState& state) {
+  ConcreteState* concrete = state.asConcrete();
+  if (concrete == nullptr) throw Bug("Program: dynamic processes need a concrete state");
+  return *concrete;
+}
+
+QELT::template_t& dynamicTemplate(System& system, int32_t number) {
+  const auto& templates = system.getDynamicTemplates();
+  if (number < 0 || static_cast<uint64_t>(number) >= templates.size() ||
+      templates[static_cast<uint64_t>(number)] == nullptr) {
+    throw Bug("Program: no dynamic template " + std::to_string(number));
+  }
+  return *templates[static_cast<uint64_t>(number)];
+}
+
+// The instance record of template t in the state, or null when none has been created yet.
+const TemplateInstances* instancesOf(System& system, PublicState& state, int32_t t) {
+  dynamicTemplate(system, t);
+  const InstanceTable* table = concreteOf(state).instances();
+  if (table == nullptr || static_cast<uint64_t>(t) >= table->size()) return nullptr;
+  return &(*table)[static_cast<uint64_t>(t)];
+}
+
+Expression& dynamicEvaluation(System& system, int32_t process, int32_t entry) {
+  Process* owner = system.getProcess(static_cast<uint64_t>(static_cast<int64_t>(process)));
+  if (owner == nullptr) throw Bug("Program: no process " + std::to_string(process));
+  if (entry < 0 || static_cast<uint64_t>(entry) >= owner->dynamicEvaluations.size() ||
+      !owner->dynamicEvaluations[static_cast<uint64_t>(entry)]) {
+    throw Bug("Program: process " + std::to_string(process) + " has no expression " +
+              std::to_string(entry));
+  }
+  return *owner->dynamicEvaluations[static_cast<uint64_t>(entry)];
+}
+
+int32_t wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t wrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t wrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// x^n by repeated squaring; |n| is taken unsigned so that n = -2^31 terminates.
+double integerPower(double x, int32_t n) {
+  double result = 1.0;
+  double base = x;
+  uint32_t e = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  while (e != 0) {
+    if ((e & 1u) != 0) result *= base;
+    e /= 2;
+    if (e != 0) base *= base;
+  }
+  return n < 0 ? 1.0 / result : result;
+}
+
+// The quotient and remainder of -2^31 by -1 wrap like the other operations: -2^31 and 0.
+int32_t divide(int32_t a, int32_t b) { return b == -1 ? wrap(-static_cast<int64_t>(a)) : a / b; }
+int32_t modulo(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
+
+// Keeps the count of runs in progress right when a run ends by an exception.
+class RunCount {
+ public:
+  explicit RunCount(int32_t& depth) : depth(depth) { ++depth; }
+  ~RunCount() { --depth; }
+  RunCount(const RunCount&) = delete;
+  RunCount& operator=(const RunCount&) = delete;
+
+ private:
+  int32_t& depth;
+};
+
+}  // namespace
+
+int32_t Program::execute(PublicState* statePointer, int32_t start) {
+  static const Handler kTable[kOpcodeCount] = {
+      &&lPush,
+      &&lLoad,
+      &&lLoadN,
+      &&lLid,
+      &&lPlus,
+      &&lMinus,
+      &&lMult,
+      &&lDiv,
+      &&lMod,
+      &&lBand,
+      &&lBor,
+      &&lBxor,
+      &&lBlsh,
+      &&lBrsh,
+      &&lAnd,
+      &&lXor,
+      &&lLt,
+      &&lLe,
+      &&lEq,
+      &&lMin,
+      &&lMax,
+      &&lStore,
+      &&lStoreN,
+      &&lStoreI,
+      &&lStoreIPop,
+      &&lAssignN,
+      &&lIncrement,
+      &&lCompareN,
+      &&lUminus,
+      &&lNot,
+      &&lCopy,
+      &&lPop,
+      &&lSwap,
+      &&lClockLoad,
+      &&lClockStore,
+      &&lClockLoadN,
+      &&lClockStoreN,
+      &&lClockCopy,
+      &&lClockCopyN,
+      &&lCexpr,
+      &&lCexpri,
+      &&lArray,
+      &&lJmp,
+      &&lJmpz,
+      &&lHalt,
+      &&lCall,
+      &&lReturn,
+      &&lAssert,
+      &&lDoublePush,
+      &&lDoubleStore,
+      &&lDoublePlus,
+      &&lDoubleMinus,
+      &&lDoubleMul,
+      &&lDoubleDiv,
+      &&lDoubleNeg,
+      &&lDoubleLoad,
+      &&lInt2Double,
+      &&lDoubleRet,
+      &&lRational2Double,
+      &&lDoubleCos,
+      &&lDoubleSin,
+      &&lDoubleExp,
+      &&lDoubleLn,
+      &&lDoubleLog,
+      &&lDoubleSqrt,
+      &&lDoubleRandom,
+      &&lSpawn,
+      &&lExit,
+      &&lNumOf,
+      &&lDynamicEval,
+      &&lDynProcessIndex,
+      &&lDoublePow,
+      &&lDoubleInt,
+      &&lDoubleFAbs,
+      &&lDoubleCeil,
+      &&lDoubleFloor,
+      &&lDoubleEQ,
+      &&lDoubleLT,
+      &&lDoubleLE,
+      &&lDoubleMin,
+      &&lDoubleMax,
+      &&lDoubleLoadN,
+      &&lDoubleStoreN,
+      &&lDoubleAssignN,
+      &&lNop,
+  };
+  if (start < 0) {
+    buildHandlerTables(kTable);
+    return 0;
+  }
+  if (static_cast<uint64_t>(start) >= code.size()) {
+    throw Bug("Program::execute: start " + std::to_string(start) + " is beyond the code");
+  }
+
+  NoState noState;
+  PublicState& state = statePointer != nullptr ? *statePointer : noState;
+  System& sys = *system;
+  // A run started from inside a run works above the cells of the run that started it.
+  const int64_t iBase = runDepth > 0 ? nestedIntBase : 0;
+  const int64_t dBase = runDepth > 0 ? nestedDoubleBase : 0;
+  ensureRunRoom(static_cast<uint64_t>(iBase), static_cast<uint64_t>(dBase));
+  RunCount running(runDepth);
+
+  // Cells [bottom, sp) are the int stack below the top; cell 0 is the bottom, holding 0 at first.
+  // The double stack's cells are [dbottom, dsp). Operands are read at pc[k] while pc still points
+  // just past the handler word, so pc - 1 is the start of the instruction being executed.
+  const uint64_t* codeBase = code.data();
+  const uint64_t* pc = codeBase + start;
+  int32_t* bottom = intStack.data() + iBase;
+  int32_t* sp = bottom;
+  int32_t top = 0;
+  double* dbottom = doubleStack.data() + dBase;
+  double* dsp = dbottom;
+  int64_t frame = -1;
+
+  // Re-reads the arrays after a call that may have compiled code or grown the stacks.
+  auto reload = [&](int64_t pcIndex, int64_t spIndex, int64_t dspIndex) {
+    codeBase = code.data();
+    pc = codeBase + pcIndex;
+    bottom = intStack.data() + iBase;
+    sp = intStack.data() + spIndex;
+    dbottom = doubleStack.data() + dBase;
+    dsp = doubleStack.data() + dspIndex;
+  };
+  auto enterNested = [&]() {
+    nestedIntBase = static_cast<int32_t>(sp - intStack.data()) + 1;
+    nestedDoubleBase = static_cast<int32_t>(dsp - doubleStack.data());
+  };
+
+#define NEXT goto* reinterpret_cast<Handler>(*pc++)
+#define OPERAND(k) static_cast<int32_t>(pc[k])
+#define PUSH(x)  \
+  do {           \
+    *sp++ = top; \
+    top = (x);   \
+  } while (false)
+#define DROP() (top = *--sp)
+#define FAIL(message) \
+  throw CannotEvaluateExpression(message, positions[static_cast<uint64_t>(pc - 1 - codeBase)])
+#define VALUE(v) variableOf(sys, (v)).evaluate(state)
+#define SET(v, x) \
+  if (!variableOf(sys, (v)).setValue(state, (x))) FAIL("Assignment is out of range")
+#define BINARY(expression)   \
+  {                          \
+    const int32_t b = top;   \
+    const int32_t a = *--sp; \
+    top = (expression);      \
+    NEXT;                    \
+  }
+#define DOUBLE_BINARY(expression) \
+  {                               \
+    const double y = *--dsp;      \
+    const double x = dsp[-1];     \
+    dsp[-1] = (expression);       \
+    NEXT;                         \
+  }
+#define DOUBLE_UNARY(expression) \
+  {                              \
+    const double x = dsp[-1];    \
+    dsp[-1] = (expression);      \
+    NEXT;                        \
+  }
+
+  NEXT;
+
+lPush:
+  PUSH(OPERAND(0));
+  pc += 1;
+  NEXT;
+lLoad:
+  top = VALUE(top);
+  NEXT;
+lLoadN : {
+  const int32_t n = OPERAND(0);
+  const int32_t v = top;
+  DROP();
+  for (int32_t i = 0; i < n; ++i) PUSH(VALUE(wrapAdd(v, i)));
+  pc += 1;
+  NEXT;
+}
+lLid:
+  PUSH(VALUE(OPERAND(0)));
+  pc += 1;
+  NEXT;
+lPlus:
+  BINARY(wrapAdd(a, b));
+lMinus:
+  BINARY(wrapSub(a, b));
+lMult:
+  BINARY(wrapMul(a, b));
+lDiv:
+  if (top == 0) FAIL("Division by zero");
+  BINARY(divide(a, b));
+lMod:
+  if (top == 0) FAIL("Division by zero");
+  BINARY(modulo(a, b));
+lBand:
+  BINARY(a & b);
+lBor:
+  BINARY(a | b);
+lBxor:
+  BINARY(a ^ b);
+lBlsh:
+  if (top < 0) FAIL("Left shift count is negative");
+  BINARY(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));
+lBrsh:
+  if (top < 0) FAIL("Right shift count is negative");
+  BINARY(a >> (b & 31));
+lAnd:
+  BINARY(a != 0 && b != 0);
+lXor:
+  BINARY((a != 0) != (b != 0));
+lLt:
+  BINARY(a < b);
+lLe:
+  BINARY(a <= b);
+lEq:
+  BINARY(a == b);
+lMin:
+  BINARY(a < b ? a : b);
+lMax:
+  BINARY(a > b ? a : b);
+lStore : {
+  const int32_t x = top;
+  DROP();
+  SET(top, x);
+  NEXT;
+}
+lStoreN : {
+  const int32_t n = OPERAND(0);
+  *sp = top;  // every value in the array: v at sp[-n], x0 .. xn-1 above it
+  int32_t* v = sp - n;
+  for (int32_t i = 0; i < n; ++i) SET(wrapAdd(*v, i), v[i + 1]);
+  sp = v;
+  top = *sp;
+  pc += 1;
+  NEXT;
+}
+lStoreI:
+  SET(OPERAND(0), OPERAND(1));
+  PUSH(OPERAND(0));
+  pc += 2;
+  NEXT;
+lStoreIPop:
+  SET(OPERAND(0), OPERAND(1));
+  pc += 2;
+  NEXT;
+lAssignN : {
+  const int32_t n = OPERAND(0);
+  const int32_t s = top;
+  DROP();
+  for (int32_t i = 0; i < n; ++i) SET(wrapAdd(top, i), VALUE(wrapAdd(s, i)));
+  pc += 1;
+  NEXT;
+}
+lIncrement : {
+  const int32_t k = top;
+  DROP();
+  if (!variableOf(sys, top).increment(state, k)) FAIL("Assignment is out of range");
+  NEXT;
+}
+lCompareN : {
+  const int32_t n = OPERAND(0);
+  const int32_t a = top;
+  DROP();
+  int32_t equal = 1;
+  for (int32_t i = 0; i < n && equal != 0; ++i) {
+    equal = VALUE(wrapAdd(a, i)) == VALUE(wrapAdd(top, i));
+  }
+  top = equal;
+  pc += 1;
+  NEXT;
+}
+lUminus:
+  top = wrapSub(0, top);
+  NEXT;
+lNot:
+  top = top == 0;
+  NEXT;
+lCopy:
+  PUSH(top);
+  NEXT;
+lPop:
+  DROP();
+  NEXT;
+lSwap:
+  std::swap(top, sp[-1]);
+  NEXT;
+lClockLoad : {
+  const int32_t c = top;
+  DROP();
+  state.getClock(static_cast<uint32_t>(c), *dsp++);
+  NEXT;
+}
+lClockStore:
+  state.setClock(static_cast<uint32_t>(VALUE(top)), *--dsp);
+  NEXT;
+lClockLoadN : {
+  const int32_t n = OPERAND(0);
+  const int32_t c = top;
+  DROP();
+  for (int32_t i = 0; i < n; ++i) state.getClock(static_cast<uint32_t>(wrapAdd(c, i)), *dsp++);
+  pc += 1;
+  NEXT;
+}
+lClockStoreN : {
+  const int32_t n = OPERAND(0);
+  dsp -= n;
+  for (int32_t i = 0; i < n; ++i)
+    state.setClock(static_cast<uint32_t>(VALUE(wrapAdd(top, i))), dsp[i]);
+  pc += 1;
+  NEXT;
+}
+lClockCopy : {
+  const int32_t c = top;
+  DROP();
+  state.copyClock(static_cast<uint32_t>(VALUE(top)), static_cast<uint32_t>(c));
+  NEXT;
+}
+lClockCopyN : {
+  const int32_t n = OPERAND(0);
+  const int32_t s = top;
+  DROP();
+  for (int32_t i = 0; i < n; ++i) {
+    state.copyClock(static_cast<uint32_t>(VALUE(wrapAdd(top, i))),
+                    static_cast<uint32_t>(VALUE(wrapAdd(s, i))));
+  }
+  pc += 1;
+  NEXT;
+}
+lCexpr : {
+  const uint32_t b = static_cast<uint32_t>(top);
+  const int32_t j = *--sp;
+  const int32_t i = *--sp;
+  const uint32_t raw = OPERAND(0) == 0 ? 2 * b + 1 : 2 * b;
+  top = state.constrain(static_cast<uint32_t>(i), static_cast<uint32_t>(j),
+                        static_cast<dbm::raw_bound_t>(raw));
+  pc += 1;
+  NEXT;
+}
+lCexpri:
+  PUSH(state.constrain(static_cast<uint32_t>(OPERAND(0)), static_cast<uint32_t>(OPERAND(1)),
+                       OPERAND(2)));
+  pc += 3;
+  NEXT;
+lArray : {
+  const int32_t k = top;
+  if (k < 0 || k >= OPERAND(0)) FAIL("Index out of range");
+  DROP();
+  top = wrapAdd(top, wrapMul(k, OPERAND(1)));
+  pc += 2;
+  NEXT;
+}
+lJmp:
+  pc = codeBase + OPERAND(0);
+  NEXT;
+lJmpz : {
+  const int32_t c = top;
+  DROP();
+  pc = c == 0 ? codeBase + OPERAND(0) : pc + 1;
+  NEXT;
+}
+lHalt:
+  *sp = top;
+  intBase = static_cast<int32_t>(iBase);
+  doubleBase = static_cast<int32_t>(dBase);
+  doubleTop = static_cast<int32_t>(dsp - doubleStack.data());
+  return static_cast<int32_t>(sp - bottom);
+lCall : {
+  // Only recursion can outgrow the stack that emit sized; it fails instead of overrunning it.
+  if (static_cast<uint64_t>(sp - intStack.data()) + 3 > intCapacity) FAIL("Stack overflow");
+  const int32_t target = VALUE(top);
+  top = static_cast<int32_t>(pc - codeBase);
+  PUSH(static_cast<int32_t>(frame));
+  frame = sp - bottom;
+  pc = codeBase + target;
+  NEXT;
+}
+lReturn : {
+  if (frame < 2) throw Bug("Program: return outside a function");
+  const int64_t depth = sp - bottom;
+  const int32_t outer = frame == depth ? top : bottom[frame];
+  const int32_t resume = bottom[frame - 1];
+  sp = bottom + frame - 2;
+  top = *sp;
+  frame = outer;
+  pc = codeBase + resume;
+  NEXT;
+}
+lAssert : {
+  const int32_t c = top;
+  DROP();
+  if (c == 0) FAIL("Assertion failure");
+  NEXT;
+}
+lDoublePush : {
+  const uint64_t low = static_cast<uint32_t>(pc[0]);
+  const uint64_t high = static_cast<uint32_t>(pc[1]);
+  *dsp++ = std::bit_cast<double>(low | (high << 32));
+  pc += 2;
+  NEXT;
+}
+lDoubleStore:
+  variableOf(sys, top).setDouble(state, *--dsp);
+  NEXT;
+lDoublePlus:
+  DOUBLE_BINARY(x + y);
+lDoubleMinus:
+  DOUBLE_BINARY(x - y);
+lDoubleMul:
+  DOUBLE_BINARY(x * y);
+lDoubleDiv:
+  if (dsp[-1] >= -kDoubleEpsilon && dsp[-1] <= kDoubleEpsilon) FAIL("Division by zero");
+  DOUBLE_BINARY(x / y);
+lDoubleNeg:
+  DOUBLE_UNARY(-x);
+lDoubleLoad : {
+  const int32_t v = top;
+  DROP();
+  *dsp++ = variableOf(sys, v).getDouble(state);
+  NEXT;
+}
+lInt2Double : {
+  const int32_t a = top;
+  DROP();
+  *dsp++ = a;
+  NEXT;
+}
+lDoubleRet:
+  state.doubleResult = *--dsp;
+  NEXT;
+lRational2Double : {
+  const int32_t b = top;
+  const int32_t a = *--sp;
+  if (b == 0) FAIL("Division by zero");
+  top = *--sp;
+  *dsp++ = static_cast<double>(a) / static_cast<double>(b);
+  NEXT;
+}
+lDoubleCos:
+  DOUBLE_UNARY(std::cos(x));
+lDoubleSin:
+  DOUBLE_UNARY(std::sin(x));
+lDoubleExp:
+  DOUBLE_UNARY(std::exp(x));
+lDoubleLn:
+  if (dsp[-1] <= 0) FAIL("Log of non-positive number");
+  DOUBLE_UNARY(std::log(x));
+lDoubleLog:
+  if (dsp[-1] <= 0) FAIL("Log of non-positive number");
+  DOUBLE_UNARY(std::log(x) / kLn10);
+lDoubleSqrt:
+  if (dsp[-1] < 0) FAIL("Sqrt of negative number");
+  DOUBLE_UNARY(std::sqrt(x));
+lDoubleRandom:
+  DOUBLE_UNARY(x * random.uniform01());
+lSpawn : {
+  const int32_t t = top;
+  const QELT::frame_t& parameters = dynamicTemplate(sys, t).parameters;
+  const int64_t n = parameters.empty() ? 0 : parameters.getSize();
+  if (n > sp - bottom - 1) throw Bug("Program: opSpawn without its arguments");
+  if (compiler == nullptr) throw Bug("Program: no compiler to create dynamic processes");
+  const std::vector<int32_t> arguments(sp - n, sp);
+  const int64_t pcIndex = pc - codeBase;
+  const int64_t spIndex = sp - intStack.data();
+  const int64_t dspIndex = dsp - doubleStack.data();
+  enterNested();
+  sys.spawnProcess(t, arguments, *compiler, state);
+  reload(pcIndex, spIndex, dspIndex);
+  NEXT;
+}
+lExit:
+  concreteOf(state).removeInstance(top);
+  top = 0;
+  NEXT;
+lNumOf : {
+  const TemplateInstances* instances = instancesOf(sys, state, top);
+  top = instances == nullptr ? 0 : static_cast<int32_t>(instances->liveCount);
+  NEXT;
+}
+lDynamicEval : {
+  const int32_t p = top;
+  DROP();
+  Expression& expression = dynamicEvaluation(sys, p, top);
+  const int64_t pcIndex = pc - codeBase;
+  const int64_t spIndex = sp - intStack.data();
+  const int64_t dspIndex = dsp - doubleStack.data();
+  enterNested();
+  const int32_t value = expression.evaluate(state);
+  reload(pcIndex, spIndex, dspIndex);
+  top = value;
+  NEXT;
+}
+lDynProcessIndex : {
+  const TemplateInstances* instances = instancesOf(sys, state, top);
+  DROP();
+  const int32_t k = top;
+  top = instances == nullptr || k < 0 || static_cast<uint64_t>(k) >= instances->numbers.size()
+            ? -1
+            : instances->numbers[static_cast<uint64_t>(k)];
+  NEXT;
+}
+lDoublePow:
+  if (dsp[-2] < 0 && !(dsp[-1] == std::trunc(dsp[-1]))) FAIL("Bad values for pow");
+  DOUBLE_BINARY(std::pow(x, y));
+lDoubleInt : {
+  const int32_t n = top;
+  DROP();
+  DOUBLE_UNARY(integerPower(x, n));
+}
+lDoubleFAbs:
+  DOUBLE_UNARY(std::fabs(x));
+lDoubleCeil:
+  DOUBLE_UNARY(std::ceil(x));
+lDoubleFloor:
+  DOUBLE_UNARY(std::floor(x));
+lDoubleEQ : {
+  const double y = *--dsp;
+  const double x = *--dsp;
+  PUSH(x == y);
+  NEXT;
+}
+lDoubleLT : {
+  const double y = *--dsp;
+  const double x = *--dsp;
+  PUSH(x < y);
+  NEXT;
+}
+lDoubleLE : {
+  const double y = *--dsp;
+  const double x = *--dsp;
+  PUSH(x <= y);
+  NEXT;
+}
+lDoubleMin:
+  DOUBLE_BINARY(x > y ? y : x);
+lDoubleMax:
+  DOUBLE_BINARY(x < y ? y : x);
+lDoubleLoadN : {
+  const int32_t n = OPERAND(0);
+  const int32_t v = top;
+  DROP();
+  for (int32_t i = 0; i < n; ++i) *dsp++ = variableOf(sys, wrapAdd(v, i)).getDouble(state);
+  pc += 1;
+  NEXT;
+}
+lDoubleStoreN : {
+  const int32_t n = OPERAND(0);
+  dsp -= n;
+  for (int32_t i = 0; i < n; ++i) variableOf(sys, wrapAdd(top, i)).setDouble(state, dsp[i]);
+  pc += 1;
+  NEXT;
+}
+lDoubleAssignN : {
+  const int32_t n = OPERAND(0);
+  const int32_t s = top;
+  DROP();
+  for (int32_t i = 0; i < n; ++i) {
+    variableOf(sys, wrapAdd(top, i))
+        .setDouble(state, variableOf(sys, wrapAdd(s, i)).getDouble(state));
+  }
+  pc += 1;
+  NEXT;
+}
+lNop:
+  NEXT;
+
+#undef NEXT
+#undef OPERAND
+#undef PUSH
+#undef DROP
+#undef FAIL
+#undef VALUE
+#undef SET
+#undef BINARY
+#undef DOUBLE_BINARY
+#undef DOUBLE_UNARY
+}

@@ -1,0 +1,177 @@
+#pragma once
+// Program: the bytecode of one runtime model, shared by every guard, invariant, update, user
+// function, initialiser and query expression of its System, together with the interpreter's two
+// stacks and the peephole window over the newest instructions.
+//
+// The code is direct-threaded: the first word of every instruction is the address of the
+// interpreter code that executes it (see opcode.h for the instruction set), followed by 0 to 3
+// operand words. Every code word carries the source position it was compiled from. Invariant: the
+// stacks hold at least twice as many entries as the code emitted so far can push, so a run that
+// starts at the bottom never outgrows them; emit grows them (keeping their contents) as code grows.
+// The window lists the start of every instruction emitted since it was last closed (by label,
+// reserve, mark, halt or return); the optimiser rewrites only inside it.
+//
+//   ObjectRef<Program> program(new Program(system));
+//   program->emit(pos, opPush, 3);
+//   program->emit(pos, opPush, 4);
+//   program->emit(pos, opPlus);          // folded: push 7
+//   program->emit(pos, opHalt);
+//   program->execute(&state, 0);         // 1; program->intResult(1) == 7
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <vector>
+
+#include "base/object.h"
+#include "base/random_generator.h"
+#include "compiler/opcode.h"
+#include "language/position.h"
+#include "model/expression.h"
+#include "model/system.h"
+
+class PublicState;
+
+class Program : public base::Object {
+ public:
+  // A handler reference: the address of the interpreter code of one opcode.
+  using Handler = const void*;
+
+  explicit Program(ObjectRef<System> system);
+  ~Program() override;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // --- Emitting code
+  // ------------------------------------------------------------------------------ Appends one
+  // instruction with as many of the operands as the opcode takes, then (unless the optimiser is
+  // disabled, and except after halt and return) runs the peephole optimiser, which may raise
+  // CannotEvaluateExpression for a constant fold that cannot be computed. Throws Bug "Unsupported
+  // operation" for an opcode outside 0..84.
+  void emit(QELT::position_t position, int32_t opcode, int32_t a = 0, int32_t b = 0, int32_t c = 0);
+  // Closes the window; the index the next instruction will get (a jump target).
+  int32_t label();
+  // Overwrites code word `index` with `value`, sign-extended.
+  void patch(uint32_t index, int32_t value);
+  // Overwrites code word `index` with the handler of `opcode`.
+  void patchOpcode(uint32_t index, int32_t opcode);
+  // Closes the window and emits n nops at `position`; the index of the first.
+  int32_t reserve(QELT::position_t position, int32_t n);
+  // Saves the window, empties it and returns the code size; rollback(size) undoes everything
+  // emitted since. Every mark is matched by one rollback.
+  int32_t mark();
+  void rollback(uint32_t size);
+  // Cuts the code and positions back to `size` words; window entries at or beyond it go too. The
+  // push counters and the stacks are not changed.
+  void truncate(uint32_t size);
+
+  // --- Reading code
+  // ------------------------------------------------------------------------------- The opcode of
+  // the instruction starting at `index`; Bug when the word is no handler.
+  int32_t opcodeAt(uint32_t index) const;
+  // Operand word `k` (0-based) of the instruction at `index`.
+  int32_t operandAt(uint32_t index, uint32_t k) const {
+    return static_cast<int32_t>(code[index + 1 + k]);
+  }
+  static int32_t operandCount(int32_t opcode) { return operandCountOf(opcode); }
+  uint32_t size() const { return static_cast<uint32_t>(code.size()); }
+  const std::vector<uint64_t>& getCode() const { return code; }
+  const std::vector<QELT::position_t>& getPositions() const { return positions; }
+  const std::vector<uint32_t>& getWindow() const { return window; }
+
+  // One listing line (with its line end) for the instruction at `index`.
+  void printInstruction(std::ostream& out, uint32_t index) const;
+
+  // --- Running code
+  // ------------------------------------------------------------------------------- Runs from code
+  // index `start` until a halt and returns the number n of int stack cells the code left; the top
+  // one is intResult(n), the doubles left are doubleResult(0 .. doubleDepth()-1). `state` may be
+  // null for code that touches no state (a state access then throws Bug). A negative `start` only
+  // hands the interpreter's handler table to buildHandlerTables and returns 0. Throws
+  // CannotEvaluateExpression with the failing instruction's position for run-time errors;
+  // exceptions of the state and of process creation pass through.
+  int32_t execute(PublicState* state, int32_t start);
+  // Copies the 85 handler references and builds the reverse map (the first opcode wins).
+  void buildHandlerTables(const Handler* table);
+  // Cell i (1-based, push order) of the integers the last finished run left.
+  int32_t intResult(int32_t i) const { return intStack[static_cast<uint64_t>(intBase + i)]; }
+  // The floating-point values the last finished run left: how many, and value i (0 deepest).
+  int32_t doubleDepth() const { return doubleTop - doubleBase; }
+  double doubleResult(int32_t i) const {
+    return doubleStack[static_cast<uint64_t>(doubleBase + i)];
+  }
+
+  // --- The rest
+  // ----------------------------------------------------------------------------------- One
+  // peephole pass over the window (see optimiser.cpp).
+  void optimise();
+  // The runtime expression for the code at `index`: a shared constant, the variable itself, or a
+  // new ProgramExpression. The result carries no reference; the caller takes one.
+  Expression* makeExpression(uint32_t index, const Expression::VariableSet& reads,
+                             const Expression::VariableSet& writes);
+
+  System& getSystem() const { return *system; }
+  // The compiler that creates dynamic processes for opSpawn; not owned.
+  void setCompiler(DynamicTemplateCompiler* value) { compiler = value; }
+  RandomGenerator& getRandom() { return random; }
+  uint64_t getIntCapacity() const { return intCapacity; }
+  uint64_t getDoubleCapacity() const { return doubleCapacity; }
+  uint64_t getIntPushes() const { return intPushes; }
+  uint64_t getDoublePushes() const { return doublePushes; }
+  // Entry i of the integer stack (tests and dumps).
+  int32_t intStackAt(uint64_t i) const { return intStack[i]; }
+
+  // Whether "KORVEL_DISABLE_OPTIMISER" was in the environment at start-up.
+  static bool optimiserDisabled();
+  // Overrides the start-up setting (tests).
+  static void setOptimiserDisabled(bool disabled);
+
+ private:
+  Handler handlerOf(int32_t opcode) const;
+  void countPushes(int32_t opcode, int32_t operand);
+  void growStacks();
+  // Makes room for a run whose integer stack starts at `intFrom` and double stack at `doubleFrom`.
+  void ensureRunRoom(uint64_t intFrom, uint64_t doubleFrom);
+
+  // The rules of the optimiser, by window size (optimiser.cpp).
+  bool optimiseFour();
+  bool optimiseThree();
+  bool optimiseThreeDouble();
+  bool optimiseTwo();
+  bool optimiseTwoFolds();
+  bool optimiseTwoMoves();
+  bool optimiseDoubleFunction();
+  bool optimiseOne();
+  // The instruction `k` places back from the newest in the window (0 the newest).
+  uint32_t windowAt(uint32_t k) const { return window[window.size() - 1 - k]; }
+  void emitDouble(QELT::position_t position, double value);
+  double doubleOperand(uint32_t index) const;
+
+  Handler handlers[kOpcodeCount] = {};
+  std::map<uint64_t, int32_t> opcodeOf;
+  ObjectRef<System> system;
+  std::vector<uint64_t> code;
+  std::vector<QELT::position_t> positions;
+  std::vector<int32_t> intStack;
+  std::vector<double> doubleStack;
+  int32_t doubleTop = 0;
+  uint64_t intCapacity;
+  uint64_t doubleCapacity;
+  uint64_t intPushes = 1;
+  uint64_t doublePushes = 1;
+  std::vector<uint32_t> window;
+  std::vector<std::vector<uint32_t>> marks;
+  RandomGenerator random;
+  DynamicTemplateCompiler* compiler = nullptr;
+
+  // Runs started from inside a run (opSpawn compiling code, opDynamicEval) work above the cells of
+  // the run that started them; these record where the current and the last finished run began.
+  int32_t runDepth = 0;
+  int32_t nestedIntBase = 0;
+  int32_t nestedDoubleBase = 0;
+  int32_t intBase = 0;
+  int32_t doubleBase = 0;
+};
+
+// The listing of every instruction from index 0.
+std::ostream& operator<<(std::ostream& out, const Program& program);
