@@ -1,0 +1,28 @@
+#include "pipeline/delay_filter.h"
+
+#include <cassert>
+
+#include "model/symbolic_state.h"
+#include "model/system.h"
+#include "pipeline/property_keys.h"
+
+void DelayFilter::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertyActiveProc) activeProcesses = static_cast<const uint8_t*>(value);
+}
+
+bool DelayFilter::put(Successor* item) {
+  // The successor filter before this stage consumes the end markers.
+  assert(item != nullptr);
+  SymbolicState* state = item->state;
+  RecycleOnThrow guard(state);
+  const bool delayAllowed = !state->isCommittedOrUrgentMasked(activeProcesses) &&
+                            !state->hasUrgentSync(-1, activeProcesses);
+  if (delayAllowed) state->applyClockRates();
+  const bool invariantsHold = state->getSystem()->checkInvariants(*state, activeProcesses);
+  guard.release();
+  if (!invariantsHold) {
+    state->recycle();
+    return false;
+  }
+  return next->put(item);
+}

@@ -1,0 +1,242 @@
+#include "pipeline/transition_filter.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "model/channel_table.h"
+#include "model/edge.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+#include "model/process.h"
+#include "model/symbolic_state.h"
+#include "pipeline/property_keys.h"
+
+namespace {
+
+[[noreturn]] void throwOverflow(SymbolicState& state, uint32_t channel) {
+  std::ostringstream text;
+  state.print(text);
+  throw SuccessorException(text.str().c_str(), channelRecord(channel).name.c_str(),
+                           "$Combinatorial_explosion_caused_overflow");
+}
+
+[[noreturn]] void throwOutsideChannelSet(const Edge& edge, int32_t value) {
+  std::ostringstream text;
+  edge.print(text);
+  throw Bug("Synchronisation value " + std::to_string(value) + " outside the channel set of " +
+            text.str());
+}
+
+}  // namespace
+
+void TransitionFilter::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertySystem) {
+    system = static_cast<System*>(const_cast<void*>(value));
+  }
+}
+
+TransitionFilter::ChannelCounts TransitionFilter::countChannelUse() const {
+  ChannelCounts result;
+  result.send.assign(channelCount, 0);
+  result.receive.assign(channelCount, 0);
+  std::vector<uint64_t> processSend(channelCount), processReceive(channelCount);
+  std::vector<uint64_t> locationSend(channelCount), locationReceive(channelCount);
+  for (Process* process : processes) {
+    std::fill(processSend.begin(), processSend.end(), 0);
+    std::fill(processReceive.begin(), processReceive.end(), 0);
+    for (uint64_t l = 0; l < process->getLocations().size(); ++l) {
+      std::fill(locationSend.begin(), locationSend.end(), 0);
+      std::fill(locationReceive.begin(), locationReceive.end(), 0);
+      for (const ObjectRef<Edge>& edge : process->getOutgoing(l)) {
+        for (int32_t value : edge->getChannels()) {
+          const uint64_t id = static_cast<uint64_t>(value < 0 ? -int64_t{value} : value);
+          if (id == 0 || id > channelCount) continue;
+          ++(value > 0 ? locationSend : locationReceive)[id - 1];
+        }
+      }
+      for (uint32_t c = 0; c < channelCount; ++c) {
+        processSend[c] = std::max(processSend[c], locationSend[c]);
+        processReceive[c] = std::max(processReceive[c], locationReceive[c]);
+      }
+    }
+    for (uint32_t c = 0; c < channelCount; ++c) {
+      result.send[c] += processSend[c];
+      result.receive[c] += processReceive[c];
+      result.maxReceivers = std::max(result.maxReceivers, processReceive[c]);
+    }
+  }
+  return result;
+}
+
+void TransitionFilter::buildTables(const ChannelCounts& use, bool withReceivers) {
+  maxReceivers = withReceivers ? use.maxReceivers : 0;
+  sendStart.assign(channelCount, 0);
+  sendLimit.assign(channelCount, 0);
+  uint64_t offset = 0;
+  for (uint32_t c = 0; c < channelCount; ++c) {
+    sendStart[c] = offset;
+    offset += use.send[c];
+    sendLimit[c] = offset;
+  }
+  receiveStart.assign(withReceivers ? channelCount : 0, 0);
+  receiveLimit.assign(withReceivers ? channelCount : 0, 0);
+  for (uint32_t c = 0; withReceivers && c < channelCount; ++c) {
+    receiveStart[c] = offset;
+    offset += use.receive[c];
+    receiveLimit[c] = offset;
+  }
+  edgeBuffer.assign(offset, nullptr);
+  sendEnd = sendStart;
+  receiveEnd = receiveStart;
+  transition.assign(std::max<uint64_t>(processCount + 1, 3), nullptr);
+  counts.assign(processCount, 0);
+  rows.assign(processCount * std::max<uint64_t>(maxReceivers, 1), nullptr);
+}
+
+void TransitionFilter::prepare() {
+  if (!system) throw Bug("TransitionFilter: prepare without a system");
+  processes.clear();
+  for (const ObjectRef<Process>& process : system->getProcesses()) processes.push_back(process.get());
+  processCount = static_cast<uint32_t>(processes.size());
+  channelCount = static_cast<uint32_t>(channelTable().size());
+  buildTables(countChannelUse(), true);
+}
+
+void TransitionFilter::resetCursors() {
+  sendEnd = sendStart;
+  receiveEnd = receiveStart;
+}
+
+void TransitionFilter::fileSender(uint32_t id, Edge* edge) {
+  if (id == 0 || id > channelCount || sendEnd[id - 1] == sendLimit[id - 1]) {
+    throwOutsideChannelSet(*edge, static_cast<int32_t>(id));
+  }
+  edgeBuffer[sendEnd[id - 1]++] = edge;
+}
+
+void TransitionFilter::fileReceiver(uint32_t id, Edge* edge) {
+  if (id == 0 || id > channelCount || receiveEnd[id - 1] == receiveLimit[id - 1]) {
+    throwOutsideChannelSet(*edge, -static_cast<int32_t>(id));
+  }
+  edgeBuffer[receiveEnd[id - 1]++] = edge;
+}
+
+void TransitionFilter::emit(SymbolicState* state) {
+  Successor item{state, transition.data(), nullptr};
+  next->put(&item);
+}
+
+uint64_t TransitionFilter::multiplyChecked(uint64_t total, uint64_t factor, SymbolicState& state,
+                                           uint32_t channel) {
+  uint64_t product;
+  // Any wrap-around counts as overflow, not only one that makes the product smaller.
+  if (__builtin_mul_overflow(total, factor, &product)) throwOverflow(state, channel);
+  return product;
+}
+
+bool TransitionFilter::scanProcesses(SymbolicState* state, bool committed) {
+  bool sends = false;
+  for (uint32_t i = 0; i < processCount; ++i) {
+    Location* location = state->getLocation(i);
+    for (const ObjectRef<Edge>& edge : processes[i]->getOutgoing(location->getNumber())) {
+      if (!edge->evaluateGuard(*state)) continue;
+      const int32_t value = edge->getSync()->evaluate(*state);
+      if (!acceptChannel(value)) continue;
+      if (value < 0) {
+        fileReceiver(static_cast<uint32_t>(-int64_t{value}), edge.get());
+      } else if (value == 0) {
+        if (committed && !location->isCommitted()) continue;
+        transition[0] = edge.get();
+        emit(state);
+      } else {
+        fileSender(static_cast<uint32_t>(value), edge.get());
+        sends = true;
+      }
+    }
+  }
+  return sends;
+}
+
+void TransitionFilter::emitBinary(SymbolicState* state, uint32_t channel, bool committed) {
+  const uint32_t c = channel - 1;
+  for (uint64_t s = sendStart[c]; s < sendEnd[c]; ++s) {
+    Edge* sender = edgeBuffer[s];
+    const int32_t ps = sender->getProcess()->getNumber();
+    const bool senderCommitted = state->getLocation(ps)->isCommitted();
+    for (uint64_t r = receiveStart[c]; r < receiveEnd[c]; ++r) {
+      Edge* receiver = edgeBuffer[r];
+      const int32_t pr = receiver->getProcess()->getNumber();
+      if (pr == ps) continue;
+      if (committed && !senderCommitted && !state->getLocation(pr)->isCommitted()) continue;
+      transition[0] = sender;
+      transition[1] = receiver;
+      transition[2] = nullptr;
+      emit(state);
+    }
+  }
+}
+
+void TransitionFilter::emitBroadcast(SymbolicState* state, uint32_t channel, bool committed) {
+  const uint32_t c = channel - 1;
+  for (uint64_t s = sendStart[c]; s < sendEnd[c]; ++s) {
+    Edge* sender = edgeBuffer[s];
+    const int32_t ps = sender->getProcess()->getNumber();
+    std::fill(counts.begin(), counts.end(), 0);
+    bool committedOk = state->getLocation(ps)->isCommitted();
+    for (uint64_t r = receiveStart[c]; r < receiveEnd[c]; ++r) {
+      Edge* receiver = edgeBuffer[r];
+      const int32_t p = receiver->getProcess()->getNumber();
+      if (p == ps) continue;
+      // A process's receivers come from one location, which the row width was sized for.
+      if (counts[p] == maxReceivers) throwOutsideChannelSet(*receiver, -static_cast<int32_t>(channel));
+      rows[p * maxReceivers + counts[p]++] = receiver;
+      committedOk = committedOk || state->getLocation(p)->isCommitted();
+    }
+    if (committed && !committedOk) continue;
+    uint64_t total = 1;
+    for (uint32_t p = 0; p < processCount; ++p) {
+      if (counts[p] > 0) total = multiplyChecked(total, counts[p], *state, channel);
+    }
+    transition[0] = sender;
+    for (uint64_t k = 0; k < total; ++k) {
+      uint64_t rem = k;
+      uint64_t n = 1;
+      for (uint32_t p = 0; p < processCount; ++p) {
+        if (counts[p] == 0) continue;
+        transition[n++] = rows[p * maxReceivers + rem % counts[p]];
+        rem /= counts[p];
+      }
+      transition[n] = nullptr;
+      emit(state);
+    }
+  }
+}
+
+bool TransitionFilter::put(SymbolicState* state) {
+  {
+    RecycleOnThrow guard(state);
+    transition[1] = transition[2] = nullptr;
+    resetCursors();
+    const bool committed = state->isCommitted(-1);
+    if (scanProcesses(state, committed)) {
+      for (uint32_t channel = 1; channel <= channelCount; ++channel) {
+        const uint32_t c = channel - 1;
+        const bool broadcast = channelRecord(channel).broadcast;
+        if (sendEnd[c] == sendStart[c]) continue;
+        if (receiveEnd[c] == receiveStart[c] && !broadcast) continue;
+        if (broadcast) {
+          emitBroadcast(state, channel, committed);
+        } else {
+          emitBinary(state, channel, committed);
+        }
+      }
+      transition[2] = nullptr;
+    }
+    guard.release();
+  }
+  // With the end item the state passes downstream.
+  transition[0] = nullptr;
+  Successor end{state, transition.data(), nullptr};
+  return next->put(&end);
+}
