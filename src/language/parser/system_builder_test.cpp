@@ -174,17 +174,26 @@ TEST_F(SystemBuilderModel, InstancesProcessesAndPriorities) {
   EXPECT_EQ(spawn[1].toString(), "1");
 }
 
-// The constructs whose text forms read back as model text (references, multi-dimensional arrays,
-// records, scalar sets and dynamic templates print in forms the grammar does not read).
+// A model whose every construct has a text form that reads back as model text.
 const char* const kRoundTripModel = R"(
 const int N = 2;
 typedef int[0, N] id_t;
+typedef scalar[3] S;
+typedef struct { int a; bool b; } pair_t;
 int[0, 5] level = 1;
 int grid[N + 1];
+int table[2][N] = {{1, 2}, {3, 4}};
+pair_t pair = {1, true};
+meta int scratch;
+int counts[S];
 clock x;
 chan go[N + 1], done;
 urgent chan hurry;
 bool flag = true;
+
+void bump(int &v) {
+    v++;
+}
 
 int pick(int k) {
     int s = 0;
@@ -196,6 +205,7 @@ int pick(int k) {
         s--;
     } while (s > 3);
     grid[0] = s;
+    bump(table[1][0]);
     return s * 2;
 }
 
@@ -239,7 +249,10 @@ TEST(SystemBuilder, DumpParsesBackToTheSameDump) {
   // The dump holds what the model says, not only what the dumper keeps stable.
   for (const char* part : {"P2(const id_t i) = P(i, level);", "system P1, R < P2;",
                            "c -u-> a { guard 1; sync done?; assign level = pick(local); }",
-                           "chan priority go[0], done < default;", "return s * 2;"}) {
+                           "chan priority go[0], done < default;", "return s * 2;",
+                           "int table[2][N] = {{1, 2}, {3, 4}};", "void bump(int &v)",
+                           "int counts[S];", "meta int scratch;",
+                           "typedef struct { int a; bool b; } pair_t;"}) {
     EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
   }
 }

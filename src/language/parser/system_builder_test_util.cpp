@@ -69,7 +69,7 @@ std::string dumpInstance(const QELT::instance_t& instance) {
   std::vector<std::string> free;
   for (size_t i = 0; i < instance.unbound; ++i) {
     const symbol_t& s = instance.parameters[int32_t(i)];
-    free.push_back(s.getType().toDeclarationString() + " " + s.getName());
+    free.push_back(s.getType().toDeclarationString(s.getName()));
   }
   std::vector<std::string> arguments;
   const QELT::frame_t params = instance.templ->parameters;
