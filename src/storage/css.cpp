@@ -1,0 +1,316 @@
+#include "storage/css.h"
+
+#include <cstdlib>
+
+#include "base/data_allocator.h"
+#include "base/hash.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+#include "model/symbolic_state.h"
+#include "model/system.h"
+
+namespace {
+
+constexpr int32_t kCopyIntegers = 0;
+constexpr int32_t kCompressIntegers = 1;
+constexpr int32_t kDbmCopy16 = 1;
+constexpr int32_t kMinDbm16 = 3;
+
+uint32_t hashWords(const void* data, size_t bytes) {
+  return static_cast<uint32_t>(hashBytes(data, bytes, 0));
+}
+
+// The hash of a zone: for the empty zone handle the low half of its word, otherwise the hash of
+// its matrix.
+uint32_t zoneHash(const dbm::dbm_t& zone) {
+  if (zone.isEmpty()) return static_cast<uint32_t>(zone.word());
+  const size_t n = zone.getDimension();
+  return hashWords(zone.getMatrix(), n * n * sizeof(dbm::raw_bound_t));
+}
+
+}  // namespace
+
+CSS::CSS(System& system, bool reduce)
+    : integerCount_(static_cast<uint32_t>(system.getIntegerCount())),
+      metaCount_(static_cast<uint32_t>(system.getMetaCount())),
+      ownerCounters_{-1},
+      locations_(&system.getLocationTable()) {
+  ObjectRef<base::DataAllocator> allocator(new base::DataAllocator);
+  discrete_ = storage::DiscreteStorage::create(allocator.get(), 0,
+                                               reduce ? kCompressIntegers : kCopyIntegers);
+  zones_ = storage::ZoneStorage::create(allocator.get(), 0, reduce ? kMinDbm16 : kDbmCopy16);
+}
+
+CSS::~CSS() {
+  for (uint64_t b = 0; b < table_.bucketCount(); ++b) {
+    for (IntrusiveHashTable::Element* e = table_.bucket(b); e != nullptr;) {
+      Node* node = asNode(e);
+      e = e->next;
+      releaseParts(node);
+      std::free(node);
+    }
+  }
+}
+
+CSS::Key CSS::makeKey(SymbolicState& state) {
+  const IntVector& integers = state.integerVector();
+  return Key{hashWords(state.locationVector(), state.getProcessCount() * sizeof(Location*)),
+             hashWords(integers.cells, integers.count * sizeof(int32_t)), &state};
+}
+
+uint32_t CSS::entryHash(const Key& key) {
+  // The mixing step of the lookup2 hash over (location hash, integer hash, 0): nine rounds of
+  // x -= y; x -= z; x ^= z shifted.
+  auto right = [](uint32_t& x, uint32_t y, uint32_t z, int shift) {
+    x -= y;
+    x -= z;
+    x ^= z >> shift;
+  };
+  auto left = [](uint32_t& x, uint32_t y, uint32_t z, int shift) {
+    x -= y;
+    x -= z;
+    x ^= z << shift;
+  };
+  uint32_t a = key.locationHash;
+  uint32_t b = key.integerHash;
+  uint32_t c = 0;
+  right(a, b, c, 13);
+  left(b, c, a, 8);
+  right(c, a, b, 13);
+  right(a, b, c, 12);
+  left(b, c, a, 16);
+  right(c, a, b, 5);
+  right(a, b, c, 3);
+  left(b, c, a, 10);
+  right(c, a, b, 15);
+  return c;
+}
+
+Location* CSS::locationBase() const {
+  return locations_->size() == 0 ? nullptr : &locations_->at(0);
+}
+
+uint32_t CSS::newOwner() {
+  if (nextOwner_ > kOwnerMask) throw Bug("Too many owners in the state store");
+  ownerCounters_.push_back(0);
+  return nextOwner_++;
+}
+
+void CSS::checkOwner(uint32_t owner) const {
+  if (owner >= ownerCounters_.size()) throw Bug("Unknown owner in the state store");
+}
+
+int32_t CSS::ownerEntries(uint32_t owner) const {
+  return owner != 0 && owner < ownerCounters_.size() ? ownerCounters_[owner] : 0;
+}
+
+void CSS::store(const Key& key, const dbm::dbm_t& zone, uint32_t owner, Node* node) {
+  if (owner == 0) throw Bug("Unknown owner in the state store");
+  checkOwner(owner);
+  SymbolicState& state = *key.state;
+  const int32_t* metas = state.metaVector().cells;
+  node->integers =
+      discrete_->storeInts(state.integerVector().cells, integerCount_, key.integerHash);
+  node->metas =
+      discrete_->storeInts(metas, metaCount_, hashWords(metas, metaCount_ * sizeof(int32_t)));
+  node->locations = discrete_->storePointers(state.locationVector(),
+                                             static_cast<uint32_t>(state.getProcessCount()),
+                                             key.locationHash, locationBase());
+  node->zone = zones_->store(zone, zoneHash(zone));
+  node->criterion = stateCriterion(state);
+  node->tag = owner | kHeld;
+  node->hash = entryHash(key);
+  table_.insert(node);
+  ++ownerCounters_[owner];
+}
+
+CSS::Iterator CSS::find(const Key& key, const OwnerSet& owners) {
+  const uint32_t hash = entryHash(key);
+  SymbolicState& state = *key.state;
+  const auto processes = static_cast<uint32_t>(state.getProcessCount());
+  const Location* base = locationBase();
+  for (IntrusiveHashTable::Element* e = table_.bucket(table_.bucketOf(hash)); e != nullptr;
+       e = e->next) {
+    Node* node = asNode(e);
+    if (node->hash == hash && owns(owners, node->owner()) &&
+        discrete_->equalsPointers(state.locationVector(), processes, base, node->locations) &&
+        discrete_->equalsInts(state.integerVector().cells, integerCount_, node->integers)) {
+      return Iterator{&owners, node};
+    }
+  }
+  return Iterator{&owners, nullptr};
+}
+
+void CSS::nextSameKey(Iterator& iterator) {
+  const Node* current = iterator.node;
+  for (IntrusiveHashTable::Element* e = current->next; e != nullptr; e = e->next) {
+    Node* node = asNode(e);
+    if (node->locations == current->locations && node->integers == current->integers &&
+        owns(*iterator.owners, node->owner())) {
+      iterator.node = node;
+      return;
+    }
+  }
+  iterator.node = nullptr;
+}
+
+CSS::Node* CSS::firstOwned(Node* node, uint64_t bucket, const OwnerSet& owners) const {
+  for (IntrusiveHashTable::Element* e = node; e != nullptr; e = e->next) {
+    if (owns(owners, asNode(e)->owner())) return asNode(e);
+  }
+  for (; bucket < table_.bucketCount(); ++bucket) {
+    for (IntrusiveHashTable::Element* e = table_.bucket(bucket); e != nullptr; e = e->next) {
+      if (owns(owners, asNode(e)->owner())) return asNode(e);
+    }
+  }
+  return nullptr;
+}
+
+CSS::Iterator CSS::begin(const OwnerSet& owners) {
+  return Iterator{&owners, firstOwned(nullptr, 0, owners)};
+}
+
+void CSS::nextOwnedBy(Iterator& iterator) {
+  Node* current = iterator.node;
+  iterator.node =
+      firstOwned(asNode(current->next), table_.bucketOf(current->hash) + 1, *iterator.owners);
+}
+
+void CSS::restore(const Node* node, SymbolicState& state) {
+  locationScratch_.resize(discrete_->size(node->locations));
+  const uint32_t processes =
+      discrete_->readPointers(locationScratch_.data(), node->locations, locationBase());
+  for (uint32_t p = 0; p < processes; ++p) state.setLocation(p, locationScratch_[p]);
+  discrete_->readInts(state.integerVectorMutable().cells, node->integers);
+  if (node->metas != 0) discrete_->readInts(state.metaVectorMutable().cells, node->metas);
+  dbm::dbm_t zone;
+  zones_->read(zone, node->zone);
+  state.zone.assignDbm(zone);
+  noOpStateHook(&state);
+}
+
+void CSS::setOwner(Node* node, uint32_t owner) {
+  if (owner == 0) {
+    remove(node);
+    return;
+  }
+  checkOwner(owner);
+  const uint32_t old = node->owner();
+  if (owner == old) return;
+  if (old == 0) throw Bug("Entry is not in the state store");
+  --ownerCounters_[old];
+  node->tag = (node->tag & ~kOwnerMask) | owner;
+  ++ownerCounters_[owner];
+}
+
+void CSS::reassignOwners(const OwnerSet& owners, uint32_t owner) {
+  if (owner != 0) checkOwner(owner);
+  for (uint64_t b = 0; b < table_.bucketCount(); ++b) {
+    for (IntrusiveHashTable::Element* e = table_.bucket(b); e != nullptr;) {
+      Node* node = asNode(e);
+      e = e->next;
+      if (owns(owners, node->owner())) setOwner(node, owner);
+    }
+  }
+}
+
+void CSS::releaseParts(Node* node) {
+  discrete_->release(node->integers);
+  discrete_->release(node->metas);
+  discrete_->release(node->locations);
+  zones_->release(node->zone);
+}
+
+void CSS::remove(Node* node) {
+  // A held node that was removed before is no longer in the table: its parts are released already.
+  if (node->owner() == 0) return;
+  --ownerCounters_[node->owner()];
+  table_.remove(node);
+  releaseParts(node);
+  if ((node->tag & kHeld) != 0) {
+    node->tag &= ~kOwnerMask;
+  } else {
+    std::free(node);
+  }
+}
+
+void CSS::releaseStored(Node* node) {
+  discrete_->release(node->metas);
+  node->metas = 0;
+}
+
+void CSS::mergeHull(dbm::fed_t& fed, const Node* node) {
+  fed.convexHull();
+  if (fed.isEmpty()) {
+    dbm::dbm_t stored;
+    zones_->read(stored, node->zone);
+    fed.assignDbm(stored);
+    return;
+  }
+  zones_->addTo(fed.writableFirst()->dbm, node->zone);
+}
+
+bool CSS::relationWithNode(const dbm::fed_t& fed, int32_t criterion, const Node* node) {
+  if (node->criterion > criterion) return false;
+  for (const dbm::MemberNode* m = fed.first(); m != nullptr; m = m->next) {
+    switch (zones_->relation(m->dbm, node->zone)) {
+      case dbm::Different:
+      case dbm::Superset:
+        break;
+      case dbm::Subset:
+      case dbm::Equal:
+        return true;
+      default:
+        throw Bug("Invalid relation in CSS::relationWithNode");
+    }
+  }
+  return false;
+}
+
+int32_t CSS::relateAndEliminate(dbm::fed_t& fed, int32_t criterion, const Node* node) {
+  fed.makeUnique();
+  dbm::MemberNode** link = &fed.header()->first;
+  while (*link != nullptr) {
+    bool drop = false;
+    switch (zones_->relation((*link)->dbm, node->zone)) {
+      case dbm::Different:
+        break;
+      case dbm::Superset:
+        if (node->criterion >= criterion) return 1;
+        break;
+      case dbm::Subset:
+        drop = criterion >= node->criterion;
+        break;
+      case dbm::Equal:
+        if (criterion < node->criterion) return 1;
+        drop = true;
+        break;
+      default:
+        throw Bug("Invalid relation in CSS::relateAndEliminate");
+    }
+    if (drop) {
+      dbm::fed_t::removeNodeAfter(link, fed.header());
+    } else {
+      link = &(*link)->next;
+    }
+  }
+  return fed.isEmpty() ? 2 : 0;
+}
+
+bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& eliminating,
+                        const OwnerSet& relating, const OwnerSet& searched) {
+  const int32_t criterion = stateCriterion(*key.state);
+  Iterator iterator = find(key, searched);
+  while (iterator.node != nullptr) {
+    Node* node = iterator.node;
+    nextSameKey(iterator);  // first, since the node may be removed
+    if (owns(relating, node->owner())) {
+      const int32_t g = relateAndEliminate(fed, criterion, node);
+      if (g == 2) return true;
+      if (g == 1 && eliminating.count(node->owner()) != 0) remove(node);
+    } else if (relationWithNode(fed, criterion, node)) {
+      remove(node);
+    }
+  }
+  return false;
+}

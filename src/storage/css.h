@@ -1,0 +1,163 @@
+#pragma once
+// CSS: the one store of explored symbolic states of a verification run, shared by its lists.
+//
+// An entry (a CSS::Node) holds one zone of one state: the state's locations, integer and meta
+// variables as handles of a storage::DiscreteStorage, the zone as a handle of a
+// storage::ZoneStorage, the state criterion when it was stored, and an owner tag. Every list of the
+// run keeps its entries under owner ids of its own (from newOwner), so a state moves from waiting
+// to passed, or from list to list, by a change of owner instead of a copy. Entries of one discrete
+// part share one entry hash, found from the CSS::Key of a state; inclusion checks compare a new
+// federation with the zones stored for its discrete part, drop the members already covered and
+// delete stored entries the new zone covers. A smaller criterion is better: a stored entry covers
+// a new zone only when its criterion is not larger than the new state's.
+//
+// Nodes are the callers' memory (malloc'd, usually with the caller's data behind the header).
+// store sets the held bit; a removed node whose held bit is set keeps its memory (owner 0) for the
+// holder to free, any other removed node is freed at once. Destroying the CSS frees every node
+// still in its table.
+//
+//   ObjectRef<CSS> css(new CSS(system, false));
+//   uint32_t passed = css->newOwner();
+//   CSS::Key key = CSS::makeKey(*state);
+//   if (!css->findIncluding(key, state->zone, {passed}, {passed}, {passed})) {
+//     for (each member m of state->zone) css->store(key, m, passed, node = malloc(...));
+//   }
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "base/intrusive_hash_table.h"
+#include "base/object.h"
+#include "storage/discrete_storage.h"
+#include "storage/zone_storage.h"
+#include "zones/dbm_handle.h"
+#include "zones/fed.h"
+
+class Location;
+class LocationTable;
+class SymbolicState;
+class System;
+
+class CSS : public base::Object {
+ public:
+  static constexpr uint32_t kOwnerMask = (1u << 28) - 1;
+  static constexpr uint32_t kHeld = 1u << 28;
+
+  // The header of one entry; the caller allocates it with malloc.
+  struct Node : IntrusiveHashTable::Element {
+    storage::Handle locations;
+    storage::Handle integers;
+    storage::Handle metas;
+    storage::Handle zone;
+    int32_t criterion;
+    // Bits 0-27 the owner (0: not stored), bit 28 held, bits 29-31 the lists' own flags.
+    uint32_t tag;
+
+    uint32_t owner() const { return tag & kOwnerMask; }
+  };
+
+  // How a state is looked up: the 32-bit hashes of its location array and integer vector.
+  struct Key {
+    uint32_t locationHash;
+    uint32_t integerHash;
+    SymbolicState* state;
+  };
+
+  // An empty set stands for every owner (except where an operation says otherwise).
+  using OwnerSet = std::set<uint32_t>;
+
+  // A position among the entries: no node at the end. It refers to the owner set it was made
+  // with, which must outlive it (find and begin refuse temporary sets).
+  struct Iterator {
+    const OwnerSet* owners;
+    Node* node;
+  };
+
+  // Stores of type 0 ("Copy integers") and 1 ("DBM copy on int16 without diagonal"), or with
+  // `reduce` of type 1 ("Compress integers") and 3 ("DBM minimal graph reduction on int16").
+  CSS(System& system, bool reduce);
+  CSS(const CSS&) = delete;
+  CSS& operator=(const CSS&) = delete;
+  ~CSS() override;
+
+  // The key of a state: hashBytes (seed 0, low 32 bits) of its location pointers and of its
+  // integer variables.
+  static Key makeKey(SymbolicState& state);
+  // The entry hash of a key; equal for all entries of one discrete part.
+  static uint32_t entryHash(const Key& key);
+
+  // The next owner id. Throws Bug when the ids would no longer fit the tag.
+  uint32_t newOwner();
+  // Fills the node with the key's state and one (non-empty) zone under the owner and inserts it.
+  // Throws Bug for owner 0 or an owner not handed out.
+  void store(const Key& key, const dbm::dbm_t& zone, uint32_t owner, Node* node);
+  // The first entry of the key's discrete part (locations and integers; meta variables take no
+  // part) owned by a member of the set.
+  Iterator find(const Key& key, const OwnerSet& owners);
+  Iterator find(const Key& key, OwnerSet&& owners) = delete;
+  // The next entry of the same bucket with the same location and integer handles and an owner in
+  // the set; no node when there is none.
+  void nextSameKey(Iterator& iterator);
+  // The first entry, in bucket and chain order, owned by a member of the set.
+  Iterator begin(const OwnerSet& owners);
+  Iterator begin(OwnerSet&& owners) = delete;
+  // The next such entry after the current one. The current node must still be in the table.
+  void nextOwnedBy(Iterator& iterator);
+
+  // Writes the entry's locations, variables and zone (as the whole federation) into the state; a
+  // released meta part leaves the state's meta variables as they were.
+  void restore(const Node* node, SymbolicState& state);
+  // Moves the entry to the owner; owner 0 removes it. Throws Bug for an owner not handed out and
+  // for moving a removed node.
+  void setOwner(Node* node, uint32_t owner);
+  // Moves every entry owned by a member of the set to the owner, or removes them for owner 0.
+  void reassignOwners(const OwnerSet& owners, uint32_t owner);
+  // Unlinks the entry and releases its stored parts; frees the node unless it is held. Nothing
+  // for a held node that was removed already.
+  void remove(Node* node);
+  // Releases the entry's meta-variable part.
+  void releaseStored(Node* node);
+  // The federation becomes its convex hull widened by the entry's zone.
+  void mergeHull(dbm::fed_t& fed, const Node* node);
+  // True when the entry covers a member of the federation (its criterion is not larger than
+  // `criterion` and the member lies within its zone).
+  bool relationWithNode(const dbm::fed_t& fed, int32_t criterion, const Node* node);
+  // Drops from the federation the members the entry covers. 1: the new state covers the entry
+  // (answered at once); 2: nothing is left of the federation; 0 otherwise.
+  int32_t relateAndEliminate(dbm::fed_t& fed, int32_t criterion, const Node* node);
+  // True when the searched entries cover the state of the key. Entries of relating owners remove
+  // what they cover from the federation and are deleted, when their owner is eliminating, if the
+  // new state covers them; entries of other searched owners are deleted when they cover a member.
+  // The eliminating set is taken literally: an empty set deletes nothing.
+  bool findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& eliminating,
+                     const OwnerSet& relating, const OwnerSet& searched);
+
+  // Number of entries of an owner (0 for an owner not handed out).
+  int32_t ownerEntries(uint32_t owner) const;
+  uint64_t size() const { return table_.size(); }
+  storage::DiscreteStorage& discreteStorage() { return *discrete_; }
+  storage::ZoneStorage& zoneStorage() { return *zones_; }
+
+ private:
+  static bool owns(const OwnerSet& owners, uint32_t owner) {
+    return owners.empty() || owners.count(owner) != 0;
+  }
+  static Node* asNode(IntrusiveHashTable::Element* element) { return static_cast<Node*>(element); }
+  // The first record of the location table, the base of stored location arrays.
+  Location* locationBase() const;
+  void checkOwner(uint32_t owner) const;
+  // The first node owned by a member of the set from `node` on, then from bucket `bucket` on.
+  Node* firstOwned(Node* node, uint64_t bucket, const OwnerSet& owners) const;
+  void releaseParts(Node* node);
+
+  uint32_t nextOwner_ = 1;
+  uint32_t integerCount_;
+  uint32_t metaCount_;
+  IntrusiveHashTable table_;
+  std::vector<int32_t> ownerCounters_;
+  LocationTable* locations_;  // the System's; not owned
+  ObjectRef<storage::DiscreteStorage> discrete_;
+  ObjectRef<storage::ZoneStorage> zones_;
+  std::vector<Location*> locationScratch_;
+};

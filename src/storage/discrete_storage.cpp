@@ -1,0 +1,18 @@
+#include "storage/discrete_storage.h"
+
+#include "storage/compress_int_storage.h"
+#include "storage/copy_int_storage.h"
+
+namespace storage {
+
+DiscreteStorage* DiscreteStorage::create(base::DataAllocator* allocator, uint32_t growthShift,
+                                         int32_t type) {
+  if (type == 1) return new CompressIntStorage(allocator, growthShift);
+  return new CopyIntStorage(allocator, growthShift);
+}
+
+const char* DiscreteStorage::typeName(int32_t type) {
+  return type == 1 ? "Compress integers" : "Copy integers";
+}
+
+}  // namespace storage

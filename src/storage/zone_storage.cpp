@@ -1,0 +1,69 @@
+#include "storage/zone_storage.h"
+
+#include <algorithm>
+
+#include "base/masked_buckets.h"
+#include "storage/dbm_storage.h"
+
+namespace storage {
+
+ZoneStorage* ZoneStorage::create(base::DataAllocator* allocator, uint32_t growthShift,
+                                 int32_t type) {
+  switch (type) {
+    case 0:
+      return new DBMStorage(allocator, growthShift, false);
+    case 2:
+      return new MinDBMStorage(allocator, growthShift, false);
+    case 3:
+      return new MinDBMStorage(allocator, growthShift, true);
+    default:
+      return new DBMStorage(allocator, growthShift, true);
+  }
+}
+
+const char* ZoneStorage::typeName(int32_t type) {
+  switch (type) {
+    case 0:
+      return "DBM copy without diagonal";
+    case 2:
+      return "DBM minimal graph reduction";
+    case 3:
+      return "DBM minimal graph reduction on int16";
+    default:
+      return "DBM copy on int16 without diagonal";
+  }
+}
+
+void ZoneStorage::setProperty(const char*, const void*) {}
+
+AbstractZoneStorage::AbstractZoneStorage(base::DataAllocator* allocator, uint32_t growthShift)
+    : allocator_(allocator), shift_(growthShift), buckets_(new Entry*[kInitialMask + 1]()) {}
+
+AbstractZoneStorage::~AbstractZoneStorage() { delete[] buckets_; }
+
+void AbstractZoneStorage::link(Entry* entry, uint32_t hash) {
+  Entry*& head = buckets_[hash & mask_];
+  entry->next = head;
+  entry->link = &head;
+  if (head != nullptr) head->link = &entry->next;
+  head = entry;
+  ++count_;
+  if (growable_ && (mask_ >> shift_) < count_) {
+    base_doubleBucketsLinked(buckets_, mask_);
+    growable_ = mask_ < kMaxMask;
+  }
+}
+
+void AbstractZoneStorage::unlink(Entry* entry) {
+  *entry->link = entry->next;
+  if (entry->next != nullptr) entry->next->link = entry->link;
+  entry->next = nullptr;
+  --count_;
+}
+
+void AbstractZoneStorage::forgetEntries() {
+  count_ = 0;
+  std::fill(buckets_, buckets_ + uint64_t{mask_} + 1, nullptr);
+}
+
+}  // namespace storage
