@@ -1,6 +1,5 @@
 #pragma once
-// Test support for the pipeline tests: a small hand-built network, a stand-in for the copy stage
-// and a collecting sink.
+// Test support for the pipeline tests: a small hand-built network and a collecting sink.
 //
 // The network: clocks x (1) and y (2); channels a (1, binary), b (2, broadcast), u (3, urgent).
 //   P: p0 (x <= 10), p1 (x <= 4), p2 (committed)
@@ -123,20 +122,6 @@ inline Edge* const* transitionOf(std::vector<Edge*> edges) {
   edges.push_back(nullptr);
   return internEdgeVector(edges.data());
 }
-
-// Stands in for the copy stage: each transition goes on with its own clone of the state, the end
-// item recycles the source and becomes the null end marker.
-class CopyStage : public pipeline::AbstractFilter<Successor, Successor> {
- public:
-  bool put(Successor* item) override {
-    if (!hasTransition(*item)) {
-      item->state->recycle();
-      return next->put(nullptr);
-    }
-    Successor copy{item->state->clone(), item->edges, item->constraint};
-    return next->put(&copy);
-  }
-};
 
 // The end of a chain: keeps each successor (its state, interned transition and constraint) and
 // counts the end markers; recycles the states it holds when it dies.

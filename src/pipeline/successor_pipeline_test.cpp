@@ -10,6 +10,7 @@
 
 #include "base/property_keys.h"
 #include "pipeline/delay_filter.h"
+#include "pipeline/exploration_filters.h"
 #include "pipeline/pipeline_test_support.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/successor_filter.h"
@@ -19,7 +20,6 @@
 namespace {
 
 using pipeline_test::Collector;
-using pipeline_test::CopyStage;
 using pipeline_test::diagonal;
 using pipeline_test::expectZone;
 using pipeline_test::Network;
@@ -36,7 +36,7 @@ struct Expected {
 struct Chain {
   Chain(Network& net, bool broadcast) {
     transitions = TransitionFilter::create();
-    auto* copy = new CopyStage;
+    auto* copy = LazyCopyFilter::create();
     SuccessorFilter* successors = broadcast ? SuccessorFilterBroadcast::create()
                                             : SuccessorFilter::create();
     auto* delay = DelayFilter::create();

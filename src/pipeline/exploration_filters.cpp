@@ -1,0 +1,50 @@
+#include "pipeline/exploration_filters.h"
+
+#include "model/symbolic_state.h"
+#include "model/transition.h"
+#include "pipeline/property_keys.h"
+
+namespace {
+
+// Forwards a temporary item with a null constraint; the answer is of no interest to the caller.
+void forward(pipeline::Sink<Successor>* next, SymbolicState* state, Edge* const* edges) {
+  Successor successor{state, edges, nullptr};
+  next->put(&successor);
+}
+
+}  // namespace
+
+bool LazyCopyFilter::put(Successor* item) {
+  if (hasTransition(*item)) {
+    if (pending[0] != nullptr) forward(next, item->state->clone(), pending);
+    pending = internEdgeVector(item->edges);
+    return true;
+  }
+  if (pending[0] == nullptr) {
+    item->state->recycle();
+    return true;
+  }
+  Edge* const* last = pending;
+  pending = noTransition();
+  forward(next, item->state, last);
+  next->put(nullptr);
+  return true;
+}
+
+void QueryFilter::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertyExpression) {
+    expression = ObjectRef<Expression>(static_cast<Expression*>(const_cast<void*>(value)));
+  }
+}
+
+bool QueryFilter::put(Successor* item) {
+  SymbolicState* state = item->state;
+  RecycleOnThrow guard(state);
+  const bool holds = expression->evaluate(*state) != 0;
+  guard.release();
+  if (!holds) {
+    state->recycle();
+    return false;
+  }
+  return next->put(item);
+}

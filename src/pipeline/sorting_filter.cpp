@@ -1,0 +1,59 @@
+#include "pipeline/sorting_filter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "model/symbolic_state.h"
+#include "pipeline/property_keys.h"
+
+bool RandomSortingFilter::put(Successor* item) {
+  if (item != nullptr) buffered.push_back(*item);
+  return true;
+}
+
+void RandomSortingFilter::cleanup() {
+  for (Successor& s : buffered) s.state->recycle();
+  buffered.clear();
+}
+
+bool RandomSortingFilter::flush(bool) {
+  const uint64_t n = buffered.size();
+  for (uint64_t i = 1; i < n; ++i) {
+    const uint64_t j = static_cast<uint64_t>(lrand48()) % (i + 1);
+    if (j != i) std::swap(buffered[i], buffered[j]);
+  }
+  std::vector<Successor> out;
+  out.swap(buffered);
+  for (Successor& s : out) next->put(&s);
+  return true;
+}
+
+void CostSortingFilter::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertyPruning) {
+    cost = reinterpret_cast<CostFunction>(const_cast<void*>(value));
+  }
+}
+
+bool CostSortingFilter::put(Successor* item) {
+  if (item == nullptr) return true;
+  const auto tie = static_cast<int32_t>(lrand48());
+  const int32_t value = cost != nullptr ? cost(item->state) : 0;
+  buffered.push_back({value, tie, *item});
+  return true;
+}
+
+void CostSortingFilter::cleanup() {
+  for (Entry& e : buffered) e.successor.state->recycle();
+  buffered.clear();
+}
+
+bool CostSortingFilter::flush(bool result) {
+  std::sort(buffered.begin(), buffered.end(), [](const Entry& a, const Entry& b) {
+    return a.cost != b.cost ? a.cost < b.cost : a.tie < b.tie;
+  });
+  std::vector<Entry> out;
+  out.swap(buffered);
+  for (auto it = out.rbegin(); it != out.rend(); ++it) next->put(&it->successor);
+  return result;
+}
