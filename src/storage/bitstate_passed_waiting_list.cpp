@@ -1,0 +1,149 @@
+#include "storage/bitstate_passed_waiting_list.h"
+
+#include <cstdlib>
+
+#include "model/exceptions.h"
+#include "model/symbolic_state.h"
+#include "pipeline/property_keys.h"
+#include "storage/waiting_entry.h"
+
+CSSBitStateHashingPassedWaitingList::~CSSBitStateHashingPassedWaitingList() { dropAll(); }
+
+void CSSBitStateHashingPassedWaitingList::checkConfigured() const {
+  if (!store || order == nullptr) throw Bug("Passed/waiting list used before it is configured");
+}
+
+void CSSBitStateHashingPassedWaitingList::setStore(CSS* value) {
+  if (store && order != nullptr) clear();
+  store = value;
+  owners.clear();
+  owner = 0;
+  if (!store) return;
+  owner = store->newOwner();
+  owners = {owner};
+}
+
+void CSSBitStateHashingPassedWaitingList::setProperty(const char* key, const void* value) {
+  CompoundPassedWaitingList::setProperty(key, value);
+  if (key == pipeline::kPropertyColorStateSet) {
+    setStore(static_cast<CSS*>(const_cast<void*>(value)));
+  } else if (key == pipeline::kPropertyStateOrder) {
+    std::unique_ptr<StateOrder<Element>> fresh =
+        makeStateOrder<Element>(*static_cast<const int*>(value));
+    if (store && order != nullptr) clear();
+    order = fresh.get();
+    parts.add(fresh.release());
+  } else if (key == pipeline::kPropertyPassedSize) {
+    table.setExponent(*static_cast<const uint32_t*>(value));
+  } else if (key == pipeline::kPropertyStatistics) {
+    setCollector(static_cast<StatisticsCollector*>(const_cast<void*>(value)));
+    addStatistic(1, "Passed/Waiting set", "Load", "states");
+  } else if (key == pipeline::kPropertyMinCost) {
+    bestCost = *static_cast<const int*>(value);
+  } else if (key == pipeline::kPropertyPruning) {
+    cost = stateFunctionOf(value);
+  }
+}
+
+void CSSBitStateHashingPassedWaitingList::prepare() {
+  CompoundPassedWaitingList::prepare();
+  table.allocate();
+}
+
+bool CSSBitStateHashingPassedWaitingList::put(Successor* item) {
+  if (item == nullptr) return true;
+  SymbolicState* state = item->state;
+  RecycleOnThrow guard(state);
+  checkConfigured();
+  const CSS::Key key = CSS::makeKey(*state);
+  const bool pruned = cost != nullptr && bestCost < kNoBestCost && cost(state) >= bestCost;
+  if (pruned || store->findIncluding(key, state->zone, owners, owners, owners)) {
+    guard.release();
+    state->recycle();
+    return false;
+  }
+  const uint32_t discrete = BitTable::discreteHash(*state);
+  state->zone.makeUnique();
+  for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
+    CSS::Node* entry = WaitingEntry::allocate();
+    try {
+      store->store(key, m->dbm, owner, entry);
+    } catch (...) {
+      std::free(entry);
+      throw;
+    }
+    const Element element{table.indexOf(discrete, m->dbm), state->storeFlag, entry};
+    SymbolicState* scratch = state->cloneDiscrete();
+    RecycleOnThrow scratchGuard(scratch);
+    scratch->zone.assignDbm(m->dbm);
+    order->push(scratch, element);
+    scratchGuard.release();
+    scratch->recycle();
+  }
+  guard.release();
+  if (state->zone.isEmpty()) {
+    state->recycle();
+    return false;
+  }
+  forward(item);
+  return true;
+}
+
+bool CSSBitStateHashingPassedWaitingList::get(SymbolicStateReference** out) {
+  checkConfigured();
+  // Before anything is popped, so that nothing is lost.
+  if (!table.allocated()) throw Bug("Bit-state table used before prepare");
+  Element element;
+  while (order->pop(element)) {
+    if (element.entry->owner() == owner && !table.test(element.bit)) {
+      current = element;
+      *out = this;
+      return true;
+    }
+    // A state already explored (its bit is set) keeps its entry, which still covers successors.
+    letGo(element.entry);
+  }
+  return false;
+}
+
+void CSSBitStateHashingPassedWaitingList::getState(SymbolicState& out) {
+  if (current.entry == nullptr) throw Bug("No state handed out by the passed/waiting list");
+  store->restore(current.entry, out);
+  out.storeFlag = current.keepFlag;
+}
+
+void CSSBitStateHashingPassedWaitingList::release(bool discard) {
+  if (current.entry == nullptr) return;
+  if (!discard) table.set(current.bit);
+  // A passed state survives only as its bit.
+  store->setOwner(current.entry, 0);
+  std::free(current.entry);
+  current.entry = nullptr;
+}
+
+uint64_t CSSBitStateHashingPassedWaitingList::size() {
+  return store ? static_cast<uint64_t>(store->ownerEntries(owner)) : 0;
+}
+
+int32_t CSSBitStateHashingPassedWaitingList::get(int32_t id) {
+  if (id == 1) return static_cast<int32_t>(size());
+  throw Bug("Unknown statistics ID");
+}
+
+void CSSBitStateHashingPassedWaitingList::dropAll() {
+  if (order != nullptr) {
+    Element element;
+    while (order->pop(element)) letGo(element.entry);
+  }
+  if (current.entry != nullptr) {
+    letGo(current.entry);
+    current.entry = nullptr;
+  }
+  if (store && !owners.empty()) store->reassignOwners(owners, 0);
+}
+
+void CSSBitStateHashingPassedWaitingList::clear() {
+  dropAll();
+  table.zero();
+  bestCost = kNoBestCost;
+}

@@ -1,0 +1,142 @@
+#include "storage/passed_list.h"
+
+#include <cstdlib>
+
+#include "model/exceptions.h"
+#include "model/symbolic_state.h"
+#include "pipeline/property_keys.h"
+
+bool PassedList::drop(Successor* item) {
+  item->state->recycle();
+  return false;
+}
+
+CSSPassedList::~CSSPassedList() { clear(); }
+
+void CSSPassedList::setProperty(const char* key, const void* value) {
+  if (key != pipeline::kPropertyColorStateSet) return;
+  clear();
+  store = static_cast<CSS*>(const_cast<void*>(value));
+  owners.clear();
+  owner = 0;
+  if (!store) return;
+  owner = store->newOwner();
+  owners = {owner};
+}
+
+void CSSPassedList::checkStore() const {
+  if (!store) throw Bug("Passed list used before it has a state store");
+}
+
+void CSSPassedList::clear() {
+  if (store && !owners.empty()) store->reassignOwners(owners, 0);
+}
+
+bool CSSPassedList::put(Successor* item) {
+  if (item == nullptr) return true;
+  SymbolicState* state = item->state;
+  RecycleOnThrow guard(state);
+  checkStore();
+  const bool covered =
+      store->findIncluding(CSS::makeKey(*state), state->zone, eliminating, owners, owners);
+  guard.release();
+  return covered ? drop(item) : forward(item);
+}
+
+void CSSPassedList::storeMember(const CSS::Key& key, const dbm::dbm_t& member) {
+  auto* node = static_cast<CSS::Node*>(std::malloc(sizeof(CSS::Node)));
+  if (node == nullptr) throw std::bad_alloc();
+  try {
+    store->store(key, member, owner, node);
+  } catch (...) {
+    std::free(node);
+    throw;
+  }
+  node->tag &= ~CSS::kHeld;
+}
+
+void CSSPassedList::add(SymbolicState* state) {
+  checkStore();
+  const CSS::Key key = CSS::makeKey(*state);
+  if (store->findIncluding(key, state->zone, owners, owners, owners)) return;
+  for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
+    storeMember(key, m->dbm);
+  }
+}
+
+bool CHPassedList::put(Successor* item) {
+  if (item == nullptr) return true;
+  SymbolicState* state = item->state;
+  RecycleOnThrow guard(state);
+  checkStore();
+  CSS::Node* node = store->find(CSS::makeKey(*state), owners).node;
+  if (node != nullptr) {
+    switch (store->relateAndEliminate(state->zone, stateCriterion(*state), node)) {
+      case 0:
+        store->mergeHull(state->zone, node);
+        break;
+      case 2:
+        guard.release();
+        return drop(item);
+      default:
+        break;
+    }
+  }
+  guard.release();
+  return forward(item);
+}
+
+void CHPassedList::add(SymbolicState* state) {
+  checkStore();
+  const CSS::Key key = CSS::makeKey(*state);
+  CSS::Node* node = store->find(key, owners).node;
+  state->zone.convexHull();
+  if (state->zone.isEmpty()) return;
+  if (node != nullptr) {
+    // Related on a copy: a covered state stays with the caller holding its hull.
+    dbm::fed_t hull = state->zone;
+    switch (store->relateAndEliminate(hull, stateCriterion(*state), node)) {
+      case 1:
+        store->setOwner(node, 0);
+        break;
+      case 0:
+        store->mergeHull(state->zone, node);
+        store->setOwner(node, 0);
+        break;
+      default:
+        return;  // covered
+    }
+  }
+  storeMember(key, state->zone.first()->dbm);
+}
+
+void BitStatePassedList::prepare() { table.allocate(); }
+
+void BitStatePassedList::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertyPassedSize) table.setExponent(*static_cast<const uint32_t*>(value));
+}
+
+bool BitStatePassedList::put(Successor* item) {
+  if (item == nullptr) return true;
+  SymbolicState* state = item->state;
+  RecycleOnThrow guard(state);
+  const uint32_t discrete = BitTable::discreteHash(*state);
+  state->zone.makeUnique();
+  dbm::MemberNode** link = &state->zone.header()->first;
+  while (*link != nullptr) {
+    if (table.test(table.indexOf(discrete, (*link)->dbm))) {
+      dbm::fed_t::removeNodeAfter(link, state->zone.header());
+    } else {
+      link = &(*link)->next;
+    }
+  }
+  guard.release();
+  return state->zone.isEmpty() ? drop(item) : forward(item);
+}
+
+void BitStatePassedList::add(SymbolicState* state) {
+  const uint32_t discrete = BitTable::discreteHash(*state);
+  for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
+    table.set(table.indexOf(discrete, m->dbm));
+  }
+}
