@@ -1,0 +1,58 @@
+#include "server/transition_printing.h"
+
+#include "model/symbolic_state.h"
+#include "model/system.h"
+#include "server/symbolic_wire.h"
+
+SourceFilter::SourceFilter(System& system, std::ostream& out, int32_t zoneFormat)
+    : recorded(system.allocateState()), out(out), format(zoneFormat) {
+  recorded->zone.setEmpty();
+}
+
+SourceFilter::~SourceFilter() { recorded->recycle(); }
+
+bool SourceFilter::put(Successor* item) {
+  if (item == nullptr) return next->put(nullptr);
+  SymbolicState* incoming = item->state;
+  RecycleOnThrow incomingGuard(incoming);
+  SymbolicState* copy = incoming->cloneDiscrete();
+  RecycleOnThrow copyGuard(copy);
+  // Held while walked: the stages downstream replace the zones of the states they receive.
+  const dbm::fed_t zone = incoming->zone;
+  bool accepted = false;
+  for (const dbm::MemberNode* m = zone.first(); m != nullptr; m = m->next) {
+    copy->zone = dbm::fed_t(m->dbm);
+    item->state = copy->clone();
+    recorded->zone.setEmpty();
+    if (next->put(item)) {
+      accepted = true;
+    } else if (!recorded->zone.isEmpty()) {
+      out << "2\n";
+      writeSymbolicState(out, *recorded, format);
+      writeTransitionLine(out, item->edges);
+    }
+  }
+  copyGuard.release();
+  copy->recycle();
+  incomingGuard.release();
+  incoming->recycle();
+  return accepted;
+}
+
+bool PrintTransitionSink::put(Successor* item) {
+  if (item == nullptr) return true;
+  SymbolicState* state = item->state;
+  RecycleOnThrow guard(state);
+  std::ostream& out = source.output();
+  const dbm::fed_t zone = state->zone;
+  for (const dbm::MemberNode* m = zone.first(); m != nullptr; m = m->next) {
+    state->zone = dbm::fed_t(m->dbm);
+    out << "0\n";
+    writeSymbolicState(out, *source.recordedSource(), source.zoneFormat());
+    writeTransitionLine(out, item->edges);
+    writeSymbolicState(out, *state, source.zoneFormat());
+  }
+  guard.release();
+  state->recycle();
+  return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The two stages that the server adds to the symbolic successor pipeline to answer the enabled
+// transitions of a client's state. `SourceFilter` sits after the copy stage: it splits each
+// successor into one item per member zone of its state and keeps, in its recorded source, the part
+// of that zone from which the successor stage takes the transition. `PrintTransitionSink` ends the
+// pipeline and writes, per member zone of each target, a "0" block: the recorded source, the
+// transition line and the target state. A transition that the later stages drop while its source
+// part is not empty is written by the `SourceFilter` as a "2" block: the source part and the
+// transition line.
+//
+//   SourceFilter source(system, out, zoneFormat);        // copy-filter -> source
+//   PrintTransitionSink print(source);                   //   -> successor-filter -> delay-filter
+//   successorFilter->setProperty(pipeline::kPropertyRecordSource, source.recordedSource());
+//                                                        //   -> print
+
+#include <cstdint>
+#include <ostream>
+
+#include "pipeline/pipeline.h"
+#include "pipeline/successor.h"
+
+class SymbolicState;
+class System;
+
+class SourceFilter : public pipeline::AbstractFilter<Successor, Successor> {
+ public:
+  // Takes the recorded source from the system's pool; the destructor gives it back.
+  SourceFilter(System& system, std::ostream& out, int32_t zoneFormat);
+  ~SourceFilter() override;
+  SourceFilter(const SourceFilter&) = delete;
+  SourceFilter& operator=(const SourceFilter&) = delete;
+
+  // A null item is passed on with the next stage's answer. Otherwise one item per member zone
+  // goes on, each with its own state; true when the next stage accepted any of them. The state
+  // the item brought in goes back to the pool.
+  bool put(Successor* item) override;
+
+  // The state that the successor stage fills with the part of the source it takes a transition
+  // from (its "verifier:RECORD_SOURCE"); owned by the filter.
+  SymbolicState* recordedSource() const { return recorded; }
+  std::ostream& output() const { return out; }
+  int32_t zoneFormat() const { return format; }
+
+ private:
+  SymbolicState* recorded;
+  std::ostream& out;
+  int32_t format;
+};
+
+class PrintTransitionSink : public pipeline::Sink<Successor> {
+ public:
+  explicit PrintTransitionSink(const SourceFilter& source) : source(source) {}
+
+  // Writes the "0" blocks of the item and gives its state back to the pool; answers true. A null
+  // item answers true.
+  bool put(Successor* item) override;
+
+ private:
+  const SourceFilter& source;
+};
