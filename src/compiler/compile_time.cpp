@@ -1,0 +1,101 @@
+// Compile-time evaluation: an expression is compiled speculatively at the end of the Program, run
+// without a state, read from the interpreter's stacks and rolled back, together with every cell
+// that compiling it added (call results, temporaries).
+#include "compiler/compiler.h"
+#include "model/exceptions.h"
+
+using QELT::expression_t;
+using QELT::position_t;
+using QELT::type_t;
+
+int32_t Compiler::cellCount(bool dynamic) const {
+  const size_t count =
+      system->getVariables().size() + (dynamic ? system->getDynamicVariables().size() : 0);
+  return static_cast<int32_t>(count);
+}
+
+void Compiler::removeCellsFrom(int32_t count) {
+  for (int32_t last = cellCount(true) - 1; last >= count; --last) {
+    system->removeVariable(static_cast<uint64_t>(last));
+  }
+}
+
+int32_t Compiler::evaluate(const expression_t& e) {
+  const int32_t mark = program->mark();
+  const int32_t cells = cellCount(compilingDynamic);
+  Symbol* node = compileExpression(e);
+  if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
+  emit(e.getPosition(), opHalt);
+  const int32_t depth = program->execute(nullptr, mark);
+  program->rollback(static_cast<uint32_t>(mark));
+  removeCellsFrom(cells);
+  return program->intResult(depth);
+}
+
+bool Compiler::evaluateInitialiser(const expression_t& e, std::vector<int32_t>& ints,
+                                   std::vector<double>& doubles, bool asReference) {
+  const int32_t mark = program->mark();
+  const int32_t cells = cellCount(compilingDynamic);
+  bool reference = false;
+  if (asReference) {
+    reference = compileExpression(e) != nullptr;
+  } else if (isDoubleValued(e)) {
+    compileDoubleValue(e, true);
+  } else {
+    compileIntValue(e);
+  }
+  emit(e.getPosition(), opHalt);
+  const int32_t depth = program->execute(nullptr, mark);
+  program->rollback(static_cast<uint32_t>(mark));
+  if (!reference) removeCellsFrom(cells);
+  for (int32_t i = 1; i <= depth; ++i) ints.push_back(program->intResult(i));
+  for (int32_t i = 0; i < program->doubleDepth(); ++i) doubles.push_back(program->doubleResult(i));
+  return reference;
+}
+
+std::pair<int32_t, int32_t> Compiler::evaluateRange(const type_t& type) {
+  const auto [lower, upper] = type.getRange();
+  return {evaluate(lower), evaluate(upper)};
+}
+
+expression_t Compiler::makeDefaultInitialiser(Symbol* node) {
+  const type_t& type = node->type;
+  if (type.is(QELT::RECORD)) {
+    std::vector<expression_t> fields;
+    for (Symbol* field = node->getFirstChild(); field != nullptr; field = field->getNext()) {
+      fields.push_back(makeDefaultInitialiser(field));
+    }
+    return expression_t::createNary(QELT::LIST, fields);
+  }
+  if (type.is(QELT::ARRAY)) {
+    const expression_t element = makeDefaultInitialiser(node->getFirstChild());
+    std::vector<expression_t> cells;
+    for (int64_t i = node->lower; i <= node->upper; ++i) cells.push_back(element);
+    return expression_t::createNary(QELT::LIST, cells);
+  }
+  if ((type.is(QELT::INT) || type.is(QELT::SCALAR)) && type.is(QELT::RANGE)) {
+    const auto [lower, upper] = evaluateRange(type);
+    return expression_t::createConstant(lower <= 0 && 0 <= upper ? 0 : lower);
+  }
+  if (type.is(QELT::DOUBLE) || type.is(QELT::CLOCK)) return expression_t::createDouble(0.0);
+  return expression_t::createConstant(0);
+}
+
+bool Compiler::assignsNonZeroClockValue(const expression_t& e) {
+  if (e.empty()) return false;
+  if (e.getKind() == QELT::ASSIGN && e[0].getType().is(QELT::CLOCK)) {
+    const type_t source = e[1].getType();
+    if (source.is(QELT::DOUBLE)) return true;
+    if (!source.is(QELT::CLOCK)) {
+      try {
+        if (analyser->getRange(e[1]).upper > 0) return true;
+      } catch (const UndefinedRangeException&) {
+        // A value without a range is no known non-zero clock value.
+      }
+    }
+  }
+  for (uint32_t i = 0; i < e.getSize(); ++i) {
+    if (assignsNonZeroClockValue(e[i])) return true;
+  }
+  return false;
+}

@@ -1,0 +1,19 @@
+#include "compiler/compiler.h"
+
+Compiler::Compiler(QELT::TimedAutomataSystem* parsed)
+    : parsed(parsed),
+      system(new System),
+      program(new Program(system)),
+      analyser(new ExpressionAnalyser(this)),
+      root(new Symbol) {
+  setScope(root.get());
+  program->setCompiler(this);
+}
+
+// The Program may outlive the Compiler (runtime expressions hold it): it must not spawn through it.
+Compiler::~Compiler() { program->setCompiler(nullptr); }
+
+void Compiler::setScope(Symbol* node) {
+  scope = node;
+  analyser->setScope(node);
+}

@@ -1,0 +1,272 @@
+#pragma once
+// Compiler: the compiler of one type-checked parsed model. It builds the runtime System, the one
+// shared bytecode Program of that System and the storage layout tree (Symbol) that maps every model
+// symbol to variable numbers of the System, and it stays alive with the System so that queries are
+// compiled later into the same Program and layout tree.
+//
+// Compiled code addresses storage by variable number ("cell"). compileExpression leaves either
+// values (ints on the integer stack, doubles on the floating-point stack) and returns null, or the
+// number of the first cell of some storage and returns the layout node describing it. Compile-time
+// values are computed by compiling speculatively at the end of the Program, running the code
+// without a state and rolling the code back (evaluate).
+//
+//   ObjectRef<Compiler> compiler(new Compiler(&parsed));
+//   ObjectRef<System> system = compiler->compile();
+//   ObjectRef<Expression> value = compiler->makeRuntimeExpression(queryExpression);
+//   value->evaluate(state);
+//
+// Refusals are exceptions: Bug for expressions the compiler cannot build, CompileError (with the
+// model position) for model faults such as bad array bounds; code emitted before a refusal stays.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "compiler/expression_analyser.h"
+#include "compiler/program.h"
+#include "compiler/symbol.h"
+#include "language/declarations.h"
+#include "language/expression.h"
+#include "language/statement_visitor.h"
+#include "language/system.h"
+#include "model/edge.h"
+#include "model/system.h"
+
+// A clock comparison normalised to x_i - x_j ~ bound; an empty clock is the reference clock 0 and
+// an empty bound is 0.
+struct ClockTriple {
+  QELT::expression_t clockI;
+  QELT::expression_t clockJ;
+  QELT::expression_t bound;
+};
+
+// A clock-typed identifier, array element, record member or dynamic-member access.
+bool isClockReference(const QELT::expression_t& e);
+// A clock expression with arithmetic, or a double or difference value.
+bool isDoubleValued(const QELT::expression_t& e);
+
+class Compiler : public base::Object,
+                 public QELT::StatementVisitor,
+                 public DynamicTemplateCompiler {
+ public:
+  // Creates the empty System, its Program and the root of the layout tree. `parsed` is not owned
+  // and must outlive the Compiler.
+  explicit Compiler(QELT::TimedAutomataSystem* parsed);
+  ~Compiler() override;
+  Compiler(const Compiler&) = delete;
+  Compiler& operator=(const Compiler&) = delete;
+
+  // --- Whole models (system_compilation.cpp)
+  // Compiles the parsed model into the System: global declarations, every process of the system
+  // line, input/output declarations, progress measures, update chains, priorities and facts.
+  // Throws CompileError for faults of the model and Bug
+  // for internal ones; the partly built System is then to be discarded.
+  ObjectRef<System> compile();
+
+  // Lays out and declares the global declarations (variables, constants, clocks, channels and
+  // functions) into the System; true when they hold state other than the clock "t(0)".
+  bool declareGlobals();
+  // Input/output declarations, synchronisation style, progress measures, gantt charts, the
+  // before- and after-update chains, channel priorities and the facts the type checker recorded.
+  // Runs after the processes are compiled (input/output declarations name them).
+  void compileModelWideDeclarations();
+  // Throws CompileError "$Priority_declaration_must_be_on_single_line" (forced full order with
+  // several declarations) or with the System's message for inconsistent priorities, and Bug
+  // "Priority-order not total" when the forced order is not total.
+  void compileChannelPriorities(bool forceFullOrder);
+  // Some edge update of a process of the system line may give a clock a non-zero value.
+  bool hasNonZeroClockAssignments();
+
+  System& getSystem() const { return *system; }
+  Program& getProgram() const { return *program; }
+  Symbol* getRoot() const { return root.get(); }
+  Symbol* getScope() const { return scope; }
+  void setScope(Symbol* node);
+  ExpressionAnalyser& getAnalyser() const { return *analyser; }
+  QELT::TimedAutomataSystem& getParsed() const { return *parsed; }
+
+  // --- Expressions (compile_expression.cpp, compile_operators.cpp)
+  Symbol* compileExpression(const QELT::expression_t& e);
+  void compileIntValue(const QELT::expression_t& e);
+  // Throws Bug "Expression does not evaluate to a reference" when e gives values.
+  Symbol* compileReference(const QELT::expression_t& e);
+  // Leaves exactly one double on the floating-point stack.
+  void compileDoubleValue(const QELT::expression_t& e, bool integersAllowed);
+  void compileBinaryOperator(const QELT::expression_t& e, QELT::position_t position,
+                             int32_t intOpcode, int32_t doubleOpcode, int32_t trailingOpcode);
+  void compileClockConstraint(const QELT::expression_t& clockI, const QELT::expression_t& clockJ,
+                              bool negate, const QELT::expression_t& bound, bool strict);
+  // Adds one side of a clock comparison (left when `left`) to the triple.
+  void collectClockTerm(ClockTriple& triple, const QELT::expression_t& e, bool left);
+  // A copy of e with every identifier of `symbol` replaced by the constant v.
+  static QELT::expression_t substituteSymbol(const QELT::expression_t& e,
+                                             const QELT::symbol_t& symbol, int32_t v);
+
+  // --- Statements and functions (compile_statement.cpp)
+  void compileFunction(Symbol* node, bool dynamic);
+  void declareFrameCells(const std::string& prefix, Symbol* node, bool dynamic);
+  void compileLocalInitialiser(Symbol* node, const QELT::expression_t& e);
+  int32_t visitEmptyStatement(QELT::EmptyStatement* statement) override;
+  int32_t visitExprStatement(QELT::ExprStatement* statement) override;
+  int32_t visitAssertStatement(QELT::AssertStatement* statement) override;
+  int32_t visitForStatement(QELT::ForStatement* statement) override;
+  int32_t visitIterationStatement(QELT::IterationStatement* statement) override;
+  int32_t visitWhileStatement(QELT::WhileStatement* statement) override;
+  int32_t visitDoWhileStatement(QELT::DoWhileStatement* statement) override;
+  int32_t visitBlockStatement(QELT::BlockStatement* statement) override;
+  int32_t visitSwitchStatement(QELT::SwitchStatement* statement) override;
+  int32_t visitCaseStatement(QELT::CaseStatement* statement) override;
+  int32_t visitDefaultStatement(QELT::DefaultStatement* statement) override;
+  int32_t visitIfStatement(QELT::IfStatement* statement) override;
+  int32_t visitBreakStatement(QELT::BreakStatement* statement) override;
+  int32_t visitContinueStatement(QELT::ContinueStatement* statement) override;
+  int32_t visitReturnStatement(QELT::ReturnStatement* statement) override;
+
+  // --- Compile-time evaluation (compile_time.cpp)
+  int32_t evaluate(const QELT::expression_t& e);
+  // Appends the values e produces; true when `asReference` is set and e denotes storage (whose
+  // cells then stay in the System).
+  bool evaluateInitialiser(const QELT::expression_t& e, std::vector<int32_t>& ints,
+                           std::vector<double>& doubles, bool asReference);
+  QELT::expression_t makeDefaultInitialiser(Symbol* node);
+  bool assignsNonZeroClockValue(const QELT::expression_t& e);
+
+  // --- Layout sizes and declarations (declare_variables.cpp)
+  void computeLayoutSizes(Symbol* node);
+  void prepareInitialValues(Symbol* node);
+  bool declareVariables(Process* process, const std::string& prefix, Symbol* node, bool dynamic);
+
+  // --- Runtime expressions (runtime_expressions.cpp). Results carry one reference for the caller.
+  ObjectRef<Expression> makeValueExpression(const QELT::expression_t& e, bool asDouble);
+  ObjectRef<Expression> makeRuntimeExpression(const QELT::expression_t& e);
+  ObjectRef<Expression> makeProgramExpression(const QELT::expression_t& e);
+  ObjectRef<Expression> makeConstant(int32_t c);
+  ObjectRef<Expression> buildClockSup(const QELT::expression_t& e);
+  ObjectRef<Expression> buildClockInf(const QELT::expression_t& e);
+  void compileProgressMeasures(const std::list<QELT::progress_t>& measures);
+  void collectCellValues(const ExpressionAnalyser::LocationSet& locations, std::set<int32_t>& out);
+
+  // --- Formulas with clocks (property_expressions.cpp)
+  // The runtime tree of a formula; `deadlock` stands for the keyword deadlock (may be null).
+  // Throws Bug "Operation %1% not supported." for a node without runtime form and CompileError
+  // "$Out_of_range_clock_constraint" for a bound whose range leaves +-1073741822.
+  ObjectRef<Expression> buildExpression(const QELT::expression_t& e,
+                                        const ObjectRef<Expression>& deadlock);
+  ObjectRef<Expression> normaliseClockConstraint(const QELT::expression_t& e);
+  // The location whose invariant is being built; clock rates of the invariant go to it.
+  void setCurrentLocation(Location* location) { currentLocation = location; }
+
+  // --- Gantt charts (gantt.cpp)
+  // Expands every chart over its parameters and every mapping over its selection parameters and
+  // appends the compiled charts to the System, numbered from 0.
+  void compileGanttCharts(const std::list<QELT::gantt_t>& declarations);
+
+  // --- Processes, locations and edges (process_compilation.cpp)
+  // The process of layout node `node` (extended by `arguments`, the values chosen so far for
+  // unbound parameters); null when the node is a process set, which is expanded into one process
+  // per value combination.
+  Process* compileProcess(const std::string& name, Symbol* node, std::vector<int32_t>& arguments,
+                          bool dynamic, QELT::template_t* dynamicTemplate);
+  void compileLocation(Symbol* node, bool dynamic, Process* process);
+  ObjectRef<Edge> compileEdge(Process& process, const QELT::edge_t& edge);
+  // The edge `in` into a branchpoint combined with the edge `out` leaving it.
+  ObjectRef<Edge> compileEdgeBranch(Process& process, const QELT::edge_t& in,
+                                    const QELT::edge_t& out);
+
+  // A new process of the dynamic template with the argument values bound to its first parameters,
+  // compiled into the dynamic part of the System (variables, clocks, locations), analysed. Every
+  // call adds a layout node, code and variables that stay.
+  ObjectRef<Process> compileDynamicTemplate(QELT::template_t& dynamicTemplate,
+                                            const std::vector<int32_t>& arguments) override;
+
+  // --- Edge selects and declaration expansion (expansion.cpp)
+  std::deque<QELT::edge_t> unfoldEdgeSelect(const QELT::edge_t& edge);
+  static QELT::expression_t extractClockGuard(const QELT::expression_t& guard);
+  void compileIODeclarations(const std::list<QELT::iodecl_t>& declarations);
+  void collectChannels(const QELT::expression_t& e, std::vector<int32_t>& channels,
+                       std::vector<uint64_t>& bits);
+  int32_t collectChannelCells(int32_t first, const QELT::type_t& type,
+                              std::vector<int32_t>& channels, std::vector<uint64_t>& bits);
+
+  // The number of cells: ordinary variables, plus the dynamic ones when `dynamic`.
+  int32_t cellCount(bool dynamic) const;
+
+  // Set while a dynamic template is compiled.
+  bool compilingDynamic = false;
+
+ private:
+  struct IntValue {
+    int32_t value;
+    QELT::position_t position;
+  };
+  struct DoubleValue {
+    double value;
+    QELT::position_t position;
+  };
+
+  void emit(QELT::position_t position, int32_t opcode, int32_t a = 0, int32_t b = 0,
+            int32_t c = 0) {
+    program->emit(position, opcode, a, b, c);
+  }
+  // Emits a jump with a target to be patched; the index of its operand word.
+  int32_t emitForwardJump(QELT::position_t position, int32_t opcode);
+  // Patches the operand word to the next instruction's index (closing the window).
+  void patchHere(int32_t operandIndex);
+  // Cuts the variable lists back to `count` cells.
+  void removeCellsFrom(int32_t count);
+  std::pair<int32_t, int32_t> evaluateRange(const QELT::type_t& type);
+
+  Symbol* compileByKind(const QELT::expression_t& e);
+  Symbol* compileIdentifier(const QELT::expression_t& e);
+  Symbol* referenceStep(Symbol* node, QELT::position_t position);
+  Symbol* compileArrayAccess(const QELT::expression_t& e);
+  Symbol* compileMember(const QELT::expression_t& e);
+  Symbol* compileAssignment(const QELT::expression_t& e);
+  Symbol* compileCompoundAssignment(const QELT::expression_t& e);
+  Symbol* compileConditional(const QELT::expression_t& e);
+  void compileEquality(const QELT::expression_t& e);
+  void compileList(const QELT::expression_t& e);
+  void compileQuantifier(const QELT::expression_t& e);
+  void compileClockComparison(const QELT::expression_t& e);
+  void compileDynamicQuantifier(const QELT::expression_t& e);
+  void compileDynamicEval(const QELT::expression_t& e);
+  void compileSpawn(const QELT::expression_t& e);
+  void compileConstant(const QELT::expression_t& e);
+  void emitDouble(QELT::position_t position, double value);
+  Symbol* compileCall(const QELT::expression_t& e);
+  void compileCondition(const QELT::expression_t& e);
+  void declareInteger(Process* process, const std::string& name, Symbol* node, bool dynamic,
+                      bool& state);
+  ObjectRef<Expression> buildQuantifier(const QELT::expression_t& e,
+                                        const ObjectRef<Expression>& deadlock);
+  ObjectRef<Expression> clockIndexExpression(const QELT::expression_t& clock,
+                                             std::set<uint32_t>& clocks,
+                                             Expression::VariableSet& reads);
+  void forEachCombination(const QELT::frame_t& frame,
+                          const std::function<void(const std::vector<int32_t>&)>& each);
+  Process::EdgeList compileEdges(Process& process, QELT::template_t& templ);
+  uint64_t countLocations();
+  void recordClockRate(const QELT::expression_t& e);
+  void recordInProcess(Process* process, Variable* variable, Symbol* node, bool dynamic);
+
+  QELT::TimedAutomataSystem* parsed;
+  ObjectRef<System> system;
+  ObjectRef<Program> program;
+  ObjectRef<ExpressionAnalyser> analyser;
+  Symbol* scope = nullptr;
+  ObjectRef<Symbol> root;
+  std::vector<IntValue> intValues;
+  std::vector<DoubleValue> doubleValues;
+  size_t nextInt = 0;
+  size_t nextDouble = 0;
+  std::map<std::string, Variable*> boundVariables;
+  std::map<std::string, QELT::template_t*> boundTemplates;
+  Process* currentProcess = nullptr;
+  Location* currentLocation = nullptr;
+};

@@ -1,0 +1,201 @@
+// Range and cell analysis, checked on hand-computed cases and against random expressions evaluated
+// by the compiled code and by a small reference evaluator.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "compiler/compiler_test_support.h"
+
+namespace compiler_test {
+namespace {
+
+const char* kDeclarations = R"(
+int[0,10] x;
+int[2,3] y = 2;
+int[-2,2] z;
+int[-5,20] w;
+int[3,7] v = 3;
+int[3,5] t = 3;
+int[0,1] i;
+bool b1;
+bool b2;
+int a[4];
+const int C = 0;
+)";
+
+QELT::range_t rangeOf(CompiledModel& model, const std::string& text) {
+  return model.compiler->getAnalyser().getRange(model.parse(text));
+}
+
+TEST(RangeAnalysis, HandComputedRanges) {
+  CompiledModel model(kDeclarations);
+  struct Case {
+    const char* text;
+    int32_t lower;
+    int32_t upper;
+  };
+  const Case cases[] = {
+      {"x + 1", 1, 11},   {"x - y", -3, 8},     {"x / z", -10, 10},  {"w % v", -5, 7},
+      {"b1 & b2", 0, 1},  {"x | i", 0, 15},     {"4 & 4", 0, 7},     {"!b1", 0, 1},
+      {"!v", 0, 0},       {"b1 ? 1 : 2", 1, 2}, {"C ? 1 : 2", 2, 2}, {"sum (k : int[1,3]) k", 6, 6},
+      {"x * z", -20, 20}, {"x < y", 0, 1},      {"v > 2", 1, 1},     {"-z", -2, 2},
+      {"x <? z", -2, 2},  {"x >? z", 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QELT::range_t r = rangeOf(model, c.text);
+    EXPECT_EQ(r.lower, c.lower);
+    EXPECT_EQ(r.upper, c.upper);
+  }
+  ExpressionAnalyser& analyser = model.compiler->getAnalyser();
+  const QELT::range_t intRange = analyser.getRange(QELT::type_t::createPrimitive(QELT::INT));
+  EXPECT_EQ(intRange, QELT::range_t(-32767, 32767));
+  EXPECT_EQ(analyser.getRange(QELT::type_t::createPrimitive(QELT::BOOL)), QELT::range_t(0, 1));
+  EXPECT_EQ(messageOf<UndefinedRangeException>([&] { rangeOf(model, "b1 xor b2"); }),
+            "getRange: (b1) xor (b2)");
+  EXPECT_EQ(messageOf<Bug>([&] {
+              ExpressionAnalyser::LocationSet locations;
+              analyser.collectPossibleIndex(model.parse("b1 xor b2"), locations);
+            }),
+            "Expression not supported (12)");
+}
+
+TEST(RangeAnalysis, ReadAndWriteCells) {
+  CompiledModel model(kDeclarations);
+  ExpressionAnalyser& analyser = model.compiler->getAnalyser();
+  const auto cellOf = [&](const char* name) {
+    return static_cast<uint32_t>(model.variable(name)->getId());
+  };
+  const auto cells = [&](const char* text, bool writes) {
+    ExpressionAnalyser::CellSet out;
+    if (writes) {
+      analyser.collectWrites(model.parse(text), out);
+    } else {
+      analyser.collectReads(model.parse(text), out);
+    }
+    return out;
+  };
+  const uint32_t a0 = cellOf("a[0]");
+  EXPECT_EQ(cells("a[i] = 1", false), ExpressionAnalyser::CellSet{cellOf("i")});
+  EXPECT_EQ(cells("a[i] = 1", true), ExpressionAnalyser::CellSet{});
+  EXPECT_EQ(cells("a[1] = 1", false), ExpressionAnalyser::CellSet{});
+  EXPECT_EQ(cells("a[1] = 1", true), ExpressionAnalyser::CellSet{a0 + 1});
+  EXPECT_EQ(cells("x = y", false), ExpressionAnalyser::CellSet{cellOf("y")});
+  EXPECT_EQ(cells("x = y", true), ExpressionAnalyser::CellSet{cellOf("x")});
+  EXPECT_EQ(cells("b1 ? (x = 1) : (x = 2)", true), ExpressionAnalyser::CellSet{cellOf("x")});
+  EXPECT_EQ(cells("b1 ? (x = 1) : (w = 2)", true), ExpressionAnalyser::CellSet{});
+
+  // A query value reads every cell an array access may reach; an update only what it surely reads.
+  ObjectRef<Expression> value = model.compiler->makeRuntimeExpression(model.parse("a[i] + 1"));
+  EXPECT_EQ(value->getReads(), (Expression::VariableSet{cellOf("i"), a0, a0 + 1}));
+  ObjectRef<Expression> update = model.compiler->makeProgramExpression(model.parse("x = a[i]"));
+  EXPECT_EQ(update->getReads(), (Expression::VariableSet{cellOf("i"), a0, a0 + 1}));
+  EXPECT_EQ(update->getWrites(), Expression::VariableSet{cellOf("x")});
+}
+
+// A random integer expression over the declared variables, as text and as a reference evaluator.
+struct RandomExpression {
+  std::string text;
+  std::function<int32_t(const std::map<std::string, int32_t>&)> eval;
+};
+
+class ExpressionGenerator {
+ public:
+  explicit ExpressionGenerator(uint32_t seed) : random(seed) {}
+
+  RandomExpression make(int depth) {
+    if (depth == 0 || pick(4) == 0) return leaf();
+    RandomExpression a = make(depth - 1);
+    RandomExpression b = make(depth - 1);
+    switch (pick(13)) {
+      case 0:
+        return binary(a, b, "+", [](int32_t p, int32_t q) { return p + q; });
+      case 1:
+        return binary(a, b, "-", [](int32_t p, int32_t q) { return p - q; });
+      case 2:
+        return binary(a, b, "*", [](int32_t p, int32_t q) { return p * q; });
+      case 3:
+        return binary(a, divisor(), "/", [](int32_t p, int32_t q) { return p / q; });
+      case 4:
+        return binary(a, divisor(), "%", [](int32_t p, int32_t q) { return p % q; });
+      case 5:
+        return binary(a, b, "<", [](int32_t p, int32_t q) { return int32_t(p < q); });
+      case 6:
+        return binary(a, b, "<=", [](int32_t p, int32_t q) { return int32_t(p <= q); });
+      case 7:
+        return binary(a, b, "==", [](int32_t p, int32_t q) { return int32_t(p == q); });
+      case 8:
+        return binary(a, b, "!=", [](int32_t p, int32_t q) { return int32_t(p != q); });
+      case 9:
+        return binary(a, b, "<?", [](int32_t p, int32_t q) { return std::min(p, q); });
+      case 10:
+        return binary(a, b, ">?", [](int32_t p, int32_t q) { return std::max(p, q); });
+      case 11: {
+        RandomExpression c = make(depth - 1);
+        return {
+            "((" + c.text + ") != 0 ? " + a.text + " : " + b.text + ")",
+            [c, a, b](const auto& env) { return c.eval(env) != 0 ? a.eval(env) : b.eval(env); }};
+      }
+      default:
+        return {"(-" + a.text + ")", [a](const auto& env) { return -a.eval(env); }};
+    }
+  }
+
+  std::map<std::string, int32_t> state() {
+    return {{"x", range(0, 10)}, {"y", range(2, 3)}, {"z", range(-2, 2)}, {"w", range(-5, 20)}};
+  }
+
+ private:
+  int32_t pick(int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(random); }
+  int32_t range(int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+  }
+  RandomExpression leaf() {
+    static const char* names[] = {"x", "y", "z", "w"};
+    if (pick(3) == 0) {
+      const int32_t c = range(-9, 9);
+      return {"(" + std::to_string(c) + ")", [c](const auto&) { return c; }};
+    }
+    const std::string name = names[pick(4)];
+    return {name, [name](const auto& env) { return env.at(name); }};
+  }
+  // Never zero: y lies in [2, 3].
+  RandomExpression divisor() {
+    if (pick(2) == 0) return {"y", [](const auto& env) { return env.at("y"); }};
+    const int32_t c = pick(2) == 0 ? range(1, 5) : range(-5, -1);
+    return {"(" + std::to_string(c) + ")", [c](const auto&) { return c; }};
+  }
+  template <class Op>
+  static RandomExpression binary(const RandomExpression& a, const RandomExpression& b,
+                                 const std::string& op, Op f) {
+    return {"(" + a.text + " " + op + " " + b.text + ")",
+            [a, b, f](const auto& env) { return f(a.eval(env), b.eval(env)); }};
+  }
+
+  std::mt19937 random;
+};
+
+// Compiled code agrees with the reference evaluator, and the analysed range holds every value seen.
+TEST(RangeAnalysis, RandomExpressionsStayInTheirRangeAndMatchTheReference) {
+  CompiledModel model(kDeclarations);
+  ExpressionGenerator generator(20261214);
+  for (int n = 0; n < 300; ++n) {
+    const RandomExpression e = generator.make(4);
+    SCOPED_TRACE(e.text);
+    const QELT::expression_t parsed = model.parse(e.text);
+    const QELT::range_t range = model.compiler->getAnalyser().getRange(parsed);
+    ObjectRef<Expression> compiled = model.compiler->makeRuntimeExpression(parsed);
+    for (int s = 0; s < 10; ++s) {
+      const std::map<std::string, int32_t> env = generator.state();
+      for (const auto& [name, value] : env) model.variable(name)->setValue(*model.state, value);
+      const int32_t expected = e.eval(env);
+      ASSERT_EQ(compiled->evaluate(*model.state), expected);
+      ASSERT_TRUE(range.contains(expected))
+          << expected << " outside [" << range.lower << ", " << range.upper << "]";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace compiler_test

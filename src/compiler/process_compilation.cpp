@@ -1,0 +1,220 @@
+// Processes of the system line with their parameters, variables, locations and edges. A process
+// set (a template instance with unbound parameters) is expanded into one process per combination
+// of parameter values, the last parameter varying fastest.
+#include "compiler/compiler.h"
+#include "compiler/program_expression.h"
+#include "language/instance.h"
+#include "model/edge.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+
+using QELT::expression_t;
+using QELT::position_t;
+using QELT::type_t;
+
+namespace {
+
+std::string instanceName(const std::string& name, const std::vector<int32_t>& arguments) {
+  if (arguments.empty()) return name;
+  std::string text = name + "(";
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) text += ",";
+    text += std::to_string(static_cast<uint32_t>(arguments[i]));
+  }
+  return text + ")";
+}
+
+}  // namespace
+
+Process* Compiler::compileProcess(const std::string& name, Symbol* node,
+                                  std::vector<int32_t>& arguments, bool dynamic,
+                                  QELT::template_t* dynamicTemplate) {
+  node->setAbsoluteOffset(cellCount(false));
+  QELT::instance_t* instance =
+      dynamic ? dynamicTemplate : static_cast<QELT::instance_t*>(node->record);
+  if (!dynamic && instance != nullptr && arguments.size() < instance->unbound) {
+    if (node->upper < node->lower) {
+      throw CompileError("$Upper_bound_must_be_larger_than_lower_bound", node->type.getPosition());
+    }
+    for (int64_t v = node->lower; v <= node->upper; ++v) {
+      arguments.push_back(static_cast<int32_t>(v));
+      compileProcess(name, node->getFirstChild(), arguments, false, nullptr);
+      arguments.pop_back();
+    }
+    currentProcess = nullptr;
+    node->size = static_cast<uint32_t>(cellCount(false) - node->getAbsoluteOffset());
+    return nullptr;
+  }
+  QELT::template_t* templ = dynamic ? dynamicTemplate : instance->templ;
+  if (templ == nullptr) throw Bug("Process without template");
+  setScope(node);
+  const std::string processName = instanceName(name, arguments);
+  ObjectRef<Process> process(new Process(templ->states.size(), processName));
+  process->templateName = templ->uid.getName();
+  if (dynamic) {
+    process->dynamicTemplate = templ->dynindex;
+    currentProcess = process.get();
+  }
+  system->addProcess(process.get(), dynamic);
+  process->priority = dynamic ? -1 : parsed->getProcPriority(name);
+  for (size_t i = 0; instance != nullptr && i < arguments.size(); ++i) {
+    Symbol* parameter = node->find(instance->parameters[static_cast<int32_t>(i)]);
+    if (parameter != nullptr) parameter->expression = expression_t::createConstant(arguments[i]);
+  }
+  std::vector<std::pair<std::string, std::string>> parameters;
+  for (Symbol* child = node->getFirstChild(); child != nullptr; child = child->getNext()) {
+    computeLayoutSizes(child);
+    if (child->isParameter) parameters.emplace_back(child->name, child->expression.toString());
+    prepareInitialValues(child);
+    declareVariables(process.get(), processName + ".", child, dynamic);
+  }
+  process->parameterTexts = parameters;
+  process->setEdges(compileEdges(*process, *templ));
+  if (!templ->init.empty()) {
+    const auto* initial = static_cast<const QELT::location_t*>(templ->init.getData());
+    process->initial = process->getLocations().at(static_cast<size_t>(initial->locNr));
+  }
+  setScope(node->getParent());
+  currentProcess = nullptr;
+  node->size = dynamic ? 0 : static_cast<uint32_t>(cellCount(false) - node->getAbsoluteOffset());
+  return process.get();
+}
+
+Process::EdgeList Compiler::compileEdges(Process& process, QELT::template_t& templ) {
+  Process::EdgeList edges;
+  for (const QELT::edge_t& edge : templ.edges) {
+    if (edge.src == nullptr) continue;  // taken with the edge into its branchpoint
+    if (edge.dst != nullptr) {
+      for (const QELT::edge_t& concrete : unfoldEdgeSelect(edge)) {
+        ObjectRef<Edge> compiled = compileEdge(process, concrete);
+        compiled->addId(static_cast<uint32_t>(edge.nr), concrete.selectValues);
+        compiled->branchGroup = 0;
+        edges.push_back(compiled);
+      }
+      continue;
+    }
+    const std::deque<QELT::edge_t> incoming = unfoldEdgeSelect(edge);
+    for (const QELT::edge_t& branch : templ.edges) {
+      if (branch.srcb == nullptr || branch.srcb != edge.dstb) continue;
+      const std::deque<QELT::edge_t> outgoing = unfoldEdgeSelect(branch);
+      for (const QELT::edge_t& in : incoming) {
+        for (const QELT::edge_t& out : outgoing) {
+          ObjectRef<Edge> compiled = compileEdgeBranch(process, in, out);
+          compiled->addId(static_cast<uint32_t>(branch.nr), out.selectValues);
+          compiled->addId(static_cast<uint32_t>(edge.nr), in.selectValues);
+          compiled->branchGroup = edge.nr + 1;
+          edges.push_back(compiled);
+        }
+      }
+    }
+  }
+  return edges;
+}
+
+void Compiler::compileLocation(Symbol* node, bool dynamic, Process* process) {
+  const auto* record = static_cast<const QELT::location_t*>(node->record);
+  if (record == nullptr) throw Bug("Location without record");
+  Process* owner = dynamic ? process : system->getProcesses().back().get();
+  const int32_t ownerNumber =
+      dynamic ? process->getNumber() : static_cast<int32_t>(system->getProcesses().size()) - 1;
+  Location* location = system->getLocationTable().add(ownerNumber, record->locNr, node->name,
+                                                      node->type.is(QELT::COMMITTED),
+                                                      node->type.is(QELT::URGENT), dynamic);
+  currentLocation = location;
+  const expression_t invariant =
+      record->invariant.empty() ? expression_t::createConstant(1) : record->invariant;
+  location->setInvariant(buildExpression(invariant, nullptr),
+                         record->invariant.empty() ? "" : record->invariant.toString());
+  if (!record->invariant.empty() && record->invariant.usesFP()) {
+    system->usesFloatingPoint = true;
+    system->hasFloatingPointInvariants = true;
+  }
+  if (!record->exponentialRate.empty()) {
+    const bool savedFloatingPoint = system->usesFloatingPoint;
+    location->setExponentialRate(makeValueExpression(record->exponentialRate, true),
+                                 record->exponentialRate.toString());
+    system->usesFloatingPoint = savedFloatingPoint;
+  }
+  location->setExtraExpression(record->costRate.empty() ? makeConstant(0)
+                                                        : makeRuntimeExpression(record->costRate));
+  system->addLocationVariable(ownerNumber, location, dynamic);
+  owner->setLocationAt(static_cast<uint64_t>(record->locNr), location);
+  currentLocation = nullptr;
+}
+
+ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge) {
+  ObjectRef<Edge> compiled(new Edge);
+  compiled->setProcess(&process);
+  compiled->source = process.getLocations().at(static_cast<size_t>(edge.src->locNr));
+  compiled->target = process.getLocations().at(static_cast<size_t>(edge.dst->locNr));
+  compiled->controllable = edge.control;
+  const expression_t one = expression_t::createConstant(1);
+  const expression_t& probability = edge.prob.empty() ? one : edge.prob;
+  compiled->setProbability(makeRuntimeExpression(probability), probability.toString());
+
+  const expression_t& guard = edge.guard.empty() ? one : edge.guard;
+  if (guard.usesFP()) {
+    system->usesFloatingPoint = true;
+    ObjectRef<Expression> both = makeRuntimeExpression(guard);
+    // Code folded to a constant comes from the shared constant cache, which must stay unmarked.
+    if (dynamic_cast<ProgramExpression*>(both.get()) != nullptr) both->setUsesFloatingPoint(true);
+    compiled->setGuard(both, both, guard.toString());
+    compiled->source->floatingGuard = true;
+  } else {
+    const expression_t clockPart = extractClockGuard(guard);
+    compiled->setGuard(makeRuntimeExpression(guard),
+                       clockPart.empty() ? makeConstant(1) : buildExpression(clockPart, nullptr),
+                       guard.toString());
+  }
+
+  const expression_t& update = edge.assign.empty() ? one : edge.assign;
+  compiled->setUpdate(makeProgramExpression(update), update.toString());
+  if (update.usesFP()) system->usesFloatingPoint = true;
+
+  if (edge.sync.empty()) {
+    compiled->setSync(makeRuntimeExpression(expression_t::createConstant(0)), {}, "tau");
+  } else {
+    ExpressionAnalyser::LocationSet cells;
+    analyser->collectPossibleIndex(edge.sync[0], cells);
+    std::set<int32_t> ids;
+    collectCellValues(cells, ids);
+    Edge::ChannelSet channels;
+    for (int32_t id : ids) channels.insert(edge.sync.getSync() == 0 ? -id : id);
+    compiled->setSync(makeRuntimeExpression(edge.sync), channels, edge.sync.toString());
+  }
+  return compiled;
+}
+
+ObjectRef<Edge> Compiler::compileEdgeBranch(Process& process, const QELT::edge_t& in,
+                                            const QELT::edge_t& out) {
+  QELT::edge_t combined = in;
+  combined.dst = out.dst;
+  combined.dstb = nullptr;
+  combined.prob = out.prob;
+  if (in.assign.empty()) {
+    combined.assign = out.assign;
+  } else if (!out.assign.empty()) {
+    combined.assign = expression_t::createBinary(QELT::COMMA, in.assign, out.assign, position_t(),
+                                                 out.assign.getType());
+  }
+  return compileEdge(process, combined);
+}
+
+ObjectRef<Process> Compiler::compileDynamicTemplate(QELT::template_t& dynamicTemplate,
+                                                    const std::vector<int32_t>& arguments) {
+  compilingDynamic = true;
+  Symbol* node = root->layoutTemplate(dynamicTemplate);
+  setScope(node);
+  std::vector<int32_t> values = arguments;
+  ObjectRef<Process> process(
+      compileProcess(dynamicTemplate.uid.getName(), node, values, true, &dynamicTemplate));
+  setScope(node);
+  for (const expression_t& member : dynamicTemplate.dynamicEval) {
+    process->dynamicEvaluations.push_back(makeProgramExpression(member));
+  }
+  setScope(root.get());
+  process->analyse(*system, false, true);
+  currentProcess = nullptr;
+  compilingDynamic = false;
+  return process;
+}

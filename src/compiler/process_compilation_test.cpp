@@ -1,0 +1,138 @@
+// Whole models compiled: process sets expanded, locations and edges with their guards, updates
+// and synchronisations, run on the initial concrete state.
+#include <gtest/gtest.h>
+
+#include "compiler/compiler_test_support.h"
+#include "model/edge.h"
+#include "model/location.h"
+
+namespace compiler_test {
+namespace {
+
+const char* kDeclarations = R"(
+chan c[2];
+int[0,3] n;
+clock x;
+)";
+
+const char* kProcesses = R"(
+process P(const int[0,2] id) {
+  int local = id;
+  state a { x <= 5 }, b;
+  init a;
+  trans a -> b { guard x > 1 && n < 3; sync c[id % 2]!; assign n = id, x = 0; },
+        b -> a { sync c[0]?; };
+}
+system P;
+)";
+
+TEST(ProcessCompilation, ProcessSetsExpandIntoOneProcessPerParameterValue) {
+  CompiledModel model(kDeclarations, false, kProcesses);
+  ObjectRef<System> system = model.compiler->compile();
+  ASSERT_EQ(system->getProcesses().size(), 3u);
+  for (int32_t id = 0; id < 3; ++id) {
+    SCOPED_TRACE(id);
+    Process& process = *system->getProcesses()[static_cast<size_t>(id)];
+    const std::string name = "P(" + std::to_string(id) + ")";
+    EXPECT_EQ(process.getName(), name);
+    EXPECT_EQ(process.templateName, "P");
+    ASSERT_EQ(process.getLocations().size(), 2u);
+    EXPECT_EQ(process.initial, process.getLocations()[0]);
+    ASSERT_EQ(process.getEdges().size(), 2u);
+    const Edge& send = *process.getEdges()[0];
+    EXPECT_EQ(send.getGuardText(), "x > 1 && n < 3");
+    EXPECT_EQ(send.getUpdateText(), "n = id, x = 0");
+    const int32_t channel = model.value("c[0]") + id % 2;
+    EXPECT_EQ(send.getChannels(), Edge::ChannelSet{channel});
+    const Edge& receive = *process.getEdges()[1];
+    EXPECT_EQ(receive.getChannels(), Edge::ChannelSet{-model.value("c[0]")});
+    EXPECT_EQ(receive.getGuardText(), "1");
+    ASSERT_NE(system->findVariable(name + ".local"), nullptr);
+  }
+  system->finalizeProcesses();
+  std::unique_ptr<ConcreteState> state = system->makeInitialConcreteState();
+  EXPECT_EQ(system->findVariable("P(2).local")->getValue(*state), 2);
+  Edge& send = *system->getProcesses()[2]->getEdges()[0];
+  state->setClock(1, 0.5);
+  EXPECT_FALSE(send.evaluateClockGuard(*state));
+  state->setClock(1, 2.0);
+  EXPECT_TRUE(send.evaluateGuard(*state));
+  EXPECT_TRUE(send.evaluateClockGuard(*state));
+  send.getUpdate()->evaluate(*state);
+  EXPECT_EQ(system->findVariable("n")->getValue(*state), 2);
+  double clock = -1;
+  state->getClock(1, clock);
+  EXPECT_EQ(clock, 0.0);
+  EXPECT_EQ(send.getSync()->evaluate(*state), model.value("c[0]"));
+  state->setClock(1, 6.0);
+  EXPECT_FALSE(system->checkInvariants(*state, nullptr));
+}
+
+TEST(ProcessCompilation, SelectsGiveOneEdgeEachWithItsSelectRecord) {
+  const char* processes = R"(
+process Q() {
+  state s;
+  init s;
+  trans s -> s { select i : int[0,1]; guard i == 1; assign n = i; };
+}
+system Q;
+)";
+  CompiledModel model(kDeclarations, false, processes);
+  ObjectRef<System> system = model.compiler->compile();
+  const Process::EdgeList& edges = system->getProcesses()[0]->getEdges();
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(edges[1]->getIds().front().selectValues, std::vector<int32_t>{1});
+  EXPECT_EQ(edges[1]->getSyncText(), "tau");
+  EXPECT_TRUE(edges[1]->getChannels().empty());
+  system->finalizeProcesses();
+  std::unique_ptr<ConcreteState> state = system->makeInitialConcreteState();
+  EXPECT_FALSE(edges[0]->evaluateGuard(*state));
+  EXPECT_TRUE(edges[1]->evaluateGuard(*state));
+}
+
+}  // namespace
+}  // namespace compiler_test
+
+namespace compiler_test {
+namespace {
+
+TEST(ProcessCompilation, DynamicTemplatesCompileOneNewProcessPerSpawn) {
+  CompiledModel model("int g = 1;\n");
+  using QELT::type_t;
+  const type_t intType = type_t::createPrimitive(QELT::INT);
+  QELT::frame_t parameters = QELT::frame_t::createFrame();
+  const QELT::symbol_t v = parameters.addSymbol("v", type_t::createPrefix(intType, QELT::CONSTANT));
+  QELT::template_t* child = model.parsed.addDynamicTemplate("Child", parameters);
+  QELT::expression_t read = QELT::expression_t::createIdentifier(v);
+  read.setType(v.getType());
+  model.parsed.addVariable(
+      child, intType, "w",
+      QELT::expression_t::createBinary(QELT::PLUS, read, QELT::expression_t::createConstant(1),
+                                       QELT::position_t(), intType));
+  child->init = child->addLocation("s", {}, {})->uid;
+
+  System& system = model.compiler->getSystem();
+  const size_t ordinary = system.getVariables().size();
+  ObjectRef<Process> first = model.compiler->compileDynamicTemplate(*child, {4});
+  ObjectRef<Process> second = model.compiler->compileDynamicTemplate(*child, {5});
+  EXPECT_EQ(first->getName(), "Child(4)");
+  EXPECT_EQ(second->getName(), "Child(5)");
+  EXPECT_EQ(first->priority, -1);
+  ASSERT_EQ(system.getDynamicProcesses().size(), 2u);
+  ASSERT_EQ(first->parameters.size(), 1u);
+  ASSERT_EQ(first->integerVariables.size(), 1u);
+  EXPECT_GE(first->parameters[0]->getId(), ordinary);
+  EXPECT_EQ(first->parameters[0]->getInitialValue(), 4);
+  EXPECT_EQ(first->integerVariables[0]->getInitialValue(), 5);  // v + 1
+  EXPECT_NE(first->integerVariables[0]->getId(), second->integerVariables[0]->getId());
+  EXPECT_EQ(first->integerVariables[0]->getName(), "Child(4).w");
+  EXPECT_EQ(system.getVariables().size(), ordinary);
+  EXPECT_FALSE(model.compiler->compilingDynamic);
+  ASSERT_EQ(first->getLocations().size(), 1u);
+  EXPECT_EQ(first->initial, first->getLocations()[0]);
+  ObjectRef<Process> bare = model.compiler->compileDynamicTemplate(*child, {});
+  EXPECT_EQ(bare->getName(), "Child");
+}
+
+}  // namespace
+}  // namespace compiler_test

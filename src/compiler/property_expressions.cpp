@@ -1,0 +1,163 @@
+// Runtime expression trees of formulas that may contain clocks (query formulas, invariants, clock
+// guards): integer parts are compiled code, clock comparisons normalised clock constraints, and
+// the Boolean structure, quantifiers and sums the matching runtime nodes.
+#include <boost/format.hpp>
+
+#include "compiler/compiler.h"
+#include "model/clock_expr.h"
+#include "model/clock_query_expr.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+
+using QELT::expression_t;
+using QELT::position_t;
+using QELT::type_t;
+
+namespace {
+
+constexpr int32_t kLargestClockBound = 1073741822;
+
+}  // namespace
+
+ObjectRef<Expression> Compiler::buildExpression(const expression_t& e,
+                                                const ObjectRef<Expression>& deadlock) {
+  if (e.getType().isIntegral()) return makeRuntimeExpression(e);
+  switch (e.getKind()) {
+    case QELT::AND: {
+      ObjectRef<Expression> right = buildExpression(e[1], deadlock);
+      ObjectRef<Expression> left = buildExpression(e[0], deadlock);
+      return ClockExpr::conjoin(left, right);
+    }
+    case QELT::OR: {
+      ObjectRef<Expression> left = buildExpression(e[0], deadlock);
+      ObjectRef<Expression> right = buildExpression(e[1], deadlock);
+      return ObjectRef<Expression>(new OrExpr(left, right));
+    }
+    case QELT::LT:
+    case QELT::LE:
+    case QELT::EQ:
+    case QELT::NEQ:
+    case QELT::GE:
+    case QELT::GT:
+      return normaliseClockConstraint(e);
+    case QELT::NOT:
+      return buildExpression(e[0], deadlock)->negate();
+    case QELT::FORALL:
+    case QELT::EXISTS:
+    case QELT::SUM:
+      return buildQuantifier(e, deadlock);
+    case QELT::DEADLOCK:
+      return deadlock;
+    default:
+      throw Bug(boost::format("Operation %1% not supported.") % int32_t(e.getKind()));
+  }
+}
+
+ObjectRef<Expression> Compiler::buildQuantifier(const expression_t& e,
+                                                const ObjectRef<Expression>& deadlock) {
+  const QELT::symbol_t bound = e[0].getSymbol();
+  const auto [lower, upper] = evaluateRange(bound.getType());
+  const auto body = [&](int32_t v) {
+    return buildExpression(substituteSymbol(e[1], bound, v), deadlock);
+  };
+  const QELT::kind_t kind = e.getKind();
+  if (upper < lower) return makeConstant(kind == QELT::FORALL ? 1 : 0);
+  if (kind == QELT::SUM) {
+    ObjectRef<SumExpr> sum(new SumExpr);
+    for (int64_t v = lower; v <= upper; ++v) sum->addOperand(body(static_cast<int32_t>(v)));
+    return sum;
+  }
+  ObjectRef<Expression> result = body(lower);
+  for (int64_t v = int64_t(lower) + 1; v <= upper; ++v) {
+    ObjectRef<Expression> next = body(static_cast<int32_t>(v));
+    result = kind == QELT::FORALL ? ClockExpr::conjoin(result, next)
+                                  : ObjectRef<Expression>(new OrExpr(result, next));
+  }
+  return result;
+}
+
+ObjectRef<Expression> Compiler::clockIndexExpression(const expression_t& clock,
+                                                     ClockConstraintTerm::ClockSet& clocks,
+                                                     Expression::VariableSet& reads) {
+  if (clock.empty()) return makeConstant(0);
+  ExpressionAnalyser::LocationSet locations;
+  analyser->collectPossibleIndex(clock, locations);
+  Expression::VariableSet indices;
+  for (const ExpressionAnalyser::Location& location : locations) indices.insert(location.second);
+  clocks = system->mapVariables(indices);
+  analyser->collectReads(clock, reads);
+  return makeRuntimeExpression(clock);
+}
+
+ObjectRef<Expression> Compiler::normaliseClockConstraint(const expression_t& e) {
+  const QELT::kind_t kind = e.getKind();
+  const position_t pos = e.getPosition();
+  if (kind == QELT::NEQ) {
+    const expression_t split = expression_t::createBinary(
+        QELT::OR, expression_t::createBinary(QELT::LT, e[0], e[1], pos, e.getType()),
+        expression_t::createBinary(QELT::GT, e[0], e[1], pos, e.getType()), pos, e.getType());
+    return buildExpression(split, nullptr);
+  }
+  if (kind == QELT::EQ) {
+    if (e.getType().is(QELT::INVARIANT_WR)) {
+      if (!e.getType().is(QELT::COST)) recordClockRate(e);
+      return makeConstant(1);
+    }
+    const expression_t split = expression_t::createBinary(
+        QELT::AND, expression_t::createBinary(QELT::LE, e[0], e[1], pos, e.getType()),
+        expression_t::createBinary(QELT::GE, e[0], e[1], pos, e.getType()), pos, e.getType());
+    return buildExpression(split, nullptr);
+  }
+  if (kind != QELT::LT && kind != QELT::LE && kind != QELT::GE && kind != QELT::GT) {
+    throw Bug("Cannot normalise constraint of this kind");
+  }
+  ClockTriple triple;
+  collectClockTerm(triple, e[0], true);
+  collectClockTerm(triple, e[1], false);
+  if (kind == QELT::GE || kind == QELT::GT) {
+    std::swap(triple.clockI, triple.clockJ);
+    if (!triple.bound.empty()) {
+      triple.bound = expression_t::createUnary(QELT::UNARY_MINUS, triple.bound, position_t(),
+                                               triple.bound.getType());
+    }
+  }
+  ClockConstraintTerm term;
+  term.strict = kind == QELT::LT || kind == QELT::GT;
+  term.clockI = clockIndexExpression(triple.clockI, term.clocksI, term.reads);
+  term.clockJ = clockIndexExpression(triple.clockJ, term.clocksJ, term.reads);
+  if (triple.bound.empty()) {
+    term.bound = makeConstant(0);
+    return ObjectRef<Expression>(new ClockExpr(term));
+  }
+  if (triple.bound.getType().is(QELT::DOUBLE)) {
+    ObjectRef<Expression> bound = makeValueExpression(triple.bound, true);
+    return ObjectRef<Expression>(
+        new DoubleClockExpr(term.clockI, term.clockJ, bound, term.strict, false));
+  }
+  term.bound = makeRuntimeExpression(triple.bound);
+  const QELT::range_t range = analyser->getRange(triple.bound);
+  analyser->collectReads(triple.bound, term.reads);
+  if (range.lower < -kLargestClockBound || range.upper > kLargestClockBound) {
+    throw CompileError("$Out_of_range_clock_constraint", pos);
+  }
+  term.boundLow = range.lower;
+  term.boundHigh = range.upper;
+  return ObjectRef<Expression>(new ClockExpr(term));
+}
+
+void Compiler::recordClockRate(const expression_t& e) {
+  const bool rateOnLeft = e[0].getKind() == QELT::RATE;
+  const expression_t clock = rateOnLeft ? e[0][0] : e[1][0];
+  const expression_t value = rateOnLeft ? e[1] : e[0];
+  const bool doubleRate = !value.getType().isIntegral() && !value.getType().is(QELT::CONSTANT);
+  const bool savedFloatingPoint = system->usesFloatingPoint;
+  ObjectRef<Expression> rate = makeValueExpression(value, true);
+  ObjectRef<Expression> index = makeRuntimeExpression(clock);
+  if (currentLocation == nullptr) throw Bug("Clock rate outside a location invariant");
+  currentLocation->addClockRate(index, rate, doubleRate);
+  if (doubleRate) {
+    system->hasFloatingPointInvariants = true;
+  } else {
+    system->usesFloatingPoint = savedFloatingPoint;
+  }
+}
