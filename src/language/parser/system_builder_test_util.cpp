@@ -58,7 +58,8 @@ std::string dumpTemplate(template_t& t) {
   if (!branches.empty()) out += "branch " + join(branches, ", ") + ";\n";
   if (auto c = marked(t, QELT::COMMITTED); !c.empty()) out += "commit " + join(c, ", ") + ";\n";
   if (auto u = marked(t, QELT::URGENT); !u.empty()) out += "urgent " + join(u, ", ") + ";\n";
-  out += "init " + t.init.getName() + ";\n";
+  // Scenario charts have no initial location.
+  if (!t.init.empty()) out += "init " + t.init.getName() + ";\n";
   std::vector<std::string> edges;
   for (const QELT::edge_t& e : t.edges) edges.push_back(dumpEdge(e));
   if (!edges.empty()) out += "trans\n    " + join(edges, ",\n    ") + ";\n";
