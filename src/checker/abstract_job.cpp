@@ -1,0 +1,58 @@
+#include "checker/abstract_job.h"
+
+#include <cassert>
+
+#include "model/symbolic_state.h"
+#include "model/trivial_expressions.h"
+
+AbstractJob::AbstractJob(const PropertyHeader& header, const QELT::expression_t& formula)
+    : line(header.line),
+      number(header.number),
+      kind(header.kind),
+      formula(formula),
+      statistics(new DefaultStatisticsCollector) {
+  initProcessStatUnits();
+}
+
+void RecycleState::operator()(SymbolicState* state) const { state->recycle(); }
+
+void AbstractJob::addExpression(const QELT::expression_t& formula,
+                                ObjectRef<Expression> expression) {
+  expressions.emplace_back(formula, std::move(expression));
+}
+
+ObjectRef<Expression> AbstractJob::getExpression(uint64_t i) const {
+  if (i >= expressions.size()) return ObjectRef<Expression>(new Constant(1));
+  return expressions[i].second;
+}
+
+const QELT::expression_t& AbstractJob::lastFormula() const {
+  assert(!expressions.empty());
+  return expressions.back().first;
+}
+
+const ObjectRef<Expression>& AbstractJob::lastExpression() const {
+  assert(!expressions.empty());
+  return expressions.back().second;
+}
+
+void AbstractJob::acceptAll(ExpressionVisitor& visitor) {
+  for (auto& pair : expressions) pair.second->accept(visitor);
+}
+
+void AbstractJob::setTraces(ObjectRef<Trace> newTrace, ObjectRef<Trace> newLoopTrace) {
+  trace = std::move(newTrace);
+  loopTrace = std::move(newLoopTrace);
+}
+
+bool AbstractJob::isReachabilityKind() const {
+  switch (kind) {
+    case PropertyKind::kAlways:
+    case PropertyKind::kReach:
+    case PropertyKind::kAlwaysStar:
+    case PropertyKind::kReachStar:
+      return true;
+    default:
+      return false;
+  }
+}

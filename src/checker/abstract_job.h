@@ -1,0 +1,143 @@
+#pragma once
+// AbstractJob: one verification request and, after the run, its result: the property (line,
+// number, kind, formula), its status, the compiled expressions of the query, the statistical
+// results the checkers write, the diagnostic traces and the statistics collector of the run.
+//
+// Status moves from kNew to kRunning when execution starts, then to exactly one of the final
+// values; a refusal during compilation or preparation leaves it at kRunning. The server derives
+// its job from this class and supplies the progress operations.
+//
+//   MyJob job({line, number, PropertyKind::kReach}, formula);
+//   job.addExpression(formula, compiled);
+//   job.setStatus(JobStatus::kSatisfied);
+//   job.setTraces(store->createTraceFromRoot(n), store->createTrace(n, -1));
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/memory_info.h"
+#include "base/object.h"
+#include "base/process_stat.h"
+#include "checker/trace.h"
+#include "language/expression.h"
+#include "model/expression.h"
+#include "storage/statistics.h"
+
+class SymbolicState;
+
+// Returns a state to its System's pool.
+struct RecycleState {
+  void operator()(SymbolicState* state) const;
+};
+
+enum class JobStatus : int32_t {
+  kNew = 0,
+  kRunning = 1,
+  kSatisfied = 2,
+  kNotSatisfied = 3,
+  kMaybeSatisfied = 4,     // answer from an approximation
+  kMaybeNotSatisfied = 5,  // answer from an approximation
+  kFailed = 6,             // evaluating or compiling an expression raised an error
+};
+
+// The query kinds, numbered as the query builder numbers them.
+enum class PropertyKind : int32_t {
+  kAlways = 0,          // A[]
+  kReach = 1,           // E<>
+  kPossiblyAlways = 2,  // E[]
+  kEventually = 3,      // A<>
+  kLeadsTo = 4,
+  kAlwaysStar = 5,  // A[]*
+  kReachStar = 6,   // E<>*
+  kHypothesisBox = 7,
+  kHypothesisDiamond = 8,
+  kEstimateBox = 9,
+  kEstimateDiamond = 10,
+  kCompare = 11,
+  kExpectedValue = 12,
+  kSimulate = 13,
+  kSimulateReach = 14,
+  kSup = 41,
+  kInf = 42,
+  kScenario = 44,
+  kMitl = 45,
+};
+
+// Where in the query text a property stands, and its kind.
+struct PropertyHeader {
+  int32_t line = 0;
+  int32_t number = 0;  // 0-based within the query text
+  PropertyKind kind = PropertyKind::kReach;
+};
+
+class AbstractJob : public base::Object {
+ public:
+  AbstractJob(const PropertyHeader& header, const QELT::expression_t& formula);
+
+  // The server's job forgets its cached "Load" statistic.
+  virtual void resetLoadStatistic() = 0;
+  virtual void setStatus(JobStatus value) { status = value; }
+  // Once per explored or simulated state.
+  virtual void tick() = 0;
+  // Refuses the request.
+  virtual void fail(const std::string& message) = 0;
+
+  void addExpression(const QELT::expression_t& formula, ObjectRef<Expression> expression);
+  uint64_t getExpressionCount() const { return expressions.size(); }
+  QELT::expression_t getFormula(uint64_t i) const { return expressions.at(i).first; }
+  // The compiled expression of pair i; the constant true when there is no pair i (queries that
+  // compile to no expression rely on this).
+  ObjectRef<Expression> getExpression(uint64_t i) const;
+  // Precondition: at least one pair.
+  const QELT::expression_t& lastFormula() const;
+  const ObjectRef<Expression>& lastExpression() const;
+  void clearExpressions() { expressions.clear(); }
+  // Every compiled expression visits `visitor`, in list order.
+  void acceptAll(ExpressionVisitor& visitor);
+
+  void setFormula(const QELT::expression_t& value) { formula = value; }
+  // Takes the new traces before releasing the old ones, so passing the held traces keeps them.
+  void setTraces(ObjectRef<Trace> newTrace, ObjectRef<Trace> newLoopTrace);
+  // Kinds 0, 1, 5 and 6.
+  bool isReachabilityKind() const;
+  void setPolyhedraConfirm(bool value) { polyhedraConfirm = value; }
+  bool hasPolyhedraConfirm() const { return polyhedraConfirm; }
+
+  // Statistical fields, set by the query compilation and the statistical checkers.
+  double probability = 0;
+  double intervalLow = 0;
+  double intervalHigh = 0;
+  bool valueIsClock = false;
+  int32_t boundKind = 0;  // 0 steps, 1 global time, 2 a clock expression (the last pair)
+  int32_t secondBoundKind = 0;
+  int32_t bound = 0;
+  int32_t runs = 0;
+  int32_t aggregate = 0;  // 0 minimum, otherwise maximum
+  int32_t secondBound = 0;
+  int32_t firstPathOperator = 0;  // 75 a box formula, otherwise a diamond
+  int32_t secondPathOperator = 0;
+
+  ObjectRef<Trace> trace;
+  ObjectRef<Trace> loopTrace;
+  // The state a query starts from; null for the model's initial state.
+  std::unique_ptr<SymbolicState, RecycleState> startState;
+
+  int32_t line;
+  int32_t number;
+  PropertyKind kind;
+  QELT::expression_t formula;
+  JobStatus status = JobStatus::kNew;
+  ObjectRef<StatisticsCollector> statistics;
+
+  // Kept by the server's job for its progress reports.
+  MemoryInfo memorySample;
+  ProcessStat processSample;
+  int64_t lastReport = 0;
+
+ private:
+  bool polyhedraConfirm = false;
+  std::vector<std::pair<QELT::expression_t, ObjectRef<Expression>>> expressions;
+};

@@ -1,0 +1,124 @@
+#include "checker/abstract_job.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "checker/trace_store.h"
+#include "model/trivial_expressions.h"
+#include "pipeline/pipeline_test_support.h"
+
+namespace {
+
+class TestJob : public AbstractJob {
+ public:
+  using AbstractJob::AbstractJob;
+  void resetLoadStatistic() override {}
+  void tick() override { ++ticks; }
+  void fail(const std::string&) override {}
+  int ticks = 0;
+};
+
+ObjectRef<TestJob> makeJob(PropertyKind kind) {
+  return ObjectRef<TestJob>(new TestJob({3, 1, kind}, QELT::expression_t::createConstant(1)));
+}
+
+// Records the constant values of the expressions it visits.
+class ConstantVisitor : public ExpressionVisitor {
+ public:
+  void visitConstant(Constant& c) override { values.push_back(c.getValue()); }
+  std::vector<int32_t> values;
+};
+
+TEST(AbstractJob, StartsNewWithAnEmptyResult) {
+  ObjectRef<TestJob> job = makeJob(PropertyKind::kLeadsTo);
+  EXPECT_EQ(job->status, JobStatus::kNew);
+  EXPECT_EQ(job->line, 3);
+  EXPECT_EQ(job->number, 1);
+  EXPECT_EQ(job->kind, PropertyKind::kLeadsTo);
+  EXPECT_EQ(job->getExpressionCount(), 0u);
+  EXPECT_TRUE(job->trace.isNull());
+  EXPECT_TRUE(job->loopTrace.isNull());
+  EXPECT_EQ(job->startState, nullptr);
+  EXPECT_EQ(job->lastReport, 0);
+  EXPECT_FALSE(job->hasPolyhedraConfirm());
+  ASSERT_FALSE(job->statistics.isNull());
+  EXPECT_NE(dynamic_cast<DefaultStatisticsCollector*>(job->statistics.get()), nullptr);
+
+  job->setStatus(JobStatus::kRunning);
+  EXPECT_EQ(job->status, JobStatus::kRunning);
+  job->setStatus(JobStatus::kMaybeNotSatisfied);
+  EXPECT_EQ(static_cast<int32_t>(job->status), 5);
+  job->setPolyhedraConfirm(true);
+  EXPECT_TRUE(job->hasPolyhedraConfirm());
+}
+
+TEST(AbstractJob, ExpressionPairsAndTheTrueDefault) {
+  ObjectRef<TestJob> job = makeJob(PropertyKind::kReach);
+  auto constantValue = [](const ObjectRef<Expression>& e) {
+    auto* c = dynamic_cast<Constant*>(e.get());
+    return c == nullptr ? -1 : c->getValue();
+  };
+  EXPECT_EQ(constantValue(job->getExpression(0)), 1) << "no pair: the constant true";
+
+  const QELT::expression_t f1 = QELT::expression_t::createConstant(7);
+  const QELT::expression_t f2 = QELT::expression_t::createConstant(9);
+  job->addExpression(f1, ObjectRef<Expression>(new Constant(7)));
+  job->addExpression(f2, ObjectRef<Expression>(new Constant(9)));
+  EXPECT_EQ(job->getExpressionCount(), 2u);
+  EXPECT_TRUE(job->getFormula(0).equal(f1));
+  EXPECT_TRUE(job->lastFormula().equal(f2));
+  EXPECT_EQ(job->lastExpression(), job->getExpression(1));
+  EXPECT_EQ(constantValue(job->getExpression(5)), 1);
+
+  ConstantVisitor visitor;
+  job->acceptAll(visitor);
+  EXPECT_EQ(visitor.values, (std::vector<int32_t>{7, 9}));
+
+  job->clearExpressions();
+  EXPECT_EQ(job->getExpressionCount(), 0u);
+}
+
+TEST(AbstractJob, ReachabilityKinds) {
+  const std::pair<PropertyKind, bool> cases[] = {
+      {PropertyKind::kAlways, true},
+      {PropertyKind::kReach, true},
+      {PropertyKind::kAlwaysStar, true},
+      {PropertyKind::kReachStar, true},
+      {PropertyKind::kPossiblyAlways, false},
+      {PropertyKind::kLeadsTo, false},
+      {PropertyKind::kSup, false},
+      {PropertyKind::kEstimateBox, false},
+  };
+  for (auto [kind, reach] : cases) {
+    SCOPED_TRACE(static_cast<int32_t>(kind));
+    EXPECT_EQ(makeJob(kind)->isReachabilityKind(), reach);
+  }
+}
+
+TEST(AbstractJob, SetTracesWithTheHeldTracesKeepsThem) {
+  ObjectRef<TestJob> job = makeJob(PropertyKind::kReach);
+  ObjectRef<MemoryTraceStore> store(new MemoryTraceStore);
+  store->add(nullptr, -1);
+  job->setTraces(store->createTraceFromRoot(0), store->createTrace(0, -1));
+  Trace* held = job->trace.get();
+  EXPECT_EQ(held->refCount(), 1);
+  job->setTraces(job->trace, job->loopTrace);
+  ASSERT_EQ(job->trace.get(), held);
+  EXPECT_EQ(held->refCount(), 1);
+  EXPECT_TRUE(job->trace->atEnd());
+}
+
+TEST(AbstractJob, DestructionReturnsTheStartState) {
+  pipeline_test::Network net;
+  const uint64_t pooled = net.system->pooledStateCount();
+  {
+    ObjectRef<TestJob> job = makeJob(PropertyKind::kReach);
+    job->startState.reset(net.source());
+    EXPECT_EQ(net.system->pooledStateCount(), pooled - 1);
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), pooled);
+}
+
+}  // namespace

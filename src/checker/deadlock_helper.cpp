@@ -1,0 +1,156 @@
+#include "checker/deadlock_helper.h"
+
+#include "model/edge.h"
+#include "model/exceptions.h"
+#include "model/symbolic_state.h"
+#include "model/transition.h"
+#include "pipeline/property_keys.h"
+
+namespace {
+
+template <class Stage>
+Stage* createStage(FilterConfiguration& registry, const char* name, bool required) {
+  pipeline::Connectable* created = registry.create(name);
+  if (created == nullptr) {
+    if (required) throw Bug(std::string("The deadlock predicate needs the stage ") + name);
+    return nullptr;
+  }
+  auto* stage = dynamic_cast<Stage*>(created);
+  if (stage == nullptr) {
+    delete created;
+    throw Bug(std::string("The stage ") + name + " has the wrong item types");
+  }
+  return stage;
+}
+
+bool clockFree(Edge* const* transition) {
+  for (Edge* const* e = transition; *e != nullptr; ++e) {
+    if (!(*e)->getClockGuard()->isTrivial()) return false;
+  }
+  return true;
+}
+
+// Takes back the states of the items it receives.
+bool recycleItem(Successor* successor) {
+  if (successor != nullptr) successor->state->recycle();
+  return true;
+}
+
+}  // namespace
+
+DeadlockHelper::DeadlockHelper(FilterConfiguration& registry) {
+  transitionStage =
+      createStage<pipeline::Filter<SymbolicState, Successor>>(registry, "transition-filter", true);
+  members.add(transitionStage);
+  auto* successorStage =
+      createStage<pipeline::Filter<Successor, Successor>>(registry, "successor-filter", false);
+  members.add(successorStage);
+  copyStage = createStage<pipeline::Filter<Successor, Successor>>(registry, "copy-filter", true);
+  members.add(copyStage);
+
+  auto collect = [this](Successor* s) { return collectTransition(s); };
+  auto emit = [this](Successor* s) { return emitEnabledPart(s); };
+  auto* collector = new pipeline::FunctionToSinkAdapter<decltype(collect), Successor>(collect);
+  auto* emitter = new pipeline::FunctionToSinkAdapter<decltype(emit), Successor>(emit);
+  members.add(collector);
+  members.add(emitter);
+  discard = new pipeline::FunctionToSinkAdapter<decltype(&recycleItem), Successor>(recycleItem);
+  members.add(discard);
+
+  transitionStage->connect(collector);
+  if (successorStage != nullptr) {
+    successorStage->connect(emitter);
+    copyTarget = successorStage;
+  } else {
+    copyTarget = emitter;
+  }
+  copyStage->connect(copyTarget);
+}
+
+void DeadlockHelper::setProperty(const char* key, const void* value) {
+  members.setProperty(key, value);
+  if (key == pipeline::kPropertySystem) {
+    system = static_cast<System*>(const_cast<void*>(value));
+  }
+}
+
+bool DeadlockHelper::collectTransition(Successor* successor) {
+  if (successor == nullptr || !hasTransition(*successor)) return true;
+  Edge* const* transition = internEdgeVector(successor->edges);
+  if (clockFree(transition)) {
+    transitions.push_front(transition);
+  } else {
+    transitions.push_back(transition);
+  }
+  return true;
+}
+
+bool DeadlockHelper::put(SymbolicState* state) {
+  transitions.clear();
+  // The transition stage recycles the state it is given when it fails, so it gets a copy: the
+  // caller's state must survive an error.
+  SymbolicState* probe = state->clone();
+  transitionStage->put(probe);
+  probe->recycle();
+
+  stop = false;
+  if (transitions.empty()) return true;
+  source = state;
+  try {
+    feedCopyStage();
+  } catch (...) {
+    flushCopyStage();
+    source = nullptr;
+    throw;
+  }
+  source = nullptr;
+  return !stop;
+}
+
+void DeadlockHelper::feedCopyStage() {
+  for (Edge* const* transition : transitions) {
+    if (stop) break;
+    Successor item{source, transition, nullptr};
+    copyStage->put(&item);
+  }
+  // The copy stage holds each transition back until the next item arrives; the end item makes it
+  // pass the last one on with this clone.
+  Successor end{source->clone(), noTransition(), nullptr};
+  copyStage->put(&end);
+}
+
+void DeadlockHelper::flushCopyStage() {
+  copyStage->connect(discard);
+  Successor end{source->clone(), noTransition(), nullptr};
+  copyStage->put(&end);
+  copyStage->connect(copyTarget);
+}
+
+bool DeadlockHelper::emitEnabledPart(Successor* successor) {
+  if (successor == nullptr) return true;
+  SymbolicState* target = successor->state;
+  RecycleOnThrow guard(target);
+  if (system->checkInvariants(*target, nullptr)) {
+    dbm::fed_t& zone = target->zone;
+    system->recordInvariants(*source, successor->edges, zone, successor->constraint.get(), -1,
+                             nullptr);
+    if (!source->isCommittedOrUrgent(-1) && !source->hasUrgentSync(-1, nullptr)) {
+      pastOfSource(zone);
+    }
+    if (!next->put(&zone)) stop = true;
+  }
+  guard.release();
+  target->recycle();
+  return true;
+}
+
+void DeadlockHelper::pastOfSource(dbm::fed_t& zone) {
+  if (system->hasStopWatches) {
+    ClockRateBits bits(system->getClockVariableIndices().size());
+    if (system->computeClockRates(*source, bits.words())) {
+      zone.pastStopped(bits.stopped());
+      return;
+    }
+  }
+  zone.past();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// FilterConfiguration: the registry from which every pipeline of the checker takes its stages by
+// name. A name maps to a factory (or to none); `create` builds a new stage, which the caller owns
+// and casts to the interface it needs. The model checker adapts the registry to the model and the
+// options by replacing factories, aliasing names and removing entries; the checkers just ask.
+//
+// Invariant: a name present without a factory creates nothing, exactly like an absent name.
+//
+//   FilterConfiguration registry;
+//   registry.alias("copy-filter", "priority-filter");     // copies the current factory
+//   registry.remove("extrapolation-filter");
+//   auto* t = dynamic_cast<TransitionFilter*>(registry.create("transition-filter"));
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "base/object.h"
+#include "pipeline/connectable_collection.h"
+
+class FilterConfiguration : public base::Object {
+ public:
+  // Builds a new stage, owned by the caller.
+  using Factory = std::function<pipeline::Connectable*(FilterConfiguration&)>;
+
+  // Registers the default stages.
+  FilterConfiguration();
+
+  // A new stage, or null when the name is absent or has no factory.
+  pipeline::Connectable* create(const std::string& name);
+  // The registered factory; empty when the name is absent or has none.
+  Factory getFactory(const std::string& name) const;
+  bool contains(const std::string& name) const { return factories.count(name) != 0; }
+  // Registers or replaces.
+  void set(const std::string& name, Factory factory);
+  // Inserts both names (without a factory when missing), then gives `name` the factory `other`
+  // has now; later changes of `other` do not follow.
+  void alias(const std::string& name, const std::string& other);
+  void remove(const std::string& name);
+
+ private:
+  std::map<std::string, Factory> factories;
+};

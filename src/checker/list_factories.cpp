@@ -1,0 +1,79 @@
+#include "checker/list_factories.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "model/exceptions.h"
+#include "model/system.h"
+#include "pipeline/property_keys.h"
+#include "storage/bitstate_passed_waiting_list.h"
+#include "storage/ch_passed_waiting_list.h"
+#include "storage/css_passed_waiting_list.h"
+#include "storage/passed_list.h"
+#include "storage/sweepline_passed_waiting_list.h"
+
+namespace {
+
+const bool kSweepLineDisabled = std::getenv("KORVEL_DISABLE_SWEEPLINE") != nullptr;
+const bool kSymmetryDisabled = std::getenv("KORVEL_DISABLE_SYMMETRY") != nullptr;
+
+pipeline::Connectable* createList(int32_t representation, bool sweepLine) {
+  switch (representation) {
+    case 0:
+    case 1:
+      if (sweepLine) return CSSSweepLinePassedWaitingList::create();
+      return CSSPassedWaitingList::create();
+    case 2:
+      return CSSBitStateHashingPassedWaitingList::create();
+    case 3:
+      if (sweepLine) return CHSweepLinePassedWaitingList::create();
+      return CHPassedWaitingList::create();
+    default:
+      throw Bug("Representation not supported");
+  }
+}
+
+}  // namespace
+
+bool sweepLineDisabled() { return kSweepLineDisabled; }
+bool symmetryDisabled() { return kSymmetryDisabled; }
+
+int32_t stateOrderFor(int32_t searchOrder) {
+  switch (searchOrder) {
+    case 0:
+      return 0;
+    case 1:
+    case 2:
+    case 4:
+      return 1;
+    case 3:
+    case 5:
+      return 2;
+    default:
+      throw Bug("Order not supported");
+  }
+}
+
+pipeline::Connectable* createPassedListFor(int32_t representation) {
+  switch (representation) {
+    case 0:
+    case 1:
+      return CSSPassedList::create();
+    case 2:
+      return BitStatePassedList::create();
+    case 3:
+      return CHPassedList::create();
+    default:
+      throw Bug("Representation not supported");
+  }
+}
+
+pipeline::Connectable* createPassedWaitingListFor(int32_t representation, int32_t searchOrder,
+                                                  const System* system) {
+  const int order = stateOrderFor(searchOrder);
+  const bool sweepLine =
+      !kSweepLineDisabled && system != nullptr && !system->getProgressMeasures().empty();
+  std::unique_ptr<pipeline::Connectable> list(createList(representation, sweepLine));
+  list->setProperty(pipeline::kPropertyStateOrder, &order);
+  return list.release();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The passed and passed/waiting lists of a search, chosen from the state representation and
+// search order options. The model checker registers these under "passed-list" and
+// "passed-waiting-list" once it knows the options and the System of the search.
+//
+// Representations: 0 and 1 the compact store (CSS), 2 bit-state hashing, 3 convex hulls. Search
+// orders: 0 breadth first; 1, 2 and 4 depth first; 3 and 5 by priority.
+//
+//   registry.set("passed-waiting-list", [&](FilterConfiguration&) {
+//     return createPassedWaitingListFor(options.representation, options.order, system);
+//   });
+
+#include <cstdint>
+
+#include "pipeline/connectable_collection.h"
+
+class System;
+
+// True when "KORVEL_DISABLE_SWEEPLINE" (resp. "KORVEL_DISABLE_SYMMETRY") was in the environment at
+// start-up, whatever its value.
+bool sweepLineDisabled();
+bool symmetryDisabled();
+
+// The "verifier:STATE_ORDER" of a search order: 0 breadth first, 1 depth first, 2 by priority.
+// Throws Bug "Order not supported" for an unknown order.
+int32_t stateOrderFor(int32_t searchOrder);
+
+// A new passed list, owned by the caller. Throws Bug "Representation not supported".
+pipeline::Connectable* createPassedListFor(int32_t representation);
+
+// A new passed/waiting list with its state order set, owned by the caller. The sweep-line lists
+// are used when the System has a progress measure and sweep lines are not disabled; without a
+// System there is no progress measure. Throws Bug "Order not supported" or "Representation not
+// supported".
+pipeline::Connectable* createPassedWaitingListFor(int32_t representation, int32_t searchOrder,
+                                                  const System* system);

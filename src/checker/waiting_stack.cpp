@@ -1,0 +1,32 @@
+#include "checker/waiting_stack.h"
+
+#include "model/exceptions.h"
+#include "model/transition.h"
+#include "pipeline/property_keys.h"
+
+void WaitingStack::setProperty(const char* key, const void* value) {
+  if (key != pipeline::kPropertyStatistics) return;
+  setCollector(const_cast<StatisticsCollector*>(static_cast<const StatisticsCollector*>(value)));
+  addStatistic(kLoadStatistic, "Waiting stack", "Load", "states");
+}
+
+bool WaitingStack::put(Successor* successor) {
+  if (!hasTransition(*successor)) return true;
+  entries.push_back(Entry{successor->state, internEdgeVector(successor->edges)});
+  return true;
+}
+
+bool WaitingStack::get(Successor* successor) {
+  if (entries.empty()) return false;
+  const Entry& entry = entries.back();
+  successor->state = entry.state;
+  successor->edges = entry.transition;
+  successor->constraint = nullptr;
+  entries.pop_back();
+  return true;
+}
+
+int32_t WaitingStack::get(int32_t id) {
+  if (id != kLoadStatistic) throw Bug("Unknown statistics ID");
+  return static_cast<int32_t>(entries.size());
+}

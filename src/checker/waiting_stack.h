@@ -1,0 +1,48 @@
+#pragma once
+// WaitingStack: the successors the liveness search has generated but not yet taken, newest first.
+//
+// An entry is (parent state, interned transition): the successor's own state is computed only when
+// the search takes the entry, from a clone of the parent, which still lies on the depth-first
+// stack. The stack owns neither the states nor anything attached to a successor (an entry's
+// constraint is always none). Its size is published as the statistic "Load" (id 2) of the group
+// "Waiting stack".
+//
+//   WaitingStack waiting;
+//   waiting.put(&successor);            // keeps {state, internEdgeVector(edges)}
+//   Successor next;
+//   while (waiting.get(&next)) expand(next);
+
+#include <cstdint>
+#include <deque>
+
+#include "checker/trace.h"
+#include "pipeline/pipeline.h"
+#include "pipeline/successor.h"
+#include "storage/statistics.h"
+
+class WaitingStack : public pipeline::Buffer<Successor, Successor>,
+                     public AbstractStatisticsProvider {
+ public:
+  static constexpr int32_t kLoadStatistic = 2;
+
+  // With "verifier:STATISTICS" (a StatisticsCollector) moves the "Load" statistic to that
+  // collector; other keys are ignored.
+  void setProperty(const char* key, const void* value) override;
+  // Pushes {state, interned transition, none}; a successor without a transition is not stored.
+  // Always true; never releases the state.
+  bool put(Successor* successor) override;
+  // Pops the newest entry into *successor; false (and *successor untouched) when empty.
+  bool get(Successor* successor) override;
+  uint64_t size() override { return entries.size(); }
+  // The number of entries for id 2; Bug "Unknown statistics ID" for any other id.
+  int32_t get(int32_t id) override;
+  void clear() { entries.clear(); }
+
+ private:
+  struct Entry {
+    SymbolicState* state;  // not owned
+    Transition transition;
+  };
+
+  std::deque<Entry> entries;
+};
