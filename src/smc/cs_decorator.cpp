@@ -1,0 +1,131 @@
+#include "smc/cs_decorator.h"
+
+#include <limits>
+
+namespace {
+
+// Tolerance of the boundary tests: values reached by floating-point delays may miss a bound they
+// meet in exact arithmetic by this much.
+constexpr double kEpsilon = 1e-14;
+// How far a strict bound moves inwards, so that the delayed state satisfies it.
+constexpr double kDelta = 1e-9;
+
+}  // namespace
+
+CSDecorator::CSDecorator(PublicState& state, const double* rates)
+    : StateDecorator(state), upper(std::numeric_limits<double>::infinity()), rates(rates) {}
+
+bool CSDecorator::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
+  bool holds = true;
+  // Every record is looked at, so that each contributes its bounds.
+  for (uint64_t k = 0; k < count; ++k) {
+    const dbm::ClockConstraint& c = constraints[k];
+    // "No bound" holds at every delay; read as a number it would invent a far-away deadline.
+    if (c.bound >= RAW_INFINITY) continue;
+    const bool strict = (c.bound & 1) == 0;
+    holds = tightenDouble(static_cast<uint32_t>(c.i), static_cast<uint32_t>(c.j), strict,
+                          static_cast<double>(c.bound >> 1)) &&
+            holds;
+  }
+  return holds;
+}
+
+bool CSDecorator::constrain(uint32_t, uint32_t, dbm::raw_bound_t) { return true; }
+
+double CSDecorator::clockValue(uint32_t clock) {
+  double value = 0;
+  wrapped->getClock(clock, value);
+  return value;
+}
+
+void CSDecorator::shrinkUpper(double t) {
+  if (t <= upper) upper = t;
+}
+
+bool CSDecorator::tightenDouble(uint32_t i, uint32_t j, bool strict, double c) {
+  if (i != 0 && j != 0) return differenceConstraint(i, j, strict, c);
+  if (j == 0) return upperBound(i, strict, c);
+  return lowerBound(j, strict, c);
+}
+
+bool CSDecorator::differenceConstraint(uint32_t i, uint32_t j, bool strict, double c) {
+  const double vi = clockValue(i);
+  const double vj = clockValue(j);
+  const double ri = rates[i];
+  const double rj = rates[j];
+  const double difference = vi - vj;
+  const bool violated = strict ? difference >= c : difference > c;
+  if (ri == rj) return !violated;
+  const double t = (c - vi + vj) / (ri - rj);
+  if (violated) {
+    if (t > 0 && t > lower) lower = t;
+    return false;
+  }
+  if (t > 0 && t < upper) upper = t;
+  return true;
+}
+
+// x_i <= c or x_i < c.
+bool CSDecorator::upperBound(uint32_t i, bool strict, double c) {
+  const double v = clockValue(i);
+  const double r = rates[i];
+  if (r < 0) {
+    double t = (c - v) / r;
+    if (t < -kEpsilon) return true;
+    if (t < 0) {
+      boundary = true;
+      t = 0;
+    }
+    if (t >= lower) lower = strict ? t + kDelta : t;
+    return false;
+  }
+  if (strict) {
+    if (v >= c) return false;
+    if (r == 0) return true;
+    const double t = (c - v) / r;
+    if (upper < t) return true;
+    upper = t - kDelta;
+    return t - kDelta >= 0;
+  }
+  if (v > c + kEpsilon) return false;
+  if (r == 0) return v <= c;
+  if (v + kEpsilon >= c) {
+    boundary = true;
+    return true;
+  }
+  shrinkUpper((c - v) / r);
+  return true;
+}
+
+// -x_j <= c or -x_j < c, that is x_j >= -c or x_j > -c.
+bool CSDecorator::lowerBound(uint32_t j, bool strict, double c) {
+  const double v = clockValue(j);
+  const double r = rates[j];
+  if (r > 0) {
+    double t = (c + v) / r;
+    if (t > kEpsilon) return true;
+    if (t > 0) {
+      boundary = true;
+      t = 0;
+    }
+    const double e = -t;
+    if (e >= lower) lower = strict ? e + kDelta : e;
+    return t >= -kEpsilon;
+  }
+  if (strict) {
+    if (v <= -c) return false;
+    if (r == 0) return true;
+    const double e = (c + v) / -r;
+    if (upper < e) return true;
+    upper = e - kDelta;
+    return e - kDelta >= 0;
+  }
+  if (v < -c - kEpsilon) return false;
+  if (r == 0) return v >= -c;
+  if (v - kEpsilon <= -c) {
+    boundary = true;
+    return true;
+  }
+  shrinkUpper((c + v) / -r);
+  return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// CSDecorator: evaluates a guard, an invariant or a state predicate on a concrete state and turns
+// the clock constraints it meets into delay bounds for clocks moving at given rates.
+//
+// The decorator neither tests nor changes clocks for the expression's sake: every constraint handed
+// to it answers whether it holds now and updates three results. The lower delay bound (initially
+// -1) is the largest delay after which every constraint violated now holds; the upper delay bound
+// (initially +infinity) the smallest delay after which a constraint holding now stops holding; the
+// boundary flag says that some constraint sits on its boundary in a way that closes it at once.
+// Strict bounds move inwards by 1e-9 so that the delayed state satisfies them. Everything else
+// (variables, locations, clock reads) is forwarded, so the discrete part evaluates as on the state.
+//
+//   CSDecorator bounds(state, rates);       // rates[k]: rate of clock k in this step
+//   invariant->evaluate(bounds);
+//   if (bounds.isOnBoundary()) { /* must act now */ }
+//   double latest = bounds.getUpperBound(); // +inf when the invariant bounds nothing
+
+#include <cstdint>
+
+#include "model/state_decorators.h"
+
+class CSDecorator : public StateDecorator {
+ public:
+  // Neither the state nor the rates (one per clock of the state) are owned; both outlive the
+  // decorator.
+  CSDecorator(PublicState& state, const double* rates);
+
+  // Each record goes through tightenDouble; the conjunction of the answers, true for none. A record
+  // with the infinite bound holds and bounds nothing.
+  bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
+  // Records the delay bounds of x_i - x_j < c (strict) or <= c and answers whether it holds now.
+  bool tightenDouble(uint32_t i, uint32_t j, bool strict, double c) override;
+  // True; records nothing.
+  bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+
+  bool isOnBoundary() const { return boundary; }
+  double getLowerBound() const { return lower; }
+  double getUpperBound() const { return upper; }
+
+ private:
+  double clockValue(uint32_t clock);
+  bool differenceConstraint(uint32_t i, uint32_t j, bool strict, double c);
+  bool upperBound(uint32_t i, bool strict, double c);
+  bool lowerBound(uint32_t j, bool strict, double c);
+  void shrinkUpper(double t);
+
+  bool boundary = false;
+  double lower = -1;
+  double upper;
+  const double* rates;  // not owned
+};

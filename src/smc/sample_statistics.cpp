@@ -1,0 +1,116 @@
+#include "smc/sample_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <boost/format.hpp>
+#include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
+#include "model/exceptions.h"
+
+namespace {
+
+// The width of a histogram whose values are all equal, and the smallest width ever used.
+constexpr double kTinyWidth = 2.220446049250313e-16;  // 2^-52
+// More buckets than this can only come from a requested width far below the span of the values.
+constexpr double kMaxBuckets = 1e8;
+
+uint64_t bucketsFor(double span, double width) {
+  const double count = std::ceil(span / width);
+  if (!(count <= kMaxBuckets)) {
+    throw RuntimeError(
+        (boost::format("The histogram bucket width %1% is too small for the span %2% of the values") %
+         width % span)
+            .str());
+  }
+  return static_cast<uint64_t>(count);
+}
+
+}  // namespace
+
+SampleStatistics::SampleStatistics(bool realValued, uint64_t requestedBuckets,
+                                   const std::vector<double>& values, uint64_t totalRuns,
+                                   std::string label, double requestedWidth) {
+  if (values.empty()) return;
+  minimum = maximum = sum = values.front();
+  sumOfSquares = values.front() * values.front();
+  for (size_t i = 1; i < values.size(); ++i) {
+    const double v = values[i];
+    minimum = std::min(minimum, v);
+    maximum = std::max(maximum, v);
+    sum += v;
+    sumOfSquares += v * v;
+  }
+  // A caller that reports fewer runs than values would make the count of values wrap.
+  runsWithoutValue = totalRuns > values.size() ? totalRuns - values.size() : 0;
+  this->totalRuns = runsWithoutValue + values.size();
+  this->realValued = realValued;
+  this->label = std::move(label);
+  chooseBuckets(requestedBuckets, requestedWidth, values.size());
+  fillBuckets(values);
+}
+
+void SampleStatistics::chooseBuckets(uint64_t requestedBuckets, double requestedWidth,
+                                     uint64_t n) {
+  const double span = maximum - minimum;
+  uint64_t k;
+  if (requestedWidth > 0) {
+    k = bucketsFor(span, requestedWidth);
+  } else if (requestedBuckets > 0) {
+    k = requestedBuckets;
+  } else {
+    k = static_cast<uint64_t>(std::ceil(std::sqrt(static_cast<double>(n))));
+  }
+  if (k == 0) k = 1;
+
+  if (requestedWidth > 0) {
+    width = requestedWidth;
+  } else if (realValued) {
+    width = span / static_cast<double>(k);
+    if (width == 0) width = kTinyWidth;
+  } else {
+    width = std::max(1.0, std::round(span / static_cast<double>(k)));
+  }
+
+  if (span < kTinyWidth) {
+    width = kTinyWidth;
+    bucketCount = 1;
+  } else {
+    bucketCount = bucketsFor(span, width);
+  }
+}
+
+void SampleStatistics::fillBuckets(const std::vector<double>& values) {
+  buckets.assign(bucketCount, 0);
+  for (double v : values) {
+    // The maximum lands on the upper edge of the last bucket; rounding cannot push it further.
+    const double index = std::floor((v - minimum) / width);
+    const uint64_t b = std::min(static_cast<uint64_t>(std::max(index, 0.0)), bucketCount - 1);
+    ++buckets[b];
+  }
+  largestCount = *std::max_element(buckets.begin(), buckets.end());
+}
+
+double SampleStatistics::confidenceHalfWidth(double alpha) const {
+  const double n = static_cast<double>(getValueCount());
+  const double dof = n - 1;
+  // Rounding can make the difference of the sums slightly negative for equal values.
+  const double variance = std::max(0.0, (sumOfSquares - sum * sum / n) / dof);
+  const boost::math::students_t_distribution<double> student(dof);
+  const double t = boost::math::quantile(student, 1 - alpha / 2);
+  return t * std::sqrt(variance) / std::sqrt(n);
+}
+
+double clopperPearsonUpper(uint64_t successes, uint64_t trials, double probability) {
+  if (successes == trials) return 1;
+  return boost::math::binomial_distribution<double>::find_upper_bound_on_p(
+      static_cast<double>(trials), static_cast<double>(successes), probability);
+}
+
+double clopperPearsonLower(uint64_t successes, uint64_t trials, double probability) {
+  if (successes == 0) return 0;
+  return boost::math::binomial_distribution<double>::find_lower_bound_on_p(
+      static_cast<double>(trials), static_cast<double>(successes), probability);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// SampleStatistics: the summary of the values a statistical query sampled (one value per run that
+// produced one) and the plot records the result block sends for them.
+//
+// The record keeps the extremes, the sum and the sum of squares of the values and a histogram of
+// equal-width buckets: bucket b counts the values in [minimum + b * width, minimum + (b + 1) *
+// width), the largest values falling into the last bucket. The number of values is always
+// totalRuns - runsWithoutValue. A record built from no value keeps its initial contents (label
+// "values", no buckets, every number 0).
+//
+//   SampleStatistics stats(false, 0, {1, 2, 3, 4}, 10, "time", 0);   // 2 buckets of width 2
+//   stats.confidenceHalfWidth(0.05);                                  // Student-t half-width
+//   stats.writeFrequencyHistogram(out, 0.05, 0.01);                   // "P 'Frequency Histogram' ..."
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class SampleStatistics {
+ public:
+  SampleStatistics() = default;
+  // Rebuilds the record from the values. A requested bucket count or width of 0 lets the record
+  // choose. Throws RuntimeError when the requested width would need an unreasonable number of
+  // buckets.
+  SampleStatistics(bool realValued, uint64_t requestedBuckets, const std::vector<double>& values,
+                   uint64_t totalRuns, std::string label, double requestedWidth);
+
+  // Half the width of the two-sided confidence interval of the mean at level 1 - alpha (Student's
+  // t). Needs at least two values; Boost.Math raises std::domain_error otherwise, and
+  // std::overflow_error for alpha 0 or 2.
+  double confidenceHalfWidth(double alpha) const;
+
+  // The sample plots: plot record, series, the average series and the comment records. Numbers are
+  // written in the default notation with six significant digits whatever the stream's settings,
+  // which are restored afterwards.
+  void writeFrequencyHistogram(std::ostream& out, double alpha, double epsilon) const;
+  void writeCumulativeDistribution(std::ostream& out, double alpha, double epsilon) const;
+  void writeProbabilityDistribution(std::ostream& out, double alpha, double epsilon) const;
+  void writeDensityDistribution(std::ostream& out, double alpha, double epsilon) const;
+  void writeCumulativeConfidenceIntervals(std::ostream& out, double alpha, double epsilon) const;
+  void writeDensityConfidenceIntervals(std::ostream& out, double alpha, double epsilon) const;
+  void writeProbabilityConfidenceIntervals(std::ostream& out, double alpha, double epsilon) const;
+  // The comment records that close every sample plot.
+  void writeComments(std::ostream& out, double alpha, double epsilon) const;
+
+  const std::string& getLabel() const { return label; }
+  bool isRealValued() const { return realValued; }
+  const std::vector<uint64_t>& getBuckets() const { return buckets; }
+  uint64_t getTotalRuns() const { return totalRuns; }
+  uint64_t getRunsWithoutValue() const { return runsWithoutValue; }
+  uint64_t getValueCount() const { return totalRuns - runsWithoutValue; }
+  uint64_t getLargestCount() const { return largestCount; }
+  double getMinimum() const { return minimum; }
+  double getMaximum() const { return maximum; }
+  double getWidth() const { return width; }
+  double getSum() const { return sum; }
+  double getSumOfSquares() const { return sumOfSquares; }
+  uint64_t getBucketCount() const { return bucketCount; }
+  double getMean() const { return sum / static_cast<double>(getValueCount()); }
+
+ private:
+  void chooseBuckets(uint64_t requestedBuckets, double requestedWidth, uint64_t n);
+  void fillBuckets(const std::vector<double>& values);
+
+  std::string label = "values";
+  bool realValued = false;
+  std::vector<uint64_t> buckets;
+  uint64_t totalRuns = 0;
+  uint64_t runsWithoutValue = 0;
+  uint64_t largestCount = 0;
+  double minimum = 0;
+  double maximum = 0;
+  double width = 0;
+  double sum = 0;
+  double sumOfSquares = 0;
+  uint64_t bucketCount = 0;
+};
+
+// Clopper-Pearson bounds of a binomial proportion with `successes` in `trials` at probability
+// `probability` on the one side: 1 when successes = trials (upper), 0 when successes = 0 (lower).
+double clopperPearsonUpper(uint64_t successes, uint64_t trials, double probability);
+double clopperPearsonLower(uint64_t successes, uint64_t trials, double probability);

@@ -1,0 +1,169 @@
+#include "smc/sample_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+TEST(SampleStatistics, BucketsFollowTheRequestedCountOrWidth) {
+  struct Case {
+    const char* name;
+    bool real;
+    uint64_t bars;
+    double width;
+    std::vector<double> values;
+    double expectedWidth;
+    std::vector<uint64_t> buckets;
+  };
+  const double tiny = std::ldexp(1.0, -52);
+  std::vector<double> zeroToNine;
+  for (int v = 0; v < 10; ++v) zeroToNine.push_back(v);
+  const Case cases[] = {
+      {"integers 1..4, nothing requested", false, 0, 0, {1, 2, 3, 4}, 2, {2, 2}},
+      {"equal reals", true, 0, 0, {0.5, 0.5, 0.5}, tiny, {3}},
+      {"reals 0 and 10, width 4", true, 0, 4, {0, 10}, 4, {1, 0, 1}},
+      {"integers 0..9, 20 bars", false, 20, 0, zeroToNine, 1, {1, 1, 1, 1, 1, 1, 1, 1, 2}},
+      {"reals 0..9, 3 bars", true, 3, 0, zeroToNine, 3, {3, 3, 4}},
+      {"integer rounding half away from zero", false, 4, 0, {0, 10}, 3, {1, 0, 0, 1}},
+      {"one value", false, 0, 0, {7}, tiny, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SampleStatistics s(c.real, c.bars, c.values, c.values.size(), "x", c.width);
+    EXPECT_EQ(s.getWidth(), c.expectedWidth);
+    EXPECT_EQ(s.getBuckets(), c.buckets);
+    EXPECT_EQ(s.getBucketCount(), c.buckets.size());
+    uint64_t total = 0;
+    uint64_t largest = 0;
+    for (uint64_t b : s.getBuckets()) total += b, largest = std::max(largest, b);
+    EXPECT_EQ(total, c.values.size());
+    EXPECT_EQ(s.getLargestCount(), largest);
+  }
+}
+
+TEST(SampleStatistics, KeepsExtremesSumsAndRunCounts) {
+  const SampleStatistics s(true, 0, {2.5, -1, 4}, 100, "time", 0);
+  EXPECT_EQ(s.getLabel(), "time");
+  EXPECT_TRUE(s.isRealValued());
+  EXPECT_EQ(s.getMinimum(), -1);
+  EXPECT_EQ(s.getMaximum(), 4);
+  EXPECT_EQ(s.getSum(), 5.5);
+  EXPECT_EQ(s.getSumOfSquares(), 6.25 + 1 + 16);
+  EXPECT_EQ(s.getTotalRuns(), 100u);
+  EXPECT_EQ(s.getRunsWithoutValue(), 97u);
+  EXPECT_EQ(s.getValueCount(), 3u);
+
+  const SampleStatistics forty(false, 0, std::vector<double>(40, 1.0), 100, "x", 0);
+  EXPECT_EQ(forty.getRunsWithoutValue(), 60u);
+
+  // No values: the record keeps its initial contents.
+  const SampleStatistics none(false, 5, {}, 100, "x", 0);
+  EXPECT_EQ(none.getLabel(), "values");
+  EXPECT_EQ(none.getTotalRuns(), 0u);
+  EXPECT_EQ(none.getBucketCount(), 0u);
+  EXPECT_TRUE(none.getBuckets().empty());
+}
+
+TEST(SampleStatistics, MoreValuesThanRunsNeverWrapTheRunCount) {
+  const SampleStatistics s(false, 0, {1, 2, 3}, 2, "x", 0);
+  EXPECT_EQ(s.getRunsWithoutValue(), 0u);
+  EXPECT_EQ(s.getValueCount(), 3u);
+}
+
+TEST(SampleStatistics, AWidthFarBelowTheSpanIsRefused) {
+  try {
+    SampleStatistics(true, 0, {0, 1e12}, 2, "x", 1e-12);
+    FAIL() << "a width of 1e-12 over a span of 1e12 must be refused";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "The histogram bucket width 1e-12 is too small for the span 1e+12 of the values");
+  }
+}
+
+// Student-t quantiles in closed form: nu = 1 is Cauchy, nu = 2 has t = (2p - 1) / sqrt(2p(1 - p)).
+double studentQuantile1(double p) { return std::tan(std::numbers::pi * (p - 0.5)); }
+double studentQuantile2(double p) { return (2 * p - 1) / std::sqrt(2 * p * (1 - p)); }
+
+TEST(SampleStatistics, ConfidenceHalfWidthIsStudentTimesStandardError) {
+  // 1, 2, 3: s = 1, nu = 2.
+  const SampleStatistics three(false, 0, {1, 2, 3}, 3, "x", 0);
+  for (double alpha : {0.05, 0.01, 0.2, 0.5}) {
+    SCOPED_TRACE(alpha);
+    EXPECT_NEAR(three.confidenceHalfWidth(alpha), studentQuantile2(1 - alpha / 2) / std::sqrt(3.0),
+                1e-9);
+  }
+  EXPECT_NEAR(three.confidenceHalfWidth(0.05), 2.484, 5e-4);
+  // 1 and 4: s^2 = 4.5, nu = 1.
+  const SampleStatistics two(false, 0, {1, 4}, 2, "x", 0);
+  EXPECT_NEAR(two.confidenceHalfWidth(0.1),
+              studentQuantile1(0.95) * std::sqrt(4.5) / std::sqrt(2.0), 1e-9);
+  // 1..4: the tabulated t(0.975; 3) = 3.182446305284263.
+  const SampleStatistics four(false, 0, {1, 2, 3, 4}, 10, "x", 0);
+  EXPECT_NEAR(four.confidenceHalfWidth(0.05), 3.182446305284263 * std::sqrt(5.0 / 3) / 2, 1e-9);
+  // alpha = 1 asks for the median: width 0.
+  EXPECT_EQ(four.confidenceHalfWidth(1.0), 0.0);
+  // Equal values: rounding of the two sums may leave a tiny variance of either sign; the width is
+  // never NaN.
+  for (double v : {0.1, 0.3, 3.3, 1e5 + 0.1}) {
+    for (size_t n = 2; n < 12; ++n) {
+      SCOPED_TRACE(testing::Message() << n << " times " << v);
+      const double width = SampleStatistics(true, 0, std::vector<double>(n, v), n, "x", 0)
+                               .confidenceHalfWidth(0.05);
+      EXPECT_GE(width, 0.0);
+      EXPECT_LT(width, 1e-6 * v);
+    }
+  }
+}
+
+TEST(SampleStatistics, ConfidenceHalfWidthRefusesWhatStudentRefuses) {
+  const SampleStatistics one(false, 0, {3}, 5, "x", 0);
+  EXPECT_THROW(one.confidenceHalfWidth(0.05), std::domain_error);
+  const SampleStatistics three(false, 0, {1, 2, 3}, 3, "x", 0);
+  EXPECT_THROW(three.confidenceHalfWidth(0.0), std::overflow_error);
+  EXPECT_THROW(three.confidenceHalfWidth(3.0), std::domain_error);
+}
+
+// P(X <= k) for X binomial(n, p), summed directly.
+double binomialCdf(uint64_t k, uint64_t n, double p) {
+  double total = 0;
+  for (uint64_t i = 0; i <= k; ++i) {
+    total += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) +
+                      i * std::log(p) + (n - i) * std::log1p(-p));
+  }
+  return total;
+}
+
+TEST(ClopperPearson, BoundsSolveTheBinomialTailEquations) {
+  struct Case {
+    uint64_t k, n;
+    double probability;
+  };
+  const Case cases[] = {{3, 10, 0.025}, {1, 20, 0.005}, {50, 100, 0.025}, {99, 100, 0.05},
+                        {7, 8, 0.1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.k << " of " << c.n << " at " << c.probability);
+    const double upper = clopperPearsonUpper(c.k, c.n, c.probability);
+    const double lower = clopperPearsonLower(c.k, c.n, c.probability);
+    EXPECT_LT(lower, static_cast<double>(c.k) / c.n);
+    EXPECT_GT(upper, static_cast<double>(c.k) / c.n);
+    // Upper: P(X <= k) = probability; lower: P(X >= k) = probability.
+    EXPECT_NEAR(binomialCdf(c.k, c.n, upper), c.probability, 1e-9);
+    EXPECT_NEAR(1 - binomialCdf(c.k - 1, c.n, lower), c.probability, 1e-9);
+  }
+}
+
+TEST(ClopperPearson, ExtremeCountsHaveClosedForms) {
+  // No success: upper = 1 - q^(1/n); all successes: lower = q^(1/n).
+  EXPECT_NEAR(clopperPearsonUpper(0, 10, 0.025), 1 - std::pow(0.025, 0.1), 1e-12);
+  EXPECT_NEAR(clopperPearsonLower(10, 10, 0.025), std::pow(0.025, 0.1), 1e-12);
+  EXPECT_EQ(clopperPearsonLower(0, 10, 0.025), 0.0);
+  EXPECT_EQ(clopperPearsonUpper(10, 10, 0.025), 1.0);
+  EXPECT_EQ(clopperPearsonUpper(0, 0, 0.025), 1.0);
+  EXPECT_THROW(clopperPearsonUpper(11, 10, 0.025), std::domain_error);
+}
+
+}  // namespace
