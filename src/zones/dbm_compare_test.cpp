@@ -9,17 +9,11 @@ using dbm::raw_bound_t;
 using zone_test::Matrix;
 using zone_test::Point;
 using zone_test::RandomZones;
+using zone_test::le;
+using zone_test::lt;
+using zone_test::initial;
 
 namespace {
-
-constexpr raw_bound_t le(int32_t c) { return dbm_boundFromValue(c, true); }
-constexpr raw_bound_t lt(int32_t c) { return dbm_boundFromValue(c, false); }
-
-Matrix initial(uint32_t n) {
-  Matrix m(n * n);
-  dbm_init(m.data(), n);
-  return m;
-}
 
 Matrix constrained(uint32_t n, std::initializer_list<dbm::ClockConstraint> cs) {
   Matrix m = initial(n);

@@ -13,11 +13,10 @@ using dbm::dbm_t;
 using dbm::raw_bound_t;
 using zone_test::Matrix;
 using zone_test::RandomZones;
+using zone_test::le;
+using zone_test::lt;
 
 namespace {
-
-constexpr raw_bound_t le(int32_t c) { return dbm_boundFromValue(c, true); }
-constexpr raw_bound_t lt(int32_t c) { return dbm_boundFromValue(c, false); }
 
 class Names : public dbm::ClockAccessor {
  public:

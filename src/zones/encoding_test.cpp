@@ -16,11 +16,10 @@
 using dbm::raw_bound_t;
 using zone_test::Matrix;
 using zone_test::RandomZones;
+using zone_test::le;
+using zone_test::initial;
 
 namespace {
-
-constexpr raw_bound_t le(int32_t c) { return dbm_boundFromValue(c, true); }
-constexpr raw_bound_t lt(int32_t c) { return dbm_boundFromValue(c, false); }
 
 constexpr uint32_t kPrefix = 3;
 
@@ -34,12 +33,6 @@ struct Blocks {
   }
   size_t lastSize() const { return blocks.back().size(); }
 };
-
-Matrix initial(uint32_t n) {
-  Matrix m(n * n);
-  dbm_init(m.data(), n);
-  return m;
-}
 
 Matrix constrained(uint32_t n, std::initializer_list<dbm::ClockConstraint> cs) {
   Matrix m = initial(n);

@@ -13,8 +13,8 @@ using dbm::raw_bound_t;
 
 namespace {
 
-constexpr raw_bound_t le(int32_t c) { return dbm_boundFromValue(c, true); }
-constexpr raw_bound_t lt(int32_t c) { return dbm_boundFromValue(c, false); }
+using zone_test::le;
+using zone_test::lt;
 
 dbm_t constrained(uint32_t n, std::initializer_list<dbm::ClockConstraint> cs) {
   dbm_t z(n);

@@ -20,6 +20,17 @@ namespace zone_test {
 using Matrix = std::vector<dbm::raw_bound_t>;
 using Point = std::vector<int64_t>;
 
+// Raw bounds "<= c" and "< c".
+constexpr dbm::raw_bound_t le(int32_t c) { return dbm_boundFromValue(c, true); }
+constexpr dbm::raw_bound_t lt(int32_t c) { return dbm_boundFromValue(c, false); }
+
+// The closed matrix of all non-negative clock valuations.
+inline Matrix initial(uint32_t n) {
+  Matrix m(n * n);
+  dbm_init(m.data(), n);
+  return m;
+}
+
 inline dbm::raw_bound_t at(const Matrix& m, uint32_t n, uint32_t i, uint32_t j) {
   return m[i * n + j];
 }
