@@ -16,14 +16,7 @@ using list_test::box;
 using list_test::fedOf;
 using list_test::RecordingSink;
 using list_test::Seen;
-
-bool sameZone(const dbm::fed_t& a, const dbm::fed_t& b) {
-  dbm::fed_t l = a;
-  l.subtractFed(b);
-  dbm::fed_t r = b;
-  r.subtractFed(a);
-  return l.isEmpty() && r.isEmpty();
-}
+using list_test::sameZone;
 
 class ApproximatingListTest : public list_test::ListFixture {
  protected:

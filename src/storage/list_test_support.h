@@ -105,4 +105,13 @@ class ListFixture : public ::testing::Test {
   ObjectRef<CSS> css;
 };
 
+// The two federations hold the same valuations, whatever their members.
+inline bool sameZone(const dbm::fed_t& a, const dbm::fed_t& b) {
+  dbm::fed_t l = a;
+  l.subtractFed(b);
+  dbm::fed_t r = b;
+  r.subtractFed(a);
+  return l.isEmpty() && r.isEmpty();
+}
+
 }  // namespace list_test
