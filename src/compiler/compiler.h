@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "compiler/compile_dump.h"
 #include "compiler/expression_analyser.h"
 #include "compiler/program.h"
 #include "compiler/symbol.h"
@@ -65,9 +66,13 @@ class Compiler : public base::Object,
   // --- Whole models (system_compilation.cpp)
   // Compiles the parsed model into the System: global declarations, every process of the system
   // line, input/output declarations, progress measures, update chains, priorities and facts.
-  // Throws CompileError for faults of the model and Bug
-  // for internal ones; the partly built System is then to be discarded.
+  // At the end, with "KORVEL_DEBUG_VM" set, writes the debug listing on standard output; otherwise,
+  // with "KORVEL_COMPILE_ONLY" set, writes the compile-only dump there and ends the process with
+  // status 0 (compile_dump.h). Throws CompileError for faults of the model and Bug for internal
+  // ones; the partly built System is then to be discarded.
   ObjectRef<System> compile();
+  // compile without the dumps at the end (the compile-only rows are still collected).
+  ObjectRef<System> compileModel();
 
   // Lays out and declares the global declarations (variables, constants, clocks, channels and
   // functions) into the System; true when they hold state other than the clock "t(0)".
@@ -82,6 +87,12 @@ class Compiler : public base::Object,
   void compileChannelPriorities(bool forceFullOrder);
   // Some edge update of a process of the system line may give a clock a non-zero value.
   bool hasNonZeroClockAssignments();
+
+  // --- Compile-only dump and debug listing (compile_dump.cpp)
+  // The rows collected while "KORVEL_COMPILE_ONLY" is on; empty otherwise.
+  const CompileOnlyTables& getCompileOnlyTables() const { return compileOnlyTables; }
+  void writeCompileOnlyDump(std::ostream& out) const;
+  void writeDebugListing(std::ostream& out) const;
 
   System& getSystem() const { return *system; }
   Program& getProgram() const { return *program; }
@@ -254,6 +265,8 @@ class Compiler : public base::Object,
   uint64_t countLocations();
   void recordClockRate(const QELT::expression_t& e);
   void recordInProcess(Process* process, Variable* variable, Symbol* node, bool dynamic);
+  // The variable index of the location's layout node, found from the scope.
+  uint32_t locationPosition(const QELT::location_t& location);
 
   QELT::TimedAutomataSystem* parsed;
   ObjectRef<System> system;
@@ -269,4 +282,5 @@ class Compiler : public base::Object,
   std::map<std::string, QELT::template_t*> boundTemplates;
   Process* currentProcess = nullptr;
   Location* currentLocation = nullptr;
+  CompileOnlyTables compileOnlyTables;
 };

@@ -70,9 +70,14 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
   }
   process->parameterTexts = parameters;
   process->setEdges(compileEdges(*process, *templ));
-  if (!templ->init.empty()) {
-    const auto* initial = static_cast<const QELT::location_t*>(templ->init.getData());
+  const auto* initial =
+      templ->init.empty() ? nullptr : static_cast<const QELT::location_t*>(templ->init.getData());
+  if (initial != nullptr) {
     process->initial = process->getLocations().at(static_cast<size_t>(initial->locNr));
+  }
+  if (!dynamic && compileOnlyRequested()) {
+    compileOnlyTables.addInitialPosition(
+        initial == nullptr ? -1 : static_cast<int32_t>(locationPosition(*initial)));
   }
   setScope(node->getParent());
   currentProcess = nullptr;
@@ -137,9 +142,27 @@ void Compiler::compileLocation(Symbol* node, bool dynamic, Process* process) {
   }
   location->setExtraExpression(record->costRate.empty() ? makeConstant(0)
                                                         : makeRuntimeExpression(record->costRate));
-  system->addLocationVariable(ownerNumber, location, dynamic);
+  Variable* variable = system->addLocationVariable(ownerNumber, location, dynamic);
   owner->setLocationAt(static_cast<uint64_t>(record->locNr), location);
+  // Dynamic processes are compiled only while a model runs, after any dump.
+  if (compileOnlyRequested() && !dynamic) {
+    // The invariant is built once more only to show its code in the dump; clock rates of that
+    // build go to a scratch location so that the real one lists each rate once.
+    Location scratch(location->getId(), ownerNumber, record->locNr, node->name,
+                     location->isCommitted(), location->isUrgent());
+    currentLocation = &scratch;
+    const uint32_t address = program->size();
+    buildExpression(invariant, nullptr);
+    compileOnlyTables.addLocation(static_cast<uint32_t>(variable->getId()),
+                                  static_cast<uint32_t>(ownerNumber), address);
+  }
   currentLocation = nullptr;
+}
+
+uint32_t Compiler::locationPosition(const QELT::location_t& location) {
+  Symbol* node = scope->find(location.uid);
+  if (node == nullptr) throw Bug("Location without layout: " + location.uid.getName());
+  return static_cast<uint32_t>(node->getAbsoluteOffset());
 }
 
 ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge) {
@@ -153,6 +176,7 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
   compiled->setProbability(makeRuntimeExpression(probability), probability.toString());
 
   const expression_t& guard = edge.guard.empty() ? one : edge.guard;
+  const uint32_t guardAddress = program->size();
   if (guard.usesFP()) {
     system->usesFloatingPoint = true;
     ObjectRef<Expression> both = makeRuntimeExpression(guard);
@@ -161,16 +185,19 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
     compiled->setGuard(both, both, guard.toString());
     compiled->source->floatingGuard = true;
   } else {
+    ObjectRef<Expression> integerGuard = makeRuntimeExpression(guard);
     const expression_t clockPart = extractClockGuard(guard);
-    compiled->setGuard(makeRuntimeExpression(guard),
+    compiled->setGuard(integerGuard,
                        clockPart.empty() ? makeConstant(1) : buildExpression(clockPart, nullptr),
                        guard.toString());
   }
 
   const expression_t& update = edge.assign.empty() ? one : edge.assign;
+  const uint32_t updateAddress = program->size();
   compiled->setUpdate(makeProgramExpression(update), update.toString());
   if (update.usesFP()) system->usesFloatingPoint = true;
 
+  uint32_t syncAddress = program->size();
   if (edge.sync.empty()) {
     compiled->setSync(makeRuntimeExpression(expression_t::createConstant(0)), {}, "tau");
   } else {
@@ -180,7 +207,13 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
     collectCellValues(cells, ids);
     Edge::ChannelSet channels;
     for (int32_t id : ids) channels.insert(edge.sync.getSync() == 0 ? -id : id);
+    syncAddress = program->size();
     compiled->setSync(makeRuntimeExpression(edge.sync), channels, edge.sync.toString());
+  }
+  if (compileOnlyRequested() && !compilingDynamic) {
+    compileOnlyTables.addEdge(static_cast<uint32_t>(system->getProcesses().size() - 1),
+                              locationPosition(*edge.src), locationPosition(*edge.dst),
+                              guardAddress, syncAddress, updateAddress);
   }
   return compiled;
 }

@@ -36,6 +36,7 @@ ObjectRef<Expression> Compiler::makeValueExpression(const expression_t& e, bool 
   analyser->collectPossibleIndex(e, locations);
   ExpressionAnalyser::addCells(locations, reads);
   analyser->collectWrites(e, writes);
+  if (compileOnlyRequested()) compileOnlyTables.addExpression(entry, reads, writes, e.toString());
   return ObjectRef<Expression>(program->makeExpression(entry, reads, writes));
 }
 
@@ -51,6 +52,7 @@ ObjectRef<Expression> Compiler::makeProgramExpression(const expression_t& e) {
   Expression::VariableSet writes;
   analyser->collectReads(e, reads);
   analyser->collectWrites(e, writes);
+  if (compileOnlyRequested()) compileOnlyTables.addExpression(entry, reads, writes, e.toString());
   return ObjectRef<Expression>(program->makeExpression(entry, reads, writes));
 }
 

@@ -2,6 +2,7 @@
 // declarations, input/output declarations, progress measures, the update chains, channel
 // priorities and the facts the type checker recorded.
 #include <cstdlib>
+#include <iostream>
 
 #include "compiler/compiler.h"
 #include "model/channel_table.h"
@@ -15,6 +16,17 @@ const bool kForceFullPriorityOrder = std::getenv("KORVEL_FORCE_FULL_PRIORITY_ORD
 }  // namespace
 
 ObjectRef<System> Compiler::compile() {
+  compileModel();
+  if (debugListingRequested()) {
+    writeDebugListing(std::cout);
+  } else if (compileOnlyRequested()) {
+    writeCompileOnlyDump(std::cout);
+    endCompileOnlyRun();
+  }
+  return system;
+}
+
+ObjectRef<System> Compiler::compileModel() {
   declareGlobals();
   system->reserveLocations(countLocations());
   for (const QELT::instance_t& process : parsed->getProcesses()) {
