@@ -3,7 +3,7 @@
 Compiler::Compiler(QELT::TimedAutomataSystem* parsed)
     : parsed(parsed),
       system(new System),
-      program(new Program(system)),
+      program(new Program(*system)),
       analyser(new ExpressionAnalyser(this)),
       root(new Symbol) {
   setScope(root.get());

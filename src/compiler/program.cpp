@@ -28,8 +28,8 @@ bool Program::optimiserDisabled() { return optimiserOff; }
 
 void Program::setOptimiserDisabled(bool disabled) { optimiserOff = disabled; }
 
-Program::Program(ObjectRef<System> owner)
-    : system(std::move(owner)),
+Program::Program(System& owner)
+    : system(&owner),
       intStack(kInitialIntStack),
       doubleStack(kInitialDoubleStack),
       intCapacity(kInitialIntStack),

@@ -11,7 +11,7 @@
 // The window lists the start of every instruction emitted since it was last closed (by label,
 // reserve, mark, halt or return); the optimiser rewrites only inside it.
 //
-//   ObjectRef<Program> program(new Program(system));
+//   ObjectRef<Program> program(new Program(*system));
 //   program->emit(pos, opPush, 3);
 //   program->emit(pos, opPush, 4);
 //   program->emit(pos, opPlus);          // folded: push 7
@@ -37,7 +37,9 @@ class Program : public base::Object {
   // A handler reference: the address of the interpreter code of one opcode.
   using Handler = const void*;
 
-  explicit Program(ObjectRef<System> system);
+  // The program refers to its System without a count: the System owns the program through the
+  // expressions it holds, so a counted link back would keep both alive for ever.
+  explicit Program(System& system);
   ~Program() override;
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -149,7 +151,7 @@ class Program : public base::Object {
 
   Handler handlers[kOpcodeCount] = {};
   std::map<uint64_t, int32_t> opcodeOf;
-  ObjectRef<System> system;
+  System* system;
   std::vector<uint64_t> code;
   std::vector<QELT::position_t> positions;
   std::vector<int32_t> intStack;

@@ -111,16 +111,12 @@ TEST(ProgramExpression, CodeThatLeavesNothingEvaluatesToZero) {
   EXPECT_EQ(m.state->doubleResult, 7.0);
 }
 
-TEST(ProgramExpression, KeepsItsProgramAndSystemAlive) {
-  ObjectRef<Expression> e;
-  std::unique_ptr<ConcreteState> state;
-  {
-    Machine m;
-    const uint32_t entry = m.assemble({{opLid, 3}, {opPush, 1}, {opPlus}});
-    e = m.program->makeExpression(entry, kNone, kNone);
-    state = std::move(m.state);
-  }
-  EXPECT_EQ(e->evaluate(*state), 3);
+TEST(ProgramExpression, KeepsItsProgramAlive) {
+  Machine m;
+  const uint32_t entry = m.assemble({{opLid, 3}, {opPush, 1}, {opPlus}});
+  ObjectRef<Expression> e = m.program->makeExpression(entry, kNone, kNone);
+  m.program = nullptr;
+  EXPECT_EQ(e->evaluate(*m.state), 3);
 }
 
 TEST(ProgramExpression, RunTimeErrorsPassThroughEvaluate) {

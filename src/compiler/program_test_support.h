@@ -48,7 +48,7 @@ struct Machine {
     }
     k = system->addConstant(42, false);
     f = system->addFPVariable("f", false, 0.0);
-    program = new Program(system);
+    program = new Program(*system);
     state = std::make_unique<ConcreteState>(*system);
     state->integers()[0] = 2;  // a
   }

@@ -1,7 +1,9 @@
 #include "server/command_loop.h"
 
 #include "server/framing.h"
+#include "server/model_loading.h"
 #include "server/options.h"
+#include "server/progress_report.h"
 #include "server/protocol_error.h"
 #include "base/version.h"
 
@@ -25,6 +27,9 @@ constexpr CommandEntry kCommands[] = {
     {"version", version},
     {"setOptions", setOptions},
     {"getOptionsInfo", getOptionsInfo},
+    {"newXMLSystem2", newXMLSystem2},
+    {"newXMLSystem3", newXMLSystem3},
+    {"getSystemInfo", getSystemInfo},
 };
 
 // The commands form a perfect hash: the slot of a line is its length plus the value of its last

@@ -3,6 +3,7 @@
 #include "base/version.h"
 #include "model/exceptions.h"
 #include "server/protocol_error.h"
+#include "server/test_model_checker_probe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,14 +14,7 @@
 
 namespace {
 
-class CountedProbe : public base::Object {
- public:
-  explicit CountedProbe(bool& destroyed) : destroyed(destroyed) {}
-  ~CountedProbe() override { destroyed = true; }
-
- private:
-  bool& destroyed;
-};
+using server_test::CountedProbe;
 
 struct Outcome {
   int status;
@@ -40,7 +34,8 @@ Outcome serve(const std::string& input) {
 }
 
 TEST(LookupCommand, FindsServedCommandsExactly) {
-  for (const char* name : {"quit", "version", "setOptions", "getOptionsInfo"}) {
+  for (const char* name : {"quit", "version", "setOptions", "getOptionsInfo", "newXMLSystem2",
+                           "newXMLSystem3", "getSystemInfo"}) {
     SCOPED_TRACE(name);
     const CommandEntry* command = lookupCommand(name, std::string(name).size());
     ASSERT_NE(command, nullptr);
@@ -49,7 +44,7 @@ TEST(LookupCommand, FindsServedCommandsExactly) {
   EXPECT_EQ(lookupCommand("quit", 4)->handler, nullptr);
   // Case, trailing characters, and commands whose subsystems are not served yet.
   for (const char* line : {"Quit", "quit ", "quit\r", "qui", "versions", "modelCheck",
-                           "newXMLSystem3", "getSystemInfo", "concreteGetInitial", "",
+                           "newXMLSystem4", "getsystemInfo", "concreteGetInitial", "",
                            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(lookupCommand(line, std::string(line).size()), nullptr);

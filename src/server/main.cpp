@@ -14,8 +14,9 @@ namespace {
 
 ServerState server;
 
-// Registered before anything else, so the model checker is released however the process ends.
-void releaseAtExit() { server.releaseCurrentModelChecker(); }
+// Registered before anything else, so the model checker and the model are released however the
+// process ends.
+void releaseAtExit() { server.releaseCurrentModel(); }
 
 // Seeds the system library's generators and the seed counter of RandomGenerator with the current
 // time in whole seconds.
@@ -31,11 +32,14 @@ void seedRandomGenerators() {
 
 int main() {
   server.oldSyntax = std::getenv("KORVEL_OLD_SYNTAX") != nullptr;
+  createProcessWideTables();
   std::atexit(releaseAtExit);
   seedRandomGenerators();
   // The option record already holds its start values, the statistical ones included.
   std::cout << "ok\n.\n";
   std::cout.flush();
   Session session{std::cin, std::cout, server};
-  return runCommandLoop(session);
+  const int status = runCommandLoop(session);
+  server.releaseCurrentModel();
+  return status;
 }

@@ -1,6 +1,7 @@
 #include "server/options.h"
 
 #include "server/protocol_error.h"
+#include "server/test_model_checker_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,7 @@
 
 namespace {
 
-// Stands for the current model checker: records whether the server dropped it.
-class CountedProbe : public base::Object {
- public:
-  explicit CountedProbe(bool& destroyed) : destroyed(destroyed) {}
-  ~CountedProbe() override { destroyed = true; }
-
- private:
-  bool& destroyed;
-};
+using server_test::CountedProbe;
 
 // A server state holding a model checker, so each test can see whether a line dropped it.
 struct Fixture {

@@ -13,8 +13,13 @@
 
 #include "base/memory_info.h"
 #include "base/process_stat.h"
+#include "server/server_state.h"
 
 // Writes one report from the given samples and flushes the stream. Sizes are in KiB, times in
 // milliseconds; `load` is 0 while the search's load figure is not known.
 void writeProgressReport(std::ostream& out, int64_t load, const MemoryInfo& memory,
                          const ProcessStat& process);
+
+// The handler of "getSystemInfo": "ok", then the machine's virtual, physical and swap totals
+// (KiB) on one line, and a line ".". Readable figures switch progress reports on for good.
+void getSystemInfo(Session& session);

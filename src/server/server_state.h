@@ -11,16 +11,22 @@
 //   state.releaseCurrentModelChecker();   // after a change that affects exploration
 
 #include "base/object.h"
-#include "server/verifier_options.h"
+#include "checker/model_checker.h"
+#include "checker/verifier_options.h"
+#include "language/system.h"
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 struct ServerState {
-  // The model checker of the current model, or null. Model loading builds and keeps it; until
-  // then no command creates one.
-  ObjectRef<base::Object> modelChecker;
+  // The current parsed model, or null before the first accepted load and after a load whose model
+  // failed to compile or has an undefined initial state.
+  std::unique_ptr<QELT::TimedAutomataSystem> parsedModel;
+  // The model checker of the current model, or null. Built by a model load and again, after it was
+  // dropped, by the first command that needs it.
+  ObjectRef<ModelChecker> modelChecker;
   VerifierOptions options;
   // How symbolic states are written: 1 the minimal set of constraints, 0 every finite bound. Only
   // the server's state writers read it; it is not part of the options a model checker copies.
@@ -31,6 +37,11 @@ struct ServerState {
 
   // Drops the server's reference to the current model checker (destroyed when no other remains).
   void releaseCurrentModelChecker() { modelChecker.reset(); }
+  // Drops the model checker, then the parsed model it works on.
+  void releaseCurrentModel() {
+    releaseCurrentModelChecker();
+    parsedModel.reset();
+  }
 };
 
 // What a command handler works on: the client's input, the protocol output and the server state.

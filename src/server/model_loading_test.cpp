@@ -1,0 +1,135 @@
+#include "server/model_loading.h"
+
+#include "server/protocol_error.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kModel = R"(<nta>
+  <declaration>int[0,5] n = 2; clock x;</declaration>
+  <template><name>P</name><parameter>int k</parameter>
+    <location id="a"><name>a</name><label kind="invariant">x &lt;= k</label></location>
+    <init ref="a"/></template>
+  <system>Q = P(4); system Q;</system>
+</nta>
+)";
+const std::string kTypeError = R"(<nta><declaration>int n = true + x;</declaration>
+  <template><name>P</name><location id="a"/><init ref="a"/></template>
+  <system>system P;</system></nta>
+)";
+const std::string kCompileError = R"(<nta><declaration>int[0,3] n = 5;</declaration>
+  <template><name>P</name><location id="a"/><init ref="a"/></template>
+  <system>system P;</system></nta>
+)";
+
+std::string load(ServerState& state, const std::string& document, int version = 3) {
+  std::istringstream in(document + ".\n");
+  std::ostringstream out;
+  Session session{in, out, state};
+  if (version == 3) {
+    newXMLSystem3(session);
+  } else {
+    newXMLSystem2(session);
+  }
+  return out.str();
+}
+
+TEST(ModelLoading, AcceptedModelBecomesCurrentWithItsModelChecker) {
+  ServerState state;
+  const std::string answer = load(state, kModel);
+  EXPECT_EQ(answer, "ok\n.\n1\nn Q.k \n.\nt(0) x \n.\nQ\nP\nk\n4.\n.\n.\n.\n0\n.\n");
+  ASSERT_NE(state.parsedModel, nullptr);
+  ASSERT_NE(state.modelChecker.get(), nullptr);
+  EXPECT_EQ(state.modelChecker->getParsedSystem(), state.parsedModel.get());
+}
+
+TEST(ModelLoading, ModelRejectedByTheTypeCheckerKeepsThePreviousModel) {
+  ServerState state;
+  load(state, kModel);
+  QELT::TimedAutomataSystem* previous = state.parsedModel.get();
+  const std::string answer = load(state, kTypeError);
+  EXPECT_EQ(answer.rfind("ok\nerror\n/nta/declaration.\n", 0), 0u) << answer;
+  EXPECT_EQ(answer.substr(answer.size() - 4), ".\n0\n");
+  EXPECT_EQ(state.parsedModel.get(), previous);
+  EXPECT_EQ(state.modelChecker.get(), nullptr);
+  ensureModelChecker(state);  // built again for the previous model
+  ASSERT_NE(state.modelChecker.get(), nullptr);
+  EXPECT_NE(state.modelChecker->getSystem().get(), nullptr);
+}
+
+TEST(ModelLoading, ModelRefusedByTheCompilerLeavesNoModel) {
+  ServerState state;
+  load(state, kModel);
+  const std::string answer = load(state, kCompileError);
+  EXPECT_EQ(answer, "ok\nerror\n/nta/declaration.\n1 14 1 15\n$Initial_value_out_of_range.\n.\n0\n");
+  EXPECT_EQ(state.parsedModel, nullptr);
+  EXPECT_EQ(state.modelChecker.get(), nullptr);
+  try {
+    ensureModelChecker(state);
+    ADD_FAILURE() << "no error";
+  } catch (const ProtocolError& e) {
+    EXPECT_STREQ(e.what(), "No system received");
+  }
+}
+
+TEST(ModelLoading, UnreadableDocumentIsRefusedAndKeepsThePreviousModel) {
+  ServerState state;
+  load(state, kModel);
+  QELT::TimedAutomataSystem* previous = state.parsedModel.get();
+  for (const char* document : {"<nta><template></nta>\n", "plain text\n"}) {
+    SCOPED_TRACE(document);
+    EXPECT_THROW(load(state, document), InputError);
+    EXPECT_EQ(state.parsedModel.get(), previous);
+  }
+}
+
+TEST(ModelLoading, EndOfInputInsideTheDocument) {
+  ServerState state;
+  std::istringstream in("<nta>\n");
+  std::ostringstream out;
+  Session session{in, out, state};
+  try {
+    newXMLSystem2(session);
+    ADD_FAILURE() << "no error";
+  } catch (const ProtocolError& e) {
+    EXPECT_STREQ(e.what(), "Protocol violation when receiving system");
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(WriteMessageList, ColumnsCountFromTheStartOfEachEndsLine) {
+  QELT::error_t entry;
+  entry.start = {100, 0, 3, "/nta/declaration"};
+  entry.end = {120, 0, 4, "/nta/declaration"};
+  entry.position = {104, 125};
+  entry.message = "a.b";
+  std::ostringstream out;
+  writeMessageList(out, "warning", {entry});
+  EXPECT_EQ(out.str(), "warning\n/nta/declaration.\n3 5 4 6\na..b.\n");
+}
+
+
+TEST(SystemDescription, DotsAreDoubledAndGanttRowsListed) {
+  const std::string model = R"(<nta>
+  <declaration>int[0,3] n = 1;</declaration>
+  <template><name>P</name><parameter>const double rate</parameter>
+    <location id="a"/><init ref="a"/></template>
+  <system>Fast = P(2.5);
+system Fast;
+gantt {
+  Busy: n &gt; 0 -&gt; 1;
+  Row(i : int[0,1]): n == i -&gt; 2;
+}</system>
+</nta>
+)";
+  ServerState state;
+  // The compiler records the bound value's text; a double comes in fixed notation.
+  EXPECT_EQ(load(state, model, 2),
+            "ok\n.\n1\nn \n.\nt(0) \n.\nFast\nP\nrate\n2..500000.\n.\n.\n3 Busy Row(0) Row(1)\n.\n");
+}
+
+}  // namespace
