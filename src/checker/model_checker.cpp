@@ -52,3 +52,7 @@ void ModelChecker::buildSystem() {
   nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
   system = compiled;
 }
+
+ObjectRef<PropertyBuilder> ModelChecker::createPropertyBuilder() {
+  return ObjectRef<PropertyBuilder>(new PropertyBuilder(parsed));
+}

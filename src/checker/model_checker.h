@@ -17,6 +17,7 @@
 
 #include "base/object.h"
 #include "checker/filter_configuration.h"
+#include "checker/property_builder.h"
 #include "checker/verifier_options.h"
 #include "compiler/compiler.h"
 #include "language/system.h"
@@ -40,6 +41,8 @@ class ModelChecker : public base::Object {
   virtual void reset();
   // A copy of the text of the last result message.
   virtual std::string getMessage() const;
+  // A fresh query builder over the parsed model.
+  virtual ObjectRef<PropertyBuilder> createPropertyBuilder();
 
   // The compiled model; null when compilation failed.
   ObjectRef<System> getSystem() const { return system; }
