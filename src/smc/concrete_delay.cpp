@@ -1,0 +1,347 @@
+#include "smc/concrete_delay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "model/channel_table.h"
+#include "model/edge.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+#include "model/process.h"
+#include "pipeline/property_keys.h"
+#include "smc/cs_decorator.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Exit rates at or below the double epsilon count as 0: the process never leaves on its own.
+constexpr double kSmallestRate = 2.220446049250313e-16;
+
+bool urgentChannel(int32_t ch) {
+  const auto id = static_cast<uint32_t>(std::abs(ch));
+  return ch != 0 && id <= channelTable().size() && channelRecord(id).urgent;
+}
+
+bool anyVariableClockRate(const System& system) {
+  const LocationTable& table = system.getLocationTable();
+  for (uint64_t i = 0; i < table.size() + table.dynamicSize(); ++i) {
+    for (const ClockRate& record : table.at(i).getClockRates()) {
+      if (record.variable) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// The lists of one race: processes that must act at once, the winners, and the bounds met.
+struct ConcreteDelay::Race {
+  std::vector<uint32_t> mustAct;
+  std::vector<uint32_t> winners;
+  bool must = false;
+  double best = kInfinity;
+  double smallestBound = kInfinity;
+};
+
+ConcreteDelay::ConcreteDelay(bool useExpression)
+    : useExpression(useExpression), random(RandomGenerator::create()) {}
+
+ConcreteDelay::~ConcreteDelay() = default;
+
+void ConcreteDelay::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertySystem) {
+    model = static_cast<System*>(const_cast<void*>(value));
+    system = model.get();
+    steppedModel = model->hasFloatingPointInvariants || anyVariableClockRate(*model);
+    const uint64_t n = model->getProcesses().size();
+    valid.assign(n, false);
+    remaining.resize(n, 0.0);
+  } else if (key == pipeline::kPropertyFeedback) {
+    feedback = static_cast<std::string*>(const_cast<void*>(value));
+  } else if (key == pipeline::kPropertyExpression) {
+    expression = static_cast<Expression*>(const_cast<void*>(value));
+    useExpression = true;
+  } else if (key == pipeline::kPropertySmcStopCondition) {
+    stopCondition = static_cast<Expression*>(const_cast<void*>(value));
+    hasStopCondition = true;
+  } else if (key == pipeline::kPropertySmcDelayVariable) {
+    delayVariable = static_cast<double*>(const_cast<void*>(value));
+  } else if (key == pipeline::kPropertyDeltaTime) {
+    deltaTime = *static_cast<const double*>(value);
+  }
+}
+
+void ConcreteDelay::setBoundClock(ObjectRef<Expression> clock) { boundClock = std::move(clock); }
+
+void ConcreteDelay::resetSamples() { std::fill(valid.begin(), valid.end(), false); }
+
+uint32_t ConcreteDelay::pick(const std::vector<uint32_t>& processes) {
+  return processes[random.uniformIndex(static_cast<uint32_t>(processes.size() - 1))];
+}
+
+void ConcreteDelay::computeRates(ConcreteState& state, std::vector<double>& rates, bool& stepped) {
+  rates.assign(state.clockVector().values.size(), 1.0);
+  stepped = steppedModel || model->queryUsesFloatingPoint;
+  const uint64_t n = model->getProcesses().size() + model->getDynamicProcesses().size();
+  for (uint64_t i = 0; i < n; ++i) {
+    Location* location = state.getLocation(static_cast<uint32_t>(i));
+    if (location == nullptr) continue;
+    stepped = stepped || location->floatingGuard;
+    for (const ClockRate& record : location->getClockRates()) {
+      const int32_t k = record.clock->evaluate(state);
+      record.rate->evaluate(state);
+      if (k < 0 || static_cast<uint64_t>(k) >= rates.size()) {
+        throw Bug("Clock rate for a clock outside the state");
+      }
+      rates[static_cast<uint64_t>(k)] = state.doubleResult;
+      stepped = stepped || record.variable;
+    }
+  }
+}
+
+bool ConcreteDelay::put(ConcreteState* state) {
+  const uint64_t n = model->getProcesses().size() + model->getDynamicProcesses().size();
+  std::vector<double> rates;
+  bool stepped = false;
+  computeRates(*state, rates, stepped);
+  valid.resize(n, false);
+  remaining.resize(n, 0.0);
+  if (stepped && !model->hasGlobalState) resetSamples();
+
+  Race race;
+  race.best = stepped ? deltaTime : kInfinity;
+  const bool committed = state->anyCommitted();
+  for (uint32_t i = 0; i < n; ++i) {
+    Location* location = state->getLocation(i);
+    if (location == nullptr) continue;
+    if (committed) {
+      if (location->isCommitted()) {
+        const Process::EdgeList& edges =
+            model->getProcess(i)->getOutgoing(static_cast<uint64_t>(location->getNumber()));
+        if (std::any_of(edges.begin(), edges.end(),
+                        [&](const ObjectRef<Edge>& e) { return e->evaluateGuard(*state); })) {
+          race.mustAct.push_back(i);
+        }
+      }
+      race.must = true;
+      continue;
+    }
+    if (!raceProcess(*state, rates.data(), stepped, i, race)) return false;
+  }
+
+  if (race.must) {
+    if (race.mustAct.empty()) {
+      reportTimeLock(*state, -1);
+      return false;
+    }
+    ConcreteSuccessor successor{state, pick(race.mustAct), true, nullptr};
+    return next->put(&successor);
+  }
+
+  double best = boundedDelay(*state, rates.data(), race.best);
+  best = std::min(best, race.smallestBound);
+  bool hit = false;
+  bool stop = false;
+  if (useExpression && expression) {
+    const double lo = enablingDelay(*state, rates.data(), *expression);
+    if (lo > 0 && lo <= best) {
+      best = lo;
+      hit = true;
+    }
+  }
+  if (hasStopCondition) {
+    const double lo = enablingDelay(*state, rates.data(), *stopCondition);
+    if (lo > 0 && lo <= best) {
+      best = lo;
+      stop = true;
+    } else {
+      stop = stopCondition->evaluate(*state) != 0;
+    }
+    if (stopConditionFlag != nullptr) *stopConditionFlag = stop;
+  }
+
+  advance(*state, rates.data(), best);
+  checkInvariants(*state);
+  if (hit || stop) {
+    if (querySink == nullptr) throw Bug("Delay stopped by the query without a query sink");
+    return querySink->put(state);
+  }
+  if (best == kInfinity && deadlock != nullptr) *deadlock = true;
+  int64_t winner = -1;
+  if (!race.winners.empty()) {
+    winner = pick(race.winners);
+  }
+  ConcreteSuccessor successor{state, winner, false, nullptr};
+  return next->put(&successor);
+}
+
+bool ConcreteDelay::raceProcess(ConcreteState& state, const double* rates, bool stepped, uint32_t i,
+                                Race& race) {
+  Location& location = *state.getLocation(i);
+  const bool urgentEdge =
+      std::any_of(location.getUrgentEdges().begin(), location.getUrgentEdges().end(),
+                  [&](const ObjectRef<Edge>& e) { return e->evaluateGuard(state); });
+  if (location.isUrgent() || urgentEdge) {
+    race.mustAct.push_back(i);
+    race.must = true;
+    return true;
+  }
+  CSDecorator invariantBounds(state, rates);
+  if (location.getInvariant() && location.getInvariant()->evaluate(invariantBounds) == 0) {
+    throw Bug("State does not satisfy invariant");
+  }
+  if (invariantBounds.isOnBoundary()) {
+    race.mustAct.push_back(i);
+    race.must = true;
+    return true;
+  }
+  if (race.must || !race.mustAct.empty()) return true;
+
+  double sample;
+  if (!model->hasGlobalState && valid[i]) {
+    sample = remaining[i];
+  } else {
+    const double bound = invariantBounds.getUpperBound();
+    race.smallestBound = std::min(race.smallestBound, bound);
+    bool skip = false;
+    if (!drawSample(state, rates, stepped, i, location, bound, sample, skip)) return false;
+    if (skip) return true;
+  }
+  if (sample < race.best) {
+    race.winners.assign(1, i);
+    race.best = sample;
+  } else if (sample == race.best) {
+    race.winners.push_back(i);
+  }
+  race.must = false;
+  race.mustAct.clear();
+  return true;
+}
+
+bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool stepped, uint32_t i,
+                               Location& location, double bound, double& sample, bool& skip) {
+  const Process::EdgeList& edges =
+      model->getProcess(i)->getOutgoing(static_cast<uint64_t>(location.getNumber()));
+  bool unbounded = bound == kInfinity;
+  double lowest = kInfinity;
+  bool hybridNow = false;
+  for (const ObjectRef<Edge>& e : edges) {
+    CSDecorator d(state, rates);
+    if (e->getClockGuard()->usesFloatingPoint()) {
+      if (!e->evaluateClockGuard(state)) continue;
+      const int32_t ch = e->getSync()->evaluate(state);
+      if (!urgentChannel(ch)) {
+        reportHybridGuardWithoutUrgentChannel(state, i);
+        return false;
+      }
+      hybridNow = true;
+      break;
+    }
+    if (!e->evaluateGuard(d)) continue;
+    const int32_t ch = e->getSync()->evaluate(state);
+    if (ch < 0) continue;
+    const bool g = e->evaluateClockGuard(d);
+    const double lo = d.getLowerBound();
+    const bool urgent = ch > 0 && urgentChannel(ch);
+    if (g && lo <= 0) {
+      lowest = 0;
+      if (urgent) {
+        bound = 0;
+        unbounded = false;
+      }
+      continue;
+    }
+    if (lo <= 0 || d.isOnBoundary()) continue;
+    lowest = std::min(lowest, lo);
+    if (urgent) {
+      // The urgent edge forces the action by the time it becomes enabled.
+      bound = unbounded ? lo : std::min(bound, lo);
+      unbounded = false;
+    }
+  }
+
+  if (hybridNow) {
+    sample = 0;
+  } else if (lowest == kInfinity) {
+    // No edge can ever be enabled.
+    if (stepped) {
+      valid[i] = false;
+    } else if (bound != kInfinity) {
+      reportTimeLock(state, i);
+      return false;
+    } else {
+      valid[i] = true;
+    }
+    remaining[i] = sample = kInfinity;
+    return true;
+  } else if (unbounded) {
+    const ObjectRef<Expression>& exitRate = location.getExitRate();
+    if (!exitRate) {
+      throw SystemException("Location %s.%s has unbounded delay but no positive rate.",
+                            model->getProcess(i)->getName().c_str(), location.getName().c_str());
+    }
+    exitRate->evaluate(state);
+    const double lambda = state.doubleResult;
+    if (lambda <= kSmallestRate) {
+      skip = true;
+      return true;
+    }
+    sample = lowest + random.exponential(lambda);
+  } else if (bound == lowest) {
+    sample = lowest;
+  } else if (bound > lowest) {
+    sample = random.uniformRange(lowest, bound);
+  } else {
+    sample = kInfinity;
+  }
+  valid[i] = !stepped;
+  remaining[i] = sample;
+  return true;
+}
+
+double ConcreteDelay::boundedDelay(ConcreteState& state, const double* rates, double best) {
+  if (runBound <= 0 || best != kInfinity) return best;
+  const uint64_t clocks = state.clockVector().values.size();
+  const uint64_t x = boundClock ? static_cast<uint64_t>(boundClock->evaluate(state)) : clocks - 1;
+  if (x >= clocks) throw Bug("Run bound clock outside the state");
+  if (std::abs(rates[x]) > 1e-12) {
+    best = (runBound + 0.1 - state.clockValues()[x]) / rates[x];
+    if (best < 0) best = 1.0;
+  }
+  return best;
+}
+
+double ConcreteDelay::enablingDelay(ConcreteState& state, const double* rates,
+                                    Expression& condition) {
+  CSDecorator d(state, rates);
+  condition.evaluate(d);
+  return d.getLowerBound();
+}
+
+void ConcreteDelay::advance(ConcreteState& state, const double* rates, double delay) {
+  double* values = state.clockValues();
+  const uint64_t clocks = state.clockVector().values.size();
+  for (uint64_t k = 1; k < clocks; ++k) {
+    if (rates[k] == 0) continue;
+    double value = values[k] + rates[k] * delay;
+    const double nearest = std::round(value);
+    if (std::abs(value - nearest) < 1e-10) value = nearest;
+    values[k] = value;
+  }
+  for (double& r : remaining) r -= delay;
+  if (delayVariable != nullptr) *delayVariable = delay;
+}
+
+void ConcreteDelay::checkInvariants(ConcreteState& state) {
+  const uint64_t n = model->getProcesses().size() + model->getDynamicProcesses().size();
+  for (uint64_t i = 0; i < n; ++i) {
+    Location* location = state.getLocation(static_cast<uint32_t>(i));
+    if (location == nullptr || !location->getInvariant()) continue;
+    if (location->getInvariant()->evaluate(state) == 0) {
+      throw Bug("Successor state does not satisfy invariant");
+    }
+  }
+}

@@ -1,0 +1,105 @@
+#pragma once
+// ConcreteDelay: the first stage of a stochastic run. For each state it decides how long time
+// passes before the next action and which process acts, by a race between the processes.
+//
+// Every process that can act proposes a delay: uniform between the earliest enabling time of its
+// edges and its invariant bound, or, without a bound, the earliest enabling time plus an
+// exponential delay with the location's exit rate. The smallest proposal wins; ties are broken
+// uniformly. A process that must act at once (committed, urgent, at the boundary of its invariant)
+// wins without a race and no time passes. The stage advances the clocks of the state in place and
+// hands a ConcreteSuccessor (the same state and the winner, or -1) to the next stage. A drawn delay
+// is kept, decreasing with time, until its process takes part in a transition (the transition
+// stage clears its valid-sample bit), unless the model has global state or runs in stepped mode.
+//
+//   ConcreteDelay delay(false);
+//   delay.setProperty(pipeline::kPropertySystem, system);
+//   delay.connect(&transitions);
+//   delay.resetSamples();
+//   while (running) running = delay.put(state);
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "base/random_generator.h"
+#include "model/concrete_state.h"
+#include "model/expression.h"
+#include "model/system.h"
+#include "pipeline/pipeline.h"
+#include "smc/simu_error.h"
+
+// The channels an acting process may synchronise on; no stage of this system fills such a list.
+struct PermittedChannel {
+  int32_t channel;
+};
+
+// The item between the delay and the transition stage of a stochastic run.
+struct ConcreteSuccessor {
+  ConcreteState* state;  // the delayed run state; not owned
+  // Ordinary processes first, then dynamic ones; -1 when no process acts.
+  int64_t process;
+  // The process was chosen among those that had to act at once: no time passed.
+  bool forced;
+  const std::vector<PermittedChannel>* permitted;  // null: no restriction
+};
+
+class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuccessor>,
+                      public SimuError {
+ public:
+  // `useExpression`: the query expression bounds each delay.
+  explicit ConcreteDelay(bool useExpression);
+  ~ConcreteDelay() override;
+
+  void setProperty(const char* key, const void* value) override;
+  // Empty: the last clock of the state measures the run bound.
+  void setBoundClock(ObjectRef<Expression> clock);
+  // Forgets every kept delay; called before each run.
+  void resetSamples();
+  // One delay step. False after a sanity report; otherwise the answer of the stage that got the
+  // state (the query sink) or the successor.
+  bool put(ConcreteState* state) override;
+
+  // Restarts the stream of draws, for reproducible runs.
+  void seed(uint32_t value) { random.seed(value); }
+  // One bit per process: its remaining delay may be used again. The transition stage clears the
+  // bits of the processes that take part in a transition.
+  std::vector<bool>& validSamples() { return valid; }
+
+  // Written directly by the checkers (not owned).
+  int32_t runBound = 0;  // 0 or less: none
+  pipeline::Sink<ConcreteState>* querySink = nullptr;
+  bool* deadlock = nullptr;
+  bool* stopConditionFlag = nullptr;
+  bool timeBounded = false;
+
+ private:
+  struct Race;
+
+  // One of the (non-empty) processes, uniformly.
+  uint32_t pick(const std::vector<uint32_t>& processes);
+  void computeRates(ConcreteState& state, std::vector<double>& rates, bool& stepped);
+  // Step 5 for one process; false when the process was reported.
+  bool raceProcess(ConcreteState& state, const double* rates, bool stepped, uint32_t i, Race& race);
+  // A fresh draw of process i, with `bound` its invariant bound; false after a report.
+  bool drawSample(ConcreteState& state, const double* rates, bool stepped, uint32_t i,
+                  Location& location, double bound, double& sample, bool& skip);
+  void advance(ConcreteState& state, const double* rates, double delay);
+  void checkInvariants(ConcreteState& state);
+  // The delay after which `expression` first holds, or -1 when it holds already or never.
+  double enablingDelay(ConcreteState& state, const double* rates, Expression& expression);
+  double boundedDelay(ConcreteState& state, const double* rates, double best);
+
+  ObjectRef<System> model;
+  ObjectRef<Expression> expression;
+  ObjectRef<Expression> stopCondition;
+  ObjectRef<Expression> boundClock;
+  bool useExpression;
+  bool hasStopCondition = false;
+  bool steppedModel = false;  // some invariant uses floating point or some clock rate is variable
+  std::vector<bool> valid;
+  std::vector<double> remaining;
+  double* delayVariable = nullptr;
+  RandomGenerator random;
+  double deltaTime = 0.01;
+};
