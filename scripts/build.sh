@@ -12,5 +12,7 @@ if [ "${KORVEL_SANITIZE:-OFF}" = "ON" ]; then
 fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/korvel-ccache}"
+# Paths inside the checkout are hashed relative to it, so clones and work trees share the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake -S . -B "$build_dir" "${args[@]}" >/dev/null
 cmake --build "$build_dir"
