@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "model/exceptions.h"
 #include "model/system.h"
@@ -16,6 +17,16 @@ namespace {
 
 const bool kSweepLineDisabled = std::getenv("KORVEL_DISABLE_SWEEPLINE") != nullptr;
 const bool kSymmetryDisabled = std::getenv("KORVEL_DISABLE_SYMMETRY") != nullptr;
+
+struct SearchContext {
+  VerifierOptions options;
+  ObjectRef<System> system;
+};
+
+SearchContext& searchContext() {
+  static SearchContext context;
+  return context;
+}
 
 pipeline::Connectable* createList(int32_t representation, bool sweepLine) {
   switch (representation) {
@@ -76,4 +87,23 @@ pipeline::Connectable* createPassedWaitingListFor(int32_t representation, int32_
   std::unique_ptr<pipeline::Connectable> list(createList(representation, sweepLine));
   list->setProperty(pipeline::kPropertyStateOrder, &order);
   return list.release();
+}
+
+void setSearchContext(const VerifierOptions& options, ObjectRef<System> system) {
+  searchContext().options = options;
+  searchContext().system = std::move(system);
+}
+
+void releaseSearchContext() { searchContext().system.reset(); }
+
+const VerifierOptions& searchOptions() { return searchContext().options; }
+
+pipeline::Connectable* createPassedList(FilterConfiguration&) {
+  return createPassedListFor(searchContext().options.representation);
+}
+
+pipeline::Connectable* createPassedWaitingList(FilterConfiguration&) {
+  const SearchContext& context = searchContext();
+  return createPassedWaitingListFor(context.options.representation, context.options.searchOrder,
+                                    context.system.get());
 }

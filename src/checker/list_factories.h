@@ -1,19 +1,23 @@
 #pragma once
 // The passed and passed/waiting lists of a search, chosen from the state representation and
-// search order options. The model checker registers these under "passed-list" and
-// "passed-waiting-list" once it knows the options and the System of the search.
+// search order options. The model checker registers `createPassedList` and
+// `createPassedWaitingList` under "passed-list" and "passed-waiting-list"; they read the search
+// context that every full preparation sets (the options and the System of the search).
 //
 // Representations: 0 and 1 the compact store (CSS), 2 bit-state hashing, 3 convex hulls. Search
 // orders: 0 breadth first; 1, 2 and 4 depth first; 3 and 5 by priority.
 //
-//   registry.set("passed-waiting-list", [&](FilterConfiguration&) {
-//     return createPassedWaitingListFor(options.representation, options.order, system);
-//   });
+//   setSearchContext(options, system);
+//   registry.set("passed-waiting-list", createPassedWaitingList);
+//   auto* list = registry.create("passed-waiting-list");   // e.g. a CSSPassedWaitingList
 
 #include <cstdint>
 
+#include "base/object.h"
+#include "checker/verifier_options.h"
 #include "pipeline/connectable_collection.h"
 
+class FilterConfiguration;
 class System;
 
 // True when "KORVEL_DISABLE_SWEEPLINE" (resp. "KORVEL_DISABLE_SYMMETRY") was in the environment at
@@ -34,3 +38,14 @@ pipeline::Connectable* createPassedListFor(int32_t representation);
 // supported".
 pipeline::Connectable* createPassedWaitingListFor(int32_t representation, int32_t searchOrder,
                                                   const System* system);
+
+// The options and the System of the current search, read by the two factories below. Releasing
+// drops the System reference.
+void setSearchContext(const VerifierOptions& options, ObjectRef<System> system);
+void releaseSearchContext();
+const VerifierOptions& searchOptions();
+
+// The registry factories: the lists for the options and the System of the search context. Before
+// any context is set they use the default options and no System.
+pipeline::Connectable* createPassedList(FilterConfiguration& registry);
+pipeline::Connectable* createPassedWaitingList(FilterConfiguration& registry);

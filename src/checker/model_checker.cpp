@@ -1,11 +1,13 @@
 #include "checker/model_checker.h"
 
+#include "checker/list_factories.h"
 #include "model/channel_table.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "model/transition.h"
 
 void createProcessWideTables() {
+  releaseSearchContext();
   clearChannels();
   clearInternedEdgeVectors();
   setStateCriterion(nullptr);
@@ -19,8 +21,13 @@ ModelChecker::ModelChecker(QELT::TimedAutomataSystem* parsed, const VerifierOpti
 ModelChecker::~ModelChecker() { reset(); }
 
 void ModelChecker::reset() {
+  supFeedback.reset();
+  // The stages hold states of the System and transitions of the interned table: they go first.
+  reachabilityFilter.reset();
   compiler.reset();
   system.reset();
+  releaseSearchContext();
+  setExcludedClock(-1);
   clearChannels();
   clearInternedEdgeVectors();
   setStateCriterion(nullptr);
@@ -30,27 +37,16 @@ std::string ModelChecker::getMessage() const { return message; }
 
 void ModelChecker::compileModel() {
   try {
-    buildSystem();
+    prepareSearch(ExtrapolationInfo(), true);
   } catch (const CompileError& e) {
-    reset();
-    parsed->addError(e.getPosition(), e.what());
+    recordModelFault(e.getPosition(), e.what());
   } catch (const CannotEvaluateExpression& e) {
-    reset();
-    parsed->addError(e.getPosition(), e.what());
-  } catch (...) {
-    reset();
-    throw;
+    recordModelFault(e.getPosition(), e.what());
   }
 }
 
-void ModelChecker::buildSystem() {
-  reset();
-  compiler = ObjectRef<Compiler>(new Compiler(parsed));
-  ObjectRef<System> compiled = compiler->compile();
-  compiled->finalizeProcesses();
-  compiled->simultaneousAssignment = options.modest;
-  nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
-  system = compiled;
+void ModelChecker::recordModelFault(const QELT::position_t& position, const char* text) {
+  parsed->addError(position, text);
 }
 
 ObjectRef<PropertyBuilder> ModelChecker::createPropertyBuilder() {

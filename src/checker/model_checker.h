@@ -2,9 +2,11 @@
 // ModelChecker: the counted object that answers questions about one parsed model. It keeps the
 // parsed model (not owned: the server owns it and outlives the model checker), its own copy of the
 // server's options, the compiled runtime System, the filter registry from which pipelines are
-// assembled, and the text of the last result message.
+// assembled, the trace store and the text of the last result message.
 //
-// Construction compiles the model at once. A model fault found while compiling (CompileError,
+// Construction prepares the search once without a query: the model is compiled, the auxiliary
+// clock and variables that the options ask for are added, the extrapolation is chosen and the
+// registry configured. A model fault found while compiling (CompileError,
 // CannotEvaluateExpression) is not thrown: it becomes an entry of the parsed model's error list at
 // the fault's position, and the model checker is left without a System; whoever built it sees the
 // errors and discards it.
@@ -12,16 +14,25 @@
 //   ObjectRef<ModelChecker> checker(new ModelChecker(&parsed, options));
 //   if (parsed.hasErrors()) ...            // compile errors recorded, no System
 //   ObjectRef<System> system = checker->getSystem();
+//   auto* stage = checker->getFilterConfiguration().create("transition-filter");
 
+#include <memory>
 #include <string>
 
 #include "base/object.h"
+#include "checker/abstract_job.h"
 #include "checker/filter_configuration.h"
 #include "checker/property_builder.h"
+#include "checker/sup_feedback.h"
+#include "checker/trace_store.h"
 #include "checker/verifier_options.h"
 #include "compiler/compiler.h"
 #include "language/system.h"
+#include "model/extrapolation_info.h"
 #include "model/system.h"
+#include "pipeline/pipeline.h"
+#include "pipeline/successor.h"
+#include "storage/state_order.h"
 
 // Creates the process-wide tables that ModelChecker::reset empties. A process that releases model
 // checkers from an exit handler calls it before registering the handler: tables made later would
@@ -35,14 +46,27 @@ class ModelChecker : public base::Object {
   ModelChecker(const ModelChecker&) = delete;
   ModelChecker& operator=(const ModelChecker&) = delete;
 
-  // Drops the compiled model: the compiler and the System are released, the process-wide channel
-  // table and interned transitions are emptied and the global state criterion removed. The filter
-  // registry and the options stay.
+  // Drops the compiled model: the sup records, the reachability stage, the compiler and the System
+  // are released, the process-wide search state, channel table and interned transitions are
+  // emptied, the extra clock forgotten and the global state criterion removed. The filter
+  // registry, the trace store, the bounds and the options stay.
   virtual void reset();
+  // Adapts the registry to the model, the options and the current job; `extrapolation` is the
+  // resolved extrapolation kind 1 (none) to 4 (lower and upper bounds). Throws Bug for kind 0.
+  virtual void configureFilters(int32_t extrapolation);
+  // Readies the search for the current job (or for none): reuses the previous preparation when
+  // nothing it depends on changed, otherwise compiles the model anew and rebuilds everything the
+  // search reads. Throws SystemException for option combinations the model cannot serve; after
+  // any exception of a full preparation the model checker is reset.
+  virtual void prepareSearch(const ExtrapolationInfo& queryBounds, bool allowLu);
   // A copy of the text of the last result message.
   virtual std::string getMessage() const;
   // A fresh query builder over the parsed model.
   virtual ObjectRef<PropertyBuilder> createPropertyBuilder();
+
+  // Sets the search properties of a run on a stage. The values point into this model checker and
+  // stay valid until the next preparation.
+  void publishSearchOptions(pipeline::Connectable& stage);
 
   // The compiled model; null when compilation failed.
   ObjectRef<System> getSystem() const { return system; }
@@ -51,17 +75,62 @@ class ModelChecker : public base::Object {
   const VerifierOptions& getOptions() const { return options; }
   // Whether some update of the model assigns a clock a value other than 0.
   bool hasNonZeroClockAssignments() const { return nonZeroClockAssignments; }
+  // Whether the clock bounds of the last full preparation hold difference constraints.
+  bool hasClockDifferences() const { return clockDifferences; }
+  const ExtrapolationInfo& getBounds() const { return bounds; }
+  const ObjectRef<TraceStore>& getTraceStore() const { return traceStore; }
+  pipeline::Filter<Successor, Successor>* getReachabilityFilter() const {
+    return reachabilityFilter.get();
+  }
+  int32_t getLastKind() const { return lastKind; }
+
+ protected:
+  // The job being run, or null; not owned.
+  AbstractJob* job = nullptr;
 
  private:
   // Compiles the parsed model into a new System; model faults are recorded in its error list.
   void compileModel();
-  void buildSystem();
+  void recordModelFault(const QELT::position_t& position, const char* message);
+  bool canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const;
+  void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);
+  void addSearchAuxiliaries();
+  void installCostFunctions();
+  void collectBounds(const ExtrapolationInfo& queryBounds);
+  int32_t chooseExtrapolation() const;
+  void createTraceStore();
+  void createReachabilityFilter();
 
   QELT::TimedAutomataSystem* parsed;
   ObjectRef<Compiler> compiler;
   ObjectRef<System> system;
   bool nonZeroClockAssignments = false;
+  bool clockDifferences = false;
+  bool allowLuExtrapolation = false;
+  StateFunction infCost = nullptr;
+  StateFunction supCost = nullptr;
+  StateFunction pruningCost = nullptr;
+  StateFunction criterionCost = nullptr;
   FilterConfiguration filters;
+  std::unique_ptr<SupFeedbackEntry[]> supFeedback;
   std::string message;
+  std::unique_ptr<pipeline::Filter<Successor, Successor>> reachabilityFilter;
+  int32_t lastKind = -1;
+  ExtrapolationInfo bounds;
+  bool stopRequested = false;
+  // The checker stage that is running, or null between runs.
+  pipeline::Connectable* currentChecker = nullptr;
   VerifierOptions options;
+  ObjectRef<TraceStore> traceStore;
+  // The values that publishSearchOptions hands out by address.
+  struct PublishedValues {
+    bool reduce = false;
+    bool reuse = false;
+    bool silent = true;
+    bool reuseKeys = false;
+    bool extrapolateLu = false;
+    bool usePolyhedra = false;
+    int32_t passedSize = 0;
+    int32_t spaceOpt = 0;
+  } published;
 };

@@ -5,7 +5,9 @@
 #include "server/options.h"
 #include "server/progress_report.h"
 #include "server/protocol_error.h"
+#include "server/symbolic_simulation.h"
 #include "base/version.h"
+#include "model/exceptions.h"
 
 #include <array>
 #include <exception>
@@ -20,8 +22,8 @@ constexpr std::size_t kMinCommandLength = 4;
 constexpr std::size_t kMaxCommandLength = 20;
 constexpr std::size_t kCommandSlots = 29;
 
-// The commands the server serves. The commands that need a loaded model join the table with the
-// subsystems they stand on; until then they are unknown commands.
+// The commands the server serves. The query and concrete simulation commands join the table with
+// the parts of the model checker they stand on; until then they are unknown commands.
 constexpr CommandEntry kCommands[] = {
     {"quit", nullptr},
     {"version", version},
@@ -30,6 +32,8 @@ constexpr CommandEntry kCommands[] = {
     {"newXMLSystem2", newXMLSystem2},
     {"newXMLSystem3", newXMLSystem3},
     {"getSystemInfo", getSystemInfo},
+    {"getInitialState", getInitialState},
+    {"getTransitions", getTransitions},
 };
 
 // The commands form a perfect hash: the slot of a line is its length plus the value of its last
@@ -111,9 +115,12 @@ bool answerCurrentException(std::ostream& out) {
   } catch (const std::bad_alloc&) {
     out << "error\n$memory_exhausted\n.\n";
     out.flush();
-  } catch (const std::exception& e) {
+  } catch (const Bug& e) {
     answerError(out, e.what());
     return false;
+  } catch (const std::exception& e) {
+    // A refusal of what the client sent, whatever class carries it: the model stays loaded.
+    answerError(out, e.what());
   }
   return true;
 }

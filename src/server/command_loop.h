@@ -4,10 +4,10 @@
 //
 // A line is at most 99 characters; an empty line is skipped; the whole line, case-sensitive and
 // untrimmed, is looked up in the command table. The handler reads its own payload and writes its
-// whole answer. Exceptions become error answers: `ProtocolError` and `InputError` answer "error"
-// and the message as a text field, exhausted memory answers "error", "$memory_exhausted", "."; in
-// these cases the loop goes on. Any other std::exception is answered the same way and ends the
-// process with status 1.
+// whole answer. Exceptions become error answers: exhausted memory answers "error",
+// "$memory_exhausted", "."; every other std::exception answers "error" and its message as a text
+// field. The loop goes on after each, with the model loaded, except after a `Bug` (a broken
+// internal invariant), which ends the process with status 1.
 //
 //   ServerState state;
 //   Session session{std::cin, std::cout, state};
@@ -36,10 +36,9 @@ const CommandEntry* lookupCommand(const char* line, std::size_t length);
 // or 1 after an exception that the server does not survive.
 int runCommandLoop(Session& session);
 
-// Answers the std::exception being handled (call it only inside a catch block): `ProtocolError`
-// and `InputError` with "error" and the message as a text field, exhausted memory with "error",
-// "$memory_exhausted" and ".", and flushes. Any other exception is answered like the first two and
-// makes it return false: the server must then end with status 1.
+// Answers the std::exception being handled (call it only inside a catch block): exhausted memory
+// with "error", "$memory_exhausted" and ".", any other with "error" and the message as a text
+// field, and flushes. Returns false after a `Bug`: the server must then end with status 1.
 bool answerCurrentException(std::ostream& out);
 
 // "KORVEL version <version>, <month> <year> -- server."

@@ -102,7 +102,7 @@ class FailingInput : public std::streambuf {
   bool delivered = false;
 };
 
-TEST(CommandLoop, OtherExceptionsEndTheServerWithStatusOne) {
+TEST(CommandLoop, AnInternalErrorEndsTheServerWithStatusOne) {
   FailingInput<Bug> buffer("version\n", "Internal error");
   std::istream in(&buffer);
   in.exceptions(std::ios::badbit);
@@ -130,11 +130,18 @@ TEST(AnswerCurrentException, AnswersByExceptionClass) {
       {"exhausted memory", [] { throw std::bad_alloc(); }, "error\n$memory_exhausted\n.\n", true},
       {"internal error", [] { throw Bug("Invalid zone format"); },
        "error\nInvalid zone format.\n", false},
+      // Refusals of what the client sent, whatever class carries them, keep the server serving.
       {"runtime exception", [] { throw RuntimeException("u0 must be > 0"); },
-       "error\nu0 must be > 0.\n", false},
+       "error\nu0 must be > 0.\n", true},
+      {"system exception", [] { throw SystemException("$Clock_guards_are_not_allowed_on_urgent_edges"); },
+       "error\n$Clock_guards_are_not_allowed_on_urgent_edges.\n", true},
+      {"invalid options", [] { throw InvalidOptionsException("Invalid theta+delta"); },
+       "error\nInvalid theta+delta.\n", true},
       {"initial state", [] { throw InitialStateUndefinedException(); },
-       "error\nThe initial state is undefined.\n", false},
-      {"standard exception", [] { throw std::runtime_error("x"); }, "error\nx.\n", false},
+       "error\nThe initial state is undefined.\n", true},
+      {"compile error", [] { throw std::runtime_error("$Initial_value_out_of_range"); },
+       "error\n$Initial_value_out_of_range.\n", true},
+      {"standard exception", [] { throw std::logic_error("x"); }, "error\nx.\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

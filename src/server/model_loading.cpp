@@ -150,7 +150,11 @@ void newXMLSystem2(Session& session) { newXMLSystem(session, 2); }
 void newXMLSystem3(Session& session) { newXMLSystem(session, 3); }
 
 void ensureModelChecker(ServerState& state) {
-  if (state.modelChecker.get() != nullptr) return;
+  // A model checker whose preparation failed has been reset and holds no System: build anew.
+  if (state.modelChecker.get() != nullptr && state.modelChecker->getSystem().get() != nullptr) {
+    return;
+  }
+  state.releaseCurrentModelChecker();
   if (state.parsedModel == nullptr) throw ProtocolError("No system received");
   state.modelChecker = ObjectRef<ModelChecker>(new ModelChecker(state.parsedModel.get(),
                                                                 state.options));

@@ -23,7 +23,8 @@
 void newXMLSystem2(Session& session);
 void newXMLSystem3(Session& session);
 
-// Builds the model checker of the current model when there is none. Throws ProtocolError
+// Builds the model checker of the current model when there is none, or when the current one lost
+// its compiled model to a failed preparation. Throws ProtocolError
 // "No system received" without a current model. Problems recorded in the model's error list while
 // building are not examined here.
 void ensureModelChecker(ServerState& state);

@@ -1,0 +1,88 @@
+// The registry adapted to the model, the options and the job before a search.
+#include "checker/model_checker.h"
+
+#include "checker/list_factories.h"
+#include "model/exceptions.h"
+#include "model/symbolic_state.h"
+#include "pipeline/csp_transition_filter.h"
+#include "pipeline/sorting_filter.h"
+#include "pipeline/special_liveness_transition_filter.h"
+#include "pipeline/successor_filter.h"
+#include "pipeline/successor_filter_broadcast.h"
+#include "pipeline/transition_filter.h"
+
+namespace {
+
+constexpr int32_t kCspStyle = 2;
+
+template <class Stage>
+pipeline::Connectable* build(FilterConfiguration&) {
+  return Stage::create();
+}
+
+bool isLivenessKind(PropertyKind kind) {
+  return kind == PropertyKind::kPossiblyAlways || kind == PropertyKind::kEventually ||
+         kind == PropertyKind::kLeadsTo;
+}
+
+FilterConfiguration::Factory livenessTransitions(bool priorities, bool broadcast) {
+  return [priorities, broadcast](FilterConfiguration& registry) -> pipeline::Connectable* {
+    std::unique_ptr<pipeline::Connectable> inner(registry.create("transition-filter"));
+    auto* transitions = dynamic_cast<pipeline::Filter<SymbolicState, Successor>*>(inner.get());
+    if (transitions != nullptr) inner.release();
+    return SpecialLivenessTransitionFilter::create(priorities, broadcast, transitions);
+  };
+}
+
+void selectExtrapolation(FilterConfiguration& filters, int32_t kind) {
+  switch (kind) {
+    case 0:
+      throw Bug("Unreachable");
+    case 1:
+      filters.remove("extrapolation-filter");
+      break;
+    case 2:
+      filters.alias("extrapolation-filter", "difference-extrapolation-filter");
+      break;
+    case 3:
+      // Local bounds would merge the lower and upper bounds of the extra clock of fastest traces.
+      filters.alias("extrapolation-filter", excludedClock() != -1
+                                                ? "lu-local-extrapolation-filter"
+                                                : "local-extrapolation-filter");
+      break;
+    case 4:
+      filters.alias("extrapolation-filter", "lu-local-extrapolation-filter");
+      break;
+    default:
+      break;
+  }
+  filters.alias("brix-extrapolation-filter", "extrapolation-filter");
+}
+
+}  // namespace
+
+void ModelChecker::configureFilters(int32_t extrapolation) {
+  filters = FilterConfiguration();
+  if (options.searchOrder == 2) {
+    filters.set("sorting-filter", build<RandomSortingFilter>);
+  } else if (options.searchOrder == 4) {
+    filters.set("sorting-filter", build<CostSortingFilter>);
+  }
+  if (system->hasPriorities) filters.alias("copy-filter", "priority-filter");
+  if (system->hasBroadcastReceiveClockGuards) {
+    filters.set("successor-filter", build<SuccessorFilterBroadcast>);
+  }
+  if (system->synchronisationStyle == kCspStyle) {
+    filters.set("transition-filter", build<CSPTransitionFilter>);
+    filters.set("transition-filter-liveness", build<CSPTransitionFilter>);
+  }
+  const bool special = system->hasPriorities || system->hasBroadcastReceiveClockGuards;
+  if (job != nullptr && isLivenessKind(job->kind) && special) {
+    filters.set("transition-filter-liveness",
+                livenessTransitions(system->hasPriorities, system->hasBroadcastReceiveClockGuards));
+    filters.set("successor-filter-liveness", build<BlockingSuccessorFilter>);
+  }
+  selectExtrapolation(filters, extrapolation);
+  filters.set("passed-waiting-list", createPassedWaitingList);
+  filters.set("passed-list", createPassedList);
+}

@@ -1,0 +1,217 @@
+// Search preparation: everything a model checker readies before a search, and the properties it
+// publishes on the search stages.
+#include "checker/model_checker.h"
+
+#include "checker/list_factories.h"
+#include "model/exceptions.h"
+#include "model/symbolic_state.h"
+#include "model/variable.h"
+#include "pipeline/property_keys.h"
+#include "storage/css.h"
+#include "zones/fed.h"
+
+namespace {
+
+constexpr int32_t kNoCost = 1073741823;
+// Trace optimisation criteria of the options.
+constexpr int32_t kFastest = 1;
+constexpr int32_t kSlowest = 2;
+constexpr int32_t kShortest = 3;
+
+// The variables the cost functions read, found again by every full preparation.
+Variable* depthVariable = nullptr;
+Variable* distVariable = nullptr;
+
+bool isReachKind(PropertyKind kind) {
+  return kind == PropertyKind::kAlways || kind == PropertyKind::kReach;
+}
+
+bool holdsDifferences(const ExtrapolationInfo& info) { return !info.getDifferences().empty(); }
+
+ExtrapolationInfo modelBounds(System& system) {
+  ExtrapolationInfo info;
+  system.accept(info);
+  return info;
+}
+
+// The smallest lower bound of the special clock over the zones of the state.
+int32_t fastestTraceCost(SymbolicState* state) {
+  const int32_t clock = excludedClock();
+  int32_t best = kNoCost;
+  for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
+    const int32_t lower = -(m->dbm(0, static_cast<uint32_t>(clock)) >> 1);
+    if (lower < best) best = lower;
+  }
+  return best;
+}
+
+int32_t depthCost(SymbolicState* state) { return depthVariable->evaluate(*state); }
+
+int32_t distancePriority(SymbolicState* state) { return distVariable->evaluate(*state); }
+
+}  // namespace
+
+void ModelChecker::prepareSearch(const ExtrapolationInfo& queryBounds, bool allowLu) {
+  if (canReusePreparation(queryBounds, allowLu)) return;
+  try {
+    prepareFully(queryBounds, allowLu);
+  } catch (...) {
+    reset();
+    throw;
+  }
+}
+
+bool ModelChecker::canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const {
+  if (system.get() == nullptr || job == nullptr || !isReachKind(job->kind)) return false;
+  if (lastKind != 0 && lastKind != 1) return false;
+  if (holdsDifferences(modelBounds(*system)) || holdsDifferences(queryBounds)) return false;
+  if (clockDifferences || job->startState != nullptr) return false;
+  return queryBounds == bounds && infCost == nullptr && supCost == nullptr &&
+         pruningCost == nullptr && criterionCost == nullptr && options.representation != 2 &&
+         options.reuse && allowLu == allowLuExtrapolation;
+}
+
+void ModelChecker::prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu) {
+  lastKind = job != nullptr ? static_cast<int32_t>(job->kind) : -1;
+  reset();
+  compiler = ObjectRef<Compiler>(new Compiler(parsed));
+  system = compiler->compile();
+  addSearchAuxiliaries();
+  system->finalizeProcesses();
+  allowLuExtrapolation = allowLu;
+  system->simultaneousAssignment = options.modest;
+  nonZeroClockAssignments = compiler->hasNonZeroClockAssignments();
+  installCostFunctions();
+  collectBounds(queryBounds);
+  configureFilters(chooseExtrapolation());
+  depthVariable = system->findVariable("#depth");
+  distVariable = system->findVariable("#dist");
+  setSearchContext(options, system);
+  createTraceStore();
+  createReachabilityFilter();
+}
+
+// The clock or variables that the trace criterion and the search order need.
+void ModelChecker::addSearchAuxiliaries() {
+  switch (options.searchOrder) {
+    case 0:
+    case 1:
+    case 2:
+      if (options.traceKind != 2) options.traceOptimisation = 0;
+      break;
+    case 3:
+    case 4:
+      if (options.traceOptimisation == 0) {
+        throw SystemException(
+            "$Cannot_use_search_order_based_on_an_optimality_criterion_without_an_optimality_"
+            "criterion");
+      }
+      break;
+    case 5:
+      system->addDistVariable();
+      break;
+    default:
+      break;
+  }
+  if (options.traceOptimisation == kFastest) {
+    // The extra clock is left out of every state the client sees.
+    setExcludedClock(static_cast<int32_t>(system->clockCount()));
+    system->addClock("#tau", false, 0.0);
+  } else if (options.traceOptimisation == kShortest) {
+    system->addDepthVariable();
+  }
+}
+
+void ModelChecker::installCostFunctions() {
+  infCost = supCost = pruningCost = criterionCost = nullptr;
+  setStateCriterion(nullptr);
+  if (options.traceOptimisation == kFastest) {
+    infCost = pruningCost = fastestTraceCost;
+  } else if (options.traceOptimisation == kShortest) {
+    infCost = supCost = pruningCost = criterionCost = depthCost;
+    setStateCriterion([](SymbolicState& state) { return depthCost(&state); });
+  }
+}
+
+void ModelChecker::collectBounds(const ExtrapolationInfo& queryBounds) {
+  bounds = ExtrapolationInfo();
+  bounds.merge(queryBounds);
+  if (options.traceOptimisation == kFastest) {
+    bounds.raiseUpperBound(static_cast<uint32_t>(excludedClock()), ExtrapolationInfo::kInfinity);
+  }
+  ExtrapolationInfo withModel = bounds;
+  if (!system->usesFloatingPoint && !system->hasFloatingPointInvariants) {
+    system->accept(withModel);
+  }
+  clockDifferences = holdsDifferences(withModel);
+}
+
+// The extrapolation kind 1 (none) to 4 (lower and upper bounds) for the options and the model.
+int32_t ModelChecker::chooseExtrapolation() const {
+  if (clockDifferences) {
+    if (options.traceOptimisation == kFastest || options.traceOptimisation == kSlowest) {
+      throw SystemException(
+          "$Cannot_find_slowest_or_fastest_trace_for_models_with_difference_constraints");
+    }
+    return options.extrapolation != 0 ? options.extrapolation : 2;
+  }
+  if (options.extrapolation != 0) return options.extrapolation;
+  const bool jobNeedsLocal =
+      job != nullptr && (static_cast<int32_t>(job->kind) > 4 || containsDeadlock(job->formula));
+  const bool modelNeedsLocal =
+      system->hasPriorities || system->hasBroadcastReceiveClockGuards || system->hasClockCopies;
+  return jobNeedsLocal || modelNeedsLocal ? 3 : 4;
+}
+
+void ModelChecker::createTraceStore() {
+  if (options.traceKind != 0) {
+    traceStore = ObjectRef<TraceStore>(new MemoryTraceStore);
+  } else {
+    traceStore.reset();
+  }
+}
+
+void ModelChecker::createReachabilityFilter() {
+  std::unique_ptr<pipeline::Connectable> stage(filters.create("reachability-filter"));
+  auto* filter = dynamic_cast<pipeline::Filter<Successor, Successor>*>(stage.get());
+  if (filter == nullptr) return;
+  stage.release();
+  reachabilityFilter.reset(filter);
+  publishSearchOptions(*filter);
+}
+
+void ModelChecker::publishSearchOptions(pipeline::Connectable& stage) {
+  published.reduce = options.representation == 1;
+  published.reuse = options.reuse;
+  published.silent = !options.progress;
+  published.reuseKeys = options.searchOrder == 0;
+  published.passedSize = options.hashSizeExponent;
+  published.spaceOpt = options.reduction;
+  published.extrapolateLu = options.extrapolation == 0   ? allowLuExtrapolation
+                            : options.extrapolation == 4 ? true
+                                                         : false;
+  published.usePolyhedra = options.polyhedra;
+  // The stages that store states keep their own reference to the state set; unused, it goes.
+  ObjectRef<CSS> stateSet(new CSS(*system, options.representation == 1));
+  stage.setProperty(pipeline::kPropertyReduce, &published.reduce);
+  stage.setProperty(pipeline::kPropertyColorStateSet, stateSet.get());
+  stage.setProperty(pipeline::kPropertyReuse, &published.reuse);
+  stage.setProperty(pipeline::kPropertySystem, system.get());
+  stage.setProperty(pipeline::kPropertyTraceStore, traceStore.get());
+  stage.setProperty(pipeline::kPropertyExpressionInfo, &bounds);
+  stage.setProperty(pipeline::kPropertySilent, &published.silent);
+  stage.setProperty(pipeline::kPropertyReuseKeys, &published.reuseKeys);
+  stage.setProperty(pipeline::kPropertyPruning, toPropertyValue(pruningCost));
+  stage.setProperty(pipeline::kPropertyInfCost, toPropertyValue(infCost));
+  stage.setProperty(pipeline::kPropertySupCost, toPropertyValue(supCost));
+  stage.setProperty(pipeline::kPropertyPassedSize, &published.passedSize);
+  stage.setProperty(pipeline::kPropertySpaceOpt, &published.spaceOpt);
+  stage.setProperty(pipeline::kPropertyExtrapolateLu, &published.extrapolateLu);
+  stage.setProperty(pipeline::kPropertyUsePolyhedra, &published.usePolyhedra);
+  if (options.searchOrder == 3) {
+    stage.setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(pruningCost));
+  } else if (options.searchOrder == 5) {
+    stage.setProperty(pipeline::kPropertyTargetOrder, nullptr);
+    stage.setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(distancePriority));
+  }
+}
