@@ -1,5 +1,7 @@
 #include "pipeline/exploration_filters.h"
 
+#include <utility>
+
 #include "model/symbolic_state.h"
 #include "model/transition.h"
 #include "pipeline/property_keys.h"
@@ -16,7 +18,10 @@ void forward(pipeline::Sink<Successor>* next, SymbolicState* state, Edge* const*
 
 bool LazyCopyFilter::put(Successor* item) {
   if (hasTransition(*item)) {
-    if (pending[0] != nullptr) forward(next, item->state->clone(), pending);
+    // Taken out before the clone is handed on: a throw downstream ends this source state's group,
+    // and its transition must not be held over to the next source state.
+    Edge* const* held = std::exchange(pending, noTransition());
+    if (held[0] != nullptr) forward(next, item->state->clone(), held);
     pending = internEdgeVector(item->edges);
     return true;
   }

@@ -22,7 +22,8 @@ class LazyCopyFilter : public pipeline::AbstractFilter<Successor, Successor> {
   static LazyCopyFilter* create() { return new LazyCopyFilter; }
 
   // Always true, whatever downstream answered. A source state without transitions is recycled and
-  // nothing is forwarded, not even the null item.
+  // nothing is forwarded, not even the null item. When a put downstream throws, the transition held
+  // back is dropped with the rest of its source state's group.
   bool put(Successor* item) override;
 
  private:

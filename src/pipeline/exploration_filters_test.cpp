@@ -112,6 +112,31 @@ TEST(LazyCopyFilter, ForwardsEachTransitionWhenTheNextArrives) {
   EXPECT_EQ(net.system->pooledStateCount(), Network::kPoolSize);
 }
 
+// A throw while a copy is handed on ends the source state's group: its held transition is not
+// carried over to the next source state, and every state is back in the pool.
+TEST(LazyCopyFilter, ForgetsTheHeldTransitionWhenTheSinkThrows) {
+  Network net;
+  {
+    LazyCopyFilter copy;
+    pipeline_test::ThrowingCollector failing(1);
+    copy.connect(&failing);
+    SymbolicState* source = net.source();
+    Edge* t1[] = {net.eI, nullptr};
+    Edge* t2[] = {net.qI, nullptr};
+    Successor first{source, t1, nullptr};
+    copy.put(&first);
+    Successor second{source, t2, nullptr};
+    EXPECT_THROW(copy.put(&second), RuntimeException);
+    source->recycle();  // what the transition stage does on the way out
+    Collector sink;
+    copy.connect(&sink);
+    feed(copy, net.source(), {{net.eA, net.rA}});
+    ASSERT_EQ(sink.entries.size(), 1u);
+    EXPECT_EQ(sink.entries[0].edges, transitionOf({net.eA, net.rA}));
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), Network::kPoolSize);
+}
+
 // An expression that fails to evaluate.
 class Failing : public TrivialExpression {
  public:

@@ -1,5 +1,6 @@
 #pragma once
-// Test support for the pipeline tests: a small hand-built network and a collecting sink.
+// Test support for the pipeline tests: a small hand-built network, a collecting sink and one that
+// fails on a chosen put.
 //
 // The network: clocks x (1) and y (2); channels a (1, binary), b (2, broadcast), u (3, urgent).
 //   P: p0 (x <= 10), p1 (x <= 4), p2 (committed)
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "model/channel_table.h"
+#include "model/exceptions.h"
 #include "model/small_network_test_support.h"
 #include "model/symbolic_state.h"
 #include "model/system.h"
@@ -147,6 +149,26 @@ class Collector : public pipeline::Sink<Successor> {
   std::vector<Entry> entries;
   int endMarkers = 0;
   bool answer = true;
+};
+
+// A Collector whose put number `throwAt` (every put counts, end markers too, from 1) throws
+// RuntimeException instead of keeping the item. Like every stage that throws, it first recycles the
+// state the item carried, so the pool count shows whether the stages above returned the rest.
+class ThrowingCollector : public Collector {
+ public:
+  explicit ThrowingCollector(int throwAt) : throwAt(throwAt) {}
+  bool put(Successor* item) override {
+    if (++puts == throwAt) {
+      if (item != nullptr) item->state->recycle();
+      throw RuntimeException("$sink_failed");
+    }
+    return Collector::put(item);
+  }
+
+  int puts = 0;
+
+ private:
+  int throwAt;
 };
 
 }  // namespace pipeline_test

@@ -134,12 +134,15 @@ void PriorityFilter::pairwiseDiscrete(SymbolicState* state) {
     }
     if (!beaten) survivors.push_back(t);
   }
-  guard.release();
   if (survivors.empty()) {
+    guard.release();
     state->recycle();
     return;
   }
+  // The source stays ours until the last survivor takes it: a throw while a clone is handed on
+  // must still return it.
   for (uint64_t i = 0; i + 1 < survivors.size(); ++i) forward(state->clone(), survivors[i], nullptr);
+  guard.release();
   forward(state, survivors.back(), nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "model/channel_table.h"
+#include "model/exceptions.h"
 #include "model/small_network_test_support.h"
 #include "model/symbolic_state.h"
 #include "model/system.h"
@@ -23,6 +24,7 @@ namespace {
 using model_test::clockGuard;
 using model_test::ProcessBuilder;
 using pipeline_test::Collector;
+using pipeline_test::ThrowingCollector;
 using pipeline_test::transitionOf;
 
 // Channels a, b (binary) and c (broadcast); clock x unless `clocks` is false.
@@ -236,6 +238,76 @@ TEST(PriorityFilter, RankedWithClocksStopsWhenNothingIsLeft) {
     }
     EXPECT_EQ(net.system->pooledStateCount(), PriorityNetwork::kPoolSize);
   }
+}
+
+// A sink that throws on any of its puts: every state the filter took (the source, the copies not
+// yet handed on) is back in the pool, none twice, and the filter starts the next state afresh.
+TEST(PriorityFilter, ReturnsEveryStateWhenTheSinkThrows) {
+  struct Case {
+    const char* name;
+    bool clocks;
+    std::vector<int32_t> (*lower)(PriorityNetwork&);  // channels below a
+    bool total;
+    std::vector<std::vector<Edge*>> (*transitions)(PriorityNetwork&);
+  };
+  using T = std::vector<std::vector<Edge*>>;
+  const Case cases[] = {
+      {"pairwise discrete", false, [](PriorityNetwork& n) { return std::vector<int32_t>{n.b}; },
+       false, [](PriorityNetwork& n) { return T{{n.pI}, {n.qI}, {n.pb, n.qb}, {n.pa, n.qa}}; }},
+      {"pairwise with clocks", true,
+       [](PriorityNetwork& n) { return std::vector<int32_t>{n.b}; }, false,
+       [](PriorityNetwork& n) { return T{{n.pI}, {n.qI}, {n.pb, n.qb}, {n.pa, n.qa}}; }},
+      {"ranked discrete", false,
+       [](PriorityNetwork& n) { return std::vector<int32_t>{0, n.b, n.c}; }, true,
+       [](PriorityNetwork& n) { return T{{n.pI}, {n.qI}, {n.pb, n.qb}}; }},
+      {"ranked with clocks", true,
+       [](PriorityNetwork& n) { return std::vector<int32_t>{0, n.b, n.c}; }, true,
+       [](PriorityNetwork& n) { return T{{n.pI}, {n.pa, n.qa}, {n.qI}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PriorityNetwork net(c.clocks, 0, 0);
+    EXPECT_EQ(net.prioritise(c.lower(net)), c.total);
+    const auto runOnce = [&](pipeline::Sink<Successor>& sink) {
+      PriorityFilter filter;
+      filter.connect(&sink);
+      filter.setProperty(pipeline::kPropertySystem, net.system.get());
+      run(filter, net.state(), c.transitions(net));
+    };
+    int puts;
+    {
+      Collector sink;
+      runOnce(sink);
+      puts = static_cast<int>(sink.entries.size()) + sink.endMarkers;
+    }
+    ASSERT_GE(puts, 4);  // at least three states handed on, then the end marker
+    for (int throwAt = 1; throwAt <= puts; ++throwAt) {
+      SCOPED_TRACE(throwAt);
+      {
+        ThrowingCollector sink(throwAt);
+        EXPECT_THROW(runOnce(sink), RuntimeException);
+        EXPECT_EQ(sink.puts, throwAt);
+      }
+      EXPECT_EQ(net.system->pooledStateCount(), PriorityNetwork::kPoolSize);
+    }
+  }
+}
+
+TEST(PriorityFilter, StartsAfreshAfterTheSinkThrew) {
+  PriorityNetwork net(false, 0, 0);
+  {
+    EXPECT_FALSE(net.prioritise({net.b}));
+    PriorityFilter filter;
+    filter.setProperty(pipeline::kPropertySystem, net.system.get());
+    ThrowingCollector failing(1);
+    filter.connect(&failing);
+    EXPECT_THROW(run(filter, net.state(), {{net.pI}, {net.qI}}), RuntimeException);
+    Collector sink;
+    filter.connect(&sink);
+    run(filter, net.state(), {{net.pb, net.qb}});
+    EXPECT_EQ(handedOn(sink), (std::vector<Edge* const*>{transitionOf({net.pb, net.qb})}));
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), PriorityNetwork::kPoolSize);
 }
 
 TEST(PriorityFilter, BroadcastDisablingConditionUsesTheSenderOnly) {

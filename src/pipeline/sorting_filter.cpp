@@ -7,6 +7,30 @@
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
 
+namespace {
+
+// Hands the successors of [first, last) on in that order. Each belongs downstream from its put on,
+// so when a put throws only the successors after it are still ours: they go back to the pool.
+template <class Iterator, class SuccessorOf>
+void handOn(pipeline::Sink<Successor>* next, Iterator first, Iterator last,
+            SuccessorOf successorOf) {
+  struct RecycleRest {
+    Iterator& at;
+    Iterator last;
+    SuccessorOf& successorOf;
+    ~RecycleRest() {
+      for (; at != last; ++at) successorOf(*at).state->recycle();
+    }
+  } rest{first, last, successorOf};
+  while (first != last) {
+    Successor& successor = successorOf(*first);
+    ++first;
+    next->put(&successor);
+  }
+}
+
+}  // namespace
+
 bool RandomSortingFilter::put(Successor* item) {
   if (item != nullptr) buffered.push_back(*item);
   return true;
@@ -25,7 +49,7 @@ bool RandomSortingFilter::flush(bool) {
   }
   std::vector<Successor> out;
   out.swap(buffered);
-  for (Successor& s : out) next->put(&s);
+  handOn(next, out.begin(), out.end(), [](Successor& s) -> Successor& { return s; });
   return true;
 }
 
@@ -54,6 +78,6 @@ bool CostSortingFilter::flush(bool result) {
   });
   std::vector<Entry> out;
   out.swap(buffered);
-  for (auto it = out.rbegin(); it != out.rend(); ++it) next->put(&it->successor);
+  handOn(next, out.rbegin(), out.rend(), [](Entry& e) -> Successor& { return e.successor; });
   return result;
 }

@@ -23,7 +23,8 @@ class SortingFilter : public pipeline::AbstractFilter<Successor, Successor>,
                       public pipeline::ObservableFilter<SymbolicState>::Observer {
  public:
   // Hands every buffered successor on in the filter's order (their answers are ignored) and
-  // empties the buffer.
+  // empties the buffer. When a put throws, the states of the successors not yet handed on are
+  // recycled before the exception leaves.
   virtual bool flush(bool result) = 0;
   bool after(bool result) override { return flush(result); }
 };

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "pipeline/pipeline_test_support.h"
 #include "pipeline/property_keys.h"
@@ -18,6 +20,7 @@ namespace {
 
 using pipeline_test::Collector;
 using pipeline_test::Network;
+using pipeline_test::ThrowingCollector;
 
 // The cost of a state in these tests: its keep flag, which the tests set freely.
 int32_t keepFlagCost(SymbolicState* state) { return state->storeFlag; }
@@ -101,6 +104,37 @@ TEST(CostSortingFilter, HandsTheCheapestOnLast) {
     EXPECT_EQ(sink.entries.back().state->storeFlag, 4);
   }
   EXPECT_EQ(net.system->pooledStateCount(), Network::kPoolSize);
+}
+
+// A flush whose sink throws on any of its puts leaves no state outside the pool (none in it twice)
+// and an empty buffer behind.
+TEST(SortingFilter, FlushReturnsTheRestWhenTheSinkThrows) {
+  const std::vector<int32_t> costs = {3, 1, 4, 1, 5};
+  for (bool byCost : {false, true}) {
+    SCOPED_TRACE(byCost ? "cost" : "random");
+    Network net;
+    for (int throwAt = 1; throwAt <= static_cast<int>(costs.size()); ++throwAt) {
+      SCOPED_TRACE(throwAt);
+      {
+        std::unique_ptr<SortingFilter> filter;
+        if (byCost) {
+          filter.reset(CostSortingFilter::create());
+          filter->setProperty(pipeline::kPropertyPruning,
+                              reinterpret_cast<const void*>(&keepFlagCost));
+        } else {
+          filter.reset(RandomSortingFilter::create());
+        }
+        ThrowingCollector sink(throwAt);
+        filter->connect(&sink);
+        putAll(*filter, net, costs);
+        EXPECT_THROW(filter->flush(true), RuntimeException);
+        EXPECT_EQ(sink.puts, throwAt);
+        filter->flush(true);  // nothing left to hand on
+        EXPECT_EQ(sink.puts, throwAt);
+      }
+      EXPECT_EQ(net.system->pooledStateCount(), Network::kPoolSize);
+    }
+  }
 }
 
 TEST(SortingFilter, FlushesAfterTheObservedExpansion) {

@@ -55,6 +55,7 @@ bool CSSBitStateHashingPassedWaitingList::put(Successor* item) {
   SymbolicState* state = item->state;
   RecycleOnThrow guard(state);
   checkConfigured();
+  pipeline::Sink<Successor>& sink = connectedSink();
   const CSS::Key key = CSS::makeKey(*state);
   const bool pruned = cost != nullptr && bestCost < kNoBestCost && cost(state) >= bestCost;
   if (pruned || store->findIncluding(key, state->zone, owners, owners, owners)) {
@@ -85,7 +86,7 @@ bool CSSBitStateHashingPassedWaitingList::put(Successor* item) {
     state->recycle();
     return false;
   }
-  forward(item);
+  sink.put(item);
   return true;
 }
 

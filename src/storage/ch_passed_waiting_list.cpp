@@ -7,6 +7,7 @@ bool CHPassedWaitingList::put(Successor* item) {
   SymbolicState* state = item->state;
   RecycleOnThrow guard(state);
   checkConfigured();
+  pipeline::Sink<Successor>& sink = connectedSink();
   const CSS::Key key = CSS::makeKey(*state);
   CSS::Node* node = store->find(key, owners).node;
   state->zone.convexHull();
@@ -33,7 +34,7 @@ bool CHPassedWaitingList::put(Successor* item) {
   key_t* entry = storeMember(key, state->zone.first()->dbm, waitingOwner);
   order->push(state, entry);
   guard.release();
-  forward(item);
+  sink.put(item);
   return true;
 }
 

@@ -85,6 +85,7 @@ bool CSSPassedWaitingList::put(Successor* item) {
   SymbolicState* state = item->state;
   RecycleOnThrow guard(state);
   checkConfigured();
+  pipeline::Sink<Successor>& sink = connectedSink();
   const CSS::Key key = CSS::makeKey(*state);
   if (prunedByCost(*state) || store->findIncluding(key, state->zone, owners, owners, owners)) {
     guard.release();
@@ -101,7 +102,7 @@ bool CSSPassedWaitingList::put(Successor* item) {
     state->recycle();
     return false;
   }
-  forward(item);
+  sink.put(item);
   return true;
 }
 

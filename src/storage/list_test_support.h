@@ -1,7 +1,7 @@
 #pragma once
 // Test support for the list tests: a store over the small network of the model tests, states of
-// it with chosen locations, integers and zones, a sink that records what a list passes on, and a
-// drain that pulls every waiting state out of a list.
+// it with chosen locations, integers and zones, a sink that records what a list passes on, one that
+// fails, and a drain that pulls every waiting state out of a list.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "model/exceptions.h"
 #include "model/small_network_test_support.h"
 #include "model/symbolic_state.h"
 #include "pipeline/pipeline.h"
@@ -57,6 +58,19 @@ class RecordingSink : public pipeline::Sink<Successor> {
 
   std::vector<Seen> seen;
   bool answer = true;
+};
+
+// Fails on every put, as a stage does that throws: the state it was handed goes back to the pool
+// first.
+class ThrowingSink : public pipeline::Sink<Successor> {
+ public:
+  bool put(Successor* item) override {
+    ++puts;
+    item->state->recycle();
+    throw RuntimeException("$sink_failed");
+  }
+
+  int puts = 0;
 };
 
 // The small network, finished, and a store over it.

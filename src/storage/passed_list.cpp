@@ -6,6 +6,11 @@
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
 
+pipeline::Sink<Successor>& PassedList::connectedSink() const {
+  if (next == nullptr) throw Bug("Passed list used before it is connected");
+  return *next;
+}
+
 bool PassedList::drop(Successor* item) {
   item->state->recycle();
   return false;
@@ -37,10 +42,11 @@ bool CSSPassedList::put(Successor* item) {
   SymbolicState* state = item->state;
   RecycleOnThrow guard(state);
   checkStore();
+  pipeline::Sink<Successor>& sink = connectedSink();
   const bool covered =
       store->findIncluding(CSS::makeKey(*state), state->zone, eliminating, owners, owners);
   guard.release();
-  return covered ? drop(item) : forward(item);
+  return covered ? drop(item) : forward(sink, item);
 }
 
 void CSSPassedList::storeMember(const CSS::Key& key, const dbm::dbm_t& member) {
@@ -69,6 +75,7 @@ bool CHPassedList::put(Successor* item) {
   SymbolicState* state = item->state;
   RecycleOnThrow guard(state);
   checkStore();
+  pipeline::Sink<Successor>& sink = connectedSink();
   CSS::Node* node = store->find(CSS::makeKey(*state), owners).node;
   if (node != nullptr) {
     switch (store->relateAndEliminate(state->zone, stateCriterion(*state), node)) {
@@ -83,7 +90,7 @@ bool CHPassedList::put(Successor* item) {
     }
   }
   guard.release();
-  return forward(item);
+  return forward(sink, item);
 }
 
 void CHPassedList::add(SymbolicState* state) {
@@ -120,6 +127,7 @@ bool BitStatePassedList::put(Successor* item) {
   if (item == nullptr) return true;
   SymbolicState* state = item->state;
   RecycleOnThrow guard(state);
+  pipeline::Sink<Successor>& sink = connectedSink();
   const uint32_t discrete = BitTable::discreteHash(*state);
   state->zone.makeUnique();
   dbm::MemberNode** link = &state->zone.header()->first;
@@ -131,7 +139,7 @@ bool BitStatePassedList::put(Successor* item) {
     }
   }
   guard.release();
-  return state->zone.isEmpty() ? drop(item) : forward(item);
+  return state->zone.isEmpty() ? drop(item) : forward(sink, item);
 }
 
 void BitStatePassedList::add(SymbolicState* state) {

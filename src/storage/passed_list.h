@@ -1,7 +1,8 @@
 #pragma once
 // Passed lists: filters that remember states without queueing them. `put` drops the part of a
 // successor's zone the list already holds and passes the rest on, but never records; `add`
-// records a state without testing it (the caller keeps the state).
+// records a state without testing it (the caller keeps the state). A list must be connected before
+// its first put, which throws Bug (the successor's state recycled) without a sink.
 //
 // CSSPassedList stores exactly in the run's CSS under an owner of its own; CHPassedList keeps one
 // convex hull per discrete state (an over-approximation); BitStatePassedList keeps one bit per
@@ -30,9 +31,12 @@ class PassedList : public pipeline::AbstractFilter<Successor, Successor> {
   virtual void add(SymbolicState* state) = 0;
 
  protected:
+  // The connected sink. Every put asks for it before it takes anything in, so a successor is never
+  // accepted and then lost; Bug when none is connected.
+  pipeline::Sink<Successor>& connectedSink() const;
   // Passes an accepted successor on and answers true.
-  bool forward(Successor* item) {
-    if (next != nullptr) next->put(item);
+  static bool forward(pipeline::Sink<Successor>& sink, Successor* item) {
+    sink.put(item);
     return true;
   }
   // Recycles the state of a dropped successor and answers false.
@@ -46,7 +50,7 @@ class CSSPassedList : public PassedList {
 
   // "verifier:COLOR_STATE_SET": clears, then takes the store and a new owner id from it.
   void setProperty(const char* key, const void* value) override;
-  // Throws Bug without a store.
+  // Throws Bug without a store or a connected sink.
   bool put(Successor* item) override;
   void add(SymbolicState* state) override;
   void clear() override;
@@ -84,7 +88,7 @@ class BitStatePassedList : public PassedList {
   void prepare() override;
   // "verifier:PASSEDSIZE": the table exponent (see BitTable::setExponent); prepare must follow.
   void setProperty(const char* key, const void* value) override;
-  // Throws Bug before prepare.
+  // Throws Bug before prepare or without a connected sink.
   bool put(Successor* item) override;
   void add(SymbolicState* state) override;
   void clear() override { table.zero(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "model/exceptions.h"
 #include "pipeline/property_keys.h"
@@ -138,6 +139,39 @@ TEST_F(PassedListTest, ListsRefuseUseBeforeConfiguration) {
     const uint64_t pooled = net.system->pooledStateCount();
     EXPECT_THROW(put(*list, s), Bug);
     EXPECT_EQ(net.system->pooledStateCount(), pooled + 1);  // the state went back
+  }
+}
+
+// A passed list that would pass a successor on needs a sink to take it: without one put throws
+// instead of losing the successor, and the state goes back to the pool.
+TEST_F(PassedListTest, ListsRefuseToPassOnWithoutASink) {
+  struct Case {
+    const char* name;
+    PassedList* (*create)();
+  };
+  const Case cases[] = {
+      {"exact", []() -> PassedList* { return CSSPassedList::create(); }},
+      {"convex hull", []() -> PassedList* { return CHPassedList::create(); }},
+      {"bit state", []() -> PassedList* { return BitStatePassedList::create(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<PassedList> list(c.create());
+    list->setProperty(pipeline::kPropertyColorStateSet, css.get());
+    list->prepare();
+    SymbolicState* s = state(1, fedOf({box(0, 1)}));
+    const uint64_t pooled = net.system->pooledStateCount();
+    try {
+      put(*list, s);
+      ADD_FAILURE() << "put passed a successor on with no sink to take it";
+    } catch (const Bug& e) {
+      EXPECT_EQ(std::string(e.what()), "Passed list used before it is connected");
+    }
+    EXPECT_EQ(net.system->pooledStateCount(), pooled + 1);
+    list->connect(&sink);
+    EXPECT_TRUE(put(*list, state(1, fedOf({box(0, 1)}))));
+    EXPECT_EQ(sink.seen.size(), 1u);
+    sink.seen.clear();
   }
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "base/object.h"
+#include "model/exceptions.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
 
@@ -42,7 +43,9 @@ class PassedWaitingList : public pipeline::Generator<Successor>,
                           public pipeline::Buffer<Successor, SymbolicStateReference*> {
  public:
   using pipeline::Generator<Successor>::connect;
-  // The downstream sink receives every successor the list accepted; it is not owned.
+  // The downstream sink receives every successor the list accepted; it is not owned. It is required
+  // before the first put: without it put throws Bug (the successor's state recycled) rather than
+  // accept a successor that would have nowhere to go.
   void connect(pipeline::Sink<Successor>* sink) override { next = sink; }
   // Every stored state, passed and waiting, for reuse by a later search; null when the list cannot
   // enumerate. The source must not outlive the list, and the list must not change while it is used.
@@ -57,11 +60,14 @@ class PassedWaitingList : public pipeline::Generator<Successor>,
   virtual void remove(SymbolicState* /*state*/) {}
 
  protected:
-  // Passes an accepted successor on; true without a downstream sink.
-  void forward(Successor* item) {
-    if (next != nullptr) next->put(item);
+  // The connected sink, the only way to it. Every put asks for it before it takes anything in, so
+  // a successor is never accepted and then lost; Bug when none is connected.
+  pipeline::Sink<Successor>& connectedSink() const {
+    if (next == nullptr) throw Bug("Passed/waiting list used before it is connected");
+    return *next;
   }
 
+ private:
   pipeline::Sink<Successor>* next = nullptr;  // not owned
 };
 

@@ -144,6 +144,7 @@ bool CSSSweepLinePassedWaitingList::put(Successor* item) {
   SymbolicState* state = item->state;
   RecycleOnThrow guard(state);
   checkConfigured();
+  pipeline::Sink<Successor>& sink = connectedSink();
   if (prunedByCost(*state)) {
     guard.release();
     state->recycle();
@@ -171,7 +172,7 @@ bool CSSSweepLinePassedWaitingList::put(Successor* item) {
     scratch->recycle();
   }
   guard.release();
-  forward(item);
+  sink.put(item);
   return true;
 }
 
@@ -180,6 +181,7 @@ bool CHSweepLinePassedWaitingList::put(Successor* item) {
   SymbolicState* state = item->state;
   RecycleOnThrow guard(state);
   checkConfigured();
+  pipeline::Sink<Successor>& sink = connectedSink();
   if (prunedByCost(*state)) {
     guard.release();
     state->recycle();
@@ -200,7 +202,7 @@ bool CHSweepLinePassedWaitingList::put(Successor* item) {
                                                                    : group.transient);
   group.order->push(state, entry);
   guard.release();
-  forward(item);
+  sink.put(item);
   return true;
 }
 
