@@ -157,10 +157,8 @@ void applyConstraint(SymbolicState& state, int32_t i, int32_t j, int32_t b) {
   if (constant > kLargestConstant || constant < -kLargestConstant) {
     throw ProtocolError("Clock bound out of range: %d", b);
   }
-  // An empty zone is no state at all: nothing could be computed from it or written back.
-  if (!state.zone.constrainBound(static_cast<uint32_t>(i), static_cast<uint32_t>(j), raw)) {
-    throw ProtocolError("%s", kInconsistent);
-  }
+  // A constraint may empty the zone: such a state has no transitions and nothing deadlocked.
+  state.zone.constrainBound(static_cast<uint32_t>(i), static_cast<uint32_t>(j), raw);
 }
 
 void readZone(StateTextReader& reader, SymbolicState& state) {

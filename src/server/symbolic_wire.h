@@ -38,6 +38,7 @@ void writeTransitionLine(std::ostream& out, const Edge* const* transition);
 // and holds j and b as well, or a line holding only i with j and b following on the next lines.
 // Returns a state from the system's pool that the caller owns. Throws ProtocolError for text that
 // does not describe a state of this system (a bad number, a location or clock index out of range,
-// a value outside its variable's range, a constraint that empties the zone, a line too long, the
-// end of the input); the partly read state is then back in the pool.
+// a value outside its variable's range, a line too long, the end of the input); the partly read
+// state is then back in the pool. Values outside their ranges are refused because the state
+// stores pack each value into its range; constraints that empty the zone are taken as they are.
 SymbolicState* readSymbolicState(std::istream& in, System& system);

@@ -146,7 +146,6 @@ TEST_F(SymbolicWireTest, MalformedStatesAreRefused) {
       {"clock index equal to the dimension", "1 1 \n.\n3 0 6\n.\n.\n" + values,
        inconsistent.c_str()},
       {"negative clock index", "1 1 \n.\n1 -1 6\n.\n.\n" + values, inconsistent.c_str()},
-      {"constraint empties the zone", "1 1 \n.\n1 0 -2\n.\n.\n" + values, inconsistent.c_str()},
       {"bound out of range", "1 1 \n.\n1 0 2000000000\n.\n.\n" + values,
        "Clock bound out of range: 2000000000"},
       {"constraint line too long", "1 1 \n.\n1 0 6" + std::string(200, ' ') + "\n.\n.\n" + values,
@@ -179,6 +178,16 @@ TEST_F(SymbolicWireTest, MalformedStatesAreRefused) {
     }
     // The partly read state went back to the pool.
     EXPECT_EQ(system().pooledStateCount(), pooled);
+  }
+}
+
+TEST_F(SymbolicWireTest, AConstraintThatEmptiesTheZoneGivesAStateWithAnEmptyZone) {
+  for (const char* zone : {"1 0 1\n.\n", "1 0 6\n.\n0 1 -7\n.\n"}) {
+    SCOPED_TRACE(zone);
+    SymbolicState* s = read(std::string("1 1 \n.\n") + zone + ".\n9 0 5 \n.\n");
+    EXPECT_TRUE(s->zone.isEmpty());
+    EXPECT_EQ(s->zone.getDimension(), system().clockCount());
+    s->recycle();
   }
 }
 
