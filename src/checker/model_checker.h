@@ -16,8 +16,10 @@
 //   ObjectRef<System> system = checker->getSystem();
 //   auto* stage = checker->getFilterConfiguration().create("transition-filter");
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/object.h"
 #include "checker/abstract_job.h"
@@ -39,6 +41,14 @@
 // be destroyed before the handler runs.
 void createProcessWideTables();
 
+// The raw answer of a checker: whether it found what it searched for, and the trace-store numbers
+// of the state it found and of the state that closes a loop (-1 when none).
+struct CheckResult {
+  bool found = false;
+  int32_t traceIndex = -1;
+  int32_t loopIndex = -1;
+};
+
 class ModelChecker : public base::Object {
  public:
   ModelChecker(QELT::TimedAutomataSystem* parsed, const VerifierOptions& options);
@@ -59,10 +69,27 @@ class ModelChecker : public base::Object {
   // search reads. Throws SystemException for option combinations the model cannot serve; after
   // any exception of a full preparation the model checker is reset.
   virtual void prepareSearch(const ExtrapolationInfo& queryBounds, bool allowLu);
+  // Runs the checker of the current job's kind; the raw answer of the search.
+  virtual CheckResult checkProperty();
   // A copy of the text of the last result message.
   virtual std::string getMessage() const;
   // A fresh query builder over the parsed model.
   virtual ObjectRef<PropertyBuilder> createPropertyBuilder();
+  // Rebuilds the job's (formula, compiled expression) pairs, and for sup and inf the records the
+  // search updates. Throws SystemException for a query the model cannot serve, Bug for an unknown
+  // kind; compilation faults of the model pass through.
+  virtual void compileProperty(AbstractJob& job);
+
+  // Runs one job: compiles the query, collects its clock bounds, prepares the search and runs the
+  // checker. The outcome is the job's status (and traces) and the result message. Refusals
+  // (SystemException, the job's own fail) leave it with the status "running"; a compilation fault
+  // of the model or the query is recorded in the model's error list and the status is "failed".
+  void run(AbstractJob& job);
+  // Runs the jobs in order; with the reuse option all are compiled first and share one set of
+  // clock bounds. Ends early once a stop was requested.
+  void runAll(const std::vector<AbstractJob*>& jobs);
+  // Asks the running search to end at its next test.
+  void stop();
 
   // Sets the search properties of a run on a stage. The values point into this model checker and
   // stay valid until the next preparation.
@@ -83,6 +110,8 @@ class ModelChecker : public base::Object {
     return reachabilityFilter.get();
   }
   int32_t getLastKind() const { return lastKind; }
+  // The sup or inf records of the last such query, one per listed expression; null otherwise.
+  const SupFeedbackEntry* getSupFeedback() const { return supFeedback.get(); }
 
  protected:
   // The job being run, or null; not owned.
@@ -91,6 +120,11 @@ class ModelChecker : public base::Object {
  private:
   // Compiles the parsed model into a new System; model faults are recorded in its error list.
   void compileModel();
+  void execute(AbstractJob& job, const ExtrapolationInfo& queryBounds);
+  void executePrepared(AbstractJob& job, const ExtrapolationInfo& queryBounds);
+  void checkSupport(const AbstractJob& job) const;
+  void compileBoundList(AbstractJob& job, const QELT::expression_t& list);
+  CheckResult checkReachability(bool sup);
   void recordModelFault(const QELT::position_t& position, const char* message);
   bool canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const;
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);

@@ -5,7 +5,7 @@
 // bounds do.
 //
 //   std::unique_ptr<SupFeedbackEntry[]> records(new SupFeedbackEntry[count]);
-//   records[0] = {range.lower, range.upper, 0};   // a sup over an int[lower, upper]
+//   records[0] = {range.lower, range.upper, false};   // a sup over an int[lower, upper]
 //   stage->setProperty(pipeline::kPropertySupFeedback, records.get());
 
 #include <cstdint>
@@ -13,5 +13,5 @@
 struct SupFeedbackEntry {
   int32_t supValue = 0;
   int32_t infValue = 0;
-  int32_t valid = 0;
+  bool valid = false;
 };

@@ -1,0 +1,161 @@
+// Running jobs: compile the query, prepare the search, run the checker of its kind and turn the raw
+// answer into the job's status, traces and result message.
+#include "checker/model_checker.h"
+
+#include "checker/result_message.h"
+#include "model/exceptions.h"
+#include "pipeline/property_keys.h"
+
+namespace {
+
+constexpr const char* kUnderApproximationRefused =
+    "$Cannot_use_under-approximation_for_system_with_expressions_over_clock_differences_and_"
+    "non-zero_assignments_to_clocks";
+
+bool isStatisticalKind(PropertyKind kind) {
+  const auto k = static_cast<int32_t>(kind);
+  return (k >= 7 && k <= 14) || kind == PropertyKind::kMitl;
+}
+
+// Kinds whose checker searches for a counterexample: finding one refutes the property.
+bool searchesCounterexample(PropertyKind kind) {
+  return kind == PropertyKind::kAlways || kind == PropertyKind::kEventually ||
+         kind == PropertyKind::kLeadsTo || kind == PropertyKind::kAlwaysStar ||
+         kind == PropertyKind::kScenario;
+}
+
+bool allowsLu(PropertyKind kind, bool hasDeadlock) {
+  const bool reachability = kind == PropertyKind::kAlways || kind == PropertyKind::kReach ||
+                            kind == PropertyKind::kAlwaysStar || kind == PropertyKind::kReachStar;
+  return reachability && !hasDeadlock;
+}
+
+JobStatus statusOf(bool found, bool counterexample, bool inconclusive, bool under) {
+  if (counterexample) {
+    if (found) return inconclusive ? JobStatus::kMaybeNotSatisfied : JobStatus::kNotSatisfied;
+    return under ? JobStatus::kMaybeSatisfied : JobStatus::kSatisfied;
+  }
+  if (found) return inconclusive ? JobStatus::kMaybeSatisfied : JobStatus::kSatisfied;
+  return under ? JobStatus::kMaybeNotSatisfied : JobStatus::kNotSatisfied;
+}
+
+// Clears the model checker's current job when a run ends, however it ends.
+class CurrentJob {
+ public:
+  CurrentJob(AbstractJob*& slot, AbstractJob& job) : slot(slot) { slot = &job; }
+  ~CurrentJob() { slot = nullptr; }
+  CurrentJob(const CurrentJob&) = delete;
+  CurrentJob& operator=(const CurrentJob&) = delete;
+
+ private:
+  AbstractJob*& slot;
+};
+
+}  // namespace
+
+void ModelChecker::run(AbstractJob& runJob) {
+  if (system.get() == nullptr) throw Bug("Model checker without a compiled model");
+  stopRequested = false;
+  CurrentJob current(job, runJob);
+  compileProperty(runJob);
+  ExtrapolationInfo queryBounds;
+  runJob.acceptAll(queryBounds);
+  execute(runJob, queryBounds);
+}
+
+void ModelChecker::runAll(const std::vector<AbstractJob*>& jobs) {
+  if (!options.reuse) {
+    for (AbstractJob* each : jobs) {
+      run(*each);
+      if (stopRequested) return;
+    }
+    return;
+  }
+  if (system.get() == nullptr) throw Bug("Model checker without a compiled model");
+  stopRequested = false;
+  ExtrapolationInfo shared;
+  for (AbstractJob* each : jobs) {
+    CurrentJob current(job, *each);
+    compileProperty(*each);
+    each->acceptAll(shared);
+  }
+  for (AbstractJob* each : jobs) {
+    if (stopRequested) return;
+    CurrentJob current(job, *each);
+    execute(*each, shared);
+  }
+}
+
+void ModelChecker::stop() {
+  stopRequested = true;
+  static const bool kStop = true;
+  if (currentChecker != nullptr) currentChecker->setProperty(pipeline::kPropertyStop, &kStop);
+}
+
+void ModelChecker::checkSupport(const AbstractJob& checked) const {
+  if (isStatisticalKind(checked.kind)) return;
+  if (system->usesFloatingPoint) {
+    throw SystemException("$Property_cannot_be_checked_on_this_system");
+  }
+  if (system->hasUrgentClockGuards) {
+    throw SystemException("$Clock_guards_are_not_allowed_on_urgent_edges");
+  }
+}
+
+void ModelChecker::execute(AbstractJob& runJob, const ExtrapolationInfo& queryBounds) {
+  checkSupport(runJob);
+  try {
+    executePrepared(runJob, queryBounds);
+  } catch (const CompileError& e) {
+    recordModelFault(e.getPosition(), e.what());
+    runJob.setStatus(JobStatus::kFailed);
+  } catch (const CannotEvaluateExpression& e) {
+    recordModelFault(e.getPosition(), e.what());
+    runJob.setStatus(JobStatus::kFailed);
+  }
+}
+
+void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo& queryBounds) {
+  runJob.setStatus(JobStatus::kRunning);
+  const bool hasDeadlock = containsDeadlock(runJob.formula);
+  if (hasDeadlock) lastKind = -1;
+  supFeedback.reset();
+  message.clear();
+  prepareSearch(queryBounds, allowsLu(runJob.kind, hasDeadlock));
+  // A preparation with the deadlock predicate is never reused.
+  if (hasDeadlock) lastKind = -1;
+  compileProperty(runJob);
+
+  const bool under = options.representation == 2;
+  bool approximate = false;
+  if (clockDifferences && nonZeroClockAssignments) {
+    approximate = true;
+  } else if (options.extrapolation == 4) {
+    approximate = !allowLuExtrapolation || clockDifferences;
+  } else if (options.extrapolation == 3) {
+    approximate = clockDifferences;
+  }
+  bool inconclusive = approximate || (options.representation == 3 && traceStore.get() == nullptr);
+  if (under && approximate) {
+    runJob.fail(kUnderApproximationRefused);
+    return;
+  }
+
+  const CheckResult result = checkProperty();
+  if (result.traceIndex != -1 && !approximate && traceStore.get() != nullptr) {
+    runJob.setTraces(traceStore->createTraceFromRoot(result.traceIndex),
+                     traceStore->createTrace(result.traceIndex, result.loopIndex));
+  }
+  // A delay that stopped clocks leaves the zones over-approximated unless polyhedra confirmed.
+  if (!inconclusive && system->stopwatchUsed && !runJob.hasPolyhedraConfirm()) {
+    inconclusive = true;
+  }
+  const JobStatus status =
+      statusOf(result.found, searchesCounterexample(runJob.kind), inconclusive, under);
+  const StatisticalParameters parameters{options.deltaMinus, options.deltaPlus, options.alpha,
+                                         options.beta,       options.epsilon,   options.u0,
+                                         options.u1};
+  // The result text reads the outcome from the status, so it is set first.
+  runJob.setStatus(status);
+  addResultMessage(message, runJob, supFeedback.get(), parameters);
+}
