@@ -43,6 +43,11 @@ class ModelChecker : public base::Object {
   virtual std::string getMessage() const;
   // A fresh query builder over the parsed model.
   virtual ObjectRef<PropertyBuilder> createPropertyBuilder();
+  // Compiles the job's query, prepares the search and runs the checker of its kind; the outcome is
+  // in the job (status, traces) and in getMessage().
+  void run(AbstractJob& job);
+  // Asks a running check to stop.
+  void stop();
 
   // The compiled model; null when compilation failed.
   ObjectRef<System> getSystem() const { return system; }
