@@ -16,7 +16,8 @@
 #include "checker/abstract_job.h"
 
 // The running supremum and infimum of one listed expression of a sup or inf query; for a clock
-// both are raw bounds and `valid` says whether a reached state gave a value.
+// both are raw bounds. `valid` says whether a reached state gave a value; without one the line of
+// the expression says " ???", for integers as for clocks.
 struct SupFeedbackEntry {
   int32_t supValue = 0;
   int32_t infValue = 0;
