@@ -5,6 +5,7 @@
 #include "server/options.h"
 #include "server/progress_report.h"
 #include "server/protocol_error.h"
+#include "server/query_commands.h"
 #include "base/version.h"
 
 #include <array>
@@ -30,6 +31,7 @@ constexpr CommandEntry kCommands[] = {
     {"newXMLSystem2", newXMLSystem2},
     {"newXMLSystem3", newXMLSystem3},
     {"getSystemInfo", getSystemInfo},
+    {"modelCheck", modelCheck},
 };
 
 // The commands form a perfect hash: the slot of a line is its length plus the value of its last
