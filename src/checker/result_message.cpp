@@ -46,10 +46,12 @@ void writeSupInf(std::ostream& out, const AbstractJob& job, const SupFeedbackEnt
     const QELT::expression_t e = job.getFormula(i);
     const SupFeedbackEntry& entry = feedback[i - 1];
     out << e;
-    if (!isClock(e)) {
-      out << (sup ? " <= " : " >= ") << (sup ? entry.supValue : entry.infValue);
-    } else if (!entry.valid) {
+    // An entry that no reached state set still holds its starting value (for an integer the far
+    // end of its range), which is no bound at all.
+    if (!entry.valid) {
       out << " ???";
+    } else if (!isClock(e)) {
+      out << (sup ? " <= " : " >= ") << (sup ? entry.supValue : entry.infValue);
     } else if (sup && entry.supValue == kRawInfinity) {
       out << " < inf";
     } else if (sup) {

@@ -119,7 +119,7 @@ TEST(ResultMessage, SupLines) {
   SupQuery q;
   // x <= 5 (weak raw 11), y unbounded, z never bounded by a reached state, n at most 7.
   const SupFeedbackEntry feedback[] = {
-      {11, 0, true}, {2147483646, 0, true}, {1, 2147483646, false}, {7, 3, false}};
+      {11, 0, true}, {2147483646, 0, true}, {1, 2147483646, false}, {7, 3, true}};
   std::string message = "earlier feedback";
   addResultMessage(message, *q.job(PropertyKind::kSup), feedback, parameters());
   EXPECT_EQ(message, "sup{x > 2}:\nx <= 5\ny < inf\nz ???\nn <= 7\n");
@@ -132,10 +132,22 @@ TEST(ResultMessage, SupLines) {
 TEST(ResultMessage, InfLines) {
   SupQuery q;
   const SupFeedbackEntry feedback[] = {
-      {0, 7, true}, {0, 4, true}, {1, 2147483646, false}, {9, -3, false}};
+      {0, 7, true}, {0, 4, true}, {1, 2147483646, false}, {9, -3, true}};
   std::string message = "earlier feedback";
   addResultMessage(message, *q.job(PropertyKind::kInf), feedback, parameters());
   EXPECT_EQ(message, "inf{x > 2}:\nx >= 3\ny > 2\nz ???\nn >= -3\n");
+}
+
+// When the condition never held, every entry keeps its starting value: for an integer that is the
+// far end of its declared range, which no reached state showed and must not be printed as a bound.
+TEST(ResultMessage, EntriesNoStateSetPrintUnknown) {
+  SupQuery q;
+  const SupFeedbackEntry untouched[] = {
+      {1, 2147483646, false}, {1, 2147483646, false}, {1, 2147483646, false}, {0, 10, false}};
+  EXPECT_EQ(resultMessage(*q.job(PropertyKind::kSup), untouched, parameters()),
+            "sup{x > 2}:\nx ???\ny ???\nz ???\nn ???\n");
+  EXPECT_EQ(resultMessage(*q.job(PropertyKind::kInf), untouched, parameters()),
+            "inf{x > 2}:\nx ???\ny ???\nz ???\nn ???\n");
 }
 
 }  // namespace

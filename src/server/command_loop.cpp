@@ -5,6 +5,7 @@
 #include "server/options.h"
 #include "server/progress_report.h"
 #include "server/protocol_error.h"
+#include "server/query_commands.h"
 #include "server/symbolic_simulation.h"
 #include "base/version.h"
 #include "model/exceptions.h"
@@ -34,6 +35,7 @@ constexpr CommandEntry kCommands[] = {
     {"getSystemInfo", getSystemInfo},
     {"getInitialState", getInitialState},
     {"getTransitions", getTransitions},
+    {"modelCheck", modelCheck},
 };
 
 // The commands form a perfect hash: the slot of a line is its length plus the value of its last

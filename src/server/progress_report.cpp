@@ -12,7 +12,15 @@ void writeProgressReport(std::ostream& out, int64_t load, const MemoryInfo& memo
 void getSystemInfo(Session& session) {
   MemoryInfo memory;
   readMemoryInfo(memory);
-  if (memory.virtTotal != 0) session.state.options.progress = true;
+  answerSystemInfo(session, memory);
+}
+
+void answerSystemInfo(Session& session, const MemoryInfo& memory) {
+  ServerState& state = session.state;
+  if (memory.virtTotal != 0 && !state.options.progress) {
+    state.releaseCurrentModelChecker();
+    state.options.progress = true;
+  }
   session.out << "ok\n"
               << memory.virtTotal << ' ' << memory.physTotal << ' ' << memory.swapTotal << "\n.\n";
   session.out.flush();

@@ -23,3 +23,8 @@ void writeProgressReport(std::ostream& out, int64_t load, const MemoryInfo& memo
 // The handler of "getSystemInfo": "ok", then the machine's virtual, physical and swap totals
 // (KiB) on one line, and a line ".". Readable figures switch progress reports on for good.
 void getSystemInfo(Session& session);
+
+// The answer of "getSystemInfo" for the given figures. A virtual total other than 0 sets the
+// progress option; when that changes it, the current model checker is dropped, since only a model
+// checker built with the option set lets its searches report.
+void answerSystemInfo(Session& session, const MemoryInfo& memory);

@@ -1,0 +1,105 @@
+#include "server/query_commands.h"
+
+#include <sstream>
+
+#include "checker/model_checker.h"
+#include "checker/property_builder.h"
+#include "model/exceptions.h"
+#include "server/framing.h"
+#include "server/model_loading.h"
+#include "server/protocol_error.h"
+
+namespace {
+
+// Empties the model's error and warning lists when the query command ends, however it ends, so
+// that nothing a query left there is taken for a problem of the next one.
+class QueryDiagnosticsScope {
+ public:
+  explicit QueryDiagnosticsScope(QELT::TimedAutomataSystem& model) : model(model) {}
+  QueryDiagnosticsScope(const QueryDiagnosticsScope&) = delete;
+  QueryDiagnosticsScope& operator=(const QueryDiagnosticsScope&) = delete;
+  ~QueryDiagnosticsScope() {
+    model.clearErrors();
+    model.clearWarnings();
+  }
+
+ private:
+  QELT::TimedAutomataSystem& model;
+};
+
+std::string readQuery(std::istream& in) {
+  std::ostringstream query;
+  if (!readUntilDotLine(in, query)) {
+    throw ProtocolError("Protocol violation when receiving property");
+  }
+  return query.str();
+}
+
+// The single property of the query text. Throws InputError when the text has errors, ProtocolError
+// when it holds more than one property or none.
+const Property& parseOneProperty(PropertyBuilder& builder, const QELT::TimedAutomataSystem& model,
+                                 const std::string& text) {
+  builder.parse(text.c_str());
+  if (model.hasErrors()) throw InputError(model.getErrors().front().message);
+  if (builder.getProperties().size() != 1) {
+    throw ProtocolError("$Can_only_handle_one_property_at_a_time");
+  }
+  return *builder.getProperties().front();
+}
+
+// The result lines of a symbolic query: the message line, when there is a message. Every line
+// ends with a backslash.
+std::string resultLines(const std::string& message) {
+  if (message.empty()) return {};
+  return "M " + message + "\\\n";
+}
+
+// The diagnostic trace is not sent yet: every answer says that there is none.
+void writeTrace(std::ostream& out) { out << "-1 0 \n"; }
+
+}  // namespace
+
+void modelCheck(Session& session) {
+  ServerState& state = session.state;
+  ensureModelChecker(state);
+  const std::string text = readQuery(session.in);
+  QELT::TimedAutomataSystem& model = *state.modelChecker->getParsedSystem();
+  const QueryDiagnosticsScope diagnostics(model);
+  const ObjectRef<PropertyBuilder> builder = state.modelChecker->createPropertyBuilder();
+  const Property& property = parseOneProperty(*builder, model, text);
+  const ObjectRef<Job> job(
+      new Job({property.line, property.number, property.kind}, property.formula, session.out));
+  runJobAndReport(session, *job);
+}
+
+void runJobAndReport(Session& session, Job& job) {
+  // Held for the whole run, so that nothing the run calls can destroy it underneath.
+  const ObjectRef<ModelChecker> checker = session.state.modelChecker;
+  const bool progress = session.state.options.progress;
+  if (progress) job.sampleAndReport();
+  checker->run(job);
+  job.resetLoadStatistic();
+  if (progress) job.sampleAndReport();
+  writeResultBlock(session.out, job, checker->getMessage());
+}
+
+char statusLetter(JobStatus status) {
+  switch (status) {
+    case JobStatus::kSatisfied: return 'T';
+    case JobStatus::kNotSatisfied: return 'F';
+    case JobStatus::kMaybeSatisfied: return 'M';
+    case JobStatus::kMaybeNotSatisfied: return 'N';
+    case JobStatus::kFailed: return 'E';
+    case JobStatus::kNew:
+    case JobStatus::kRunning:
+      break;
+  }
+  throw Bug("Internal error");
+}
+
+void writeResultBlock(std::ostream& out, const AbstractJob& job, const std::string& message) {
+  out << "ok\n";
+  out << statusLetter(job.status) << '\n';
+  writeTextField(out, resultLines(message));
+  writeTrace(out);
+}

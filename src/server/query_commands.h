@@ -1,0 +1,38 @@
+#pragma once
+// The query command "modelCheck" and the result block it answers with.
+//
+// The handler reads one query up to a line ".", parses it with the model checker's query builder,
+// wraps the single property in a Job and runs it. The answer is "ok", the status letter ("T"
+// satisfied, "F" not satisfied, "M" and "N" their approximated forms, "E" failed), the result lines
+// as one text field (each line closed by a backslash; for symbolic queries only the model
+// checker's message, "M " and the text, when there is one) and the trace line. Whatever happens,
+// the errors and warnings that parsing the query added to the model are emptied at the end.
+//
+//   modelCheck
+//   E<> Train.crossing
+//   .
+//   -> ok / T / . / -1 0
+
+#include <ostream>
+#include <string>
+
+#include "checker/abstract_job.h"
+#include "server/job.h"
+#include "server/server_state.h"
+
+// The handler of "modelCheck". Refuses with ProtocolError when the input ends inside the query or
+// when the text holds other than exactly one property, with InputError (the first error's
+// message) when the query has errors.
+void modelCheck(Session& session);
+
+// Runs the job on the current model checker, which must exist, and writes the whole answer. With
+// the progress option set, a progress report comes right before and right after the run.
+void runJobAndReport(Session& session, Job& job);
+
+// The letter of a final status. Throws Bug "Internal error" for a status that is not final.
+char statusLetter(JobStatus status);
+
+// The result block after a run: "ok", the status letter, the result lines built from the model
+// checker's `message`, and the trace line. Throws Bug when the job's status is not final, after
+// "ok" was written.
+void writeResultBlock(std::ostream& out, const AbstractJob& job, const std::string& message);
