@@ -14,14 +14,7 @@
 #include <string>
 
 #include "checker/abstract_job.h"
-
-// The running supremum and infimum of one listed expression of a sup or inf query; for a clock
-// both are raw bounds and `valid` says whether a reached state gave a value.
-struct SupFeedbackEntry {
-  int32_t supValue = 0;
-  int32_t infValue = 0;
-  bool valid = false;
-};
+#include "checker/sup_feedback.h"
 
 // The statistical options the texts quote.
 struct StatisticalParameters {
