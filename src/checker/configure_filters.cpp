@@ -1,6 +1,7 @@
 // The registry adapted to the model, the options and the job before a search.
 #include "checker/model_checker.h"
 
+#include "checker/job_progress_filter.h"
 #include "checker/list_factories.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
@@ -63,6 +64,7 @@ void selectExtrapolation(FilterConfiguration& filters, int32_t kind) {
 
 void ModelChecker::configureFilters(int32_t extrapolation) {
   filters = FilterConfiguration();
+  filters.set("progress-filter", createJobProgressFilter);
   if (options.searchOrder == 2) {
     filters.set("sorting-filter", build<RandomSortingFilter>);
   } else if (options.searchOrder == 4) {

@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "checker/expansion_filter.h"
+#include "checker/reachability_filter.h"
 #include "checker/trace_store.h"
 #include "pipeline/delay_filter.h"
+#include "pipeline/distance_filter.h"
 #include "pipeline/exploration_filters.h"
 #include "pipeline/extrapolation_filter.h"
 #include "pipeline/polyhedra_filter.h"
@@ -38,7 +41,10 @@ FilterConfiguration::FilterConfiguration() {
   set("priority-filter", build<PriorityFilter>);
   set("query-filter", build<QueryFilter>);
   set("polyhedra-filter", build<PolyhedraFilter>);
+  set("expansion-filter", ExpansionFilter::create);
   set("canonize-filter", build<CanonizeZoneFilter>);
+  set("reachability-filter", ReachabilityFilter::create);
+  set("distance-filter", build<DistanceFilter>);
 }
 
 pipeline::Connectable* FilterConfiguration::create(const std::string& name) {

@@ -5,8 +5,11 @@
 #include <functional>
 #include <memory>
 
+#include "checker/expansion_filter.h"
+#include "checker/reachability_filter.h"
 #include "checker/trace_store.h"
 #include "pipeline/delay_filter.h"
+#include "pipeline/distance_filter.h"
 #include "pipeline/exploration_filters.h"
 #include "pipeline/extrapolation_filter.h"
 #include "pipeline/polyhedra_filter.h"
@@ -50,7 +53,10 @@ TEST(FilterConfiguration, DefaultStages) {
       {"priority-filter", is<PriorityFilter>},
       {"query-filter", is<QueryFilter>},
       {"polyhedra-filter", is<PolyhedraFilter>},
+      {"expansion-filter", is<ExpansionFilter>},
       {"canonize-filter", is<CanonizeZoneFilter>},
+      {"reachability-filter", is<ReachabilityFilter>},
+      {"distance-filter", is<DistanceFilter>},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

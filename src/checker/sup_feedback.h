@@ -1,17 +1,22 @@
 #pragma once
-// SupFeedbackEntry: one record per listed expression of a "sup" or "inf" query. The search keeps
-// the running bound in one field and the limit at which it may stop in the other; `valid` says
-// whether any state gave a value at all. Clock expressions record raw bounds, which order as the
-// bounds do.
+// SupFeedbackEntry: the running bound of one listed expression of a "sup" or "inf" query. The
+// model checker owns one entry per listed expression (the job's pairs 1..) for the whole run; the
+// reachability search's sup and inf stages update them as states are reached, and the result text
+// is read from them afterwards.
 //
-//   std::unique_ptr<SupFeedbackEntry[]> records(new SupFeedbackEntry[count]);
-//   records[0] = {range.lower, range.upper, false};   // a sup over an int[lower, upper]
-//   stage->setProperty(pipeline::kPropertySupFeedback, records.get());
+// For a sup query `supValue` is the running maximum and `infValue` the largest value the
+// expression can take (the search stops once every maximum reaches it); an inf query swaps the
+// two roles. For a clock both fields are raw bounds (dbm::raw_bound_t), which order as the bounds
+// do.
+//
+//   std::vector<SupFeedbackEntry> feedback(job.getExpressionCount() - 1);
+//   feedback[0] = {range.lower, range.upper, false};     // sup over an int[lower,upper]
+//   search->setProperty(pipeline::kPropertySupFeedback, feedback.data());
 
 #include <cstdint>
 
 struct SupFeedbackEntry {
   int32_t supValue = 0;
   int32_t infValue = 0;
-  bool valid = false;
+  bool valid = false;  // a reached state gave a value
 };

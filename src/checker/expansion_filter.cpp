@@ -1,0 +1,97 @@
+#include "checker/expansion_filter.h"
+
+#include "checker/filter_configuration.h"
+#include "model/edge.h"
+#include "model/exceptions.h"
+#include "model/process.h"
+#include "model/symbolic_state.h"
+#include "pipeline/property_keys.h"
+
+ExpansionFilter* ExpansionFilter::create(FilterConfiguration& registry) {
+  return new ExpansionFilter(registry);
+}
+
+ExpansionFilter::ExpansionFilter(FilterConfiguration& registry) {
+  using SuccessorStage = pipeline::Filter<Successor, Successor>;
+  transition = adopt<pipeline::Filter<SymbolicState, Successor>>(registry.create("transition-filter"));
+  copy = adopt<SuccessorStage>(registry.create("copy-filter"));
+  successor = adopt<SuccessorStage>(registry.create("successor-filter"));
+  delay = adopt<SuccessorStage>(registry.create("delay-filter"));
+  traceStore = adopt<SuccessorStage>(registry.create("tracestore-filter"));
+  waiting = adopt<PassedWaitingList>(registry.create("passed-waiting-list"));
+}
+
+template <class Stage>
+Stage* ExpansionFilter::adopt(pipeline::Connectable* stage) {
+  if (stage == nullptr) return nullptr;
+  members.add(stage);
+  return dynamic_cast<Stage*>(stage);
+}
+
+void ExpansionFilter::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertyStatistics) return;
+  members.setProperty(key, value);
+  if (key == pipeline::kPropertySystem) {
+    system = static_cast<System*>(const_cast<void*>(value));
+  } else if (key == pipeline::kPropertyTraceStore) {
+    useTraceStore = value != nullptr;
+  } else if (key == pipeline::kPropertySpaceOpt) {
+    mode = *static_cast<const int32_t*>(value);
+  }
+}
+
+void ExpansionFilter::prepare() {
+  if (transition == nullptr || successor == nullptr || waiting == nullptr) {
+    throw Bug("ExpansionFilter needs a transition stage, a successor stage and a waiting list");
+  }
+  members.prepare();
+  pipeline::Generator<Successor>* last = transition;
+  if (copy != nullptr) {
+    transition->connect(copy);
+    last = copy;
+  }
+  last->connect([this](Successor* item) { return acceptSuccessor(item); });
+  pipeline::Filter<Successor, Successor>* tail = successor;
+  for (pipeline::Filter<Successor, Successor>* stage :
+       {useTraceStore ? traceStore : nullptr, delay}) {
+    if (stage == nullptr) continue;
+    tail->connect(stage);
+    tail = stage;
+  }
+  tail->connect(static_cast<pipeline::Sink<Successor>*>(waiting));
+  waiting->connect(next);
+}
+
+bool ExpansionFilter::acceptSuccessor(Successor* item) {
+  if (item == nullptr) return false;
+  SymbolicState* state = item->state;
+  for (Edge* const* e = item->edges; e != nullptr && *e != nullptr; ++e) {
+    state->setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->target);
+  }
+  const bool committed = state->isCommitted(-1);
+  const bool noLoopEntry = state->noneAtLoopEntry(item->edges);
+  if ((mode == 2 || committed) && (noLoopEntry || mode == 3)) return successor->put(item);
+  state->recycle();
+  return false;
+}
+
+void ExpansionFilter::explore(SymbolicState& state) {
+  transition->put(state.clone());
+  SymbolicStateReference* reference = nullptr;
+  while (waiting->get(&reference)) {
+    SymbolicState* replayed = system->allocateState();
+    RecycleOnThrow guard(replayed);
+    reference->getState(*replayed);
+    reference->release(true);
+    guard.release();
+    transition->put(replayed);
+  }
+}
+
+bool ExpansionFilter::put(SymbolicState* state) {
+  RecycleOnThrow guard(state);
+  if (mode != 0) explore(*state);
+  guard.release();
+  Successor item{state, nullptr, nullptr};
+  return next->put(&item);
+}

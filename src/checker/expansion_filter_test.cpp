@@ -1,0 +1,185 @@
+#include "checker/expansion_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checker/search_test_support.h"
+#include "model/exceptions.h"
+#include "pipeline/property_keys.h"
+#include "pipeline/transition_filter.h"
+#include "storage/css.h"
+
+namespace {
+
+using search_test::CompiledNetwork;
+
+// l0 -> l1 -> l2 -> l2: l2 is a loop entry (the target of the self-loop), l1 is not.
+const char* const kChain = R"(
+process P() { state l0, l1, l2; init l0;
+  trans l0 -> l1 {}, l1 -> l2 {}, l2 -> l2 {}; }
+system P;
+)";
+
+// l0 -> c -> d -> c with c committed: c is a loop entry and its successor d is not committed.
+const char* const kCommitted = R"(
+process P() { state l0, c, d; commit c; init l0;
+  trans l0 -> c {}, c -> d {}, d -> c {}; }
+system P;
+)";
+
+// Counts the states the inner search expands.
+class CountingTransitionFilter : public TransitionFilter {
+ public:
+  bool put(SymbolicState* state) override {
+    ++*count;
+    return TransitionFilter::put(state);
+  }
+  int* count = nullptr;
+};
+
+// Stands in for the trace-store stage: passes items on, counting them and recording the keys.
+class Probe : public pipeline::AbstractFilter<Successor, Successor> {
+ public:
+  void setProperty(const char* key, const void*) override { keys->push_back(key); }
+  bool put(Successor* item) override {
+    ++*count;
+    return next->put(item);
+  }
+  int* count = nullptr;
+  std::vector<const char*>* keys = nullptr;
+};
+
+// What the expansion hands downstream, in order: P's location, and whether the item had no
+// transition at all (the given state itself).
+class Recorder : public pipeline::Sink<Successor> {
+ public:
+  bool put(Successor* item) override {
+    seen.push_back(CompiledNetwork::location(*item->state) + (item->edges == nullptr ? "" : "+"));
+    item->state->recycle();
+    return answer;
+  }
+  std::vector<std::string> seen;
+  bool answer = true;
+};
+
+struct Expansion {
+  explicit Expansion(CompiledNetwork& net) : net(net), css(new CSS(*net.system, false)) {
+    search_test::configureSearch(registry, {"breadth first"}, *net.system);
+    registry.set("transition-filter", [this](FilterConfiguration&) -> pipeline::Connectable* {
+      auto* stage = new CountingTransitionFilter;
+      stage->count = &expanded;
+      return stage;
+    });
+    registry.set("tracestore-filter", [this](FilterConfiguration&) -> pipeline::Connectable* {
+      auto* stage = new Probe;
+      stage->count = &numbered;
+      stage->keys = &probeKeys;
+      return stage;
+    });
+    filter.reset(ExpansionFilter::create(registry));
+    filter->connect(&downstream);
+  }
+
+  // Configures with the reduction mode, prepares and expands the initial state.
+  bool run(int32_t mode, bool traceStore) {
+    filter->setProperty(pipeline::kPropertySystem, net.system.get());
+    filter->setProperty(pipeline::kPropertyColorStateSet, css.get());
+    filter->setProperty(pipeline::kPropertySpaceOpt, &mode);
+    filter->setProperty(pipeline::kPropertyTraceStore, traceStore ? &mode : nullptr);
+    filter->prepare();
+    const bool answer = filter->put(net.system->makeInitialState(nullptr));
+    filter->cleanup();
+    return answer;
+  }
+
+  CompiledNetwork& net;
+  ObjectRef<CSS> css;
+  FilterConfiguration registry;
+  int expanded = 0;
+  int numbered = 0;
+  std::vector<const char*> probeKeys;
+  Recorder downstream;
+  std::unique_ptr<ExpansionFilter> filter;
+};
+
+TEST(ExpansionFilter, ReplaysExactlyTheSuccessorsTheReductionDrops) {
+  struct Case {
+    const char* name;
+    const char* model;
+    int32_t mode;
+    std::vector<std::string> seen;
+    int expanded;
+  };
+  const Case cases[] = {
+      {"mode 0 explores nothing", kChain, 0, {"l0"}, 0},
+      {"mode 1: uncommitted successors are refused", kChain, 1, {"l0"}, 1},
+      {"mode 2: l1 is replayed, l2 at a loop entry is not", kChain, 2, {"l1+", "l0"}, 2},
+      {"mode 3 keeps committed c at a loop entry", kCommitted, 3, {"c+", "l0"}, 2},
+      {"mode 1 refuses c at a loop entry", kCommitted, 1, {"l0"}, 1},
+      {"mode 2 refuses c at a loop entry", kCommitted, 2, {"l0"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompiledNetwork net(c.model);
+    {
+      Expansion expansion(net);
+      EXPECT_TRUE(expansion.run(c.mode, false));
+      EXPECT_EQ(expansion.downstream.seen, c.seen);
+      EXPECT_EQ(expansion.expanded, c.expanded);
+      // The inner list deleted every entry it took: a second expansion replays the same.
+      expansion.downstream.seen.clear();
+      EXPECT_TRUE(expansion.run(c.mode, false));
+      EXPECT_EQ(expansion.downstream.seen, c.seen);
+    }
+    EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+  }
+}
+
+TEST(ExpansionFilter, AnswersForTheGivenStateAndNumbersOnlyWithATraceStore) {
+  CompiledNetwork net(kChain);
+  {
+    Expansion expansion(net);
+    expansion.downstream.answer = false;
+    EXPECT_FALSE(expansion.run(2, false));
+    EXPECT_EQ(expansion.numbered, 0) << "created, but out of the chain";
+    expansion.downstream.seen.clear();
+    expansion.downstream.answer = true;
+    EXPECT_TRUE(expansion.run(2, true));
+    EXPECT_EQ(expansion.numbered, 1);
+    EXPECT_EQ(expansion.downstream.seen, (std::vector<std::string>{"l1+", "l0"}));
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+}
+
+TEST(ExpansionFilter, StatisticsStayOutsideWhileOtherKeysReachTheInnerStages) {
+  CompiledNetwork net(kChain);
+  Expansion expansion(net);
+  const int32_t bound = 3;
+  expansion.filter->setProperty(pipeline::kPropertyStatistics, &bound);
+  expansion.filter->setProperty(pipeline::kPropertyRunBound, &bound);
+  EXPECT_EQ(expansion.probeKeys, std::vector<const char*>{pipeline::kPropertyRunBound});
+}
+
+TEST(ExpansionFilter, InnerErrorsLeaveAfterTheGivenStateIsReturned) {
+  CompiledNetwork net(R"(
+int[0,2] n = 0;
+process P() { state l0, l1; init l0; trans l0 -> l1 { assign n = 1 / n; }; }
+system P;
+)");
+  {
+    Expansion expansion(net);
+    EXPECT_THROW(expansion.run(2, false), CannotEvaluateExpression);
+    EXPECT_TRUE(expansion.downstream.seen.empty());
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+
+  Expansion incomplete(net);
+  incomplete.registry.remove("passed-waiting-list");
+  incomplete.filter.reset(ExpansionFilter::create(incomplete.registry));
+  EXPECT_THROW(incomplete.filter->prepare(), Bug);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "checker/reachability_filter.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <iostream>
+#include <memory>
+
+#include "checker/filter_configuration.h"
+#include "checker/property_builder.h"
+#include "model/exceptions.h"
+#include "model/symbolic_state.h"
+#include "pipeline/property_keys.h"
+#include "pipeline/sorting_filter.h"
+
+namespace {
+
+bool flagBehind(const void* value) { return value != nullptr && *static_cast<const bool*>(value); }
+
+// Looked up at each setting, so a test or a debugging session can switch the dumps on and off.
+bool dumpRequested() { return std::getenv("KORVEL_DUMP_STATE") != nullptr; }
+
+using SuccessorStage = pipeline::Filter<Successor, Successor>;
+
+// Connects the present stages of `chain` one after the other; the last present one (or `from`
+// when none is) is returned.
+template <class T>
+pipeline::Generator<T>* connectChain(pipeline::Generator<T>* from,
+                                     std::initializer_list<pipeline::Filter<T, T>*> chain) {
+  for (pipeline::Filter<T, T>* stage : chain) {
+    if (stage == nullptr) continue;
+    from->connect(stage);
+    from = stage;
+  }
+  return from;
+}
+
+}  // namespace
+
+ReachabilityFilter* ReachabilityFilter::create(FilterConfiguration& registry) {
+  return new ReachabilityFilter(registry);
+}
+
+ReachabilityFilter::ReachabilityFilter(FilterConfiguration& registry) : registry(registry) {
+  canonize = adopt<SuccessorStage>(registry.create("canonize-filter"));
+  extrapolation = adopt<SuccessorStage>(registry.create("extrapolation-filter"));
+  expansion = adopt<pipeline::Filter<SymbolicState, Successor>>(registry.create("expansion-filter"));
+  delay = adopt<SuccessorStage>(registry.create("delay-filter"));
+  query = adopt<SuccessorStage>(registry.create("query-filter"));
+  polyhedra = adopt<SuccessorStage>(registry.create("polyhedra-filter"));
+  successor = adopt<SuccessorStage>(registry.create("successor-filter"));
+  transition = adopt<pipeline::Filter<SymbolicState, Successor>>(registry.create("transition-filter"));
+  progress = adopt<pipeline::Filter<SymbolicState, SymbolicState>>(registry.create("progress-filter"));
+  traceStoreStage = adopt<SuccessorStage>(registry.create("tracestore-filter"));
+  sorting = adopt<SortingFilter>(registry.create("sorting-filter"));
+  copy = adopt<SuccessorStage>(registry.create("copy-filter"));
+  symmetry = adopt<SuccessorStage>(registry.create("symmetry-filter"));
+  list = adopt<PassedWaitingList>(registry.create("passed-waiting-list"));
+  distance = adopt<SuccessorStage>(registry.create("distance-filter"));
+  sup = adopt<ReachabilitySup>(new ReachabilitySup);
+  inf = adopt<ReachabilityInf>(new ReachabilityInf);
+  observable = adopt<pipeline::ObservableFilter<SymbolicState>>(
+      new pipeline::ObservableFilter<SymbolicState>(sorting));
+}
+
+template <class Stage>
+Stage* ReachabilityFilter::adopt(pipeline::Connectable* stage) {
+  if (stage == nullptr) return nullptr;
+  members.add(stage);
+  return dynamic_cast<Stage*>(stage);
+}
+
+void ReachabilityFilter::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertySystem) {
+    system = static_cast<System*>(const_cast<void*>(value));
+  } else if (key == pipeline::kPropertyExpression) {
+    expression = static_cast<Expression*>(const_cast<void*>(value));
+  } else if (key == pipeline::kPropertyJob) {
+    job = static_cast<AbstractJob*>(const_cast<void*>(value));
+    isSup = job != nullptr && job->kind == PropertyKind::kSup;
+    isInf = job != nullptr && job->kind == PropertyKind::kInf;
+  } else if (key == pipeline::kPropertyTraceStore) {
+    hasTraceStore = value != nullptr;
+  } else if (key == pipeline::kPropertySilent) {
+    silent = flagBehind(value);
+  } else if (key == pipeline::kPropertyUsePolyhedra) {
+    usePolyhedra = flagBehind(value);
+  } else if (key == pipeline::kPropertyTargetOrder) {
+    targetOrder = true;
+  } else if (key == pipeline::kPropertyCheckTrace) {
+    checkTrace = true;
+  } else if (key == pipeline::kPropertyReachedState) {
+    reachedState = static_cast<const SymbolicState*>(value);
+    if (reachedState != nullptr && dumpRequested()) dumpReachedState(*reachedState);
+  } else if (key == pipeline::kPropertyMinCost) {
+    if (value != nullptr && dumpRequested()) {
+      std::cerr << "cost=" << *static_cast<const int32_t*>(value) << '\n';
+    }
+  } else if (key == pipeline::kPropertyStop) {
+    stop = true;
+  }
+  CompoundFilter::setProperty(key, value);
+}
+
+void ReachabilityFilter::dumpReachedState(const SymbolicState& state) const {
+  auto& printable = const_cast<SymbolicState&>(state);
+  std::cerr << "Reached:\n";
+  printable.print(std::cerr);
+  const SystemClockAccessor clocks(*printable.getSystem(), printable);
+  std::cerr << state.getZone().toString(clocks) << '\n';
+}
+
+pipeline::Filter<Successor, Successor>* ReachabilityFilter::queryStage() const {
+  if (isSup) return sup;
+  if (isInf) return inf;
+  return query;
+}
+
+void ReachabilityFilter::prepare() {
+  if (transition == nullptr || list == nullptr) {
+    throw Bug("ReachabilityFilter needs a transition stage and a passed-waiting list");
+  }
+  if (sorting != nullptr) {
+    head = observable;
+  } else if (!silent && progress != nullptr) {
+    head = progress;
+  } else {
+    head = transition;
+  }
+  const bool polyhedraCheck = job != nullptr && usePolyhedra && !isSup && !isInf &&
+                              hasTraceStore && !containsDeadlock(job->formula);
+  if (job != nullptr) job->setPolyhedraConfirm(polyhedraCheck);
+  SuccessorStage* checked = job != nullptr && job->hasPolyhedraConfirm() ? polyhedra : nullptr;
+
+  connectExplorationChain();
+  pipeline::Generator<Successor>* tail = connectChain<Successor>(list, {queryStage(), checked});
+  tail->connect(next);
+  replayTarget = next;
+  for (SuccessorStage* stage : {checked, queryStage()}) {
+    if (stage != nullptr) replayTarget = stage;
+  }
+  if (expansion != nullptr) expansion->connect(replayTarget);
+  CompoundFilter::prepare();
+}
+
+void ReachabilityFilter::connectExplorationChain() {
+  pipeline::Generator<SymbolicState>* states =
+      connectChain<SymbolicState>(observable, {silent ? nullptr : progress});
+  states->connect(transition);
+  pipeline::Generator<Successor>* tail = connectChain<Successor>(
+      transition, {copy, successor, targetOrder ? distance : nullptr, sorting,
+                   hasTraceStore ? traceStoreStage : nullptr, delay, canonize, symmetry,
+                   extrapolation});
+  tail->connect(static_cast<pipeline::Sink<Successor>*>(list));
+}
+
+SymbolicState* ReachabilityFilter::takeState(SymbolicStateReference& reference,
+                                             bool discardWhenUnkept) {
+  SymbolicState* state = system->allocateState();
+  RecycleOnThrow guard(state);
+  reference.getState(*state);
+  reference.release(discardWhenUnkept && state->storeFlag == 0);
+  guard.release();
+  return state;
+}
+
+bool ReachabilityFilter::replayStoredStates(pipeline::Source<SymbolicStateReference*>& stored) {
+  SymbolicStateReference* reference = nullptr;
+  while (!stop && stored.get(&reference)) {
+    SymbolicState* state = takeState(*reference, false);
+    if (expansion != nullptr) {
+      expansion->put(state);
+    } else {
+      // Without the expansion stage a stored state goes on as it is, as the stage passes it on
+      // with the reduction off.
+      Successor item{state, nullptr, nullptr};
+      replayTarget->put(&item);
+    }
+  }
+  return stop;
+}
+
+void ReachabilityFilter::searchFrom(Successor* initial) {
+  initial->state->storeFlag = 1;
+  pipeline::Sink<Successor>* entry = static_cast<pipeline::Sink<Successor>*>(list);
+  for (SuccessorStage* stage : {extrapolation, symmetry, canonize, delay}) {
+    if (stage != nullptr) entry = stage;
+  }
+  entry->put(initial);
+  SymbolicStateReference* reference = nullptr;
+  while (!stop && list->get(&reference)) head->put(takeState(*reference, true));
+}
+
+bool ReachabilityFilter::put(Successor* initial) {
+  stop = false;
+  RecycleOnThrow guard(initial->state);
+  std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored = list->enumerate();
+  const bool stopped = stored != nullptr && replayStoredStates(*stored);
+  guard.release();
+  // A stop during the replay ends the search (a checked trace would be confirmed here), so the
+  // fresh search never takes the initial state over.
+  if (stopped) {
+    initial->state->recycle();
+  } else {
+    searchFrom(initial);
+  }
+  return true;
+}

@@ -1,0 +1,407 @@
+#include "checker/reachability_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checker/run_sinks.h"
+#include "checker/search_test_support.h"
+#include "model/exceptions.h"
+#include "pipeline/property_keys.h"
+#include "storage/css.h"
+
+namespace {
+
+using search_test::CompiledNetwork;
+using search_test::SearchOptions;
+using search_test::TestJob;
+
+// Two counters that step independently: 4 x 3 = 12 reachable states, a + b at most 5.
+const char* const kCounters = R"(
+int[0,3] a = 0;
+int[0,2] b = 0;
+process P() { state s; init s;
+  trans s -> s { guard a < 3; assign a = a + 1; },
+        s -> s { guard b < 2; assign b = b + 1; }; }
+system P;
+)";
+constexpr int kCounterStates = 12;
+
+// A clock: b is entered at some x in [3,5] and n records it; c needs x > 5 where the invariant
+// x <= 5 holds, so it is never reached. Three discrete states.
+const char* const kTimed = R"(
+int[0,2] n = 0;
+clock x;
+process P() { state a { x <= 5 }, b, c; init a;
+  trans a -> b { guard x >= 3; assign n = 1; },
+        a -> c { guard x > 5; assign n = 2; }; }
+system P;
+)";
+constexpr int kTimedStates = 2;
+
+// Sup and inf: m steps up to 5; at m == 2 n may jump to 10 (then m keeps stepping); at m == 4 k
+// may jump to 7 of its range [0,10], which it never leaves. m = 0..5 with n = 0, m = 2..5 with
+// n = 10, and m = 4, 5 with k = 7 under either n: 6 + 4 + 4 = 14 states.
+const char* const kJumps = R"(
+int[0,5] m = 0;
+int[0,10] n = 0;
+int[0,10] k = 3;
+process P() { state s; init s;
+  trans s -> s { guard m < 5; assign m = m + 1; },
+        s -> s { guard m == 2 && n == 0; assign n = 10; },
+        s -> s { guard m == 4 && k == 3; assign k = 7; }; }
+system P;
+)";
+constexpr int kJumpStates = 6 + 4 + 4;
+
+const SearchOptions kEveryOption[] = {
+    {"breadth first", 0, 0},
+    {"depth first", 0, 1},
+    {"random depth first through the sorting stage", 0, 2, true},
+    {"compact representation 1, depth first", 1, 1},
+    {"silent, breadth first", 0, 0, false, true},
+};
+
+// One reachability search over a registry configured by hand, as the model checker runs it.
+struct Search {
+  Search(CompiledNetwork& net, const SearchOptions& options, PropertyKind kind)
+      : net(net), job(new TestJob(kind)), css(new CSS(*net.system, false)) {
+    search_test::configureSearch(registry, options, *net.system);
+    filter.reset(ReachabilityFilter::create(registry));
+    stop = std::make_unique<StopSink>(filter.get(), nullptr);
+    silent = options.silent;
+  }
+
+  // The job's expressions: the condition, then the listed expressions of a sup or inf query.
+  void query(const std::string& condition, const std::vector<std::string>& listed = {}) {
+    job->clearExpressions();
+    job->addExpression(job->formula, net.expression(condition));
+    for (const std::string& text : listed) job->addExpression(job->formula, net.expression(text));
+  }
+
+  // Publishes the search options once (a later run reuses the exploration, as after a search
+  // preparation that could be reused), then the run's keys; prepares, feeds the initial state and
+  // cleans up. True when the stop sink keeps a state.
+  bool run(SupFeedbackEntry* feedback = nullptr) {
+    ObjectRef<Expression> condition = job->getExpression(0);
+    if (!published) {
+      filter->setProperty(pipeline::kPropertySystem, net.system.get());
+      filter->setProperty(pipeline::kPropertyColorStateSet, css.get());
+      filter->setProperty(pipeline::kPropertySpaceOpt, &reduction);
+      filter->setProperty(pipeline::kPropertySilent, &silent);
+      published = true;
+    }
+    filter->connect(stop.get());
+    filter->setProperty(pipeline::kPropertyJob, job.get());
+    filter->setProperty(pipeline::kPropertySupFeedback, feedback);
+    filter->setProperty(pipeline::kPropertyExpression, condition.get());
+    filter->prepare();
+    Successor initial{net.system->makeInitialState(nullptr), noTransition(), nullptr};
+    try {
+      filter->put(&initial);
+    } catch (...) {
+      filter->cleanup();
+      throw;
+    }
+    filter->cleanup();
+    return stop->getState() != nullptr;
+  }
+  bool run(const std::string& condition) {
+    query(condition);
+    return run();
+  }
+
+  CompiledNetwork& net;
+  FilterConfiguration registry;
+  ObjectRef<TestJob> job;
+  ObjectRef<CSS> css;
+  std::unique_ptr<ReachabilityFilter> filter;
+  std::unique_ptr<StopSink> stop;  // destroyed first: it returns its state before the lists die
+  int32_t reduction = 1;
+  bool silent = false;
+  bool published = false;
+};
+
+TEST(ReachabilityFilter, InitialStateSatisfyingTheQueryStopsBeforeAnyExpansion) {
+  for (const SearchOptions& options : kEveryOption) {
+    SCOPED_TRACE(options.name);
+    CompiledNetwork net(kCounters);
+    {
+      Search search(net, options, PropertyKind::kReach);
+      EXPECT_TRUE(search.run("a == 0 && b == 0"));
+      EXPECT_EQ(search.job->ticks, 0);
+      EXPECT_EQ(net.value("a", *search.stop->getState()), 0);
+    }
+    EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+  }
+}
+
+// The verdict of every query is the same under every search option; an unreachable target
+// expands every reachable state exactly once (the progress stage ticks once per expansion), a
+// reachable one fewer.
+TEST(ReachabilityFilter, VerdictsAgreeAcrossSearchOptions) {
+  struct Case {
+    const char* model;
+    const char* query;
+    bool reachable;
+    int states;
+  };
+  const Case cases[] = {
+      {kCounters, "a == 3 && b == 2", true, kCounterStates},
+      {kCounters, "a == 2 && b == 1", true, kCounterStates},
+      {kCounters, "a + b > 5", false, kCounterStates},
+      {kTimed, "n == 1", true, kTimedStates},
+      {kTimed, "n == 2", false, kTimedStates},
+  };
+  for (const Case& c : cases) {
+    for (const SearchOptions& options : kEveryOption) {
+      SCOPED_TRACE(std::string(c.query) + ", " + options.name);
+      CompiledNetwork net(c.model);
+      {
+        Search search(net, options, PropertyKind::kReach);
+        EXPECT_EQ(search.run(c.query), c.reachable);
+        const int expected = options.silent ? 0 : c.states;
+        if (c.reachable) {
+          EXPECT_LT(search.job->ticks, expected + (options.silent ? 1 : 0));
+          EXPECT_NE(search.job->getExpression(0)->evaluate(*search.stop->getState()), 0);
+        } else {
+          EXPECT_EQ(search.job->ticks, expected);
+        }
+      }
+      EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+    }
+  }
+}
+
+// The reached state carries the zone in which b is entered, delayed: x >= 3 (without the
+// extrapolation stage, which would free the clock that b no longer reads).
+TEST(ReachabilityFilter, ReachedStateCarriesItsDelayedZone) {
+  CompiledNetwork net(kTimed);
+  Search search(net, kEveryOption[0], PropertyKind::kReach);
+  search.registry.remove("extrapolation-filter");
+  search.filter.reset(ReachabilityFilter::create(search.registry));
+  search.stop = std::make_unique<StopSink>(search.filter.get(), nullptr);
+  ASSERT_TRUE(search.run("n == 1"));
+  SymbolicState& reached = *search.stop->getState();
+  EXPECT_EQ(CompiledNetwork::location(reached), "b");
+  for (int32_t x : {0, 2, 3, 5, 100}) {
+    SCOPED_TRACE(x);
+    const int32_t point[] = {0, x};
+    EXPECT_EQ(reached.zone.containsIntPoint(point, 2), x >= 3);
+  }
+}
+
+// The stop stage keeps the state that reached the limit, also under the sorting stage, which
+// still flushes the rest of its batch after the stop (its order is drawn from lrand48: several
+// seeds vary where in the batch the witness lies).
+TEST(ReachabilitySup, StopsAtTheFirstStateReachingTheLimit) {
+  for (const SearchOptions& options : kEveryOption) {
+    if (options.silent) continue;
+    for (long seed = 1; seed <= (options.sorting ? 16 : 1); ++seed) {
+      SCOPED_TRACE(std::string(options.name) + ", seed " + std::to_string(seed));
+      srand48(seed);
+      CompiledNetwork net(kJumps);
+      {
+        Search search(net, options, PropertyKind::kSup);
+        search.query("true", {"n"});
+        SupFeedbackEntry feedback[] = {{0, 10, false}};
+        EXPECT_TRUE(search.run(feedback));
+        EXPECT_EQ(feedback[0].supValue, 10);
+        EXPECT_TRUE(feedback[0].valid);
+        EXPECT_EQ(net.value("n", *search.stop->getState()), 10);
+        EXPECT_LT(search.job->ticks, kJumpStates);
+      }
+      EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+    }
+  }
+}
+
+TEST(ReachabilitySup, ExploresEverythingWhenTheLimitIsNeverReached) {
+  struct Case {
+    const char* name;
+    const char* condition;
+    std::vector<std::string> listed;
+    std::vector<SupFeedbackEntry> initial;
+    std::vector<SupFeedbackEntry> expected;
+  };
+  const Case cases[] = {
+      {"k only reaches 7 of [0,10]", "true", {"k"}, {{0, 10, false}}, {{7, 10, true}}},
+      {"the condition restricts the states", "n == 0", {"m", "k"},
+       {{0, 5, false}, {0, 10, false}}, {{5, 5, true}, {7, 10, true}}},
+      {"a condition that never holds", "m > 5", {"n", "k"}, {{0, 10, false}, {0, 10, false}},
+       {{0, 10, false}, {0, 10, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompiledNetwork net(kJumps);
+    {
+      Search search(net, kEveryOption[1], PropertyKind::kSup);
+      search.query(c.condition, c.listed);
+      std::vector<SupFeedbackEntry> feedback = c.initial;
+      EXPECT_FALSE(search.run(feedback.data()));
+      for (size_t i = 0; i < feedback.size(); ++i) {
+        SCOPED_TRACE(c.listed[i]);
+        EXPECT_EQ(feedback[i].supValue, c.expected[i].supValue);
+        EXPECT_EQ(feedback[i].infValue, c.expected[i].infValue);
+        EXPECT_EQ(feedback[i].valid, c.expected[i].valid);
+      }
+      EXPECT_EQ(search.job->ticks, kJumpStates);
+    }
+    EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+  }
+}
+
+TEST(ReachabilitySup, WithoutListStopsAtTheFirstStateSatisfyingTheCondition) {
+  CompiledNetwork net(kJumps);
+  Search search(net, kEveryOption[0], PropertyKind::kSup);
+  search.query("m == 3");
+  EXPECT_TRUE(search.run());
+  EXPECT_EQ(net.value("m", *search.stop->getState()), 3);
+  EXPECT_LT(search.job->ticks, kJumpStates);
+}
+
+TEST(ReachabilityInf, KeepsTheRunningMinimumAndStopsAtTheLowestValue) {
+  // n counts down from 3 to 0. Over the states with n >= 1 the infimum is 1, which is not the
+  // lowest value 0 of the range, so the whole space is explored without a stop.
+  const char* const model = R"(
+int[0,3] n = 3;
+process P() { state s; init s;
+  trans s -> s { guard n > 0; assign n = n - 1; }; }
+system P;
+)";
+  struct Case {
+    const char* condition;
+    SupFeedbackEntry expected;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"true", {0, 0, true}, true},
+      {"n >= 1", {0, 1, true}, false},
+      {"n > 3", {0, 3, false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    CompiledNetwork net(model);
+    {
+      Search search(net, kEveryOption[0], PropertyKind::kInf);
+      search.query(c.condition, {"n"});
+      SupFeedbackEntry feedback[] = {{0, 3, false}};
+      EXPECT_EQ(search.run(feedback), c.stopped);
+      EXPECT_EQ(feedback[0].supValue, c.expected.supValue);
+      EXPECT_EQ(feedback[0].infValue, c.expected.infValue);
+      EXPECT_EQ(feedback[0].valid, c.expected.valid);
+      if (c.stopped) {
+        EXPECT_EQ(net.value("n", *search.stop->getState()), 0);
+      }
+    }
+    EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+  }
+}
+
+// The cheapest state is kept and the search goes on to the end: MinCostSink never stops it, and
+// each new best cost reaches the lists through the search stage.
+TEST(ReachabilityFilter, MinCostSinkKeepsTheCheapestReachedState) {
+  CompiledNetwork net(kCounters);
+  {
+    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    static CompiledNetwork* model = &net;
+    CostFunction cost = [](SymbolicState* s) {
+      return 10 - model->value("a", *s) - 2 * model->value("b", *s);
+    };
+    search.stop = std::make_unique<MinCostSink>(search.filter.get(), cost);
+    EXPECT_TRUE(search.run("a >= 1"));
+    SymbolicState& kept = *search.stop->getState();
+    EXPECT_EQ(net.value("a", kept), 3);
+    EXPECT_EQ(net.value("b", kept), 2);
+    EXPECT_EQ(search.stop->getCost(), 3);
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+}
+
+// A later search on the same stages reuses the stored exploration: the stored states are replayed
+// into the query stage first, and a target among them is found without expanding anything.
+TEST(ReachabilityFilter, ReusedExplorationIsReplayedBeforeAFreshSearch) {
+  CompiledNetwork net(kCounters);
+  {
+    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    EXPECT_FALSE(search.run("a + b > 5"));
+    EXPECT_EQ(search.job->ticks, kCounterStates);
+    EXPECT_TRUE(search.run("a == 2 && b == 2"));
+    EXPECT_EQ(search.job->ticks, kCounterStates);
+    EXPECT_EQ(net.value("a", *search.stop->getState()), 2);
+    search.stop = std::make_unique<StopSink>(search.filter.get(), nullptr);
+    EXPECT_FALSE(search.run("a + b > 5"));
+    EXPECT_EQ(search.job->ticks, kCounterStates) << "every state was stored already";
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+}
+
+TEST(ReachabilityFilter, EvaluationErrorsLeaveWithEveryStateReturned) {
+  CompiledNetwork net(kCounters);
+  {
+    Search search(net, kEveryOption[1], PropertyKind::kReach);
+    EXPECT_THROW(search.run("10 / (2 - a) > 100"), CannotEvaluateExpression);
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+  {
+    Search search(net, kEveryOption[1], PropertyKind::kSup);
+    search.query("true", {"10 / (3 - b - a)"});
+    SupFeedbackEntry feedback[] = {{0, 100, false}};
+    EXPECT_THROW(search.run(feedback), CannotEvaluateExpression);
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+}
+
+// With "KORVEL_DUMP_STATE" each stop and each new best cost is written to standard error, and
+// nothing to standard output.
+TEST(ReachabilityFilter, DumpsReachedStatesAndCostsOnRequest) {
+  CompiledNetwork net(kTimed);
+  setenv("KORVEL_DUMP_STATE", "", 1);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    EXPECT_TRUE(search.run("n == 1"));
+    static CompiledNetwork* model = &net;
+    search.stop = std::make_unique<MinCostSink>(search.filter.get(), [](SymbolicState* s) {
+      return 5 - model->value("n", *s);
+    });
+    search.run("true");
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  unsetenv("KORVEL_DUMP_STATE");
+  EXPECT_EQ(out, "");
+  // The state line, then the zone; the extrapolation stage has freed x, which b does not read.
+  const std::string reached = "Reached:\n\n( P.b )\n n=1 \ntrue\n";
+  EXPECT_EQ(err.substr(0, reached.size()), reached) << err;
+  EXPECT_NE(err.find("cost=1073741823\n"), std::string::npos) << err;
+  // The replay order of the stored states is the store's: the last best cost is 4.
+  const std::string last = "cost=4\n";
+  EXPECT_EQ(err.substr(err.size() - last.size()), last) << err;
+
+  testing::internal::CaptureStderr();
+  {
+    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    EXPECT_TRUE(search.run("n == 1"));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing without the variable";
+}
+
+TEST(ReachabilityFilter, RefusesARegistryWithoutTransitionStageOrList) {
+  CompiledNetwork net(kCounters);
+  for (const char* missing : {"transition-filter", "passed-waiting-list"}) {
+    SCOPED_TRACE(missing);
+    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    search.registry.remove(missing);
+    search.filter.reset(ReachabilityFilter::create(search.registry));
+    search.stop = std::make_unique<StopSink>(search.filter.get(), nullptr);
+    search.query("true");
+    EXPECT_THROW(search.run(), Bug);
+  }
+}
+
+}  // namespace
