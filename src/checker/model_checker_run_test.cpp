@@ -1,0 +1,194 @@
+#include "checker/model_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "language/typechecker/entry_points.h"
+#include "model/exceptions.h"
+#include "model/symbolic_state.h"
+
+namespace {
+
+// A model with a clock difference in a guard and a non-zero clock assignment: no extrapolation is
+// exact for it.
+const char* const kCounter = R"(
+int[0,3] n = 0;
+clock x;
+process P() {
+  state idle { x <= 3 }, busy { x <= 2 }, done;
+  init idle;
+  trans idle -> busy { guard x >= 1; assign x = 0, n = n + 1; },
+        busy -> idle { guard n < 3; assign x = 0; },
+        busy -> done { guard n >= 3; };
+}
+system P;
+)";
+
+class QueryJob : public AbstractJob {
+ public:
+  explicit QueryJob(const Property& property)
+      : AbstractJob({property.line, property.number, property.kind}, property.formula) {}
+  void resetLoadStatistic() override {}
+  void tick() override {}
+  void fail(const std::string& message) override { throw std::runtime_error(message); }
+};
+
+struct Session {
+  explicit Session(const char* text, const VerifierOptions& options = VerifierOptions()) {
+    QELT::parseXTABuffer(text, &parsed, true);
+    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
+    checker = ObjectRef<ModelChecker>(new ModelChecker(&parsed, options));
+  }
+
+  // Parses one query and runs it; the job keeps the outcome.
+  ObjectRef<QueryJob> run(const std::string& query) {
+    ObjectRef<PropertyBuilder> builder = checker->createPropertyBuilder();
+    builder->parse(query.c_str());
+    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
+    EXPECT_EQ(builder->getProperties().size(), 1u) << query;
+    ObjectRef<QueryJob> job(new QueryJob(*builder->getProperties().front()));
+    checker->run(*job);
+    return job;
+  }
+
+  JobStatus status(const std::string& query) { return run(query)->status; }
+
+  QELT::TimedAutomataSystem parsed;
+  ObjectRef<ModelChecker> checker;
+};
+
+TEST(ModelCheckerRun, ExactAnswersOfTheReachabilityFamily) {
+  Session session(kCounter);
+  struct Case {
+    const char* query;
+    JobStatus expected;
+  };
+  const Case cases[] = {
+      {"E<> P.done", JobStatus::kSatisfied},
+      {"E<> P.done and n == 2", JobStatus::kNotSatisfied},
+      {"A[] P.busy imply x <= 2", JobStatus::kSatisfied},
+      {"A[] x <= 2", JobStatus::kNotSatisfied},
+      {"E<> deadlock", JobStatus::kSatisfied},
+      {"A[] not deadlock", JobStatus::kNotSatisfied},
+      {"E<> P.idle and x > 3", JobStatus::kNotSatisfied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(session.status(c.query), c.expected);
+  }
+}
+
+TEST(ModelCheckerRun, SupAndInfStartFromTheRangeAndReportWhatWasReached) {
+  Session session(kCounter);
+  ObjectRef<QueryJob> sup = session.run("sup{P.busy}: n, x");
+  EXPECT_EQ(sup->status, JobStatus::kSatisfied);
+  EXPECT_EQ(session.checker->getMessage(), "sup{P.busy}:\nn <= 3\nx <= 2\n");
+  ObjectRef<QueryJob> never = session.run("inf{n > 3}: n");
+  EXPECT_EQ(never->status, JobStatus::kSatisfied);
+  EXPECT_EQ(session.checker->getMessage(), "inf{n > 3}:\nn ???\n");
+}
+
+TEST(ModelCheckerRun, ApproximatingOptionsAnswerMaybe) {
+  struct Case {
+    const char* name;
+    int32_t representation;
+    const char* query;
+    JobStatus expected;
+  };
+  const Case cases[] = {
+      {"under-approximation finds nothing", 2, "E<> P.done and n == 2", JobStatus::kMaybeNotSatisfied},
+      {"under-approximation finds a witness", 2, "E<> P.done", JobStatus::kSatisfied},
+      {"over-approximation without a trace", 3, "E<> P.done", JobStatus::kMaybeSatisfied},
+      {"over-approximation, safety refuted", 3, "A[] x <= 2", JobStatus::kMaybeNotSatisfied},
+      {"over-approximation, safety holds", 3, "A[] n <= 3", JobStatus::kSatisfied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VerifierOptions options;
+    options.representation = c.representation;
+    Session session(kCounter, options);
+    EXPECT_EQ(session.status(c.query), c.expected);
+  }
+}
+
+TEST(ModelCheckerRun, InexactExtrapolationRefutesOnlyAsMaybeAndWithoutATrace) {
+  // Lower and upper bounds are not exact for the deadlock predicate.
+  VerifierOptions lowerUpper;
+  lowerUpper.extrapolation = 4;
+  lowerUpper.traceKind = 1;
+  Session session(kCounter, lowerUpper);
+  ObjectRef<QueryJob> refuted = session.run("A[] not deadlock");
+  EXPECT_EQ(refuted->status, JobStatus::kMaybeNotSatisfied);
+  EXPECT_EQ(refuted->trace.get(), nullptr);
+  ObjectRef<QueryJob> witnessed = session.run("E<> deadlock");
+  EXPECT_EQ(witnessed->status, JobStatus::kMaybeSatisfied);
+  EXPECT_EQ(session.status("E<> P.done"), JobStatus::kSatisfied);  // exact for this query
+
+  // Local bounds refuse a model with a guard over a clock difference.
+  const char* text = R"(
+clock x, y;
+process P() { state a, b, c; init a;
+  trans a -> b { guard x >= 1; assign y = 0; }, b -> c { guard x - y > 2; }; }
+system P;
+)";
+  VerifierOptions local;
+  local.extrapolation = 3;
+  Session diagonal(text, local);
+  EXPECT_THROW(diagonal.run("A[] not P.c"), std::exception);
+  Session exact(text);  // automatic: difference extrapolation, exact
+  EXPECT_EQ(exact.status("A[] not P.c"), JobStatus::kNotSatisfied);
+}
+
+TEST(ModelCheckerRun, ReuseKeepsThePreparationOnlyWhereItMayBeReused) {
+  VerifierOptions reuse;
+  reuse.reuse = true;
+  Session session(kCounter, reuse);
+  session.run("E<> P.done");
+  ObjectRef<System> first = session.checker->getSystem();
+  EXPECT_EQ(session.status("E<> P.busy"), JobStatus::kSatisfied);
+  EXPECT_EQ(session.checker->getSystem().get(), first.get());  // not compiled again
+  EXPECT_EQ(session.status("E<> deadlock"), JobStatus::kSatisfied);
+  ObjectRef<System> afterDeadlock = session.checker->getSystem();
+  EXPECT_NE(afterDeadlock.get(), first.get());
+  EXPECT_EQ(session.status("E<> P.busy"), JobStatus::kSatisfied);
+  EXPECT_NE(session.checker->getSystem().get(), afterDeadlock.get());
+  EXPECT_EQ(session.status("A[] n <= 3"), JobStatus::kSatisfied);
+
+  Session fresh(kCounter);
+  fresh.run("E<> P.done");
+  ObjectRef<System> once = fresh.checker->getSystem();
+  fresh.run("E<> P.busy");
+  EXPECT_NE(fresh.checker->getSystem().get(), once.get());  // reuse off: prepared anew
+}
+
+TEST(ModelCheckerRun, RefusalsLeaveTheJobRunningAndTheModelCheckerUsable) {
+  VerifierOptions fastest;
+  fastest.traceKind = 2;
+  fastest.traceOptimisation = 1;
+  Session session(kCounter, fastest);
+  ObjectRef<PropertyBuilder> builder = session.checker->createPropertyBuilder();
+  builder->parse("E<> P.done");
+  ObjectRef<QueryJob> job(new QueryJob(*builder->getProperties().front()));
+  session.checker->run(*job);
+  EXPECT_EQ(job->status, JobStatus::kSatisfied);
+
+  // Under-approximation with an inexact extrapolation is refused through the job.
+  const char* text = R"(
+clock x, y;
+process P() { state a, b; init a; trans a -> b { guard x - y > 2; assign x = 5; }; }
+system P;
+)";
+  VerifierOptions under;
+  under.representation = 2;
+  Session refused(text, under);
+  ObjectRef<PropertyBuilder> queries = refused.checker->createPropertyBuilder();
+  queries->parse("E<> P.b");
+  ObjectRef<QueryJob> refusedJob(new QueryJob(*queries->getProperties().front()));
+  EXPECT_THROW(refused.checker->run(*refusedJob), std::runtime_error);
+  EXPECT_EQ(refusedJob->status, JobStatus::kRunning);
+}
+
+}  // namespace
