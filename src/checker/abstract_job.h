@@ -21,6 +21,7 @@
 #include "base/memory_info.h"
 #include "base/object.h"
 #include "base/process_stat.h"
+#include "checker/start_state.h"
 #include "checker/trace.h"
 #include "language/expression.h"
 #include "model/expression.h"
@@ -122,8 +123,8 @@ class AbstractJob : public base::Object {
 
   ObjectRef<Trace> trace;
   ObjectRef<Trace> loopTrace;
-  // The state a query starts from; null for the model's initial state.
-  std::unique_ptr<SymbolicState, RecycleState> startState;
+  // The state a query starts from (a client's state); null for the model's initial state.
+  std::unique_ptr<StartState> startState;
 
   int32_t line;
   int32_t number;

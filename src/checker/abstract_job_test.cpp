@@ -110,15 +110,4 @@ TEST(AbstractJob, SetTracesWithTheHeldTracesKeepsThem) {
   EXPECT_TRUE(job->trace->atEnd());
 }
 
-TEST(AbstractJob, DestructionReturnsTheStartState) {
-  pipeline_test::Network net;
-  const uint64_t pooled = net.system->pooledStateCount();
-  {
-    ObjectRef<TestJob> job = makeJob(PropertyKind::kReach);
-    job->startState.reset(net.source());
-    EXPECT_EQ(net.system->pooledStateCount(), pooled - 1);
-  }
-  EXPECT_EQ(net.system->pooledStateCount(), pooled);
-}
-
 }  // namespace

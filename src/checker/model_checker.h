@@ -91,6 +91,10 @@ class ModelChecker : public base::Object {
   // Asks the running search to end at its next test.
   void stop();
 
+  // The state the job's searches and traces start from: its start state rebuilt for the current
+  // System, or the model's initial state. Taken from the System's pool; owned by the caller.
+  SymbolicState* makeSearchStart(const AbstractJob& job) const;
+
   // Sets the search properties of a run on a stage. The values point into this model checker and
   // stay valid until the next preparation.
   void publishSearchOptions(pipeline::Connectable& stage);

@@ -32,6 +32,11 @@ class RunningChecker {
 
 }  // namespace
 
+SymbolicState* ModelChecker::makeSearchStart(const AbstractJob& searched) const {
+  if (searched.startState != nullptr) return searched.startState->rebuild(*system);
+  return system->makeInitialState(nullptr);
+}
+
 CheckResult ModelChecker::checkProperty() {
   switch (job->kind) {
     case PropertyKind::kAlways:
@@ -71,7 +76,7 @@ CheckResult ModelChecker::checkReachability(bool sup) {
       search.setProperty(pipeline::kPropertyCheckTrace, nullptr);
     }
     search.prepare();
-    Successor initial{system->makeInitialState(nullptr), noTransition(), {}};
+    Successor initial{makeSearchStart(*job), noTransition(), {}};
     if (traceStore.get() != nullptr) {
       initial.state->traceNumber = traceStore->add(noTransition(), -1);
     }

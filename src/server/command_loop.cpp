@@ -36,6 +36,7 @@ constexpr CommandEntry kCommands[] = {
     {"getInitialState", getInitialState},
     {"getTransitions", getTransitions},
     {"modelCheck", modelCheck},
+    {"modelCheckFromState", modelCheckFromState},
 };
 
 // The commands form a perfect hash: the slot of a line is its length plus the value of its last

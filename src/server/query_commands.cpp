@@ -1,13 +1,18 @@
 #include "server/query_commands.h"
 
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include "checker/model_checker.h"
 #include "checker/property_builder.h"
+#include "checker/start_state.h"
+#include "model/symbolic_state.h"
 #include "model/exceptions.h"
 #include "server/framing.h"
 #include "server/model_loading.h"
 #include "server/protocol_error.h"
+#include "server/symbolic_wire.h"
 
 namespace {
 
@@ -59,9 +64,12 @@ void writeTrace(std::ostream& out) { out << "-1 0 \n"; }
 
 }  // namespace
 
-void modelCheck(Session& session) {
+namespace {
+
+// Reads the query, parses its one property and runs it as a job, which may first take the state
+// the client sent as its start.
+void checkQuery(Session& session, std::unique_ptr<StartState> start) {
   ServerState& state = session.state;
-  ensureModelChecker(state);
   const std::string text = readQuery(session.in);
   QELT::TimedAutomataSystem& model = *state.modelChecker->getParsedSystem();
   const QueryDiagnosticsScope diagnostics(model);
@@ -69,7 +77,26 @@ void modelCheck(Session& session) {
   const Property& property = parseOneProperty(*builder, model, text);
   const ObjectRef<Job> job(
       new Job({property.line, property.number, property.kind}, property.formula, session.out));
+  job->startState = std::move(start);
   runJobAndReport(session, *job);
+}
+
+}  // namespace
+
+void modelCheck(Session& session) {
+  ensureModelChecker(session.state);
+  checkQuery(session, nullptr);
+}
+
+void modelCheckFromState(Session& session) {
+  ServerState& state = session.state;
+  ensureModelChecker(state);
+  System& system = *state.modelChecker->getSystem();
+  // The search compiles the model anew before it starts: the state is kept apart from this System.
+  std::unique_ptr<SymbolicState, RecycleState> sent(readSymbolicState(session.in, system));
+  auto start = std::make_unique<StartState>(StartState::capture(*sent, system));
+  sent.reset();
+  checkQuery(session, std::move(start));
 }
 
 void runJobAndReport(Session& session, Job& job) {

@@ -1,5 +1,5 @@
 #pragma once
-// The query command "modelCheck" and the result block it answers with.
+// The query commands "modelCheck" and "modelCheckFromState" and the result block they answer with.
 //
 // The handler reads one query up to a line ".", parses it with the model checker's query builder,
 // wraps the single property in a Job and runs it. The answer is "ok", the status letter ("T"
@@ -24,6 +24,9 @@
 // when the text holds other than exactly one property, with InputError (the first error's
 // message) when the query has errors.
 void modelCheck(Session& session);
+// The handler of "modelCheckFromState": a symbolic state of the current model (as "getTransitions"
+// reads it), then the query as for "modelCheck"; the search and its trace start from that state.
+void modelCheckFromState(Session& session);
 
 // Runs the job on the current model checker, which must exist, and writes the whole answer. With
 // the progress option set, a progress report comes right before and right after the run.

@@ -1,0 +1,34 @@
+#pragma once
+// StartState: a symbolic state that a client sent, kept apart from any compiled model, so that it
+// survives the compilation a search preparation starts with. It holds the location number of each
+// process, the value of each integer and meta variable by its index, and the zone; `rebuild`
+// makes a state of whatever System is current from it.
+//
+//   StartState start = StartState::capture(*sent, *checker->getSystem());
+//   sent->recycle();
+//   ...                                   // the model is compiled anew
+//   SymbolicState* state = start.rebuild(*checker->getSystem());   // from the new pool
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "zones/fed.h"
+
+class SymbolicState;
+class System;
+
+class StartState {
+ public:
+  static StartState capture(SymbolicState& state, System& system);
+
+  // A state of `system`, taken from its pool and owned by the caller. Variables and clocks that
+  // `system` has beyond those captured (the extra ones a search option adds) keep their initial
+  // values; an extra clock starts at 0.
+  SymbolicState* rebuild(System& system) const;
+
+ private:
+  std::vector<int32_t> locations;
+  std::vector<std::pair<uint64_t, int32_t>> values;
+  dbm::fed_t zone;
+};
