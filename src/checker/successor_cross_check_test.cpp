@@ -4,8 +4,9 @@
 // test models, the models the end-to-end cases load and the examples.
 //
 // From the initial symbolic state, and from each of its successors in turn, the symbolic
-// successors are compared with what single clock valuations do. Source valuations are the points
-// of the zone on the grid of step 1/2 up to one above the model's largest clock constant.
+// successors are compared with what single clock valuations do. Successor valuations are the points
+// of the zone on the grid of step 1/2 up to one above the model's largest clock constant; source
+// valuations are sampled finer and further (see checkSource).
 //  - soundness: every transition enabled at a sampled point (guards, synchronisation, committed
 //    locations, priorities), fired with its updates and meeting the target invariants, lands in a
 //    symbolic successor of that same transition with the same discrete part;
@@ -197,6 +198,20 @@ std::vector<Point> gridPoints(const dbm::fed_t& zone, int32_t bound, int32_t ste
     gridPointsOfMember(m->dbm.getMatrix(), n, bound, steps, point, 1, points);
   }
   return {points.begin(), points.end()};
+}
+
+// The largest finite constant of the zone's bounds, in absolute value.
+int32_t largestConstant(const dbm::fed_t& zone) {
+  const uint32_t n = zone.getDimension();
+  int32_t largest = 0;
+  for (const dbm::MemberNode* m = zone.first(); m != nullptr; m = m->next) {
+    const dbm::raw_bound_t* matrix = m->dbm.getMatrix();
+    for (uint32_t k = 0; k < n * n; ++k) {
+      if (dbm_isInfinite(matrix[k])) continue;
+      largest = std::max(largest, std::abs(dbm_rawToValue(matrix[k])));
+    }
+  }
+  return largest;
 }
 
 // One above the largest constant a clock of the model is compared with.
@@ -561,8 +576,11 @@ class ModelCrossCheck {
   void checkSource(SymbolicState& source, const std::vector<SymbolicStep>& successors) {
     // The source points that reach a successor point of the grid may lie off it (x - y > 2 with
     // y = 4.5 needs x = 2.25) or, for a clock the transition overwrites, beyond the bound: sources
-    // are sampled twice as finely and twice as far.
-    const std::vector<Point> points = gridPoints(source.zone, 2 * bound, 4);
+    // are sampled twice as finely and twice as far. Far enough too for a source zone whose
+    // differences outgrow the model's constants along a run (y - x > 5 with x = 5 needs y > 10):
+    // the overwritten clock then lies within the zone's largest constant of a kept one.
+    const int32_t range = std::max(2 * bound, bound + largestConstant(source.zone) + 1);
+    const std::vector<Point> points = gridPoints(source.zone, range, 4);
     if (points.size() > kMaxSourcePoints) return;
     ++checkedSources;
     std::vector<PointStep> steps;
@@ -720,8 +738,10 @@ TEST(SuccessorCrossCheck, SymbolicSuccessorsAgreeWithPointSemanticsOnEveryModel)
 }
 
 // Small networks for what the corpus does not exercise: broadcast receivers with clock guards
-// (R has two receiving edges: where either is enabled R must take part) and clock assignments,
-// copies and differences.
+// (R has two receiving edges: where either is enabled R must take part); clock assignments,
+// copies and differences; channel priorities between guarded senders (lo only where hi cannot
+// be taken; its runs reach sources with y - x beyond the model's constants); committed and urgent
+// locations with an urgent channel.
 TEST(SuccessorCrossCheck, SmallNetworksAgreeWithPointSemantics) {
   const ModelText cases[] = {
       {"broadcast receivers with clock guards", R"(
@@ -744,6 +764,31 @@ process P() { state a { x <= 3 }, b, c { z <= 4 }; init a;
         b -> c { guard x - y >= 1 && y < 4; assign z = y, x = 0; },
         c -> a { guard z - x > 2; assign x = 1; }; }
 system P;
+)",
+       true},
+      {"channel priorities with clock guards", R"(
+clock x, y;
+chan lo, hi;
+chan priority lo < hi;
+process P() { state p0, p1; init p0;
+  trans p0 -> p1 { guard x >= 1; sync lo!; },
+        p0 -> p1 { guard x >= 2 && x < 4; sync hi!; },
+        p1 -> p0 { guard y > 1; assign x = 0; }; }
+process Q() { state q0; init q0;
+  trans q0 -> q0 { sync lo?; assign y = 0; }, q0 -> q0 { sync hi?; }; }
+system P, Q;
+)",
+       true},
+      {"committed and urgent locations", R"(
+clock x, y;
+urgent chan u;
+process P() { state p0 { x <= 4 }, p1, p2; commit p1; init p0;
+  trans p0 -> p1 { guard x >= 1; assign y = 0; },
+        p1 -> p2 { sync u!; },
+        p2 -> p0 { guard y > 2; assign x = 0; }; }
+process Q() { state q0, q1; urgent q1; init q0;
+  trans q0 -> q1 { sync u?; }, q1 -> q0 { guard x > 2; }; }
+system P, Q;
 )",
        true},
   };
