@@ -5,6 +5,8 @@
 #include "model/channel_table.h"
 #include "model/clock_expr.h"
 #include "model/edge.h"
+#include "model/location.h"
+#include "model/process.h"
 #include "model/symbolic_state.h"
 #include "model/system.h"
 #include "model/transition.h"
@@ -24,6 +26,21 @@ ObjectRef<BroadcastHelper> copyWith(const BroadcastHelper& h, Edge* edge) {
 void append(BroadcastHelper& h, Edge* edge) {
   h.edges.back() = edge;
   h.edges.push_back(nullptr);
+}
+
+// The edges by which the process of `receiver` can receive on the same channel in the source
+// state: those of its current location whose guard holds and whose synchronisation has `value`,
+// as the transition filter enumerates them (`receiver` among them). The guard reads its clock
+// comparisons against the state's zone, so that zone must be the source zone or a part of it that
+// holds every record.
+std::vector<Edge*> receivingEdges(Edge* receiver, int32_t value, SymbolicState& state) {
+  const Process& process = *receiver->getProcess();
+  Location* location = state.getLocation(static_cast<uint32_t>(process.getNumber()));
+  std::vector<Edge*> edges;
+  for (const ObjectRef<Edge>& e : process.getOutgoing(location->getNumber())) {
+    if (e->evaluateGuard(state) && e->getSync()->evaluate(state) == value) edges.push_back(e.get());
+  }
+  return edges;
 }
 
 }  // namespace
@@ -55,23 +72,44 @@ bool SuccessorFilterBroadcast::put(Successor* item) {
   return buffer(item, value);
 }
 
-SuccessorFilterBroadcast::Group SuccessorFilterBroadcast::splitByReceiver(Group& group, Edge* edge,
-                                                                         SymbolicState& state) {
+SuccessorFilterBroadcast::Group SuccessorFilterBroadcast::splitByReceiver(
+    Group& group, Edge* edge, const std::vector<Edge*>& rivals, SymbolicState& state) {
   Group result;
   for (ObjectRef<BroadcastHelper>& h : group) {
+    // The process is left out only where none of its receiving guards holds: one that can receive
+    // must take part, by this edge or by another transition's.
+    dbm::fed_t out = h->zone;
+    std::vector<Edge*> met;
+    for (Edge* r : rivals) {
+      state.zone = h->zone;
+      if (!r->evaluateClockGuard(state)) continue;
+      out.subtractFed(state.zone);
+      met.push_back(r);
+    }
+    if (met.empty()) {  // the process can receive nowhere in h
+      result.push_back(h);
+      continue;
+    }
     state.zone = h->zone;
-    result.push_back(h);
-    if (!edge->evaluateClockGuard(state)) continue;  // the receiver takes part nowhere in h
-    h->zone.subtractFed(state.zone);
-    if (h->zone.isEmpty()) {
+    const bool takesPart = edge->evaluateClockGuard(state);
+    if (out.isEmpty()) {
+      if (!takesPart) continue;  // another edge of the process receives all over h
       append(*h, edge);
-    } else {
-      h->zone.mergeReduce();
+      h->zone.swap(state.zone);
+      result.push_back(h);
+      continue;
+    }
+    out.mergeReduce();
+    result.push_back(h);
+    if (takesPart) {
       result.push_back(copyWith(*h, edge));
-      ObjectRef<Expression> left = edge->getClockGuard()->negate();
+      result.back()->zone.swap(state.zone);
+    }
+    h->zone.swap(out);
+    for (Edge* r : met) {
+      ObjectRef<Expression> left = r->getClockGuard()->negate();
       h->condition = h->condition ? ClockExpr::conjoin(h->condition, left) : left;
     }
-    result.back()->zone.swap(state.zone);
   }
   return result;
 }
@@ -104,6 +142,7 @@ bool SuccessorFilterBroadcast::buffer(Successor* item, int32_t channel) {
     return applyTransition(item);
   }
   ObjectRef<BroadcastHelper> first(new BroadcastHelper);
+  const dbm::fed_t guarded = state->zone;
   first->zone = dbm::fed_t(state->zone.getDimension());
   first->zone.swap(state->zone);
   first->edges.reserve(edgeCapacity + 1);
@@ -112,7 +151,13 @@ bool SuccessorFilterBroadcast::buffer(Successor* item, int32_t channel) {
   Group group{first};
   for (Edge* const* e = item->edges + 1; *e != nullptr; ++e) {
     const int32_t value = (*e)->getSync()->evaluate(*state);
-    group = value < 1 ? splitByReceiver(group, *e, *state) : restrictBySender(group, *e, *state);
+    if (value >= 1) {
+      group = restrictBySender(group, *e, *state);
+      continue;
+    }
+    state->zone = guarded;
+    const std::vector<Edge*> rivals = receivingEdges(*e, value, *state);
+    group = splitByReceiver(group, *e, rivals, *state);
   }
   groups.push_back(std::move(group));
   states.push_back(state);

@@ -4,7 +4,9 @@
 //
 // A broadcast transition with receivers is split, receiver by receiver, into records
 // (BroadcastHelper): a part of the source zone, the edges that take part in it and the clock
-// condition (the negated guards of the receivers left out) under which they do. The records of all
+// condition (the negated guards of the receivers left out) under which they do. A process is left
+// out only where none of its receiving edges on the channel can take part, so a record without a
+// process is the same whichever of its edges the transition chose. The records of all
 // broadcast transitions of one source state are buffered until the end of its group (a null item
 // or an item without transition); then records repeated by another transition on the same channel
 // are dropped, and each remaining record becomes one successor with its own state. Other
@@ -51,9 +53,13 @@ class SuccessorFilterBroadcast : public SuccessorFilter {
   using Group = std::deque<ObjectRef<BroadcastHelper>>;
 
   bool isBroadcast(int32_t value) const;
-  // Splits the records of `group` by receiver `edge` (value below 1) or restricts them to another
-  // sender's guard; the state's zone is scratch space.
-  Group splitByReceiver(Group& group, Edge* edge, SymbolicState& state);
+  // Splits each record of `group` by receiver `edge` into the part where its guard holds, with the
+  // edge, and the part where none of `rivals` (every receiving edge of its process on the
+  // channel, `edge` included) can take part, under their negated guards. The state's zone is
+  // scratch space.
+  Group splitByReceiver(Group& group, Edge* edge, const std::vector<Edge*>& rivals,
+                        SymbolicState& state);
+  // Restricts the records to the guard of another sending edge and appends it.
   Group restrictBySender(Group& group, Edge* edge, SymbolicState& state);
   bool buffer(Successor* item, int32_t channel);
   void removeDuplicates();
