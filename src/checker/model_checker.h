@@ -26,6 +26,7 @@
 #include "checker/filter_configuration.h"
 #include "checker/property_builder.h"
 #include "checker/sup_feedback.h"
+#include "checker/trace_generation.h"
 #include "checker/trace_store.h"
 #include "checker/verifier_options.h"
 #include "compiler/compiler.h"
@@ -90,6 +91,12 @@ class ModelChecker : public base::Object {
   void runAll(const std::vector<AbstractJob*>& jobs);
   // Asks the running search to end at its next test.
   void stop();
+
+  // The diagnostic path of `trace` from `start`, ending in a state that satisfies `expression`
+  // (any state when it is null); none when the trace cannot be replayed from `start` or no final
+  // state satisfies the expression.
+  ObjectRef<Path> generatePath(SymbolicState& start, ObjectRef<Trace> trace,
+                               ObjectRef<Expression> expression);
 
   // Sets the search properties of a run on a stage. The values point into this model checker and
   // stay valid until the next preparation.
