@@ -26,6 +26,7 @@
 #include "checker/filter_configuration.h"
 #include "checker/property_builder.h"
 #include "checker/sup_feedback.h"
+#include "checker/trace_generation.h"
 #include "checker/trace_store.h"
 #include "checker/verifier_options.h"
 #include "compiler/compiler.h"
@@ -94,6 +95,11 @@ class ModelChecker : public base::Object {
   // The state the job's searches and traces start from: its start state rebuilt for the current
   // System, or the model's initial state. Taken from the System's pool; owned by the caller.
   SymbolicState* makeSearchStart(const AbstractJob& job) const;
+  // The diagnostic path of `trace` from `start`, ending in a state that satisfies `expression`
+  // (any state when it is null); none when the trace cannot be replayed from `start` or no final
+  // state satisfies the expression.
+  ObjectRef<Path> generatePath(SymbolicState& start, ObjectRef<Trace> trace,
+                               ObjectRef<Expression> expression);
 
   // Sets the search properties of a run on a stage. The values point into this model checker and
   // stay valid until the next preparation.

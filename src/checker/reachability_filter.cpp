@@ -79,6 +79,7 @@ void ReachabilityFilter::setProperty(const char* key, const void* value) {
     isSup = job != nullptr && job->kind == PropertyKind::kSup;
     isInf = job != nullptr && job->kind == PropertyKind::kInf;
   } else if (key == pipeline::kPropertyTraceStore) {
+    traceStore = static_cast<TraceStore*>(const_cast<void*>(value));
     hasTraceStore = value != nullptr;
   } else if (key == pipeline::kPropertySilent) {
     silent = flagBehind(value);
@@ -87,7 +88,7 @@ void ReachabilityFilter::setProperty(const char* key, const void* value) {
   } else if (key == pipeline::kPropertyTargetOrder) {
     targetOrder = true;
   } else if (key == pipeline::kPropertyCheckTrace) {
-    checkTrace = true;
+    checkTraceRequested = true;
   } else if (key == pipeline::kPropertyReachedState) {
     reachedState = static_cast<const SymbolicState*>(value);
     if (reachedState != nullptr && dumpRequested()) dumpReachedState(*reachedState);
@@ -175,6 +176,7 @@ bool ReachabilityFilter::replayStoredStates(pipeline::Source<SymbolicStateRefere
       Successor item{state, nullptr, nullptr};
       replayTarget->put(&item);
     }
+    if (stop && checkTraceRequested) checkTrace();
   }
   return stop;
 }
@@ -187,7 +189,32 @@ void ReachabilityFilter::searchFrom(Successor* initial) {
   }
   entry->put(initial);
   SymbolicStateReference* reference = nullptr;
-  while (!stop && list->get(&reference)) head->put(takeState(*reference, true));
+  while (!stop && list->get(&reference)) {
+    head->put(takeState(*reference, true));
+    if (stop && checkTraceRequested) checkTrace();
+  }
+}
+
+void ReachabilityFilter::checkTrace() {
+  if (reachedState == nullptr || traceStore.isNull()) return;
+  std::unique_ptr<SymbolicState, RecycleState> initial(system->makeInitialState(nullptr));
+  ObjectRef<Trace> trace = traceStore->createTraceFromRoot(reachedState->traceNumber);
+  PathList breakFrontier;
+  PathList endFrontier;
+  const ObjectRef<Path> path = generateTrace(registry, *initial, *trace, expression.get(),
+                                             &breakFrontier, &endFrontier);
+  if (path.isNull() && !breakFrontier.empty()) repairSpuriousTarget(breakFrontier, endFrontier);
+  reachedState = nullptr;
+}
+
+void ReachabilityFilter::repairSpuriousTarget(const PathList& breakFrontier,
+                                              const PathList& endFrontier) {
+  list->remove(const_cast<SymbolicState*>(reachedState));
+  for (const ObjectRef<Path>& path : breakFrontier) list->replace(&path->getState());
+  for (const ObjectRef<Path>& path : endFrontier) list->remove(&path->getState());
+  stop = false;
+  // The stop stage drops the state it kept; reachedState is not valid afterwards.
+  next->put(nullptr);
 }
 
 bool ReachabilityFilter::put(Successor* initial) {
@@ -196,8 +223,8 @@ bool ReachabilityFilter::put(Successor* initial) {
   std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored = list->enumerate();
   const bool stopped = stored != nullptr && replayStoredStates(*stored);
   guard.release();
-  // A stop during the replay ends the search (a checked trace would be confirmed here), so the
-  // fresh search never takes the initial state over.
+  // A stop that survived the replay (and its trace check) ends the search, so the fresh search
+  // never takes the initial state over.
   if (stopped) {
     initial->state->recycle();
   } else {

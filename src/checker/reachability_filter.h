@@ -27,6 +27,8 @@
 #include "base/object.h"
 #include "checker/abstract_job.h"
 #include "checker/reachability_bounds.h"
+#include "checker/trace_generation.h"
+#include "checker/trace_store.h"
 #include "model/expression.h"
 #include "model/system.h"
 #include "pipeline/pipeline.h"
@@ -67,6 +69,11 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   // A pool state rebuilt from the reference, which is then released.
   SymbolicState* takeState(SymbolicStateReference& reference, bool discardWhenUnkept);
   void dumpReachedState(const SymbolicState& state) const;
+  // Over-approximated searches: replays the trace of the reached state from the initial state. When
+  // it cannot be replayed the target is spurious: the explored set is refined where the replay
+  // broke, the stop is withdrawn (from the stop stage too) and the search goes on.
+  void checkTrace();
+  void repairSpuriousTarget(const PathList& breakFrontier, const PathList& endFrontier);
 
   FilterConfiguration& registry;  // used again by the trace check of over-approximated searches
 
@@ -93,13 +100,14 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   ObjectRef<System> system;
   ObjectRef<Expression> expression;
   AbstractJob* job = nullptr;  // not owned
+  ObjectRef<TraceStore> traceStore;
   bool isSup = false;
   bool isInf = false;
   bool hasTraceStore = false;
   bool silent = true;
   bool usePolyhedra = false;
   bool targetOrder = false;
-  bool checkTrace = false;
+  bool checkTraceRequested = false;
   bool stop = false;
   const SymbolicState* reachedState = nullptr;  // not owned: the stop stage keeps it
   pipeline::Sink<SymbolicState>* head = nullptr;
