@@ -7,6 +7,7 @@
 #include "checker/model_checker.h"
 #include "checker/property_builder.h"
 #include "checker/start_state.h"
+#include "checker/trace_generation.h"
 #include "model/symbolic_state.h"
 #include "model/exceptions.h"
 #include "server/framing.h"
@@ -59,8 +60,44 @@ std::string resultLines(const std::string& message) {
   return "M " + message + "\\\n";
 }
 
-// The diagnostic trace is not sent yet: every answer says that there is none.
-void writeTrace(std::ostream& out) { out << "-1 0 \n"; }
+// Kinds whose trace ends in a state that satisfies the job's first compiled expression.
+bool traceEndsInQueryState(PropertyKind kind) {
+  switch (kind) {
+    case PropertyKind::kAlways:
+    case PropertyKind::kReach:
+    case PropertyKind::kPossiblyAlways:
+    case PropertyKind::kEventually:
+    case PropertyKind::kAlwaysStar:
+    case PropertyKind::kReachStar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The lengths of the trace and of its loop part, then each step: the transition line (from the
+// second step on) and the state in the minimal zone format.
+void writeTrace(std::ostream& out, const AbstractJob& job, ModelChecker* checker) {
+  if (job.trace.get() == nullptr) {
+    out << "-1 0 \n";
+    return;
+  }
+  if (checker == nullptr) throw Bug("A trace needs its model checker");
+  const ObjectRef<Trace> joined = concatTraces(job.trace, job.loopTrace);
+  std::unique_ptr<SymbolicState, RecycleState> start(checker->makeSearchStart(job));
+  const ObjectRef<Expression> predicate =
+      traceEndsInQueryState(job.kind) ? job.getExpression(0) : ObjectRef<Expression>();
+  const ObjectRef<Path> last = checker->generatePath(*start, joined, predicate);
+  const uint32_t loopLength = job.loopTrace.get() != nullptr ? job.loopTrace->length() : 0;
+  out << joined->length() << ' ' << loopLength << '\n';
+  if (last.get() == nullptr) throw ProtocolError("$Cannot_generate_trace");
+  for (Path* step = Path::linkBackwards(last.get()); step != nullptr; step = step->getNext()) {
+    if (step->getParent() != nullptr) writeTransitionLine(out, step->getTransition());
+    writeSymbolicState(out, step->getState(), 1);
+    if (step == last.get()) break;
+  }
+  out << "\n.\n";
+}
 
 }  // namespace
 
@@ -107,7 +144,7 @@ void runJobAndReport(Session& session, Job& job) {
   checker->run(job);
   job.resetLoadStatistic();
   if (progress) job.sampleAndReport();
-  writeResultBlock(session.out, job, checker->getMessage());
+  writeResultBlock(session.out, job, checker->getMessage(), checker.get());
 }
 
 char statusLetter(JobStatus status) {
@@ -124,9 +161,10 @@ char statusLetter(JobStatus status) {
   throw Bug("Internal error");
 }
 
-void writeResultBlock(std::ostream& out, const AbstractJob& job, const std::string& message) {
+void writeResultBlock(std::ostream& out, const AbstractJob& job, const std::string& message,
+                      ModelChecker* checker) {
   out << "ok\n";
   out << statusLetter(job.status) << '\n';
   writeTextField(out, resultLines(message));
-  writeTrace(out);
+  writeTrace(out, job, checker);
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "checker/abstract_job.h"
+#include "checker/model_checker.h"
 #include "server/job.h"
 #include "server/server_state.h"
 
@@ -36,6 +37,10 @@ void runJobAndReport(Session& session, Job& job);
 char statusLetter(JobStatus status);
 
 // The result block after a run: "ok", the status letter, the result lines built from the model
-// checker's `message`, and the trace line. Throws Bug when the job's status is not final, after
-// "ok" was written.
-void writeResultBlock(std::ostream& out, const AbstractJob& job, const std::string& message);
+// checker's `message`, and the trace: "-1 0 " without one, otherwise the lengths of the trace and
+// its loop part and each step, replayed by `checker` from the job's start. Throws Bug when the
+// job's status is not final (after "ok" was written) or when it has a trace but no checker is
+// given; ProtocolError "$Cannot_generate_trace" (after the lengths) when the trace cannot be
+// replayed.
+void writeResultBlock(std::ostream& out, const AbstractJob& job, const std::string& message,
+                      ModelChecker* checker = nullptr);
