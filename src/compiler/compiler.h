@@ -179,6 +179,10 @@ class Compiler : public base::Object,
   void compileGanttCharts(const std::list<QELT::gantt_t>& declarations);
 
   // --- Processes, locations and edges (process_compilation.cpp)
+  // The name of a process of a set, also the key under which other declarations find it: the
+  // template name, then the argument values in signed decimal, "P(-1,2)"; the bare name when there
+  // are no arguments.
+  static std::string instanceName(const std::string& name, const std::vector<int32_t>& arguments);
   // The process of layout node `node` (extended by `arguments`, the values chosen so far for
   // unbound parameters); null when the node is a process set, which is expanded into one process
   // per value combination.

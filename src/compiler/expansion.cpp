@@ -67,15 +67,11 @@ expression_t Compiler::extractClockGuard(const expression_t& guard) {
 
 void Compiler::compileIODeclarations(const std::list<QELT::iodecl_t>& declarations) {
   for (const QELT::iodecl_t& declaration : declarations) {
-    std::string instance = declaration.instanceName;
-    if (!declaration.param.empty()) {
-      instance += "(";
-      for (size_t i = 0; i < declaration.param.size(); ++i) {
-        if (i > 0) instance += ",";
-        instance += std::to_string(static_cast<uint32_t>(evaluate(declaration.param[i])));
-      }
-      instance += ")";
+    std::vector<int32_t> arguments;
+    for (size_t i = 0; i < declaration.param.size(); ++i) {
+      arguments.push_back(evaluate(declaration.param[i]));
     }
+    const std::string instance = instanceName(declaration.instanceName, arguments);
     for (const ObjectRef<Process>& process : system->getProcesses()) {
       if (process->getName() != instance) continue;
       for (const expression_t& channel : declaration.inputs) {

@@ -12,19 +12,15 @@ using QELT::expression_t;
 using QELT::position_t;
 using QELT::type_t;
 
-namespace {
-
-std::string instanceName(const std::string& name, const std::vector<int32_t>& arguments) {
+std::string Compiler::instanceName(const std::string& name, const std::vector<int32_t>& arguments) {
   if (arguments.empty()) return name;
   std::string text = name + "(";
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) text += ",";
-    text += std::to_string(static_cast<uint32_t>(arguments[i]));
+    text += std::to_string(arguments[i]);
   }
   return text + ")";
 }
-
-}  // namespace
 
 Process* Compiler::compileProcess(const std::string& name, Symbol* node,
                                   std::vector<int32_t>& arguments, bool dynamic,

@@ -224,6 +224,15 @@ int32_t type_t::findIndexOf(const std::string& name) const {
   return -1;
 }
 
+bool isDefaultIntRange(const type_t& type) {
+  if (!type.is(RANGE) || !type.is(INT)) return false;
+  const auto [lower, upper] = type.getRange();
+  auto isConstant = [](const expression_t& e, int32_t value) {
+    return !e.empty() && e.getKind() == CONSTANT && e.getType().is(INT) && e.getValue() == value;
+  };
+  return isConstant(lower, -kDefaultIntBound) && isConstant(upper, kDefaultIntBound);
+}
+
 std::pair<expression_t, expression_t> type_t::getRange() const {
   if (data_->kind == RANGE) {
     return {data_->children[1].second.data_->expr, data_->children[2].second.data_->expr};

@@ -123,6 +123,15 @@ class type_t {
 
 std::ostream& operator<<(std::ostream& o, const type_t& type);
 
+// The range the builders give a plain `int`: [-kDefaultIntBound, kDefaultIntBound].
+inline constexpr int32_t kDefaultIntBound = 32767;
+
+// Whether `type`, looking through its wrappers, is a plain `int`: a range over int whose bounds are
+// the integer constants -kDefaultIntBound and kDefaultIntBound that the builders put there. A
+// range written out in a model, int[-32767,32767], has a negated literal as its lower bound and
+// is not one.
+bool isDefaultIntRange(const type_t& type);
+
 }  // namespace QELT
 
 #include "language/expression.h"

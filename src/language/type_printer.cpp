@@ -135,7 +135,7 @@ std::string rangeText(const type_t& range) {
     const std::string count = countOfZeroBased(range);
     if (!count.empty()) return base + "[" + count + "]";
   }
-  if (isIntConstant(lower, -32767) && isIntConstant(upper, 32767)) return base;
+  if (isDefaultIntRange(range)) return base;
   return base + "[" + lower.toString() + "," + upper.toString() + "]";
 }
 

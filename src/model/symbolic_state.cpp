@@ -114,7 +114,10 @@ int32_t SymbolicState::relation(const SymbolicState& other) const {
     if (mine[p] != theirs[p]) return 0;
   }
   if (!integerVector().equals(other.integerVector())) return 0;
-  const int32_t r = zone.relation(other.zone);
+  // Member-wise: a member of one zone counts as covered only when a single member of the other
+  // includes it. This can miss a cover spread over several members, but never reports a false
+  // one, and it spares the search a federation subtraction on every comparison.
+  const int32_t r = zone.approxRelation(other.zone);
   if (r < 0 || r > 3) throw Bug("Strange result from relation");
   if (!installedCriterion() || r == 0) return r;
   const int32_t c = stateCriterion(const_cast<SymbolicState&>(*this));

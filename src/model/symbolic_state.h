@@ -64,8 +64,10 @@ class SymbolicState : public DiscreteState {
 
   // 0 different (locations or integers differ, or the zones are incomparable), 1 this includes
   // other, 2 other includes this, 3 equal; with a state criterion installed a state covers another
-  // only when its criterion value is at most the other's. Throws Bug "Strange result from
-  // relation" for a zone result outside 0..3.
+  // only when its criterion value is at most the other's. Zones are compared member-wise
+  // (`fed_t::approxRelation`): an inclusion reported is true, but one that needs several members
+  // to cover a single member is not seen. Throws Bug "Strange result from relation" for a zone
+  // result outside 0..3.
   int32_t relation(const SymbolicState& other) const;
   // Lets time pass: with stopwatches the clocks stopped in the current locations stay still (and
   // the System notes that a stopped clock was used). RuntimeException for an invalid clock rate.

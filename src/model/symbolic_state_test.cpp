@@ -220,6 +220,34 @@ TEST_F(SymbolicStateTest, RelationWithAndWithoutCriterion) {
   for (SymbolicState* s : {big, small, big2, other}) s->recycle();
 }
 
+TEST_F(SymbolicStateTest, RelationComparesZonesMemberWise) {
+  // split is {0 <= x <= 2} or {2 <= x <= 4}, whole is {0 <= x <= 4}: the same points, but no single
+  // member of split includes whole, so only split <= whole is seen. Covering is decided member by
+  // member, never by subtracting federations.
+  SymbolicState* split = stateWithZone(system(), {{1, 0, weak(2)}});
+  SymbolicState* upper = stateWithZone(system(), {{1, 0, weak(4)}, {0, 1, weak(-2)}});
+  split->zone.addDbm(upper->zone.first()->dbm);
+  ASSERT_EQ(split->zone.size(), 2u);
+  SymbolicState* whole = stateWithZone(system(), {{1, 0, weak(4)}});
+  EXPECT_EQ(split->relation(*whole), 2);
+  EXPECT_EQ(whole->relation(*split), 1);
+
+  // With a criterion the member-wise answer decides which direction may cover: split is better
+  // than whole, yet it is not seen to include whole, so it does not cover it; whole includes split
+  // but is worse, so it does not cover split either.
+  setStateCriterion([](SymbolicState& s) { return s.metas()[0]; });
+  split->metas()[0] = 1;
+  whole->metas()[0] = 2;
+  EXPECT_EQ(split->relation(*whole), 0);
+  EXPECT_EQ(whole->relation(*split), 0);
+  // Better and including: whole covers split.
+  split->metas()[0] = 2;
+  whole->metas()[0] = 1;
+  EXPECT_EQ(split->relation(*whole), 2);
+  EXPECT_EQ(whole->relation(*split), 1);
+  for (SymbolicState* s : {split, upper, whole}) s->recycle();
+}
+
 TEST_F(SymbolicStateTest, DelayKeepsStoppedClocksStill) {
   // In P.idle the clock x is stopped.
   SmallNetwork stopped;

@@ -13,8 +13,6 @@ namespace QELT {
 
 namespace {
 
-constexpr int32_t kDefaultIntBound = 32767;
-
 // Symbols whose user data is a variable record: everything with a record that is not a function,
 // template, instance, process, location, branchpoint, type name or instance line.
 bool namesVariable(const symbol_t& symbol) {

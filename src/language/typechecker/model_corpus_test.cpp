@@ -132,6 +132,26 @@ TEST(ModelCorpus, RecordsNameTheColumnsOfTheirNode) {
       "$Invalid_return_type in /nta/template[1]/declaration at line 4 column 0 to line 4 column 5");
 }
 
+TEST(ModelCorpus, ProcessSetOverPlainIntIsRefusedAtEachPlainParameter) {
+  Checked checked;
+  readDocument("fault_process_set_over_plain_int.xml", checked);
+  std::vector<std::string> printed;
+  for (const QELT::error_t& e : checked.system.getErrors()) {
+    std::ostringstream out;
+    out << e;
+    printed.push_back(out.str());
+  }
+  // "int" after "int[0,1] on, " on the first line; "Id" opening the second.
+  const std::string refused =
+      "$Free_process_parameters_must_be_a_bounded_integer_or_a_scalar"
+      " in /nta/template[1]/parameter";
+  EXPECT_EQ(printed, (Records{
+                         refused + " at line 1 column 13 to line 1 column 16",
+                         refused + " at line 2 column 0 to line 2 column 2",
+                     }));
+  EXPECT_EQ(recordsOf(checked.system.getWarnings()), Records{});
+}
+
 TEST(ModelCorpus, FactsOfTheWalkReachTheSystem) {
   Checked urgent;
   readDocument("fault_urgent_clock_guard.xml", urgent);

@@ -148,8 +148,9 @@ void TypeChecker::visitProcess(instance_t& process) {
     const symbol_t& parameter = parameters[int32_t(i)];
     const type_t type = parameter.getType();
     // A process set is one process per value of its free parameters, so their types must be
-    // finite and known.
-    if ((!type.is(SCALAR) && !type.is(RANGE)) || type.is(REF)) {
+    // finite and known. A plain int carries only the builders' default range, which no model
+    // means as a set of processes (it would make 65,535 of them).
+    if ((!type.is(SCALAR) && !type.is(RANGE)) || type.is(REF) || isDefaultIntRange(type)) {
       reportErrorAtType(system, type,
                         "$Free_process_parameters_must_be_a_bounded_integer_or_a_scalar");
     }

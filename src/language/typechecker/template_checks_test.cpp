@@ -230,11 +230,14 @@ TEST_F(TemplateChecks, FreeProcessParameters) {
     if (restricted) t->restricted.insert(parameter);
     system.addProcess(*t);
   };
-  // A const int has no range; a plain int carries its default one and is accepted.
+  // A const int has no range; a plain int has only the builders' default one. A range written
+  // out, even as wide as that default, is bounded.
   const type_t unbounded = wrap(CONSTANT, node(INT));
   process("Unbounded", unbounded, false);
-  process("Plain", plainInt(), false);
+  const type_t plain = plainInt();
+  process("Plain", plain, false);
   process("Bounded", rangeOver(node(INT), 0, 3), false);
+  process("Wide", intRange(0, 2 * kDefaultIntBound), false);
   process("Scalar", scalarSet("S"), false);
   const type_t reference = wrap(REF, rangeOver(node(INT), 0, 3));
   process("Reference", reference, false);
@@ -246,6 +249,7 @@ TEST_F(TemplateChecks, FreeProcessParameters) {
 
   expectErrors({
       {"$Free_process_parameters_must_be_a_bounded_integer_or_a_scalar", at(unbounded)},
+      {"$Free_process_parameters_must_be_a_bounded_integer_or_a_scalar", at(plain)},
       {"$Free_process_parameters_must_be_a_bounded_integer_or_a_scalar", at(reference)},
       {"$Free_process_parameters_must_not_be_used_directly_or_indirectly_in_an_array_"
        "declaration_or_select_expression",

@@ -59,7 +59,7 @@ type_t intRange(int lower, int upper) {
                              expression_t::createConstant(upper));
 }
 
-type_t plainInt() { return intRange(-32768, 32767); }
+type_t plainInt() { return intRange(-kDefaultIntBound, kDefaultIntBound); }
 type_t prim(kind_t kind) { return type_t::createPrimitive(kind); }
 type_t prefixed(kind_t prefix, const type_t& type) { return type_t::createPrefix(type, prefix); }
 
