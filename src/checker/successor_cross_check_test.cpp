@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -492,9 +493,18 @@ class SuccessorPipeline {
   }
 
   // The caller owns the states of the steps.
-  std::vector<SymbolicStep> successorsOf(SymbolicState& source) {
+  // A source on which the model raises an evaluation error (an assignment out of range) has no
+  // successors to compare: the server answers such a request with an error.
+  std::optional<std::vector<SymbolicStep>> successorsOf(SymbolicState& source) {
     collector.steps.clear();
-    transitions->put(source.clone());
+    try {
+      transitions->put(source.clone());
+    } catch (const CannotEvaluateExpression&) {
+      stages.cleanup();
+      for (SymbolicStep& step : collector.steps) step.state->recycle();
+      collector.steps.clear();
+      return std::nullopt;
+    }
     stages.cleanup();
     return std::move(collector.steps);
   }
@@ -560,7 +570,9 @@ class ModelCrossCheck {
     std::vector<std::pair<SymbolicState*, int>> sources{{&initial, 0}};
     for (size_t k = 0; k < sources.size() && k < kMaxSourcesPerModel; ++k) {
       auto [source, depth] = sources[k];
-      std::vector<SymbolicStep> steps = pipeline.successorsOf(*source);
+      std::optional<std::vector<SymbolicStep>> computed = pipeline.successorsOf(*source);
+      if (!computed) continue;
+      std::vector<SymbolicStep>& steps = *computed;
       for (const SymbolicStep& s : steps) held.states.push_back(s.state);
       checkSource(*source, steps);
       if (depth < kMaxDepth) {
