@@ -1,5 +1,6 @@
 #include "server/command_loop.h"
 
+#include "server/concrete_simulation.h"
 #include "server/framing.h"
 #include "server/model_loading.h"
 #include "server/options.h"
@@ -37,6 +38,9 @@ constexpr CommandEntry kCommands[] = {
     {"getTransitions", getTransitions},
     {"modelCheck", modelCheck},
     {"modelCheckFromState", modelCheckFromState},
+    {"concreteGetInitial", concreteGetInitial},
+    {"concreteGetSuccessor", concreteGetSuccessor},
+    {"concreteModelCheck", concreteModelCheck},
 };
 
 // The commands form a perfect hash: the slot of a line is its length plus the value of its last

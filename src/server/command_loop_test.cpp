@@ -35,7 +35,8 @@ Outcome serve(const std::string& input) {
 
 TEST(LookupCommand, FindsServedCommandsExactly) {
   for (const char* name : {"quit", "version", "setOptions", "getOptionsInfo", "newXMLSystem2",
-                           "newXMLSystem3", "getSystemInfo", "modelCheck"}) {
+                           "newXMLSystem3", "getSystemInfo", "modelCheck", "concreteGetInitial",
+                           "concreteGetSuccessor", "concreteModelCheck"}) {
     SCOPED_TRACE(name);
     const CommandEntry* command = lookupCommand(name, std::string(name).size());
     ASSERT_NE(command, nullptr);
@@ -44,7 +45,7 @@ TEST(LookupCommand, FindsServedCommandsExactly) {
   EXPECT_EQ(lookupCommand("quit", 4)->handler, nullptr);
   // Case, trailing characters, and commands whose subsystems are not served yet.
   for (const char* line : {"Quit", "quit ", "quit\r", "qui", "versions", "modelcheck",
-                           "newXMLSystem4", "getsystemInfo", "concreteGetInitial", "",
+                           "newXMLSystem4", "getsystemInfo", "concreteGetinitial", "",
                            "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(lookupCommand(line, std::string(line).size()), nullptr);

@@ -1,0 +1,231 @@
+#include "server/concrete_wire.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iomanip>
+#include <limits>
+#include <vector>
+
+#include "model/concrete_state.h"
+#include "model/edge.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+#include "model/process.h"
+#include "model/system.h"
+#include "model/transition.h"
+#include "model/variable.h"
+#include "server/concrete_transitions.h"
+#include "server/guard_collector.h"
+#include "server/protocol_error.h"
+
+namespace {
+
+constexpr const char* kInconsistent = "$State_inconsistent_with_current_system";
+
+// The model checker's own meta variables ("#depth", "#dist") are not part of what a client sees.
+bool isHidden(Variable& variable) { return variable.getName().rfind('#', 0) == 0; }
+
+uint64_t valueCount(const System& system, const ConcreteState& state) {
+  return system.getIntegerVariableIndices().size() + system.getMetaVariableIndices().size() +
+         state.clockVector().size();
+}
+
+void writeVariableValues(std::ostream& out, System& system, ConcreteState& state) {
+  for (uint64_t index : system.getIntegerVariableIndices()) {
+    out << system.getVariable(index)->getValue(state) << " 0 ";
+  }
+  for (uint64_t index : system.getMetaVariableIndices()) {
+    Variable& variable = *system.getVariable(index);
+    if (!isHidden(variable)) out << variable.getValue(state) << " 0 ";
+  }
+}
+
+void writeClockValues(std::ostream& out, System& system, ConcreteState& state) {
+  ClockRateBits rates(system.clockCount());
+  const bool someStopped = system.computeClockRates(state, rates.words());
+  const uint64_t ratedClocks = system.getClockVariableIndices().size();
+  out << "0 0 ";
+  out << std::fixed << std::setprecision(6);
+  const std::vector<double>& values = state.clockVector().values;
+  for (uint64_t k = 1; k < values.size(); ++k) {
+    const bool stopped =
+        someStopped && k < ratedClocks && ((rates.stopped()[k / 32] >> (k % 32)) & 1) != 0;
+    out << values[k] << ' ' << (stopped ? 0 : 1) << ' ';
+  }
+}
+
+// A token that is exactly a number of type T.
+template <class T>
+bool parseWhole(const std::string& token, T& value) {
+  const char* first = token.data();
+  const char* last = first + token.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  return error == std::errc() && end == last;
+}
+
+// Integer and meta values travel as floating-point numbers; the integer part is kept.
+void storeValue(Variable& variable, ConcreteState& state, double value) {
+  const double whole = std::trunc(value);
+  if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max() ||
+      !variable.setValue(state, static_cast<int32_t>(whole))) {
+    throw ProtocolError("%s", kInconsistent);
+  }
+}
+
+using EdgeEntry = EdgeId;
+
+bool entryLess(const EdgeEntry& a, const EdgeEntry& b) {
+  if (a.edgeNumber != b.edgeNumber) return a.edgeNumber < b.edgeNumber;
+  return a.selectValues < b.selectValues;
+}
+
+bool sameEntries(std::vector<EdgeEntry> a, std::vector<EdgeEntry> b) {
+  if (a.size() != b.size()) return false;
+  std::sort(a.begin(), a.end(), entryLess);
+  std::sort(b.begin(), b.end(), entryLess);
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k].edgeNumber != b[k].edgeNumber || a[k].selectValues != b[k].selectValues) return false;
+  }
+  return true;
+}
+
+// The entries a client gave for one process.
+struct EntryGroup {
+  uint64_t process;
+  std::vector<EdgeEntry> entries;
+};
+
+Edge* findEdge(const Process& process, const EntryGroup& group) {
+  for (const ObjectRef<Edge>& edge : process.getEdges()) {
+    if (sameEntries(edge->getIds(), group.entries)) return edge.get();
+  }
+  throw ProtocolError("Invalid edge!!!");
+}
+
+}  // namespace
+
+std::optional<DelayLimit> largestDelay(System& system, ConcreteState& state) {
+  GuardCollector collector(state);
+  if (!system.checkInvariants(collector, nullptr)) return std::nullopt;
+  if (!state.canDelay(nullptr)) collector.forbidDelay();
+  return DelayLimit{collector.upper(), collector.upperStrict()};
+}
+
+void writeConcreteState(std::ostream& out, System& system, ConcreteState& state) {
+  const std::optional<DelayLimit> limit = largestDelay(system, state);
+  if (!limit) throw Bug("writeConcreteState: State does not satisfy the invariant");
+  out << state.getProcessCount() << ' ';
+  for (uint64_t p = 0; p < state.getProcessCount(); ++p) {
+    const Location* location = state.locationVector()[p];
+    if (location == nullptr) throw Bug("writeConcreteState: a process has no location");
+    out << location->getNumber() << ' ';
+  }
+  out << valueCount(system, state) << ' ';
+  writeVariableValues(out, system, state);
+  writeClockValues(out, system, state);
+  writeBound(out, limit->value, limit->strict);
+}
+
+std::string readConcretePayload(std::istream& in) {
+  std::string payload;
+  bool afterDot = false;
+  for (int c = in.get(); c != EOF; c = in.get()) {
+    if (c == '\r') continue;
+    if (afterDot && c == '\n') {
+      payload.pop_back();
+      return payload;
+    }
+    afterDot = c == '.';
+    payload.push_back(static_cast<char>(c));
+  }
+  throw ProtocolError("Unexpected end of input in a concrete step");
+}
+
+ConcreteRequest::ConcreteRequest(std::string payload) : in(std::move(payload)) {}
+
+std::string ConcreteRequest::nextToken() {
+  std::string token;
+  if (!(in >> token)) throw ProtocolError("Incomplete concrete step");
+  return token;
+}
+
+int64_t ConcreteRequest::readInteger() {
+  int64_t value = 0;
+  if (!parseWhole(nextToken(), value)) throw ProtocolError("Bad integer value");
+  return value;
+}
+
+
+int32_t ConcreteRequest::readInt32() {
+  int32_t value = 0;
+  if (!parseWhole(nextToken(), value)) throw ProtocolError("Bad integer value");
+  return value;
+}
+
+double ConcreteRequest::readNumber() {
+  double value = 0;
+  if (!parseWhole(nextToken(), value) || !std::isfinite(value)) {
+    throw ProtocolError("Bad number value");
+  }
+  return value;
+}
+
+std::unique_ptr<ConcreteState> ConcreteRequest::readState(System& system) {
+  std::unique_ptr<ConcreteState> state = system.makeInitialConcreteState();
+  const uint64_t processes = state->getProcessCount();
+  if (readInteger() != static_cast<int64_t>(processes)) throw ProtocolError("%s", kInconsistent);
+  for (uint64_t p = 0; p < processes; ++p) {
+    const int64_t number = readInteger();
+    const std::vector<Location*>& locations = system.getProcess(p)->getLocations();
+    if (number < 0 || static_cast<uint64_t>(number) >= locations.size()) {
+      throw ProtocolError("%s", kInconsistent);
+    }
+    state->setLocation(static_cast<uint32_t>(p), locations[number]);
+  }
+  if (readInteger() != static_cast<int64_t>(valueCount(system, *state))) {
+    throw ProtocolError("%s", kInconsistent);
+  }
+  for (uint64_t index : system.getIntegerVariableIndices()) {
+    storeValue(*system.getVariable(index), *state, readNumber());
+  }
+  for (uint64_t index : system.getMetaVariableIndices()) {
+    Variable& variable = *system.getVariable(index);
+    if (!isHidden(variable)) storeValue(variable, *state, readNumber());
+  }
+  std::vector<double>& clocks = state->clockVector().values;
+  readNumber();  // the reference clock is zero by definition
+  for (uint64_t k = 1; k < clocks.size(); ++k) clocks[k] = readNumber();
+  return state;
+}
+
+Edge* const* ConcreteRequest::readTransition(System& system) {
+  const int64_t count = readInteger();
+  const uint64_t processes = system.getProcesses().size();
+  std::vector<EntryGroup> groups;
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t process = readInteger();
+    if (process < 0 || static_cast<uint64_t>(process) >= processes) {
+      throw ProtocolError("Invalid process number");
+    }
+    const int64_t edgeNumber = readInteger();
+    // No edge has a number outside 32 bits: such an entry matches nothing.
+    if (edgeNumber < 0 || edgeNumber > std::numeric_limits<uint32_t>::max()) {
+      throw ProtocolError("Invalid edge!!!");
+    }
+    EdgeEntry entry{static_cast<uint32_t>(edgeNumber), {}};
+    const int64_t selects = readInteger();
+    for (int64_t s = 0; s < selects; ++s) entry.selectValues.push_back(readInt32());
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const EntryGroup& g) { return g.process == static_cast<uint64_t>(process); });
+    if (group == groups.end()) group = groups.insert(groups.end(), {uint64_t(process), {}});
+    group->entries.push_back(std::move(entry));
+  }
+  std::vector<Edge*> edges;
+  for (const EntryGroup& group : groups) {
+    edges.push_back(findEdge(*system.getProcess(group.process), group));
+  }
+  edges.push_back(nullptr);
+  return internEdgeVector(edges.data());
+}
