@@ -162,6 +162,9 @@ class ModelChecker : public base::Object {
   int32_t lastKind = -1;
   ExtrapolationInfo bounds;
   bool stopRequested = false;
+  // The last search may have missed states (an over-approximation withdrew a spurious target): it
+  // cannot show that nothing is reachable.
+  bool searchIncomplete = false;
   // The checker stage that is running, or null between runs.
   pipeline::Connectable* currentChecker = nullptr;
   VerifierOptions options;

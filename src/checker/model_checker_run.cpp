@@ -141,6 +141,7 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
     return;
   }
 
+  searchIncomplete = false;
   const CheckResult result = checkProperty();
   if (result.traceIndex != -1 && !approximate && traceStore.get() != nullptr) {
     runJob.setTraces(traceStore->createTraceFromRoot(result.traceIndex),
@@ -150,8 +151,8 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
   if (!inconclusive && system->stopwatchUsed && !runJob.hasPolyhedraConfirm()) {
     inconclusive = true;
   }
-  const JobStatus status =
-      statusOf(result.found, searchesCounterexample(runJob.kind), inconclusive, under);
+  const JobStatus status = statusOf(result.found, searchesCounterexample(runJob.kind), inconclusive,
+                                    under || searchIncomplete);
   const StatisticalParameters parameters{options.deltaMinus, options.deltaPlus, options.alpha,
                                          options.beta,       options.epsilon,   options.u0,
                                          options.u1};

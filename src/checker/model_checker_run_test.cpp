@@ -142,6 +142,29 @@ system P;
   EXPECT_EQ(exact.status("A[] not P.c"), JobStatus::kNotSatisfied);
 }
 
+TEST(ModelCheckerRun, ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget) {
+  // L is entered with x = y or with y = x + 2; the hull of the two zones holds x = 1, y = 2, which
+  // neither does. Withdrawing that spurious target also drops the real zone x = y merged into it.
+  const char* text = R"(
+clock x, y;
+process P() { state S { x <= 2 }, L, T; init S;
+  trans S -> L { assign x = 0, y = 0; },
+        S -> L { guard x == 2; assign x = 0; },
+        L -> T { guard x == 1 && y == 2; }; }
+system P;
+)";
+  VerifierOptions hulls;
+  hulls.representation = 3;
+  hulls.traceKind = 1;
+  Session session(text, hulls);
+  EXPECT_EQ(session.status("E<> P.L and x == 1 and y == 1"), JobStatus::kMaybeNotSatisfied);
+  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
+  EXPECT_EQ(session.status("E<> P.L and x == 1 and y == 3"), JobStatus::kSatisfied);
+  Session exact(text);
+  EXPECT_EQ(exact.status("E<> P.L and x == 1 and y == 1"), JobStatus::kSatisfied);
+  EXPECT_EQ(exact.status("E<> P.T"), JobStatus::kNotSatisfied);
+}
+
 TEST(ModelCheckerRun, ReuseKeepsThePreparationOnlyWhereItMayBeReused) {
   VerifierOptions reuse;
   reuse.reuse = true;

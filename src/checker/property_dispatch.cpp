@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "checker/reachability_filter.h"
 #include "checker/run_sinks.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
@@ -82,6 +83,8 @@ CheckResult ModelChecker::checkReachability(bool sup) {
     }
     search.put(&initial);
   }
+  const auto* reachability = dynamic_cast<const ReachabilityFilter*>(&search);
+  searchIncomplete = reachability != nullptr && reachability->repairedSpuriousTarget();
   if (sink->getState() != nullptr) return {true, sink->getState()->traceNumber, -1};
   if (polyhedraRefuted) {
     job->setPolyhedraConfirm(false);

@@ -14,6 +14,18 @@
 
 namespace {
 
+// Empties an owning pointer when the scope ends.
+class ResetOnExit {
+ public:
+  explicit ResetOnExit(std::unique_ptr<SymbolicState, RecycleState>& slot) : slot(slot) {}
+  ~ResetOnExit() { slot.reset(); }
+  ResetOnExit(const ResetOnExit&) = delete;
+  ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+ private:
+  std::unique_ptr<SymbolicState, RecycleState>& slot;
+};
+
 bool flagBehind(const void* value) { return value != nullptr && *static_cast<const bool*>(value); }
 
 // Looked up at each setting, so a test or a debugging session can switch the dumps on and off.
@@ -197,7 +209,7 @@ void ReachabilityFilter::searchFrom(Successor* initial) {
 
 void ReachabilityFilter::checkTrace() {
   if (reachedState == nullptr || traceStore.isNull()) return;
-  std::unique_ptr<SymbolicState, RecycleState> initial(system->makeInitialState(nullptr));
+  std::unique_ptr<SymbolicState, RecycleState> initial(start->clone());
   ObjectRef<Trace> trace = traceStore->createTraceFromRoot(reachedState->traceNumber);
   PathList breakFrontier;
   PathList endFrontier;
@@ -213,13 +225,17 @@ void ReachabilityFilter::repairSpuriousTarget(const PathList& breakFrontier,
   for (const ObjectRef<Path>& path : breakFrontier) list->replace(&path->getState());
   for (const ObjectRef<Path>& path : endFrontier) list->remove(&path->getState());
   stop = false;
+  repaired = true;
   // The stop stage drops the state it kept; reachedState is not valid afterwards.
   next->put(nullptr);
 }
 
 bool ReachabilityFilter::put(Successor* initial) {
   stop = false;
+  repaired = false;
   RecycleOnThrow guard(initial->state);
+  start.reset(initial->state->clone());
+  const ResetOnExit dropStart(start);  // the copy goes back to the pool however the search ends
   std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored = list->enumerate();
   const bool stopped = stored != nullptr && replayStoredStates(*stored);
   guard.release();

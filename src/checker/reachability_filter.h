@@ -55,6 +55,11 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   // Runs the search from the initial successor, which it takes over; always true.
   bool put(Successor* initial) override;
 
+  // Whether the last search withdrew a spurious target of an over-approximation. Its repair can
+  // also drop real states that the approximation had merged into the spurious one, so a search
+  // that found nothing after a repair has not shown that nothing is reachable.
+  bool repairedSpuriousTarget() const { return repaired; }
+
  private:
   explicit ReachabilityFilter(FilterConfiguration& registry);
 
@@ -108,6 +113,9 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   bool usePolyhedra = false;
   bool targetOrder = false;
   bool checkTraceRequested = false;
+  bool repaired = false;
+  // A copy of the state the search started from: traces are replayed from it.
+  std::unique_ptr<SymbolicState, RecycleState> start;
   bool stop = false;
   const SymbolicState* reachedState = nullptr;  // not owned: the stop stage keeps it
   pipeline::Sink<SymbolicState>* head = nullptr;
