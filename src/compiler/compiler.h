@@ -229,8 +229,14 @@ class Compiler : public base::Object,
   int32_t emitForwardJump(QELT::position_t position, int32_t opcode);
   // Patches the operand word to the next instruction's index (closing the window).
   void patchHere(int32_t operandIndex);
-  // Cuts the variable lists back to `count` cells.
-  void removeCellsFrom(int32_t count);
+  // The sizes of the ordinary and the dynamic variable lists.
+  struct CellCounts {
+    size_t ordinary;
+    size_t dynamic;
+  };
+  CellCounts countCells() const;
+  // Cuts each variable list back to its recorded size.
+  void restoreCells(const CellCounts& counts);
   std::pair<int32_t, int32_t> evaluateRange(const QELT::type_t& type);
 
   Symbol* compileByKind(const QELT::expression_t& e);
