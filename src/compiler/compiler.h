@@ -31,6 +31,7 @@
 #include "compiler/compile_dump.h"
 #include "compiler/expression_analyser.h"
 #include "compiler/program.h"
+#include "compiler/scalarset_info.h"
 #include "compiler/symbol.h"
 #include "language/declarations.h"
 #include "language/expression.h"
@@ -93,6 +94,11 @@ class Compiler : public base::Object,
   const CompileOnlyTables& getCompileOnlyTables() const { return compileOnlyTables; }
   void writeCompileOnlyDump(std::ostream& out) const;
   void writeDebugListing(std::ostream& out) const;
+
+  // The scalarset tables of the declarations compiled so far (complete after compile).
+  const ScalarsetInfo& getScalarsetInfo() const { return scalarsets; }
+  // The model declares at least one scalarset that symmetry reduction can permute.
+  bool hasScalarsets() const { return !scalarsets.empty(); }
 
   System& getSystem() const { return *system; }
   Program& getProgram() const { return *program; }
@@ -271,9 +277,14 @@ class Compiler : public base::Object,
   uint64_t countLocations();
   void recordClockRate(const QELT::expression_t& e);
   void recordInProcess(Process* process, Variable* variable, Symbol* node, bool dynamic);
+  // Files the cells of a bit array, cell i being index lower + i, in the scalarset tables.
+  void recordBitArrayCells(const QELT::type_t& type, int32_t lower,
+                           const std::vector<Variable*>& cells);
   // The variable index of the location's layout node, found from the scope.
   uint32_t locationPosition(const QELT::location_t& location);
 
+  // Evaluates scalarset bounds through this compiler: it is built first and destroyed last.
+  ScalarsetInfo scalarsets;
   QELT::TimedAutomataSystem* parsed;
   ObjectRef<System> system;
   ObjectRef<Program> program;
