@@ -11,6 +11,7 @@
 #include "pipeline/successor_filter.h"
 #include "pipeline/successor_filter_broadcast.h"
 #include "pipeline/transition_filter.h"
+#include "storage/symmetry_filter.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ void ModelChecker::configureFilters(int32_t extrapolation) {
     filters.set("sorting-filter", build<RandomSortingFilter>);
   } else if (options.searchOrder == 4) {
     filters.set("sorting-filter", build<CostSortingFilter>);
+  }
+  // A trace must replay the model's own states, which a permuted representative is not.
+  if (compiler->hasScalarsets() && !symmetryDisabled() && options.traceKind == 0) {
+    filters.set("symmetry-filter", build<SymmetryFilter>);
   }
   if (system->hasPriorities) filters.alias("copy-filter", "priority-filter");
   if (system->hasBroadcastReceiveClockGuards) {

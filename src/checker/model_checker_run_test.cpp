@@ -32,8 +32,11 @@ class QueryJob : public AbstractJob {
   explicit QueryJob(const Property& property)
       : AbstractJob({property.line, property.number, property.kind}, property.formula) {}
   void resetLoadStatistic() override {}
-  void tick() override {}
+  void tick() override { ++ticks; }
   void fail(const std::string& message) override { throw std::runtime_error(message); }
+
+  // Explored states, counted by the progress stage when progress is on.
+  int64_t ticks = 0;
 };
 
 struct Session {
@@ -212,6 +215,62 @@ system P;
   ObjectRef<QueryJob> refusedJob(new QueryJob(*queries->getProperties().front()));
   EXPECT_THROW(refused.checker->run(*refusedJob), std::runtime_error);
   EXPECT_EQ(refusedJob->status, JobStatus::kRunning);
+}
+
+// Three interchangeable processes, each with a clock and a local counter, share a bounded
+// critical section; `last` holds the identity of the latest process to enter. Declared over a
+// scalarset the identities can be permuted; over an integer range they cannot.
+std::string symmetricModel(const char* identities) {
+  return std::string("typedef ") + identities + R"( id_t;
+int[0,2] count;
+id_t last;
+process P(const id_t i) {
+  clock x;
+  int[0,2] entered;
+  state idle, wait { x <= 2 }, crit;
+  init idle;
+  trans idle -> wait { guard count < 2; assign x = 0, count++; },
+        wait -> crit { guard x >= 1; assign last = i, entered = entered < 2 ? entered + 1 : 2; },
+        crit -> idle { assign count--; };
+}
+system P;
+)";
+}
+
+TEST(ModelCheckerRun, SymmetryStoresFewerStatesAndKeepsEveryVerdict) {
+  struct Case {
+    const char* query;
+    JobStatus expected;
+  };
+  const Case cases[] = {
+      {"E<> count == 2", JobStatus::kSatisfied},
+      {"A[] count <= 2", JobStatus::kSatisfied},
+      {"E<> (sum (i : id_t) P(i).crit) == 2", JobStatus::kSatisfied},
+      {"E<> (sum (i : id_t) P(i).crit) == 3", JobStatus::kNotSatisfied},
+      {"A[] forall (i : id_t) P(i).wait imply P(i).x <= 2", JobStatus::kSatisfied},
+      {"E<> forall (i : id_t) P(i).entered == 2", JobStatus::kSatisfied},
+      {"E<> exists (i : id_t) P(i).crit and P(i).x > 5", JobStatus::kSatisfied},
+      {"E<> deadlock", JobStatus::kNotSatisfied},
+  };
+  for (int32_t order : {0, 1}) {
+    VerifierOptions options;
+    options.searchOrder = order;
+    options.progress = true;
+    Session symmetric(symmetricModel("scalar[3]").c_str(), options);
+    Session plain(symmetricModel("int[0,2]").c_str(), options);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.query) + (order == 0 ? ", breadth first" : ", depth first"));
+      const char* query = c.query;
+      ObjectRef<QueryJob> reduced = symmetric.run(query);
+      ObjectRef<QueryJob> full = plain.run(query);
+      EXPECT_EQ(full->status, c.expected);
+      EXPECT_EQ(reduced->status, full->status);
+      // Where the answer needs the whole state space, the reduced one is smaller; a witness
+      // may be met sooner in either order.
+      const bool exhaustive = (query[0] == 'A') == (full->status == JobStatus::kSatisfied);
+      if (exhaustive) EXPECT_LT(reduced->ticks, full->ticks);
+    }
+  }
 }
 
 }  // namespace

@@ -296,7 +296,16 @@ TEST(SearchPreparation, PublishedValuesPointIntoTheModelChecker) {
   EXPECT_EQ(stage.valueOf(pipeline::kPropertyExpressionInfo), &checker->getBounds());
   EXPECT_EQ(stage.valueOf(pipeline::kPropertyTraceStore), nullptr);
   EXPECT_EQ(stage.valueOf(pipeline::kPropertyPruning), nullptr);
-  EXPECT_EQ(stage.received.size(), 15u);
+  // The compiler's scalarset tables follow the space option.
+  size_t spaceOpt = 0;
+  while (spaceOpt < stage.received.size() &&
+         stage.received[spaceOpt].first != pipeline::kPropertySpaceOpt) {
+    ++spaceOpt;
+  }
+  ASSERT_LT(spaceOpt + 1, stage.received.size());
+  EXPECT_EQ(stage.received[spaceOpt + 1].first, pipeline::kPropertyScalarsetInfo);
+  EXPECT_NE(stage.received[spaceOpt + 1].second, nullptr);
+  EXPECT_EQ(stage.received.size(), 16u);
 }
 
 }  // namespace

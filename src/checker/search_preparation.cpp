@@ -206,6 +206,7 @@ void ModelChecker::publishSearchOptions(pipeline::Connectable& stage) {
   stage.setProperty(pipeline::kPropertySupCost, toPropertyValue(supCost));
   stage.setProperty(pipeline::kPropertyPassedSize, &published.passedSize);
   stage.setProperty(pipeline::kPropertySpaceOpt, &published.spaceOpt);
+  stage.setProperty(pipeline::kPropertyScalarsetInfo, &compiler->getScalarsetInfo());
   stage.setProperty(pipeline::kPropertyExtrapolateLu, &published.extrapolateLu);
   stage.setProperty(pipeline::kPropertyUsePolyhedra, &published.usePolyhedra);
   if (options.searchOrder == 3) {

@@ -67,7 +67,12 @@ void Compiler::declareFrameCells(const std::string& prefix, Symbol* node, bool d
     if (type.is(QELT::RANGE)) {
       std::tie(lower, upper) = evaluateRange(type);
       if (upper < lower) {
-        throw CompileError("$Upper_bound_must_be_larger_than_lower_bound", type.getPosition());
+        // An iteration over an empty range runs its body never and compiles nothing: its
+        // variable is never read, so an empty range is no fault there.
+        if (!node->isLoopVariable) {
+          throw CompileError("$Upper_bound_must_be_larger_than_lower_bound", type.getPosition());
+        }
+        upper = lower;
       }
     }
     system->addSystemMetaVariable(name, lower, upper, lower, dynamic);

@@ -1,6 +1,6 @@
 // Compile-time evaluation: an expression is compiled speculatively at the end of the Program, run
 // without a state, read from the interpreter's stacks and rolled back, together with every cell
-// that compiling it added (call results, temporaries).
+// that compiling it added (call results, temporaries) and none that was there before.
 #include "compiler/compiler.h"
 #include "model/exceptions.h"
 
@@ -14,28 +14,37 @@ int32_t Compiler::cellCount(bool dynamic) const {
   return static_cast<int32_t>(count);
 }
 
-void Compiler::removeCellsFrom(int32_t count) {
-  for (int32_t last = cellCount(true) - 1; last >= count; --last) {
-    system->removeVariable(static_cast<uint64_t>(last));
+Compiler::CellCounts Compiler::countCells() const {
+  return {system->getVariables().size(), system->getDynamicVariables().size()};
+}
+
+void Compiler::restoreCells(const CellCounts& counts) {
+  // The dynamic list first: its cells are numbered after the ordinary ones.
+  while (system->getDynamicVariables().size() > counts.dynamic) {
+    system->removeVariable(system->getVariables().size() + system->getDynamicVariables().size() -
+                           1);
+  }
+  while (system->getVariables().size() > counts.ordinary) {
+    system->removeVariable(system->getVariables().size() - 1);
   }
 }
 
 int32_t Compiler::evaluate(const expression_t& e) {
   const int32_t mark = program->mark();
-  const int32_t cells = cellCount(compilingDynamic);
+  const CellCounts cells = countCells();
   Symbol* node = compileExpression(e);
   if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
   emit(e.getPosition(), opHalt);
   const int32_t depth = program->execute(nullptr, mark);
   program->rollback(static_cast<uint32_t>(mark));
-  removeCellsFrom(cells);
+  restoreCells(cells);
   return program->intResult(depth);
 }
 
 bool Compiler::evaluateInitialiser(const expression_t& e, std::vector<int32_t>& ints,
                                    std::vector<double>& doubles, bool asReference) {
   const int32_t mark = program->mark();
-  const int32_t cells = cellCount(compilingDynamic);
+  const CellCounts cells = countCells();
   bool reference = false;
   if (asReference) {
     reference = compileExpression(e) != nullptr;
@@ -47,7 +56,7 @@ bool Compiler::evaluateInitialiser(const expression_t& e, std::vector<int32_t>& 
   emit(e.getPosition(), opHalt);
   const int32_t depth = program->execute(nullptr, mark);
   program->rollback(static_cast<uint32_t>(mark));
-  if (!reference) removeCellsFrom(cells);
+  if (!reference) restoreCells(cells);
   for (int32_t i = 1; i <= depth; ++i) ints.push_back(program->intResult(i));
   for (int32_t i = 0; i < program->doubleDepth(); ++i) doubles.push_back(program->doubleResult(i));
   return reference;

@@ -1,7 +1,8 @@
 #include "compiler/compiler.h"
 
 Compiler::Compiler(QELT::TimedAutomataSystem* parsed)
-    : parsed(parsed),
+    : scalarsets([this](const QELT::expression_t& bound) { return evaluate(bound); }),
+      parsed(parsed),
       system(new System),
       program(new Program(*system)),
       analyser(new ExpressionAnalyser(this)),

@@ -31,6 +31,7 @@
 #include "compiler/compile_dump.h"
 #include "compiler/expression_analyser.h"
 #include "compiler/program.h"
+#include "compiler/scalarset_info.h"
 #include "compiler/symbol.h"
 #include "language/declarations.h"
 #include "language/expression.h"
@@ -93,6 +94,11 @@ class Compiler : public base::Object,
   const CompileOnlyTables& getCompileOnlyTables() const { return compileOnlyTables; }
   void writeCompileOnlyDump(std::ostream& out) const;
   void writeDebugListing(std::ostream& out) const;
+
+  // The scalarset tables of the declarations compiled so far (complete after compile).
+  const ScalarsetInfo& getScalarsetInfo() const { return scalarsets; }
+  // The model declares at least one scalarset that symmetry reduction can permute.
+  bool hasScalarsets() const { return !scalarsets.empty(); }
 
   System& getSystem() const { return *system; }
   Program& getProgram() const { return *program; }
@@ -233,8 +239,14 @@ class Compiler : public base::Object,
   int32_t emitForwardJump(QELT::position_t position, int32_t opcode);
   // Patches the operand word to the next instruction's index (closing the window).
   void patchHere(int32_t operandIndex);
-  // Cuts the variable lists back to `count` cells.
-  void removeCellsFrom(int32_t count);
+  // The sizes of the ordinary and the dynamic variable lists.
+  struct CellCounts {
+    size_t ordinary;
+    size_t dynamic;
+  };
+  CellCounts countCells() const;
+  // Cuts each variable list back to its recorded size.
+  void restoreCells(const CellCounts& counts);
   std::pair<int32_t, int32_t> evaluateRange(const QELT::type_t& type);
 
   Symbol* compileByKind(const QELT::expression_t& e);
@@ -269,9 +281,14 @@ class Compiler : public base::Object,
   uint64_t countLocations();
   void recordClockRate(const QELT::expression_t& e);
   void recordInProcess(Process* process, Variable* variable, Symbol* node, bool dynamic);
+  // Files the cells of a bit array, cell i being index lower + i, in the scalarset tables.
+  void recordBitArrayCells(const QELT::type_t& type, int32_t lower,
+                           const std::vector<Variable*>& cells);
   // The variable index of the location's layout node, found from the scope.
   uint32_t locationPosition(const QELT::location_t& location);
 
+  // Evaluates scalarset bounds through this compiler: it is built first and destroyed last.
+  ScalarsetInfo scalarsets;
   QELT::TimedAutomataSystem* parsed;
   ObjectRef<System> system;
   ObjectRef<Program> program;

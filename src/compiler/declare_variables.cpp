@@ -109,6 +109,7 @@ bool Compiler::declareVariables(Process* process, const std::string& prefix, Sym
     Variable* clock = system->addClock(name, dynamic, value);
     if (value != 0.0) system->usesFloatingPoint = true;
     if (process != nullptr) process->clocks.push_back(clock);
+    scalarsets.addClock(static_cast<int32_t>(system->clockCount() - 1));
     state = name != "t(0)";
   } else if (type.is(QELT::CHANNEL)) {
     const int32_t id = addChannel(type.is(QELT::URGENT), type.is(QELT::BROADCAST), name);
@@ -132,7 +133,9 @@ bool Compiler::declareVariables(Process* process, const std::string& prefix, Sym
     if (type.is(QELT::CONSTANT)) {
       recordInProcess(process, system->addConstant(value, dynamic), node, dynamic);
     } else {
-      recordInProcess(process, system->addVariable(name, 0, 1, value, dynamic), node, dynamic);
+      Variable* variable = system->addVariable(name, 0, 1, value, dynamic);
+      scalarsets.addVariable(type, variable);
+      recordInProcess(process, variable, node, dynamic);
       state = true;
     }
   } else if (type.is(QELT::RECORD)) {
@@ -144,19 +147,25 @@ bool Compiler::declareVariables(Process* process, const std::string& prefix, Sym
     checkBounds(node->lower, node->upper, type);
     std::vector<bool> bits;
     for (int64_t i = node->lower; i <= node->upper; ++i) bits.push_back(takeInt().value != 0);
-    const std::vector<Variable*> cells = type.is(QELT::META) || type.getSub().is(QELT::META)
+    const bool meta = type.is(QELT::META) || type.getSub().is(QELT::META);
+    const std::vector<Variable*> cells = meta
                                              ? system->addSystemMetaArray(name, node->lower, bits)
                                              : system->addBitArray(name, node->lower, bits);
     if (dynamicMember) {
       for (Variable* cell : cells) process->addVariable(cell, false);
     }
+    if (!meta) recordBitArrayCells(type, node->lower, cells);
     state = true;
   } else if (type.is(QELT::ARRAY)) {
     checkBounds(node->lower, node->upper, type);
+    scalarsets.beginArray(type.getArraySize());
     for (int64_t i = node->lower; i <= node->upper; ++i) {
+      scalarsets.enterCell(i);
       state |= declareVariables(process, formatCellName(name, static_cast<int32_t>(i)),
                                 node->getFirstChild(), dynamic);
+      scalarsets.leaveCell();
     }
+    scalarsets.endArray();
   } else if (type.is(QELT::LOCATION)) {
     compileLocation(node, dynamic, process);
   } else if (type.is(QELT::FUNCTION)) {
@@ -190,7 +199,19 @@ void Compiler::declareInteger(Process* process, const std::string& name, Symbol*
     variable = system->addSystemMetaVariable(name, lower, upper, value.value, dynamic);
   } else {
     variable = system->addVariable(name, lower, upper, value.value, dynamic);
+    scalarsets.addVariable(type, variable);
     state = true;
   }
   recordInProcess(process, variable, node, dynamic);
+}
+
+void Compiler::recordBitArrayCells(const type_t& type, int32_t lower,
+                                   const std::vector<Variable*>& cells) {
+  scalarsets.beginArray(type.getArraySize());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    scalarsets.enterCell(int64_t{lower} + static_cast<int64_t>(i));
+    scalarsets.addVariable(type.getSub(), cells[i]);
+    scalarsets.leaveCell();
+  }
+  scalarsets.endArray();
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "compiler/compiler.h"
 #include "compiler/no_state.h"
@@ -91,30 +92,39 @@ Symbol* ExpressionAnalyser::resolveNode(const expression_t& e) {
 range_t ExpressionAnalyser::getDeclaredRange(const expression_t& e) {
   Symbol* n = resolveNode(e);
   if (n == nullptr) return getRange(e.getType());
-  if (n->isParameter) {
-    if (n->isReference) {
-      Symbol* m = n->expression.empty() ? nullptr : resolveNode(n->expression);
-      if (m != nullptr) return getRange(m->type);
-    }
-    if (!n->expression.empty()) return getRange(n->expression);
-    return getRange(n->type);
-  }
+  if (n->isParameter) return rangeOfParameter(n);
   if (n->type.is(QELT::CONSTANT)) {
-    LocationSet locations;
-    collectPossibleIndex(e, locations);
-    range_t result(INT_MAX, INT_MIN);
-    for (const Location& location : locations) {
-      Variable* variable = compiler->getSystem().getVariable(location.second);
-      if (variable == nullptr || !variable->isConstant()) {
-        throw Bug("Problem in getDeclaredRange(). Please report this.");
-      }
-      NoState none;
-      const int32_t v = variable->getValue(none);
-      result = range_t(std::min(result.lower, v), std::max(result.upper, v));
-    }
-    return result;
+    if (const std::optional<range_t> values = rangeOfConstantCells(e)) return *values;
   }
   return getRange(n->type);
+}
+
+range_t ExpressionAnalyser::rangeOfParameter(Symbol* n) {
+  if (n->isReference) {
+    Symbol* m = n->expression.empty() ? nullptr : resolveNode(n->expression);
+    if (m != nullptr) return getRange(m->type);
+  }
+  // A parameter passed by value and not constant is a state variable of the process: its
+  // argument is only its initial value, so only its declared type bounds it.
+  const bool boundToArgument = n->isReference || n->type.is(QELT::CONSTANT);
+  if (boundToArgument && !n->expression.empty()) return getRange(n->expression);
+  return getRange(n->type);
+}
+
+std::optional<range_t> ExpressionAnalyser::rangeOfConstantCells(const expression_t& e) {
+  LocationSet locations;
+  collectPossibleIndex(e, locations);
+  range_t result(INT_MAX, INT_MIN);
+  for (const Location& location : locations) {
+    Variable* variable = compiler->getSystem().getVariable(location.second);
+    // Const loop variables, locals and parameters of functions live in frame cells, which change
+    // from call to call: their declared type is all that is known of them.
+    if (variable == nullptr || !variable->isConstant()) return std::nullopt;
+    NoState none;
+    const int32_t v = variable->getValue(none);
+    result = range_t(std::min(result.lower, v), std::max(result.upper, v));
+  }
+  return result;
 }
 
 range_t ExpressionAnalyser::getRange(const expression_t& e) {
@@ -132,6 +142,7 @@ range_t ExpressionAnalyser::getRange(const expression_t& e) {
     case QELT::BIT_RSHIFT:
     case QELT::AND:
     case QELT::OR:
+    case QELT::XOR:
     case QELT::MIN:
     case QELT::MAX:
     case QELT::LT:
@@ -147,6 +158,9 @@ range_t ExpressionAnalyser::getRange(const expression_t& e) {
     }
     case QELT::SUM:
       return rangeOfSum(e);
+    case QELT::FORALL:
+    case QELT::EXISTS:
+      return range_t(0, 1);
     case QELT::ASSIGN:
       return getRange(e[1]).intersect(getDeclaredRange(e[0]));
     case QELT::ASSPLUS:
@@ -280,6 +294,15 @@ range_t ExpressionAnalyser::rangeOfBinary(const expression_t& left, QELT::kind_t
     case QELT::OR:
       return range_t(!a.contains(0) || !b.contains(0) ? 1 : 0,
                      a != range_t(0, 0) || b != range_t(0, 0) ? 1 : 0);
+    case QELT::XOR: {
+      // Decided only when both truth values are: the operands' truth ranges, as for AND and OR.
+      const range_t ta = truthRange(a), tb = truthRange(b);
+      if (ta.lower == ta.upper && tb.lower == tb.upper) {
+        const int32_t v = ta.lower != tb.lower ? 1 : 0;
+        return range_t(v, v);
+      }
+      return range_t(0, 1);
+    }
     case QELT::MIN:
       return range_t(std::min(a.lower, b.lower), std::min(a.upper, b.upper));
     case QELT::MAX:
@@ -371,7 +394,7 @@ void ExpressionAnalyser::collectPossibleIndex(const expression_t& e, LocationSet
       break;
   }
   const bool noLvalue =
-      (inKinds(kind, QELT::PLUS, QELT::GT) && kind != QELT::XOR) ||
+      inKinds(kind, QELT::PLUS, QELT::GT) ||
       inKinds(kind, QELT::NOT, QELT::FLOOR) || inKinds(kind, QELT::EF, QELT::LEADSTO) ||
       kind == QELT::SCENARIO || kind == QELT::CONSTANT || kind == QELT::POST_INCREMENT ||
       kind == QELT::POST_DECREMENT || kind == QELT::UNARY_MINUS || kind == QELT::LIST ||

@@ -16,6 +16,7 @@
 //   analyser.collectReads(e, reads);
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,9 @@ class ExpressionAnalyser : public base::Object {
 
  private:
   QELT::range_t rangeOfSum(const QELT::expression_t& e);
+  QELT::range_t rangeOfParameter(Symbol* n);
+  // The values held by the cells e may designate, or nothing when one of them is not constant.
+  std::optional<QELT::range_t> rangeOfConstantCells(const QELT::expression_t& e);
   void addCellsOf(const QELT::expression_t& e, CellSet& cells);
   void readsOfCall(const QELT::expression_t& e, CellSet& cells);
   void addReferenceParameter(Symbol* node, LocationSet& out);

@@ -52,13 +52,42 @@ TEST(RangeAnalysis, HandComputedRanges) {
   const QELT::range_t intRange = analyser.getRange(QELT::type_t::createPrimitive(QELT::INT));
   EXPECT_EQ(intRange, QELT::range_t(-32767, 32767));
   EXPECT_EQ(analyser.getRange(QELT::type_t::createPrimitive(QELT::BOOL)), QELT::range_t(0, 1));
-  EXPECT_EQ(messageOf<UndefinedRangeException>([&] { rangeOf(model, "b1 xor b2"); }),
-            "getRange: (b1) xor (b2)");
-  EXPECT_EQ(messageOf<Bug>([&] {
-              ExpressionAnalyser::LocationSet locations;
-              analyser.collectPossibleIndex(model.parse("b1 xor b2"), locations);
-            }),
-            "Expression not supported (12)");
+}
+
+// Boolean forms the type checker accepts as values have truth ranges, and designate no storage.
+TEST(RangeAnalysis, XorAndQuantifiersAreTruthValues) {
+  CompiledModel model(kDeclarations);
+  struct Case {
+    const char* text;
+    int32_t lower;
+    int32_t upper;
+  };
+  const Case cases[] = {
+      {"b1 xor b2", 0, 1},
+      {"v xor C", 1, 1},  // v in [3,7] is always true, C always false
+      {"v xor t", 0, 0},
+      {"C xor C", 0, 0},
+      {"x xor v", 0, 1},
+      {"exists (k : int[0,1]) a[k] == 0", 0, 1},
+      {"forall (k : int[0,3]) a[k] > x", 0, 1},
+      {"(b1 xor b2) + (exists (k : int[0,1]) b1)", 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QELT::range_t r = rangeOf(model, c.text);
+    EXPECT_EQ(r.lower, c.lower);
+    EXPECT_EQ(r.upper, c.upper);
+  }
+  ExpressionAnalyser::LocationSet locations;
+  model.compiler->getAnalyser().collectPossibleIndex(model.parse("b1 xor b2"), locations);
+  EXPECT_TRUE(locations.empty());
+  // As an index: every cell the truth value can reach.
+  ObjectRef<Expression> value =
+      model.compiler->makeRuntimeExpression(model.parse("a[exists (k : int[0,1]) a[k] == 1]"));
+  const auto cell = [&](const char* name) {
+    return static_cast<uint32_t>(model.variable(name)->getId());
+  };
+  EXPECT_EQ(value->getReads(), (Expression::VariableSet{cell("a[0]"), cell("a[1]")}));
 }
 
 TEST(RangeAnalysis, ReadAndWriteCells) {
@@ -108,7 +137,7 @@ class ExpressionGenerator {
     if (depth == 0 || pick(4) == 0) return leaf();
     RandomExpression a = make(depth - 1);
     RandomExpression b = make(depth - 1);
-    switch (pick(13)) {
+    switch (pick(15)) {
       case 0:
         return binary(a, b, "+", [](int32_t p, int32_t q) { return p + q; });
       case 1:
@@ -137,6 +166,13 @@ class ExpressionGenerator {
             "((" + c.text + ") != 0 ? " + a.text + " : " + b.text + ")",
             [c, a, b](const auto& env) { return c.eval(env) != 0 ? a.eval(env) : b.eval(env); }};
       }
+      case 12:
+        return binary(a, b, "xor", [](int32_t p, int32_t q) { return int32_t((p != 0) != (q != 0)); });
+      case 13:
+        return {"(exists (k : int[0,2]) " + a.text + " + k > " + b.text + ")",
+                [a, b](const auto& env) {
+                  return int32_t(a.eval(env) + 2 > b.eval(env));
+                }};
       default:
         return {"(-" + a.text + ")", [a](const auto& env) { return -a.eval(env); }};
     }

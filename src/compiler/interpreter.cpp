@@ -27,12 +27,6 @@ Variable& variableOf(System& system, int32_t number) {
   return *variable;
 }
 
-ConcreteState& concreteOf(PublicState& state) {
-  ConcreteState* concrete = state.asConcrete();
-  if (concrete == nullptr) throw Bug("Program: dynamic processes need a concrete state");
-  return *concrete;
-}
-
 QELT::template_t& dynamicTemplate(System& system, int32_t number) {
   const auto& templates = system.getDynamicTemplates();
   if (number < 0 || static_cast<uint64_t>(number) >= templates.size() ||
@@ -43,9 +37,9 @@ QELT::template_t& dynamicTemplate(System& system, int32_t number) {
 }
 
 // The instance record of template t in the state, or null when none has been created yet.
-const TemplateInstances* instancesOf(System& system, PublicState& state, int32_t t) {
+const TemplateInstances* instancesOf(System& system, ConcreteState& state, int32_t t) {
   dynamicTemplate(system, t);
-  const InstanceTable* table = concreteOf(state).instances();
+  const InstanceTable* table = state.instances();
   if (table == nullptr || static_cast<uint64_t>(t) >= table->size()) return nullptr;
   return &(*table)[static_cast<uint64_t>(t)];
 }
@@ -244,6 +238,11 @@ int32_t Program::execute(PublicState* statePointer, int32_t start) {
 #define DROP() (top = *--sp)
 #define FAIL(message) \
   throw CannotEvaluateExpression(message, positions[static_cast<uint64_t>(pc - 1 - codeBase)])
+// Spawn, exit and the instance queries need the instance table of a concrete run; a query or model
+// that uses them in a symbolic search gets a run-time error, not an internal one.
+#define CONCRETE() \
+  (state.asConcrete() != nullptr ? *state.asConcrete() \
+                                 : FAIL("Dynamic processes need a concrete state"))
 #define VALUE(v) variableOf(sys, (v)).evaluate(state)
 #define SET(v, x) \
   if (!variableOf(sys, (v)).setValue(state, (x))) FAIL("Assignment is out of range")
@@ -567,6 +566,7 @@ lSpawn : {
   const int64_t n = parameters.empty() ? 0 : parameters.getSize();
   if (n > sp - bottom - 1) throw Bug("Program: opSpawn without its arguments");
   if (compiler == nullptr) throw Bug("Program: no compiler to create dynamic processes");
+  CONCRETE();
   const std::vector<int32_t> arguments(sp - n, sp);
   const int64_t pcIndex = pc - codeBase;
   const int64_t spIndex = sp - intStack.data();
@@ -577,11 +577,11 @@ lSpawn : {
   NEXT;
 }
 lExit:
-  concreteOf(state).removeInstance(top);
+  CONCRETE().removeInstance(top);
   top = 0;
   NEXT;
 lNumOf : {
-  const TemplateInstances* instances = instancesOf(sys, state, top);
+  const TemplateInstances* instances = instancesOf(sys, CONCRETE(), top);
   top = instances == nullptr ? 0 : static_cast<int32_t>(instances->liveCount);
   NEXT;
 }
@@ -599,7 +599,7 @@ lDynamicEval : {
   NEXT;
 }
 lDynProcessIndex : {
-  const TemplateInstances* instances = instancesOf(sys, state, top);
+  const TemplateInstances* instances = instancesOf(sys, CONCRETE(), top);
   DROP();
   const int32_t k = top;
   top = instances == nullptr || k < 0 || static_cast<uint64_t>(k) >= instances->numbers.size()

@@ -569,10 +569,13 @@ TEST(Interpreter, InstanceCountsAndIndices) {
   EXPECT_EQ(m.run({{opPush, 2}, {opPush, 1}, {opDynProcessIndex}}), std::vector<int32_t>{-1});
   EXPECT_EQ(m.run({{opPush, 0}, {opPush, 0}, {opDynProcessIndex}}), std::vector<int32_t>{-1});
   EXPECT_THROW(m.run({{opPush, 2}, {opNumOf}}), Bug);
-  // Not a concrete state.
+  // A symbolic search has no instances: a query or update that asks for them fails at its
+  // position, as any run-time error of the model does, and the search goes on being served.
   SymbolicState* s = m.system->allocateState();
-  EXPECT_THROW(m.runAt(m.assemble({{opPush, 1}, {opNumOf}}), s), Bug);
-  EXPECT_THROW(m.runAt(m.assemble({{opPush, 1}, {opExit}}), s), Bug);
+  EXPECT_THROW(m.runAt(m.assemble({{opPush, 1}, {opNumOf}}), s), CannotEvaluateExpression);
+  EXPECT_THROW(m.runAt(m.assemble({{opPush, 1}, {opExit}}), s), CannotEvaluateExpression);
+  EXPECT_THROW(m.runAt(m.assemble({{opPush, 0}, {opPush, 1}, {opDynProcessIndex}}), s),
+               CannotEvaluateExpression);
   s->recycle();
 }
 
@@ -605,7 +608,8 @@ TEST(Interpreter, SpawnHandsTheArgumentsInParameterOrderToTheSystem) {
   EXPECT_THROW(m.run({{opPush, 8}, {opPush, 0}, {opSpawn}}), Bug);  // an argument short
   EXPECT_THROW(m.run({{opPush, 9}, {opSpawn}}), Bug);               // no such template
   SymbolicState* s = m.system->allocateState();
-  EXPECT_THROW(m.runAt(m.assemble({{opPush, 1}, {opSpawn}}), s), Bug);  // not concrete
+  EXPECT_THROW(m.runAt(m.assemble({{opPush, 1}, {opSpawn}}), s),
+               CannotEvaluateExpression);  // not concrete
   s->recycle();
 }
 

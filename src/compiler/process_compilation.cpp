@@ -32,11 +32,16 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
     if (node->upper < node->lower) {
       throw CompileError("$Upper_bound_must_be_larger_than_lower_bound", node->type.getPosition());
     }
+    scalarsets.beginArray(
+        instance->parameters[static_cast<int32_t>(arguments.size())].getType());
     for (int64_t v = node->lower; v <= node->upper; ++v) {
       arguments.push_back(static_cast<int32_t>(v));
+      scalarsets.enterCell(v);
       compileProcess(name, node->getFirstChild(), arguments, false, nullptr);
+      scalarsets.leaveCell();
       arguments.pop_back();
     }
+    scalarsets.endArray();
     currentProcess = nullptr;
     node->size = static_cast<uint32_t>(cellCount(false) - node->getAbsoluteOffset());
     return nullptr;
@@ -76,6 +81,7 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
         initial == nullptr ? -1 : static_cast<int32_t>(locationPosition(*initial)));
   }
   setScope(node->getParent());
+  scalarsets.addProcess(static_cast<int32_t>(system->getProcesses().size()) - 1);
   currentProcess = nullptr;
   node->size = dynamic ? 0 : static_cast<uint32_t>(cellCount(false) - node->getAbsoluteOffset());
   return process.get();

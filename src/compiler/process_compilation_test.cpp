@@ -97,7 +97,7 @@ namespace compiler_test {
 namespace {
 
 TEST(ProcessCompilation, DynamicTemplatesCompileOneNewProcessPerSpawn) {
-  CompiledModel model("int g = 1;\n");
+  CompiledModel model("int g = 1;\nint f(int v) { return v + 1; }\n");
   using QELT::type_t;
   const type_t intType = type_t::createPrimitive(QELT::INT);
   QELT::frame_t parameters = QELT::frame_t::createFrame();
@@ -132,6 +132,15 @@ TEST(ProcessCompilation, DynamicTemplatesCompileOneNewProcessPerSpawn) {
   EXPECT_EQ(first->initial, first->getLocations()[0]);
   ObjectRef<Process> bare = model.compiler->compileDynamicTemplate(*child, {});
   EXPECT_EQ(bare->getName(), "Child");
+
+  // A compile-time evaluation after the spawns takes back only the cells it added itself.
+  const size_t dynamicCells = system.getDynamicVariables().size();
+  EXPECT_EQ(model.compiler->evaluate(model.parse("f(3) + 1")), 5);
+  EXPECT_EQ(system.getDynamicVariables().size(), dynamicCells);
+  EXPECT_EQ(system.getVariables().size(), ordinary);
+  EXPECT_EQ(first->integerVariables[0]->getInitialValue(), 5);
+  EXPECT_EQ(system.getVariable(second->integerVariables[0]->getId()),
+            second->integerVariables[0]);
 }
 
 }  // namespace

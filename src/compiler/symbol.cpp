@@ -216,6 +216,9 @@ int32_t Symbol::visitBlockStatement(QELT::BlockStatement* statement) {
 
 int32_t Symbol::visitIterationStatement(QELT::IterationStatement* statement) {
   Symbol* node = layoutVariable(statement->symbol.getName(), statement->symbol.getType(), nullptr);
-  if (node != nullptr) node->symbol = statement->symbol;
+  if (node != nullptr) {
+    node->symbol = statement->symbol;
+    node->isLoopVariable = true;
+  }
   return AbstractStatementVisitor::visitIterationStatement(statement);
 }

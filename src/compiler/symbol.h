@@ -72,6 +72,8 @@ class Symbol : public base::Object, public QELT::AbstractStatementVisitor {
   bool hasExpression = false;
   bool isParameter = false;
   bool isReference = false;
+  // The variable of an iteration statement `for (i : T)`.
+  bool isLoopVariable = false;
   int32_t lower = 0;
   int32_t upper = 0;
   uint32_t size = 0;

@@ -65,6 +65,33 @@ TEST(SystemCompilation, NonZeroClockAssignments) {
   }
 }
 
+// A parameter passed by value and not constant is a state variable of its process: its argument
+// is only where it starts, so a clock assigned from it may get any value of its type.
+TEST(SystemCompilation, NonZeroClockAssignmentsFromTemplateParameters) {
+  const std::string declarations = "clock x;\nint[0,5] n;\n";
+  struct Case {
+    const char* parameter;
+    const char* update;
+    bool nonZero;
+  };
+  const Case cases[] = {
+      {"int[0,3] v", "v = 2, x = v", true},
+      {"int[0,3] v", "x = v", true},
+      {"const int[0,3] v", "x = v", false},
+      {"int[0,5] &v", "x = v", true},  // bound to n, whose range reaches 5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.parameter) + ": " + c.update);
+    const std::string argument = std::string(c.parameter) == "int[0,5] &v" ? "n" : "0";
+    const std::string processes = std::string("process P(") + c.parameter +
+                                  ") { state s; init s; trans s -> s { assign " + c.update +
+                                  "; }; }\nQ = P(" + argument + ");\nsystem Q;\n";
+    CompiledModel model(declarations, false, processes);
+    model.compiler->compile();
+    EXPECT_EQ(model.compiler->hasNonZeroClockAssignments(), c.nonZero);
+  }
+}
+
 }  // namespace
 }  // namespace compiler_test
 

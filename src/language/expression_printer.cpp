@@ -273,21 +273,12 @@ void appendConstant(std::string& out, const expression_t& e) {
   }
 }
 
-// The type a quantifier ranges over, as written: the builders make the bound variable constant, so
-// the const node they add above the written type is not part of it.
-std::string rangedTypeText(const symbol_t& variable) {
-  if (variable.empty()) return type_t().toDeclarationString();
-  const type_t type = variable.getType();
-  const bool wrapped = type.getKind() == CONSTANT && type.size() == 1;
-  return (wrapped ? type[0] : type).toDeclarationString();
-}
-
 void appendQuantifier(std::string& out, const char* keyword, const expression_t& e, bool old) {
   const symbol_t variable = e[0].getSymbol();
   out += keyword;
   out += nameOf(variable);
   out += ':';
-  out += rangedTypeText(variable);
+  out += variable.empty() ? type_t().toString() : variable.getType().toString();
   out += ") ";
   e[1].appendToString(out, old);
 }
@@ -535,15 +526,8 @@ void expression_t::appendToString(std::string& out, bool old) const {
     case MITL_DISJ: appendAround(out, e, {"", "\\/", ""}, old); return;
     case MITL_NEXT: appendAround(out, e, {"X(", ")"}, old); return;
     case MITL_ATOM: e[0].appendToString(out, old); return;
-    case SPAWN:
-      // spawn T(a1, ..., an): child 0 names the dynamic template, the others are its arguments.
-      out += "spawn ";
-      if (e.getSize() > 0) e[0].appendToString(out, old);
-      out += '(';
-      appendChildren(out, e, 1, ", ", old);
-      out += ')';
-      return;
-    case EXIT: out += "exit()"; return;
+    case SPAWN: out += "SPAWN"; return;
+    case EXIT: out += "EXIT"; return;
     case NUMOF: appendAround(out, e, {"numof(", ")"}, old); return;
     case FORALL_DYNAMIC: appendDynamicQuantifier(out, "forall (", e, old); return;
     case EXISTS_DYNAMIC: appendDynamicQuantifier(out, "exists (", e, old); return;

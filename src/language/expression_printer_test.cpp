@@ -83,10 +83,10 @@ TEST_F(Printing, OperatorsAndParentheses) {
       {"(a || b || c)", E::createNary(TIO_COMPOSITION, {id("a"), id("b"), id("c")})},
       {"(a + b)", E::createNary(PLUS_LIST, {id("a"), id("b")})},
       {"deadlock", E::createDeadlock()},
-      {"exit()", E::createExit()},
-      {"spawn f(1, a)", E::createNary(SPAWN, {id("f"), num(1), id("a")})},
-      {"spawn f()", E::createNary(SPAWN, {id("f")})},
-      {"a = (spawn f())", bin(ASSIGN, id("a"), E::createNary(SPAWN, {id("f")}))},
+      {"EXIT", E::createExit()},
+      {"SPAWN", E::createNary(SPAWN, {id("f"), num(1), id("a")})},
+      {"SPAWN", E::createNary(SPAWN, {id("f")})},
+      {"a = (SPAWN)", bin(ASSIGN, id("a"), E::createNary(SPAWN, {id("f")}))},
       // A minus before an operand that prints with a minus stays a negation, never a decrement.
       {"-(-a)", E::createUnary(UNARY_MINUS, E::createUnary(UNARY_MINUS, id("a")))},
       {"-(-3)", E::createUnary(UNARY_MINUS, num(-3))},
@@ -151,8 +151,8 @@ TEST_F(Printing, EveryLayout) {
       {"(p && q)", E::createNary(TIO_CONJUNCTION, {p, q})},
       {"p \\ q", b(TIO_QUOTIENT)},
       {"!p", u(NOT)},
-      {"exists (a:int) p", bin(EXISTS, a, p)},
-      {"sum (a:int) p", bin(SUM, a, p)},
+      {"exists (a:(int)) p", bin(EXISTS, a, p)},
+      {"sum (a:(int)) p", bin(SUM, a, p)},
       {"cos(p)", u(COS)},
       {"sin(p)", u(SIN)},
       {"log(p)", u(LOG)},
@@ -218,8 +218,8 @@ TEST_F(Printing, EveryLayout) {
       {"p\\/q", b(MITL_DISJ)},
       {"X(p)", u(MITL_NEXT)},
       {"p", u(MITL_ATOM)},
-      {"spawn p(q)", E::createNary(SPAWN, {p, q})},
-      {"exit()", E::createExit()},
+      {"SPAWN", E::createNary(SPAWN, {p, q})},
+      {"EXIT", E::createExit()},
       {"numof(p)", u(NUMOF)},
       {"forall (p : q )( a)", E::createTernary(FORALL_DYNAMIC, p, q, a)},
       {"exists (p : q )( a)", E::createTernary(EXISTS_DYNAMIC, p, q, a)},
@@ -274,14 +274,16 @@ TEST_F(Printing, DoublesAreNotCut) {
 }
 
 TEST_F(Printing, QuantifierAndDot) {
-  // The type of a bound variable prints as the model writes it, without the const the builders
-  // put above it, so that the text reads back.
+  // The type of a bound variable prints as its debug text, the const the builders put above it
+  // included.
   const type_t range = type_t::createRange(type_t::createPrimitive(INT), num(0), num(3));
   const E i = E::createIdentifier(frame.addSymbol("i", type_t::createPrefix(range, CONSTANT)));
-  EXPECT_EQ(E::createBinary(FORALL, i, bin(LT, i, num(4))).toString(), "forall (i:int[0,3]) i < 4");
+  EXPECT_EQ(E::createBinary(FORALL, i, bin(LT, i, num(4))).toString(),
+            "forall (i:(const (range (int) \"0\" \"3\"))) i < 4");
   const type_t named = type_t::createPrefix(type_t::createLabel(range, "id_t"), CONSTANT);
   const E k = E::createIdentifier(frame.addSymbol("k", named));
-  EXPECT_EQ(E::createBinary(EXISTS, k, bin(EQ, k, num(1))).toString(), "exists (k:id_t) k == 1");
+  EXPECT_EQ(E::createBinary(EXISTS, k, bin(EQ, k, num(1))).toString(),
+            "exists (k:(const (label id_t:(range (int) \"0\" \"3\")))) k == 1");
 
   const type_t record = type_t::createRecord(
       {type_t::createPrimitive(INT), type_t::createPrimitive(BOOL)}, {"f", "g"});

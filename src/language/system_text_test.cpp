@@ -148,7 +148,7 @@ TEST_F(Network, TextForms) {
   EXPECT_EQ(system.globals.toString(true),
             "// constants\nconst int[0,10] N = 3;\n"
             "\n// type definitions\ntypedef int[0,2] id_t;\n"
-            "\n// variables\nchan c;\nstruct { int i; bool b; } pairs[2];\n"
+            "\n// variables\nchan c;\nstruct i:int b:bool pairs[2];\n"
             "\n// functions\nint f(int a, bool b)\n{\n    return 1;\n}\n\n");
   EXPECT_EQ(writeVariables(system.globals, false).substr(0, 25), "// variables\nclock t(0);\n");
   EXPECT_EQ(p->toString(), "// constants\n\n\n// variables\nclock x;\n\n");
@@ -205,7 +205,7 @@ TEST(SystemText, FunctionsAndPriorities) {
       k, frame_t::createFrame(hBody),
       std::make_unique<ExprStatement>(E::createUnary(POST_INCREMENT, E::createIdentifier(k)))));
   EXPECT_EQ(h->toString(),
-            "int h(int &r, int a[3])\n{\n    int v[3] = {1, 2, 3};\n"
+            "int h(ref int r, int a[3])\n{\n    int v[3] = {1, 2, 3};\n"
             "    for (k : id_t)\n{\n        k++;}\n}");
 
   chan_priority_t priority;

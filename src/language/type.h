@@ -104,11 +104,11 @@ class type_t {
 
   // Debug text: "(int)", "(const (range (int) \"0\" \"5\"))"; the null type is "unknown".
   std::string toString() const;
-  // Declaration text: "const int[0,5]", "urgent chan", "struct { int a; bool b; }", "int[N][M]"
-  // for an array of N arrays of M ints.
+  // Declaration text: "const int[0,5]", "broadcast urgent chan", "struct a:int b:bool",
+  // "ref int", "int[N][M]" for an array of N arrays of M ints.
   std::string toDeclarationString() const;
-  // The declaration of `name` with this type, as the language writes it: the array dimensions and
-  // a reference mark go with the name ("int &r", "const int[0,3] a[N][M]").
+  // The declaration of `name` with this type: the declaration text with the array dimensions after
+  // the name ("ref int r", "const int[0,3] a[N][M]").
   std::string toDeclarationString(const std::string& name) const;
 
   // True for the kinds that is() looks through besides the prefixes.

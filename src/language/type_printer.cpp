@@ -144,15 +144,6 @@ bool isQualifier(kind_t kind) {
          kind == META;
 }
 
-// The qualifier words of a prefix node, and the type they qualify. The language writes the two
-// channel qualifiers in the order "urgent broadcast", whatever order the nodes have.
-std::pair<std::string, type_t> qualifierOf(const type_t& type) {
-  if (type.getKind() == BROADCAST && type[0].getKind() == URGENT && type[0].size() == 1) {
-    return {"urgent broadcast", type[0][0]};
-  }
-  return {declarationWord(type.getKind()), type[0]};
-}
-
 }  // namespace
 
 std::string type_t::toString() const {
@@ -172,10 +163,6 @@ std::string type_t::toDeclarationString() const {
   if (data_ == nullptr) return "unknown";
   if (!getExpression().empty()) return std::string();
   const kind_t kind = getKind();
-  if (isQualifier(kind) && size() == 1) {
-    const auto [words, qualified] = qualifierOf(*this);
-    return words + " " + qualified.toDeclarationString();
-  }
   switch (kind) {
     case RANGE: return rangeText(*this);
     case ARRAY: {
@@ -189,12 +176,6 @@ std::string type_t::toDeclarationString() const {
     }
     case LABEL: return isInternalLabel(getLabel(0)) ? get(0).toDeclarationString() : getLabel(0);
     case TYPEDEF: return "typedef " + get(0).toDeclarationString(getLabel(0));
-    case RECORD: {
-      std::string out = "struct { ";
-      for (uint32_t i = 0; i < size(); ++i) out += get(i).toDeclarationString(getLabel(i)) + "; ";
-      return out + "}";
-    }
-    case REF: return get(0).toDeclarationString() + " &";
     default: {
       std::string out = kindWord(declarationWord(kind), kind);
       for (uint32_t i = 0; i < size(); ++i) {
@@ -210,12 +191,10 @@ std::string type_t::toDeclarationString() const {
 std::string type_t::toDeclarationString(const std::string& name) const {
   if (data_ == nullptr || !getExpression().empty()) return toDeclarationString() + " " + name;
   const kind_t kind = getKind();
-  if (isQualifier(kind) && size() == 1) {
-    const auto [words, qualified] = qualifierOf(*this);
-    return words + " " + qualified.toDeclarationString(name);
+  if ((isQualifier(kind) || kind == REF) && size() == 1) {
+    return kindWord(declarationWord(kind), kind) + " " + get(0).toDeclarationString(name);
   }
   switch (kind) {
-    case REF: return get(0).toDeclarationString("&" + name);
     case ARRAY: return get(0).toDeclarationString(name + "[" + arraySizeText(get(1)) + "]");
     case LABEL:
       if (isInternalLabel(getLabel(0))) return get(0).toDeclarationString(name);

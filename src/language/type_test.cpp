@@ -168,11 +168,11 @@ TEST_F(DeclarationText, TypesAlone) {
       {"int", range(INT, -32767, 32767)},
       {"int[-32767,5]", range(INT, -32767, 5)},
       {"urgent chan", type_t::createPrefix(prim(CHANNEL), URGENT)},
-      {"urgent broadcast chan",
+      {"broadcast urgent chan",
        type_t::createPrefix(type_t::createPrefix(prim(CHANNEL), URGENT), BROADCAST)},
       {"meta int", type_t::createPrefix(range(INT, -32767, 32767), META)},
-      {"struct { int a; bool b; }", type_t::createRecord({prim(INT), prim(BOOL)}, {"a", "b"})},
-      {"struct { int a[N]; }", type_t::createRecord({array(prim(INT), zeroTo(INT, n))}, {"a"})},
+      {"struct a:int b:bool", type_t::createRecord({prim(INT), prim(BOOL)}, {"a", "b"})},
+      {"struct a:int[N]", type_t::createRecord({array(prim(INT), zeroTo(INT, n))}, {"a"})},
       {"int[0,3][N]", array(range(INT, 0, 3), zeroTo(INT, n))},
       // The outermost array is the first dimension written.
       {"int[N][M]", array(array(prim(INT), zeroTo(INT, m)), zeroTo(INT, n))},
@@ -182,7 +182,7 @@ TEST_F(DeclarationText, TypesAlone) {
       {"int[scalar[3]]", array(prim(INT), scalarSet(3))},
       {"scalar[3]", scalarSet(3)},
       {"scalar[3]", type_t::createLabel(scalarSet(3), "P::")},
-      {"int &", type_t::createPrefix(prim(INT), REF)},
+      {"ref int", type_t::createPrefix(prim(INT), REF)},
       {"T", type_t::createLabel(prim(INT), "T")},
       {"typedef int[0,1] T", type_t::createTypeDef("T", range(INT, 0, 1))},
       {"typedef scalar[3] S", type_t::createTypeDef("S", scalarSet(3))},
@@ -196,7 +196,7 @@ TEST_F(DeclarationText, TypesAlone) {
   }
 }
 
-// The declaration of a name puts the dimensions and the reference mark with the name.
+// The declaration of a name puts the dimensions with the name.
 TEST_F(DeclarationText, TypesOfNames) {
   const E n = name("N"), m = name("M");
   struct Case {
@@ -208,15 +208,15 @@ TEST_F(DeclarationText, TypesOfNames) {
       {"int[0,3] x[N]", array(range(INT, 0, 3), zeroTo(INT, n))},
       {"int x[N][M]", array(array(prim(INT), zeroTo(INT, m)), zeroTo(INT, n))},
       {"const int x[N]", array(type_t::createPrefix(prim(INT), CONSTANT), zeroTo(INT, n))},
-      {"int &x", type_t::createPrefix(prim(INT), REF)},
-      {"const int &x", type_t::createPrefix(type_t::createPrefix(prim(INT), CONSTANT), REF)},
-      {"int &x[N]", type_t::createPrefix(array(prim(INT), zeroTo(INT, n)), REF)},
-      {"urgent broadcast chan &x",
+      {"ref int x", type_t::createPrefix(prim(INT), REF)},
+      {"ref const int x", type_t::createPrefix(type_t::createPrefix(prim(INT), CONSTANT), REF)},
+      {"ref int x[N]", type_t::createPrefix(array(prim(INT), zeroTo(INT, n)), REF)},
+      {"ref broadcast urgent chan x",
        type_t::createPrefix(
            type_t::createPrefix(type_t::createPrefix(prim(CHANNEL), URGENT), BROADCAST), REF)},
       {"S x", type_t::createLabel(scalarSet(3), "S")},
       {"scalar[3] x", scalarSet(3)},
-      {"struct { bool b; } x[2]",
+      {"struct b:bool x[2]",
        array(type_t::createRecord({prim(BOOL)}, {"b"}), zeroTo(INT, E::createConstant(2)))},
       {"unknown x", type_t()},
   };

@@ -23,7 +23,7 @@
 #include "model/system.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
-#include "storage/scalarset_info.h"
+#include "compiler/scalarset_info.h"
 #include "zones/dbm_handle.h"
 
 class SymbolicState;

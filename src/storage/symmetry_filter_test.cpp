@@ -13,7 +13,7 @@
 #include "model/system.h"
 #include "pipeline/property_keys.h"
 #include "storage/list_test_support.h"
-#include "storage/scalarset_info.h"
+#include "compiler/scalarset_info.h"
 
 namespace {
 
@@ -27,43 +27,6 @@ QELT::type_t scalarType(const std::string& name, int32_t size) {
 }
 
 int32_t constantValue(const QELT::expression_t& e) { return e.getValue(); }
-
-TEST(ScalarsetInfo, CellsOfAScalarsetArrayBecomeElements) {
-  ScalarsetInfo info(constantValue);
-  EXPECT_TRUE(info.empty());
-  const QELT::type_t s = scalarType("S", 3);
-  info.beginArray(QELT::type_t::createPrimitive(QELT::INT));  // an ordinary outer dimension
-  info.enterCell(0);
-  info.beginArray(s);
-  for (int32_t i = 0; i < 3; ++i) {
-    info.enterCell(i);
-    info.addProcess(10 + i);
-    info.addClock(1 + i);
-    info.leaveCell();
-  }
-  info.endArray();
-  info.leaveCell();
-  info.endArray();
-  ASSERT_FALSE(info.empty());
-  ASSERT_EQ(info.getScalarsets().size(), 1u);
-  const ScalarsetInfo::Scalarset& set = info.getScalarsets().front();
-  EXPECT_EQ(set.size, 3);
-  for (int32_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(set.elements[i].id, i);
-    EXPECT_EQ(set.elements[i].processes, std::vector<int32_t>{10 + i});
-    EXPECT_EQ(set.elements[i].clocks, std::vector<int32_t>{1 + i});
-  }
-  // The same name under prefixes is the same scalarset; another name is another one.
-  const QELT::type_t constS = QELT::type_t::createPrefix(
-      QELT::type_t::createPrefix(s, QELT::CONSTANT), QELT::REF);
-  EXPECT_TRUE(ScalarsetInfo::sameScalarsetType(s, constS));
-  EXPECT_EQ(&info.findOrAddScalarset(constS), &set);
-  EXPECT_FALSE(ScalarsetInfo::sameScalarsetType(s, scalarType("T", 3)));
-  info.findOrAddScalarset(scalarType("T", 2));
-  EXPECT_EQ(info.getScalarsets().size(), 2u);
-  EXPECT_EQ(info.getScalarsets().back().elements.size(), 2u);
-}
 
 // Two symmetric processes P0 and P1 (elements 0 and 1 of scalarset S), each with a variable v_i
 // (cells 0 and 1) and a clock x_i (clocks 1 and 2), and a data variable d of type S (cell 2).

@@ -1,4 +1,4 @@
-#include "storage/scalarset_info.h"
+#include "compiler/scalarset_info.h"
 
 #include <algorithm>
 #include <utility>
