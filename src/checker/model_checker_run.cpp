@@ -107,11 +107,17 @@ void ModelChecker::execute(AbstractJob& runJob, const ExtrapolationInfo& queryBo
   try {
     executePrepared(runJob, queryBounds);
   } catch (const CompileError& e) {
+    lastKind = -1;
     recordModelFault(e.getPosition(), e.what());
     runJob.setStatus(JobStatus::kFailed);
   } catch (const CannotEvaluateExpression& e) {
+    lastKind = -1;
     recordModelFault(e.getPosition(), e.what());
     runJob.setStatus(JobStatus::kFailed);
+  } catch (...) {
+    // A search that ended by an exception left its exploration incomplete: never reuse it.
+    lastKind = -1;
+    throw;
   }
 }
 

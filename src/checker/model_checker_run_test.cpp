@@ -145,6 +145,23 @@ system P;
   EXPECT_EQ(exact.status("A[] not P.c"), JobStatus::kNotSatisfied);
 }
 
+TEST(ModelCheckerRun, AFailedSearchIsNeverReused) {
+  // The update fails once i reaches 2: every full search ends in that evaluation error.
+  const char* text = R"(
+int a[2]; int[0,3] i = 0;
+process P() { state s; init s; trans s -> s { assign a[i] = 1, i = i + 1; }; }
+system P;
+)";
+  VerifierOptions reuse;
+  reuse.reuse = true;
+  Session session(text, reuse);
+  EXPECT_EQ(session.status("E<> i == 3"), JobStatus::kFailed);
+  session.parsed.clearErrors();
+  EXPECT_EQ(session.status("A[] i <= 2"), JobStatus::kFailed);
+  session.parsed.clearErrors();
+  EXPECT_EQ(session.status("E<> i == 1"), JobStatus::kSatisfied);
+}
+
 TEST(ModelCheckerRun, ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget) {
   // L is entered with x = y or with y = x + 2; the hull of the two zones holds x = 1, y = 2, which
   // neither does. Withdrawing that spurious target also drops the real zone x = y merged into it.

@@ -1,0 +1,565 @@
+// Verdicts cross-checked across every search option. Each model of the corpus is checked with its
+// own queries and a few generated ones under every search order, state representation and
+// extrapolation, each run on a fresh model checker, and again with several queries in sequence on
+// one model checker that reuses its previous exploration. Runs whose options are exact must agree
+// on the status letter and the result text; runs that approximate (under- and over-approximating
+// representations, extrapolations that do not preserve the property) may only answer the weaker
+// way: "maybe" instead of a definite answer, never the opposite definite answer.
+#include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checker/model_checker.h"
+#include "checker/property_builder.h"
+#include "checker/verdict_corpus.h"
+#include "language/typechecker/entry_points.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+#include "model/process.h"
+#include "model/symbolic_state.h"
+#include "model/variable.h"
+
+namespace {
+
+using verdict_corpus::CorpusModel;
+
+// More explored states than any corpus model has under an extrapolating search; a run without
+// extrapolation may not terminate and is stopped here, its answer ignored.
+constexpr int kStateBudget = 2000;
+constexpr long kRandomSeed = 1234567;
+
+// The refusals an approximating run may answer with instead of a verdict.
+constexpr const char* kAcceptedRefusals[] = {
+    "$Cannot_use_under-approximation_for_system_with_expressions_over_clock_differences_and_"
+    "non-zero_assignments_to_clocks",
+    "$Local_extrapolation_is_used_with_diagonal_constraints",
+};
+
+struct JobRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Counts the explored states and stops the search once the budget is spent; refusals throw.
+class CountingJob : public AbstractJob {
+ public:
+  CountingJob(const Property& property, ModelChecker& checker)
+      : AbstractJob({property.line, property.number, property.kind}, property.formula),
+        checker(checker) {}
+  void resetLoadStatistic() override {}
+  void tick() override {
+    if (++ticks > kStateBudget && !exhausted) {
+      exhausted = true;
+      checker.stop();
+    }
+  }
+  [[noreturn]] void fail(const std::string& message) override { throw JobRefused(message); }
+
+  int ticks = 0;
+  bool exhausted = false;
+
+ private:
+  ModelChecker& checker;
+};
+
+struct SearchConfig {
+  int32_t order;
+  int32_t representation;
+  int32_t extrapolation;
+  bool progress = true;  // the budget counts the ticks of the progress stage
+};
+
+std::string describe(const SearchConfig& config) {
+  std::ostringstream text;
+  text << "order " << config.order << ", representation " << config.representation
+       << ", extrapolation " << config.extrapolation;
+  if (!config.progress) text << ", no progress";
+  return text.str();
+}
+
+VerifierOptions optionsFor(const SearchConfig& config, bool reuse) {
+  VerifierOptions options;
+  options.searchOrder = config.order;
+  options.representation = config.representation;
+  options.extrapolation = config.extrapolation;
+  options.progress = config.progress;
+  options.reuse = reuse;
+  // The default table of 2^27 entries costs more than the search of a corpus model; 2^16 bits
+  // still leave the bit-state hashing of representation 2 practically free of collisions here.
+  options.hashSizeExponent = 16;
+  return options;
+}
+
+// What the model checker knew about the model and the query when it ran.
+struct RunFacts {
+  bool differences = false;
+  bool nonZeroClockAssignments = false;
+  bool lowerUpperSound = false;  // a reachability query without the deadlock predicate
+};
+
+RunFacts factsOf(const ModelChecker& checker, const AbstractJob& job) {
+  const bool reachability = job.kind == PropertyKind::kAlways || job.kind == PropertyKind::kReach;
+  return {checker.hasClockDifferences(), checker.hasNonZeroClockAssignments(),
+          reachability && !containsDeadlock(job.formula)};
+}
+
+// Whether every run under these options explores the exact zone graph of the model with respect
+// to the query: the approximating representations never do; extrapolation by local bounds loses
+// difference constraints, and lower/upper extrapolation is only a simulation, which preserves
+// reachability but not deadlocks nor sup and inf values.
+bool isExact(const SearchConfig& config, const RunFacts& facts) {
+  if (config.representation >= 2) return false;
+  if (facts.differences && facts.nonZeroClockAssignments) return false;
+  switch (config.extrapolation) {
+    case 3: return !facts.differences;
+    case 4: return !facts.differences && facts.lowerUpperSound;
+    default: return true;
+  }
+}
+
+enum class OutcomeKind { kAnswered, kRefused, kOverBudget };
+
+struct Outcome {
+  std::string how;
+  OutcomeKind kind = OutcomeKind::kRefused;
+  JobStatus status = JobStatus::kNew;
+  std::optional<std::string> message;  // absent when the run does not keep it
+  std::string refusal;
+  bool exact = false;
+};
+
+char letter(JobStatus status) {
+  switch (status) {
+    case JobStatus::kSatisfied: return 'T';
+    case JobStatus::kNotSatisfied: return 'F';
+    case JobStatus::kMaybeSatisfied: return 'M';
+    case JobStatus::kMaybeNotSatisfied: return 'N';
+    case JobStatus::kFailed: return 'E';
+    default: return '?';
+  }
+}
+
+bool isDefinite(JobStatus status) {
+  return status == JobStatus::kSatisfied || status == JobStatus::kNotSatisfied ||
+         status == JobStatus::kFailed;
+}
+
+// A query parsed against the model checker's model; the builder is kept, since the formula may
+// refer to what the builder made while parsing.
+struct ParsedQuery {
+  ObjectRef<PropertyBuilder> builder;
+  const Property* property = nullptr;
+};
+
+bool isCheckedKind(PropertyKind kind) {
+  return kind == PropertyKind::kAlways || kind == PropertyKind::kReach ||
+         kind == PropertyKind::kSup || kind == PropertyKind::kInf;
+}
+
+// The one property of the text, or none when the text has errors, more than one property or a
+// kind this search does not answer. The model's diagnostics are emptied either way.
+std::optional<ParsedQuery> parseQuery(ModelChecker& checker, const std::string& text) {
+  QELT::TimedAutomataSystem& parsed = *checker.getParsedSystem();
+  ParsedQuery query{checker.createPropertyBuilder()};
+  query.builder->parse(text.c_str());
+  const bool usable = !parsed.hasErrors() && query.builder->getProperties().size() == 1 &&
+                      isCheckedKind(query.builder->getProperties().front()->kind);
+  parsed.clearErrors();
+  parsed.clearWarnings();
+  if (!usable) return std::nullopt;
+  query.property = query.builder->getProperties().front().get();
+  return query;
+}
+
+// Turns a finished job into an outcome; `refusal` is the text of the exception that ended it, if
+// any.
+Outcome outcomeOf(const std::string& how, const SearchConfig& config, const ModelChecker& checker,
+                  const CountingJob& job, const std::optional<std::string>& refusal) {
+  Outcome outcome;
+  outcome.how = how;
+  outcome.exact = isExact(config, factsOf(checker, job));
+  if (refusal.has_value()) {
+    outcome.refusal = *refusal;
+  } else if (job.exhausted || job.status == JobStatus::kNew) {
+    // Stopped at the budget, or never started because the list was stopped before it.
+    outcome.kind = OutcomeKind::kOverBudget;
+  } else if (job.status == JobStatus::kRunning) {
+    outcome.refusal = "the run ended with the status still running";
+  } else {
+    outcome.kind = OutcomeKind::kAnswered;
+    outcome.status = job.status;
+  }
+  return outcome;
+}
+
+// Runs the job, catching what ends a run without an answer; the text of that, if any.
+template <class Run>
+std::optional<std::string> guarded(Run run) {
+  try {
+    run();
+  } catch (const std::exception& e) {  // the job's own refusal included
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+Outcome runOne(ModelChecker& checker, const std::string& text, const SearchConfig& config,
+               const std::string& how) {
+  QELT::TimedAutomataSystem& parsed = *checker.getParsedSystem();
+  std::optional<ParsedQuery> query = parseQuery(checker, text);
+  if (!query) {
+    Outcome outcome;
+    outcome.how = how;
+    outcome.refusal = "the query no longer parses";
+    return outcome;
+  }
+  const ObjectRef<CountingJob> job(new CountingJob(*query->property, checker));
+  const std::optional<std::string> refusal = guarded([&] { checker.run(*job); });
+  Outcome outcome = outcomeOf(how, config, checker, *job, refusal);
+  outcome.message = checker.getMessage();
+  parsed.clearErrors();
+  parsed.clearWarnings();
+  return outcome;
+}
+
+// A model checker for the options, or the text of its refusal.
+ObjectRef<ModelChecker> buildChecker(QELT::TimedAutomataSystem& parsed,
+                                     const VerifierOptions& options, std::string& refusal) {
+  ObjectRef<ModelChecker> checker;
+  const std::optional<std::string> failure =
+      guarded([&] { checker = ObjectRef<ModelChecker>(new ModelChecker(&parsed, options)); });
+  if (failure) {
+    refusal = *failure;
+  } else if (checker->getSystem().get() == nullptr) {
+    refusal = "the model does not compile under these options";
+    checker.reset();
+  }
+  parsed.clearErrors();
+  return checker;
+}
+
+Outcome runFresh(QELT::TimedAutomataSystem& parsed, const std::string& text,
+                 const SearchConfig& config) {
+  srand48(kRandomSeed);
+  std::string refusal;
+  const ObjectRef<ModelChecker> checker = buildChecker(parsed, optionsFor(config, false), refusal);
+  if (checker.get() == nullptr) {
+    Outcome outcome;
+    outcome.how = describe(config);
+    outcome.refusal = refusal;
+    return outcome;
+  }
+  return runOne(*checker, text, config, describe(config));
+}
+
+// The outcomes of each query, in query order, when one reusing model checker runs them one after
+// the other in the given order.
+void runInSequence(QELT::TimedAutomataSystem& parsed, const std::vector<std::string>& queries,
+                   const std::vector<size_t>& order, const SearchConfig& config,
+                   std::vector<std::vector<Outcome>>& pools) {
+  srand48(kRandomSeed);
+  const std::string how = describe(config) + ", reuse, " +
+                          (order.front() == 0 ? "in order" : "in reverse order");
+  std::string refusal;
+  const ObjectRef<ModelChecker> checker = buildChecker(parsed, optionsFor(config, true), refusal);
+  for (size_t index : order) {
+    if (checker.get() == nullptr) {
+      Outcome outcome;
+      outcome.how = how;
+      outcome.refusal = refusal;
+      pools[index].push_back(outcome);
+    } else {
+      pools[index].push_back(runOne(*checker, queries[index], config, how));
+    }
+  }
+}
+
+// The outcomes when one reusing model checker runs every query as one list: the clock bounds of
+// all queries are collected first and shared. Only the last result text survives, so the texts
+// are not compared.
+void runAsList(QELT::TimedAutomataSystem& parsed, const std::vector<std::string>& queries,
+               const SearchConfig& config, std::vector<std::vector<Outcome>>& pools) {
+  srand48(kRandomSeed);
+  const std::string how = describe(config) + ", reuse, one list";
+  std::string refusal;
+  const ObjectRef<ModelChecker> checker = buildChecker(parsed, optionsFor(config, true), refusal);
+  if (checker.get() == nullptr) return;
+  std::vector<ParsedQuery> parsedQueries;
+  std::vector<ObjectRef<CountingJob>> jobs;
+  std::vector<AbstractJob*> list;
+  for (const std::string& text : queries) {
+    std::optional<ParsedQuery> query = parseQuery(*checker, text);
+    if (!query) return;
+    jobs.emplace_back(new CountingJob(*query->property, *checker));
+    list.push_back(jobs.back().get());
+    parsedQueries.push_back(std::move(*query));
+  }
+  const std::optional<std::string> failure = guarded([&] { checker->runAll(list); });
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const bool unfinished = jobs[i]->status == JobStatus::kRunning;
+    pools[i].push_back(
+        outcomeOf(how, config, *checker, *jobs[i], unfinished ? failure : std::nullopt));
+  }
+  parsed.clearErrors();
+  parsed.clearWarnings();
+}
+
+bool isAcceptedRefusal(const std::string& text) {
+  for (const char* accepted : kAcceptedRefusals) {
+    if (text == accepted) return true;
+  }
+  return false;
+}
+
+// The status letter and the result text, its line ends shown as "\n" so that a disagreement
+// stays on one line.
+std::string shown(const Outcome& outcome) {
+  std::string text(1, letter(outcome.status));
+  if (!outcome.message || outcome.message->empty()) return text;
+  text += " \"";
+  for (char c : *outcome.message) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return text + "\"";
+}
+
+// The disagreements among the outcomes of one query, one line each.
+std::vector<std::string> disagreements(const std::vector<Outcome>& outcomes) {
+  std::vector<std::string> found;
+  const Outcome* reference = nullptr;
+  const Outcome* definite = nullptr;
+  for (const Outcome& outcome : outcomes) {
+    if (outcome.kind != OutcomeKind::kAnswered) continue;
+    if (reference == nullptr && outcome.exact) reference = &outcome;
+    if (definite == nullptr && isDefinite(outcome.status)) definite = &outcome;
+  }
+  if (reference != nullptr) definite = reference;
+  bool answered = false;
+  for (const Outcome& outcome : outcomes) {
+    const std::string head = "  [" + outcome.how + "] ";
+    if (outcome.kind == OutcomeKind::kOverBudget) continue;
+    if (outcome.kind == OutcomeKind::kRefused) {
+      if (outcome.exact || !isAcceptedRefusal(outcome.refusal)) {
+        found.push_back(head + "refused: " + outcome.refusal);
+      }
+      continue;
+    }
+    answered = true;
+    if (outcome.exact && !isDefinite(outcome.status)) {
+      found.push_back(head + "answered " + shown(outcome) + " with exact options");
+    } else if (isDefinite(outcome.status) && outcome.status != definite->status) {
+      found.push_back(head + "answered " + shown(outcome) + ", [" + definite->how +
+                      "] answered " + shown(*definite));
+    } else if (outcome.exact && reference != nullptr && outcome.message &&
+               reference->message && *outcome.message != *reference->message) {
+      found.push_back(head + "answered " + shown(outcome) + ", [" + reference->how +
+                      "] answered " + shown(*reference));
+    }
+  }
+  if (!answered) found.push_back("  no options answered within the state budget");
+  return found;
+}
+
+// A loaded corpus model: its parsed form and the queries that parse against it, the generated
+// ones appended to the given ones.
+struct LoadedModel {
+  std::unique_ptr<QELT::TimedAutomataSystem> parsed = std::make_unique<QELT::TimedAutomataSystem>();
+  std::vector<std::string> queries;
+};
+
+void ignoreXmlReport(void*, const char*, ...) {}
+
+bool initialStateDefined(System& system) {
+  try {
+    system.makeInitialState(nullptr)->recycle();
+  } catch (const InitialStateUndefinedException&) {
+    return false;
+  }
+  return true;
+}
+
+// E<> of each location of the first process, the two deadlock queries, and sup and inf of the
+// first integer variable.
+std::vector<std::string> generatedQueries(const System& system) {
+  std::vector<std::string> queries;
+  const Process& first = *system.getProcesses().front();
+  for (const Location* location : first.getLocations()) {
+    queries.push_back("E<> " + first.getName() + "." + location->getName());
+  }
+  queries.push_back("A[] not deadlock");
+  queries.push_back("E<> deadlock");
+  const auto& integers = system.getIntegerVariableIndices();
+  if (!integers.empty()) {
+    const std::string name = system.getVariable(integers.front())->getName();
+    queries.push_back("sup: " + name);
+    queries.push_back("inf: " + name);
+  }
+  return queries;
+}
+
+// The model ready for checking, or none when it does not load: a document the reader refuses, a
+// model with errors or without a defined initial state. Such models are the subject of the
+// loading tests, not of this one.
+std::optional<LoadedModel> load(const CorpusModel& model) {
+  LoadedModel loaded;
+  xmlSetGenericErrorFunc(nullptr, ignoreXmlReport);
+  const std::optional<std::string> unreadable = guarded([&] {
+    if (QELT::parseXMLBuffer(model.document.c_str(), loaded.parsed.get(), true) != 0) {
+      throw std::runtime_error("unreadable");
+    }
+  });
+  xmlSetGenericErrorFunc(nullptr, nullptr);
+  if (unreadable || loaded.parsed->hasErrors()) return std::nullopt;
+  std::string refusal;
+  const ObjectRef<ModelChecker> checker =
+      buildChecker(*loaded.parsed, VerifierOptions(), refusal);
+  if (checker.get() == nullptr || !initialStateDefined(*checker->getSystem())) {
+    return std::nullopt;
+  }
+  std::vector<std::string> candidates = model.queries;
+  for (const std::string& query : generatedQueries(*checker->getSystem())) {
+    candidates.push_back(query);
+  }
+  for (const std::string& query : candidates) {
+    if (parseQuery(*checker, query)) loaded.queries.push_back(query);
+  }
+  return loaded;
+}
+
+// Every search order under every representation with the automatic extrapolation; each other
+// extrapolation under the exact representations and every search order, and under the
+// approximating representations breadth first.
+std::vector<SearchConfig> freshConfigs() {
+  std::vector<SearchConfig> configs;
+  for (int32_t order = 0; order <= 2; ++order) {
+    for (int32_t representation = 0; representation <= 3; ++representation) {
+      configs.push_back({order, representation, 0});
+    }
+  }
+  for (int32_t extrapolation = 1; extrapolation <= 4; ++extrapolation) {
+    for (const auto& [order, representation] :
+         {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {0, 2}, {0, 3}}) {
+      // Depth first without extrapolation runs away on any model with an unbounded clock.
+      if (extrapolation == 1 && order == 1) continue;
+      configs.push_back({order, representation, extrapolation});
+    }
+  }
+  return configs;
+}
+
+// The reusing model checkers under the exact representations. Without extrapolation only breadth
+// first: a depth-first search of an unbounded zone graph spends the whole budget on every query.
+std::vector<SearchConfig> reuseConfigs() {
+  std::vector<SearchConfig> configs;
+  for (int32_t extrapolation = 0; extrapolation <= 4; ++extrapolation) {
+    for (int32_t order = 0; order <= (extrapolation == 1 ? 0 : 1); ++order) {
+      for (int32_t representation = 0; representation <= 1; ++representation) {
+        configs.push_back({order, representation, extrapolation});
+      }
+    }
+  }
+  return configs;
+}
+
+struct Tally {
+  int models = 0;
+  int queries = 0;
+  int runs = 0;
+  int overBudget = 0;
+};
+
+// Every query of the model under every option; the disagreements are reported with the model.
+void crossCheck(const CorpusModel& model, Tally& tally) {
+  std::optional<LoadedModel> loaded = load(model);
+  if (!loaded) return;
+  ++tally.models;
+  const std::vector<std::string>& queries = loaded->queries;
+  QELT::TimedAutomataSystem& parsed = *loaded->parsed;
+  std::vector<std::vector<Outcome>> pools(queries.size());
+  for (size_t i = 0; i < queries.size(); ++i) {
+    for (const SearchConfig& config : freshConfigs()) {
+      pools[i].push_back(runFresh(parsed, queries[i], config));
+    }
+    // The search without progress stage has no budget: run it only where the same search ended.
+    if (pools[i].front().kind != OutcomeKind::kOverBudget) {
+      pools[i].push_back(runFresh(parsed, queries[i], {0, 0, 0, false}));
+    }
+  }
+  std::vector<size_t> forward(queries.size());
+  for (size_t i = 0; i < queries.size(); ++i) forward[i] = i;
+  const std::vector<size_t> backward(forward.rbegin(), forward.rend());
+  if (!queries.empty()) {
+    for (const SearchConfig& config : reuseConfigs()) {
+      runInSequence(parsed, queries, forward, config, pools);
+      runAsList(parsed, queries, config, pools);
+    }
+    runInSequence(parsed, queries, backward, {0, 1, 0}, pools);
+  }
+
+  std::ostringstream report;
+  for (size_t i = 0; i < queries.size(); ++i) {
+    ++tally.queries;
+    for (const Outcome& outcome : pools[i]) {
+      ++tally.runs;
+      if (outcome.kind == OutcomeKind::kOverBudget) ++tally.overBudget;
+    }
+    for (const std::string& line : disagreements(pools[i])) {
+      report << "query " << queries[i] << "\n" << line << "\n";
+    }
+  }
+  if (!report.str().empty()) {
+    ADD_FAILURE() << "model " << model.name << ": the verdicts disagree\n"
+                  << report.str() << "the model:\n"
+                  << model.document;
+  }
+}
+
+// The models with each document once: the queries of a repeated document join the first copy.
+std::vector<CorpusModel> distinctDocuments(const std::vector<CorpusModel>& models) {
+  std::vector<CorpusModel> distinct;
+  for (const CorpusModel& model : models) {
+    auto same = std::find_if(distinct.begin(), distinct.end(), [&](const CorpusModel& other) {
+      return other.document == model.document;
+    });
+    if (same == distinct.end()) {
+      distinct.push_back(model);
+    } else {
+      same->queries.insert(same->queries.end(), model.queries.begin(), model.queries.end());
+    }
+  }
+  return distinct;
+}
+
+Tally crossCheckAll(const std::vector<CorpusModel>& models) {
+  Tally tally;
+  for (const CorpusModel& model : distinctDocuments(models)) crossCheck(model, tally);
+  std::printf("%d models, %d queries, %d runs, %d stopped at the state budget\n", tally.models,
+              tally.queries, tally.runs, tally.overBudget);
+  return tally;
+}
+
+TEST(VerdictCrossCheck, ModelsOfTheEndToEndTranscripts) {
+  const Tally tally = crossCheckAll(verdict_corpus::endToEndModels());
+  EXPECT_GE(tally.models, 4);
+}
+
+TEST(VerdictCrossCheck, TypeCheckerAndExampleModels) {
+  const Tally tally = crossCheckAll(verdict_corpus::typeCheckerAndExampleModels());
+  EXPECT_GE(tally.models, 2);
+}
+
+TEST(VerdictCrossCheck, BenchFamiliesAtSmallSizes) {
+  const std::vector<CorpusModel> models = verdict_corpus::benchModels({2});
+  const Tally tally = crossCheckAll(models);
+  EXPECT_EQ(tally.models, static_cast<int>(models.size()));
+  EXPECT_GE(tally.models, 7);
+}
+
+}  // namespace
