@@ -22,9 +22,9 @@
 #include "base/object.h"
 #include "base/process_stat.h"
 #include "checker/start_state.h"
-#include "checker/trace.h"
 #include "language/expression.h"
 #include "model/expression.h"
+#include "pipeline/trace.h"
 #include "storage/statistics.h"
 
 class SymbolicState;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "checker/trace_store.h"
 #include "model/trivial_expressions.h"
 #include "pipeline/pipeline_test_support.h"
+#include "pipeline/trace_store.h"
 
 namespace {
 

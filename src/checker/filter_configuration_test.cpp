@@ -7,7 +7,6 @@
 
 #include "checker/expansion_filter.h"
 #include "checker/reachability_filter.h"
-#include "checker/trace_store.h"
 #include "pipeline/delay_filter.h"
 #include "pipeline/distance_filter.h"
 #include "pipeline/exploration_filters.h"
@@ -15,6 +14,7 @@
 #include "pipeline/polyhedra_filter.h"
 #include "pipeline/priority_filter.h"
 #include "pipeline/successor_filter.h"
+#include "pipeline/trace_store.h"
 #include "pipeline/transition_filter.h"
 
 namespace {

@@ -27,7 +27,6 @@
 #include "checker/property_builder.h"
 #include "checker/sup_feedback.h"
 #include "checker/trace_generation.h"
-#include "checker/trace_store.h"
 #include "checker/verifier_options.h"
 #include "compiler/compiler.h"
 #include "language/system.h"
@@ -35,6 +34,7 @@
 #include "model/system.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
+#include "pipeline/trace_store.h"
 #include "storage/state_order.h"
 
 // Creates the process-wide tables that ModelChecker::reset empties. A process that releases model

@@ -185,6 +185,61 @@ system P;
   EXPECT_EQ(exact.status("E<> P.T"), JobStatus::kNotSatisfied);
 }
 
+TEST(ModelCheckerRun, PolyhedraConfirmOrRefuteWhatStoppedClocksLeaveToZones) {
+  // y stands still in A and x in B, so z == x + y in B; zones lose that sum. C needs y <= 1 and
+  // z - x >= 2 (zones allow it, polyhedra do not); D needs y <= 1 and z - x <= 1 (both allow it).
+  const char* text = R"(
+clock x, y, z;
+process P() { state A { y' == 0 }, B { x' == 0 }, C, D; init A;
+  trans A -> B { },
+        B -> C { guard y <= 1 && z - x >= 2; },
+        B -> D { guard y <= 1 && z - x <= 1; }; }
+system P;
+)";
+  struct Case {
+    const char* query;
+    JobStatus withPolyhedra;
+    bool trace;  // with polyhedra
+  };
+  const Case cases[] = {
+      {"E<> P.C", JobStatus::kMaybeSatisfied, false},
+      {"A[] not P.C", JobStatus::kMaybeNotSatisfied, false},
+      {"E<> P.D", JobStatus::kSatisfied, true},
+      {"A[] not P.D", JobStatus::kNotSatisfied, true},
+      // The search goes on past a refuted C until a D is confirmed, whichever comes first.
+      {"E<> P.C or P.D", JobStatus::kSatisfied, true},
+      {"E<> P.B and z - x >= 2 and y <= 1", JobStatus::kMaybeSatisfied, false},
+  };
+  for (int32_t order : {0, 1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.query) + ", search order " + std::to_string(order));
+      VerifierOptions options;
+      options.searchOrder = order;
+      options.traceKind = 1;
+      options.polyhedra = true;
+      Session polyhedra(text, options);
+      ObjectRef<QueryJob> job = polyhedra.run(c.query);
+      EXPECT_EQ(job->status, c.withPolyhedra);
+      EXPECT_EQ(job->trace.get() != nullptr, c.trace);
+      if (c.trace && job->trace.get() != nullptr) {
+        EXPECT_EQ(job->trace->length(), 2u);
+      }
+
+      // Zones alone, or polyhedra without a trace store to replay from, only over-approximate.
+      options.polyhedra = false;
+      Session zones(text, options);
+      VerifierOptions untraced;
+      untraced.searchOrder = order;
+      untraced.polyhedra = true;
+      Session noStore(text, untraced);
+      const bool reach = c.query[0] == 'E';
+      const JobStatus maybe = reach ? JobStatus::kMaybeSatisfied : JobStatus::kMaybeNotSatisfied;
+      EXPECT_EQ(zones.status(c.query), maybe);
+      EXPECT_EQ(noStore.status(c.query), maybe);
+    }
+  }
+}
+
 TEST(ModelCheckerRun, ReuseKeepsThePreparationOnlyWhereItMayBeReused) {
   VerifierOptions reuse;
   reuse.reuse = true;

@@ -33,11 +33,11 @@
 #include "checker/abstract_job.h"
 #include "checker/reachability_bounds.h"
 #include "checker/trace_generation.h"
-#include "checker/trace_store.h"
 #include "model/expression.h"
 #include "model/system.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
+#include "pipeline/trace_store.h"
 #include "storage/passed_waiting_list.h"
 
 class FilterConfiguration;

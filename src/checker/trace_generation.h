@@ -19,9 +19,9 @@
 #include "base/object.h"
 #include "checker/abstract_job.h"
 #include "checker/filter_configuration.h"
-#include "checker/trace.h"
 #include "model/expression.h"
 #include "model/symbolic_state.h"
+#include "pipeline/trace.h"
 
 class Path : public base::Object {
  public:

@@ -10,11 +10,11 @@
 #include "checker/reachability_filter.h"
 #include "checker/run_sinks.h"
 #include "checker/search_test_support.h"
-#include "checker/trace_store.h"
 #include "model/edge.h"
 #include "pipeline/delay_filter.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/successor_filter.h"
+#include "pipeline/trace_store.h"
 #include "storage/css.h"
 
 namespace {

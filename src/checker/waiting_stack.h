@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <deque>
 
-#include "checker/trace.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
+#include "pipeline/trace.h"
 #include "storage/statistics.h"
 
 class WaitingStack : public pipeline::Buffer<Successor, Successor>,

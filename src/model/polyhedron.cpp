@@ -40,6 +40,17 @@ Polyhedron::~Polyhedron() { release(); }
 Polyhedron::Polyhedron(Polyhedron&&) noexcept = default;
 Polyhedron& Polyhedron::operator=(Polyhedron&&) noexcept = default;
 
+Polyhedron::Polyhedron(const Polyhedron& other) : dimensions(other.dimensions) {
+  if (!other.value) return;
+  LibraryRounding rounding;
+  value = std::make_unique<ppl::NNC_Polyhedron>(*other.value);
+}
+
+Polyhedron& Polyhedron::operator=(const Polyhedron& other) {
+  if (this != &other) *this = Polyhedron(other);
+  return *this;
+}
+
 ppl::NNC_Polyhedron& Polyhedron::polyhedron() const {
   if (!value) throw Bug("Polyhedron used before init");
   return *value;

@@ -29,8 +29,10 @@ class Polyhedron {
   ~Polyhedron();
   Polyhedron(Polyhedron&&) noexcept;
   Polyhedron& operator=(Polyhedron&&) noexcept;
-  Polyhedron(const Polyhedron&) = delete;
-  Polyhedron& operator=(const Polyhedron&) = delete;
+  // A copy holds its own value: changing one leaves the other as it was (a replay keeps a copy to
+  // test a condition on without narrowing the state it goes on with).
+  Polyhedron(const Polyhedron& other);
+  Polyhedron& operator=(const Polyhedron& other);
 
   // n dimensions (clocks, reference clock included); the value is the empty polyhedron.
   void init(uint64_t n);

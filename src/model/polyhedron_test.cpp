@@ -145,6 +145,24 @@ TEST(Polyhedron, Assignments) {
   EXPECT_TRUE(p.satisfies(difference(1, 2, 0, true)) && p.satisfies(difference(2, 1, 0, true)));
 }
 
+TEST(Polyhedron, CopiesAreIndependent) {
+  Polyhedron p = initial(3);
+  p.delay();
+  Polyhedron copy = p;
+  EXPECT_FALSE(copy.meet(difference(1, 2, -1, true)));  // x1 - x2 <= -1 on the diagonal: empty
+  EXPECT_FALSE(p.isEmpty());
+  EXPECT_TRUE(p.meet(upper(1, 2, true)));
+  copy = p;
+  p.assignValue(1, 5);
+  EXPECT_TRUE(copy.satisfies(upper(1, 2, true)));
+  EXPECT_FALSE(p.satisfies(upper(1, 2, true)));
+  EXPECT_EQ(copy.dimension(), 3u);
+  Polyhedron none;
+  Polyhedron noneCopy = none;
+  EXPECT_EQ(noneCopy.dimension(), 0u);
+  EXPECT_THROW(noneCopy.isEmpty(), Bug);
+}
+
 TEST(Polyhedron, ReleaseAndMisuse) {
   Polyhedron p = initial(2);
   p.release();

@@ -1,7 +1,12 @@
 #include "pipeline/polyhedra_filter.h"
 
+#include <cassert>
+#include <memory>
+#include <utility>
+
 #include "model/edge.h"
 #include "model/polyhedra_state.h"
+#include "model/polyhedron.h"
 #include "model/process.h"
 #include "model/symbolic_state.h"
 #include "model/system.h"
@@ -20,7 +25,7 @@ bool delayAndCheck(System& system, PolyhedraState& state) {
 
 // Takes one step: the clock guards (the discrete part held when the zone search took the step),
 // the targets, the updates, the delay and the invariants. False when the step is impossible.
-bool step(System& system, PolyhedraState& state, Edge* const* transition) {
+bool step(System& system, PolyhedraState& state, Transition transition) {
   for (Edge* const* e = transition; *e != nullptr; ++e) {
     if (!(*e)->evaluateClockGuard(state)) return false;
   }
@@ -31,27 +36,15 @@ bool step(System& system, PolyhedraState& state, Edge* const* transition) {
   return delayAndCheck(system, state);
 }
 
-// The polyhedral state after the first `steps` transitions of the path; null when the path is
-// impossible on polyhedra.
-std::unique_ptr<PolyhedraState> replayPrefix(System& system, const PolyhedraFilter::Path& path,
-                                             uint64_t steps) {
-  std::unique_ptr<PolyhedraState> state = system.makeInitialPolyhedraState();
-  if (!delayAndCheck(system, *state)) return nullptr;
-  for (uint64_t k = 0; k < steps; ++k) {
-    if (!step(system, *state, path[k])) return nullptr;
-  }
-  return state;
-}
-
-// Whether the query holds after `steps` transitions, `state` being that state. A clock condition
-// narrows the state it is evaluated on (to nothing where it fails), so for the states in the
-// middle of the path it is asked of a second replay instead; the state at the end, or a query
-// without clocks, is asked directly.
-bool holdsAt(System& system, Expression& query, const PolyhedraFilter::Path& path, uint64_t steps,
-             PolyhedraState& state) {
-  if (query.isTrivial() || steps == path.size()) return query.evaluate(state) != 0;
-  std::unique_ptr<PolyhedraState> probe = replayPrefix(system, path, steps);
-  return probe != nullptr && query.evaluate(*probe) != 0;
+// Whether the query holds in `state`, which is left as it was. A clock condition narrows the state
+// it is evaluated on (to nothing where it fails), and a failed test must not cut the replay short,
+// so a query with clocks runs against the polyhedron and the polyhedron is put back afterwards.
+bool holdsIn(Expression& query, PolyhedraState& state) {
+  if (query.isTrivial()) return query.evaluate(state) != 0;
+  Polyhedron kept = state.getPolyhedron();
+  const bool holds = query.evaluate(state) != 0;
+  state.getPolyhedron() = std::move(kept);
+  return holds;
 }
 
 }  // namespace
@@ -59,6 +52,8 @@ bool holdsAt(System& system, Expression& query, const PolyhedraFilter::Path& pat
 void PolyhedraFilter::setProperty(const char* key, const void* value) {
   if (key == pipeline::kPropertyExpression) {
     expression = static_cast<Expression*>(const_cast<void*>(value));
+  } else if (key == pipeline::kPropertyTraceStore) {
+    traceStore = static_cast<TraceStore*>(const_cast<void*>(value));
   } else if (key == pipeline::kPropertySystem) {
     system = static_cast<System*>(const_cast<void*>(value));
   } else if (key == pipeline::kPropertyDbmOkPolNok) {
@@ -66,22 +61,23 @@ void PolyhedraFilter::setProperty(const char* key, const void* value) {
   }
 }
 
-bool PolyhedraFilter::replayConfirms(System& system, Expression& query, const Path& path) {
-  std::unique_ptr<PolyhedraState> state = replayPrefix(system, path, 0);
-  if (state == nullptr) return false;
-  for (uint64_t k = 0;; ++k) {
-    if (holdsAt(system, query, path, k, *state)) return true;
-    if (k == path.size()) return false;
-    if (!step(system, *state, path[k])) return false;
+bool PolyhedraFilter::replayConfirms(System& system, Expression& query, Trace& path) {
+  std::unique_ptr<PolyhedraState> state = system.makeInitialPolyhedraState();
+  if (!delayAndCheck(system, *state)) return false;
+  for (path.reset();; path.next()) {
+    if (holdsIn(query, *state)) return true;
+    if (path.atEnd()) return false;
+    if (!step(system, *state, path.current())) return false;
   }
 }
 
 bool PolyhedraFilter::put(Successor* item) {
+  assert(system != nullptr && !expression.isNull() && !traceStore.isNull());
   if (candidateFlag != nullptr) *candidateFlag = true;
   SymbolicState* state = item->state;
   RecycleOnThrow guard(state);
-  const Path path = pathSource ? pathSource(state->traceNumber) : Path{};
-  const bool confirmed = replayConfirms(*system, *expression, path);
+  const ObjectRef<Trace> path = traceStore->createTraceFromRoot(state->traceNumber);
+  const bool confirmed = replayConfirms(*system, *expression, *path);
   guard.release();
   if (!confirmed) {
     state->recycle();

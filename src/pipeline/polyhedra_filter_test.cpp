@@ -1,11 +1,13 @@
 // The polyhedra filter on the test network, which has no stopped clocks: there the replay on
 // polyhedra must confirm exactly the paths on which the zone search finds the query, checked
-// against the zone chain (successor and delay stages) for a table of paths and queries; and a
-// stopwatch that forbids a path the zones allow.
+// against the zone chain (successor and delay stages) for a table of paths and queries; a
+// stopwatch that forbids a path the zones allow; and a long path read once.
 
 #include "pipeline/polyhedra_filter.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include "pipeline/pipeline_test_support.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/successor_filter.h"
+#include "pipeline/trace.h"
+#include "pipeline/trace_store.h"
 
 namespace {
 
@@ -48,9 +52,25 @@ ObjectRef<Expression> both(ObjectRef<Expression> a, ObjectRef<Expression> b) {
   return ObjectRef<Expression>(new AndExpr(a, b));
 }
 
+using Path = std::vector<Transition>;
+
+ObjectRef<Trace> traceOf(const Path& path) {
+  ObjectRef<MTSTrace> trace(new MTSTrace);
+  for (Transition t : path) trace->pushBack(t);
+  return trace;
+}
+
+// Stores `path` below a root entry; answers the number of its last entry (the root's for an empty
+// path).
+int32_t storePath(TraceStore& store, const Path& path) {
+  int32_t number = store.add(noTransition(), -1);
+  for (Transition t : path) number = store.add(t, number);
+  return number;
+}
+
 // Whether the query holds, in zones, in some state along the path (the states the search would
 // have met); each state is tested on a copy.
-bool holdsInZones(Network& net, Expression& query, const PolyhedraFilter::Path& path) {
+bool holdsInZones(Network& net, Expression& query, const Path& path) {
   SuccessorFilter successors;
   DelayFilter delay;
   Collector sink;
@@ -80,7 +100,7 @@ TEST(PolyhedraFilter, AgreesWithZonesWithoutStoppedClocks) {
   const Location* q3 = net.Q->getLocations()[3];
   struct Case {
     const char* name;
-    PolyhedraFilter::Path path;
+    Path path;
     ObjectRef<Expression> query;
     bool holds;
   };
@@ -107,26 +127,28 @@ TEST(PolyhedraFilter, AgreesWithZonesWithoutStoppedClocks) {
     SCOPED_TRACE(c.name);
     const bool zones = holdsInZones(net, *c.query, c.path);
     EXPECT_EQ(zones, c.holds);
-    EXPECT_EQ(PolyhedraFilter::replayConfirms(*net.system, *c.query, c.path), zones);
+    EXPECT_EQ(PolyhedraFilter::replayConfirms(*net.system, *c.query, *traceOf(c.path)), zones);
 
+    // Through the stage: the path is the successor's entry in the trace store, which holds other
+    // paths too.
+    ObjectRef<MemoryTraceStore> store(new MemoryTraceStore);
+    storePath(*store, {transitionOf({net.qI}), transitionOf({net.eI})});
+    // The initial state's own test also runs without any entry (-1).
+    const int32_t number = c.path.empty() ? -1 : storePath(*store, c.path);
+    storePath(*store, {transitionOf({net.eB, net.rB})});
     PolyhedraFilter filter;
     Collector sink;
     filter.connect(&sink);
     bool candidate = false;
     filter.setProperty(pipeline::kPropertySystem, net.system.get());
     filter.setProperty(pipeline::kPropertyExpression, c.query.get());
+    filter.setProperty(pipeline::kPropertyTraceStore, store.get());
     filter.setProperty(pipeline::kPropertyDbmOkPolNok, &candidate);
-    int32_t asked = -2;
-    filter.setPathSource([&](int32_t number) {
-      asked = number;
-      return c.path;
-    });
     SymbolicState* state = net.source();
-    state->traceNumber = 17;
+    state->traceNumber = number;
     Successor item{state, noTransition(), nullptr};
     EXPECT_EQ(filter.put(&item), zones);
     EXPECT_TRUE(candidate);
-    EXPECT_EQ(asked, 17);
     EXPECT_EQ(sink.entries.size(), zones ? 1u : 0u);
   }
   EXPECT_EQ(net.system->pooledStateCount(), Network::kPoolSize);
@@ -139,11 +161,102 @@ TEST(PolyhedraFilter, StoppedClockForbidsAPathTheZonesAllow) {
                                          false);
   // rA needs y <= 5 and eA x >= 2: fine while y stays 0. Then from p1, q1: the query y >= 1 can
   // never hold since y never moved and both locations are urgent-blocked.
-  const PolyhedraFilter::Path path = {transitionOf({net.eA, net.rA})};
+  const Path path = {transitionOf({net.eA, net.rA})};
   const ObjectRef<Expression> yMoved = both(at(1, net.Q->getLocations()[1]),
                                             clockGuard(0, 2, -1, false));
   EXPECT_TRUE(holdsInZones(net, *yMoved, path));
-  EXPECT_FALSE(PolyhedraFilter::replayConfirms(*net.system, *yMoved, path));
+  EXPECT_FALSE(PolyhedraFilter::replayConfirms(*net.system, *yMoved, *traceOf(path)));
+}
+
+// Counts the steps read from the traces it hands out and the rewinds.
+class CountingTrace : public Trace {
+ public:
+  CountingTrace(ObjectRef<Trace> inner, int64_t& reads, int64_t& resets)
+      : inner(std::move(inner)), reads(reads), resets(resets) {}
+  void reset() override {
+    ++resets;
+    inner->reset();
+  }
+  void next() override { inner->next(); }
+  uint32_t length() override { return inner->length(); }
+  Transition current() override {
+    ++reads;
+    return inner->current();
+  }
+  bool atEnd() override { return inner->atEnd(); }
+
+ private:
+  ObjectRef<Trace> inner;
+  int64_t& reads;
+  int64_t& resets;
+};
+
+class CountingTraceStore : public MemoryTraceStore {
+ public:
+  ObjectRef<Trace> createTraceFromRoot(int32_t i) override {
+    ++traces;
+    ObjectRef<Trace> inner = MemoryTraceStore::createTraceFromRoot(i);
+    return ObjectRef<Trace>(new CountingTrace(inner, reads, resets));
+  }
+
+  int64_t traces = 0;
+  int64_t reads = 0;
+  int64_t resets = 0;
+};
+
+// Counts the evaluations of a query with clocks.
+class CountingQuery : public Expression {
+ public:
+  explicit CountingQuery(ObjectRef<Expression> inner)
+      : Expression(false, true), inner(std::move(inner)) {}
+  void accept(ExpressionVisitor&) override {}
+  ObjectRef<Expression> negate() override { return inner->negate(); }
+  int32_t evaluate(PublicState& state) override {
+    ++evaluations;
+    return inner->evaluate(state);
+  }
+
+  int64_t evaluations = 0;
+
+ private:
+  ObjectRef<Expression> inner;
+};
+
+// A path of 2n + 1 steps (n rounds p0 -> p2 -> p0, then Q to q3) with a clock query that fails on
+// every state until the last: each step is read once and each state tested once, however long.
+TEST(PolyhedraFilter, ReplaysALongPathInOnePass) {
+  Network net;
+  const Location* q3 = net.Q->getLocations()[3];
+  for (int rounds : {1, 10, 200}) {
+    SCOPED_TRACE(rounds);
+    Path path;
+    for (int k = 0; k < rounds; ++k) {
+      path.push_back(transitionOf({net.eI}));
+      path.push_back(transitionOf({net.eR}));
+    }
+    path.push_back(transitionOf({net.qI}));
+    ObjectRef<CountingTraceStore> store(new CountingTraceStore);
+    const int32_t number = storePath(*store, path);
+    ObjectRef<CountingQuery> query(new CountingQuery(both(at(1, q3), clockGuard(1, 0, 3, false))));
+    PolyhedraFilter filter;
+    Collector sink;
+    filter.connect(&sink);
+    bool candidate = false;
+    filter.setProperty(pipeline::kPropertySystem, net.system.get());
+    filter.setProperty(pipeline::kPropertyExpression, query.get());
+    filter.setProperty(pipeline::kPropertyTraceStore, store.get());
+    filter.setProperty(pipeline::kPropertyDbmOkPolNok, &candidate);
+    SymbolicState* state = net.source();
+    state->traceNumber = number;
+    Successor item{state, noTransition(), nullptr};
+    EXPECT_TRUE(filter.put(&item));
+    EXPECT_EQ(sink.entries.size(), 1u);
+    EXPECT_EQ(store->traces, 1);
+    EXPECT_LE(store->resets, 1);
+    EXPECT_EQ(store->reads, static_cast<int64_t>(path.size()));
+    EXPECT_EQ(query->evaluations, static_cast<int64_t>(path.size()) + 1);
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), Network::kPoolSize);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include <deque>
 
 #include "base/object.h"
-#include "checker/trace.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
+#include "pipeline/trace.h"
 
 class TraceStore : public base::Object {
  public:

@@ -1,4 +1,4 @@
-#include "checker/trace_store.h"
+#include "pipeline/trace_store.h"
 
 #include <cassert>
 

@@ -1,4 +1,4 @@
-#include "checker/trace.h"
+#include "pipeline/trace.h"
 
 #include <utility>
 
