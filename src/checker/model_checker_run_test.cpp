@@ -340,7 +340,9 @@ TEST(ModelCheckerRun, SymmetryStoresFewerStatesAndKeepsEveryVerdict) {
       // Where the answer needs the whole state space, the reduced one is smaller; a witness
       // may be met sooner in either order.
       const bool exhaustive = (query[0] == 'A') == (full->status == JobStatus::kSatisfied);
-      if (exhaustive) EXPECT_LT(reduced->ticks, full->ticks);
+      if (exhaustive) {
+        EXPECT_LT(reduced->ticks, full->ticks);
+      }
     }
   }
 }
