@@ -3,7 +3,9 @@
 // states explored and stored next to the wall time and peak memory measured from outside.
 //
 //   korvel_model_harness fischer5.xml 'A[] not (P(1).cs and P(2).cs)' --representation 0
-//   T 2417 1362 Property is satisfied.
+//   T 977 727
+//   korvel_model_harness fischer5.xml 'sup: P(1).x'
+//   T 0 1 sup{true}: P[1].x < inf
 //
 // The line is: the status letter (as the server's result block would give it), the states
 // explored (one tick of the job per state taken from the waiting list), the states stored (the
@@ -23,6 +25,7 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 

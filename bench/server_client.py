@@ -9,9 +9,9 @@ The benchmark runner uses it to check answers through the real binary:
 """
 
 import queue
+import subprocess
 import threading
 import time
-import subprocess
 
 
 class ServerError(Exception):
