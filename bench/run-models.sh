@@ -1,4 +1,4 @@
 #!/bin/sh
-# Runs the benchmark model families through the server; see run_models.py --help.
-#   bench/run-models.sh [SERVER] [--time-limit S] [--max-n N] [--families a,b] [--smallest] ...
+# Runs the benchmark model families through the harness (or the server); see run_models.py --help.
+#   bench/run-models.sh [--harness PATH | --server PATH] [--time-limit S] [--max-n N] [--families a,b] ...
 exec python3 "$(dirname "$0")/run_models.py" "$@"

@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
-"""Runs the benchmark model families through the real server and prints one row per run.
+"""Runs the benchmark model families and prints one row per run.
 
 For each family and each size N from the family's smallest up to --max-n, and for each of the
 family's two queries (a safety property that holds, so the whole state space is explored, and a
-reachability property with a witness), a fresh server process gets the model with
-"newXMLSystem3" and the query with "modelCheck". A row shows the status letter of the answer,
-the state counts when the answer's result lines report them, the wall time of the check alone
-and the peak resident set size of the server process. A run that does not answer within
---time-limit seconds is killed and ends its family: larger sizes would only take longer.
+reachability property with a witness), one fresh process checks the query on the model:
+
+- by default korvel_model_harness, which checks in process and reports the states explored and
+  stored and its own peak memory;
+- with --server, the real server binary, driven through its protocol ("newXMLSystem3", then
+  "modelCheck"); the result block carries no state counts, so those columns stay empty.
+
+A row shows the status letter of the answer, the state counts, the wall time and the peak
+resident set size of the process. A run that does not answer within --time-limit seconds is
+killed and ends its family: larger sizes would only take longer.
 
     bench/run-models.sh --max-n 6 --families fischer,fddi
-    bench/run-models.sh build/src/server/korvel --smallest   # one run per query, smallest size
+    bench/run-models.sh --option 'representation 0' --families csma_cd
+    bench/run-models.sh --server build/src/server/korvel --smallest
 
-The exit status is 1 when a run failed (a refused model, an error answer, a crashed server) or
+The exit status is 1 when a run failed (a refused model, an error answer, a crashed process) or
 answered anything but "T" (both queries of every family hold), and 0 otherwise; time-outs are not
 failures.
 """
@@ -20,190 +26,27 @@ failures.
 import argparse
 import os
 import pathlib
-import queue
 import re
 import subprocess
 import sys
-import threading
+import tempfile
 import time
 
 # The family modules are imported from the source tree, which stays free of caches.
 sys.dont_write_bytecode = True
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "models"))
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE / "models"))
+sys.path.insert(0, str(HERE))
 from families import FAMILIES  # noqa: E402
+from server_client import Server, ServerError, Timeout  # noqa: E402
 
 QUERY_KINDS = ("safety", "reachability")
 EXPECTED_ANSWER = "T"
 STATUS_LETTERS = set("TFMNE")
-EXPLORED = re.compile(r"states explored\D*(\d+)", re.IGNORECASE)
-STORED = re.compile(r"states stored\D*(\d+)", re.IGNORECASE)
-
-
-class ServerError(Exception):
-    """The server answered "error", refused the model or stopped answering."""
-
-
-class Timeout(Exception):
-    pass
-
-
-def ends_text_field(line):
-    """Whether a line holds the closing "." of a text field (every other "." is doubled)."""
-    i = 0
-    while i < len(line):
-        if line[i] == ".":
-            if line[i + 1:i + 2] != ".":
-                return True
-            i += 2
-        else:
-            i += 1
-    return False
-
-
-def undouble(text):
-    return text.replace("..", ".")
-
-
-class Server:
-    """One server process driven through its standard input and output.
-
-    A thread reads the answer lines so that every read can wait with a deadline.
-    """
-
-    def __init__(self, path, option_lines, progress, time_limit):
-        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, bufsize=1)
-        self.lines = queue.Queue()
-        self.errors = []
-        self.time_limit = time_limit
-        self.restart_clock()
-        self.peak_load = None
-        threading.Thread(target=self._pump, daemon=True).start()
-        threading.Thread(target=self._pump_errors, daemon=True).start()
-        self.expect_line("ok")
-        self.expect_line(".")
-        if option_lines:
-            self.send("setOptions\n" + "".join(line + "\n" for line in option_lines) + ".\n")
-            self.expect_status()
-            self.expect_line(".")
-        if progress:
-            self.send("getSystemInfo\n")
-            self.expect_status()
-            self.read_line()
-            self.expect_line(".")
-            self.peak_load = 0
-
-    def restart_clock(self):
-        """Every read from now on waits until time_limit seconds from now at most."""
-        self.deadline = time.monotonic() + self.time_limit
-
-    def _pump(self):
-        for line in self.process.stdout:
-            self.lines.put(line.rstrip("\n"))
-        self.lines.put(None)
-
-    def _pump_errors(self):
-        for line in self.process.stderr:
-            self.errors.append(line.rstrip("\n"))
-
-    def send(self, text):
-        try:
-            self.process.stdin.write(text)
-            self.process.stdin.flush()
-        except BrokenPipeError as e:
-            raise ServerError("the server closed its input") from e
-
-    def read_line(self):
-        try:
-            line = self.lines.get(timeout=max(0.0, self.deadline - time.monotonic()))
-        except queue.Empty:
-            raise Timeout() from None
-        if line is None:
-            last = f": {self.errors[-1]}" if self.errors else ""
-            raise ServerError(f"the server closed its output{last}")
-        return line
-
-    def read_text_field(self):
-        lines = []
-        while True:
-            line = self.read_line()
-            lines.append(line)
-            if ends_text_field(line):
-                return undouble("\n".join(lines)[:-1])
-
-    def expect_line(self, expected):
-        line = self.read_line()
-        if line != expected:
-            raise ServerError(f"expected {expected!r}, got {line!r}")
-
-    def expect_status(self):
-        """Reads the status line of an answer; progress reports before it are taken in."""
-        line = self.read_line()
-        while line == "progress":
-            figures = self.read_line().split()
-            if self.peak_load is not None and figures:
-                self.peak_load = max(self.peak_load, int(figures[0]))
-            line = self.read_line()
-        if line == "error":
-            raise ServerError(self.read_text_field().strip())
-        if line != "ok":
-            raise ServerError(f"expected 'ok', got {line!r}")
-
-    def load_model(self, document):
-        self.send("newXMLSystem3\n" + document + ".\n")
-        self.expect_status()
-        problems = []
-        line = self.read_line()
-        while line in ("error", "warning"):
-            kind = line
-            self.read_text_field()  # the path of the element
-            self.read_line()  # line and column numbers
-            problems.append(f"{kind}: {self.read_text_field()}")
-            line = self.read_line()
-        if line != ".":
-            raise ServerError(f"expected '.', got {line!r}")
-        if self.read_line() != "1":
-            raise ServerError("model refused: " + "; ".join(problems))
-        self._skip_system_description()
-
-    def _skip_system_description(self):
-        self.read_line()  # variable names
-        self.expect_line(".")
-        self.read_line()  # clock names
-        self.expect_line(".")
-        while self.read_line() != ".":  # a process name, or the end of the process list
-            self.read_line()  # its template
-            while self.read_line() != ".":  # a parameter name, or the end of the bindings
-                self.read_text_field()
-            self.expect_line(".")  # the second closing line of a process in version 3
-        self.read_line()  # gantt chart rows
-        self.expect_line(".")
-
-    def model_check(self, query):
-        """The status letter and the result lines of one query."""
-        self.send("modelCheck\n" + query + "\n.\n")
-        self.expect_status()
-        status = self.read_line()
-        result = self.read_text_field()
-        trace_lengths = self.read_line()
-        if not trace_lengths.startswith("-1"):
-            while self.read_line() != ".":  # the trace's states and transitions
-                pass
-        return status, result
-
-    def finish(self, kill=False):
-        """Ends the process and returns its peak resident set size in KiB."""
-        if kill:
-            self.process.kill()
-        else:
-            try:
-                self.process.stdin.write("quit\n")
-                self.process.stdin.close()
-            except BrokenPipeError:
-                pass
-        _, status, usage = os.wait4(self.process.pid, 0)
-        self.process.returncode = os.waitstatus_to_exitcode(status)
-        return usage.ru_maxrss
+# The option keys of "setOptions" that the harness takes as --KEY VALUE.
+HARNESS_OPTIONS = ("representation", "order", "extrapolation", "reuse", "trace", "reduction",
+                   "hashsize")
+HARNESS_PEAK = re.compile(r"^peak RSS KiB (-?\d+)$", re.MULTILINE)
 
 
 class Row:
@@ -215,10 +58,60 @@ class Row:
         self.rss_kib = None
         self.failed = False
 
+    def take_status(self, status):
+        self.answer = status
+        self.failed = status != EXPECTED_ANSWER
+        if status not in STATUS_LETTERS:
+            self.answer = f"bad status {status!r}"
 
-def run_one(args, family, n, kind):
-    module = FAMILIES[family]
-    row = Row(family, n, kind)
+
+def harness_arguments(option_lines):
+    """The harness's --KEY VALUE arguments for setOptions lines such as 'order 1'."""
+    arguments = []
+    for line in option_lines:
+        key, _, value = line.strip().partition(" ")
+        value = value.strip()
+        if key not in HARNESS_OPTIONS:
+            raise ValueError(f"the harness takes no option {key!r}")
+        if key == "reuse":
+            value = {"T": "1", "F": "0"}.get(value, value)
+        arguments += [f"--{key}", value]
+    return arguments
+
+
+def run_harness(args, module, n, kind, row):
+    """Checks one query with the harness; fills the row's answer, counts, time and memory."""
+    with tempfile.NamedTemporaryFile("w", suffix=".xml", prefix=f"{row.family}{n}-") as model:
+        model.write(module.model(n))
+        model.flush()
+        command = [args.harness, model.name, module.queries(n)[kind]]
+        command += harness_arguments(args.option)
+        start = time.monotonic()
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True)
+        try:
+            out, err = process.communicate(timeout=args.time_limit)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            row.answer = "timeout"
+            return
+        row.seconds = time.monotonic() - start
+    peak = HARNESS_PEAK.search(err)
+    if peak and int(peak.group(1)) >= 0:
+        row.rss_kib = int(peak.group(1))
+    fields = out.split(maxsplit=3)
+    if process.returncode != 0 or len(fields) < 3:
+        problem = (out.strip() or err.strip() or f"exit status {process.returncode}")
+        row.answer = "error: " + problem.splitlines()[0]
+        row.failed = True
+        return
+    row.take_status(fields[0])
+    row.explored, row.stored = fields[1], fields[2]
+
+
+def run_server(args, module, n, kind, row):
+    """Checks one query through the server's protocol; the check alone is timed."""
     server = None
     killed = False
     try:
@@ -226,15 +119,9 @@ def run_one(args, family, n, kind):
         server.load_model(module.model(n))
         server.restart_clock()
         start = time.monotonic()
-        status, result = server.model_check(module.queries(n)[kind])
+        status, _ = server.model_check(module.queries(n)[kind])
         row.seconds = time.monotonic() - start
-        row.answer = status
-        row.failed = status != EXPECTED_ANSWER
-        if status not in STATUS_LETTERS:
-            row.answer = f"bad status {status!r}"
-        explored, stored = EXPLORED.search(result), STORED.search(result)
-        row.explored = explored.group(1) if explored else "-"
-        row.stored = stored.group(1) if stored else "-"
+        row.take_status(status)
         if server.peak_load is not None:
             row.load = str(server.peak_load)
     except Timeout:
@@ -247,20 +134,32 @@ def run_one(args, family, n, kind):
     finally:
         if server is not None:
             row.rss_kib = server.finish(kill=killed)
+
+
+def run_one(args, family, n, kind):
+    row = Row(family, n, kind)
+    module = FAMILIES[family]
+    if args.server:
+        run_server(args, module, n, kind, row)
+    else:
+        run_harness(args, module, n, kind, row)
     return row
 
 
-COLUMNS = ("model", "N", "query", "answer", "explored", "stored", "peak load", "wall s",
-           "peak RSS MiB")
+def columns(args):
+    load = ("peak load",) if args.server else ()
+    return ("model", "N", "query", "answer", "explored", "stored") + load + \
+        ("wall s", "peak RSS MiB")
 
 
-def cells(row):
+def cells(args, row):
     seconds = "-" if row.seconds is None else f"{row.seconds:.2f}"
     rss = "-" if row.rss_kib is None else f"{row.rss_kib / 1024:.1f}"
     answer = row.answer if not row.failed or row.answer.startswith("error") else \
         f"{row.answer} (expected {EXPECTED_ANSWER})"
-    return (row.family, str(row.n), row.kind, answer, row.explored, row.stored, row.load,
-            seconds, rss)
+    load = (row.load,) if args.server else ()
+    return (row.family, str(row.n), row.kind, answer, row.explored, row.stored) + load + \
+        (seconds, rss)
 
 
 def print_row(values):
@@ -269,11 +168,15 @@ def print_row(values):
 
 def parse_args(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("server", nargs="?", default="build/src/server/korvel",
-                        help="the server binary (default: %(default)s)")
+    parser.add_argument("--harness", default="build/bench/korvel_model_harness",
+                        help="the in-process checker (default: %(default)s)")
+    parser.add_argument("--server", metavar="PATH",
+                        help="check through this server binary's protocol instead of the harness")
     parser.add_argument("--time-limit", type=float, default=150.0, metavar="S",
                         help="seconds per check; a size that takes longer ends its family "
                              "(default: %(default)s)")
+    parser.add_argument("--min-n", type=int, default=None, metavar="N",
+                        help="smallest size of every family (default: the family's smallest)")
     parser.add_argument("--max-n", type=int, default=12, metavar="N",
                         help="largest size of every family (default: %(default)s)")
     parser.add_argument("--smallest", action="store_true",
@@ -283,9 +186,11 @@ def parse_args(argv):
     parser.add_argument("--queries", default=",".join(QUERY_KINDS),
                         help="comma-separated query kinds (default: both)")
     parser.add_argument("--option", action="append", default=[], metavar="'KEY VALUE'",
-                        help="a setOptions line sent before the model, e.g. 'order 1'; repeatable")
+                        help="an option as a setOptions line, e.g. 'order 1'; repeatable. The "
+                             "harness takes " + ", ".join(HARNESS_OPTIONS))
     parser.add_argument("--progress", action="store_true",
-                        help="ask for progress reports and show the largest waiting-list load")
+                        help="with --server: ask for progress reports and show the largest "
+                             "waiting-list load")
     args = parser.parse_args(argv)
     args.families = [f for f in args.families.split(",") if f]
     args.queries = [q for q in args.queries.split(",") if q]
@@ -295,23 +200,31 @@ def parse_args(argv):
     for q in args.queries:
         if q not in QUERY_KINDS:
             parser.error(f"unknown query kind {q!r}; known: {', '.join(QUERY_KINDS)}")
-    if not os.access(args.server, os.X_OK):
-        parser.error(f"{args.server} is not an executable server")
+    program = args.server or args.harness
+    if not os.access(program, os.X_OK):
+        parser.error(f"{program} is not an executable program")
+    if args.progress and not args.server:
+        parser.error("--progress needs --server")
+    if not args.server:
+        try:
+            harness_arguments(args.option)
+        except ValueError as e:
+            parser.error(str(e))
     return args
 
 
 def main(argv):
     args = parse_args(argv)
-    print_row(COLUMNS)
-    print_row(tuple("---" for _ in COLUMNS))
+    print_row(columns(args))
+    print_row(tuple("---" for _ in columns(args)))
     failed = False
     for family in args.families:
-        smallest = FAMILIES[family].MIN_N
+        smallest = max(FAMILIES[family].MIN_N, args.min_n or 0)
         largest = smallest if args.smallest else args.max_n
         for n in range(smallest, largest + 1):
             rows = [run_one(args, family, n, kind) for kind in args.queries]
             for row in rows:
-                print_row(cells(row))
+                print_row(cells(args, row))
                 failed = failed or row.failed
             if any(row.answer == "timeout" for row in rows):
                 break
