@@ -135,6 +135,7 @@ class ModelChecker : public base::Object {
   void checkSupport(const AbstractJob& job) const;
   void compileBoundList(AbstractJob& job, const QELT::expression_t& list);
   CheckResult checkReachability(bool sup);
+  CheckResult checkRobust();
   void recordModelFault(const QELT::position_t& position, const char* message);
   bool canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const;
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);

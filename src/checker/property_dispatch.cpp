@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "checker/reachability_filter.h"
+#include "checker/robust_reachability.h"
 #include "checker/run_sinks.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
@@ -46,6 +47,9 @@ CheckResult ModelChecker::checkProperty() {
     case PropertyKind::kSup:
     case PropertyKind::kInf:
       return checkReachability(true);
+    case PropertyKind::kAlwaysStar:
+    case PropertyKind::kReachStar:
+      return checkRobust();
     default:
       throw SystemException("This kind of query is not supported");
   }
@@ -91,4 +95,29 @@ CheckResult ModelChecker::checkReachability(bool sup) {
     return {true, -1, -1};
   }
   return {sup, -1, -1};
+}
+
+CheckResult ModelChecker::checkRobust() {
+  std::unique_ptr<RobustReachabilityChecker> robust(RobustReachabilityChecker::create(filters));
+  // Declared after the checker, so it returns its state before the checker's lists go.
+  StopSink sink(robust.get(), infCost);
+  {
+    RunningChecker running(currentChecker, *robust);
+    if (job->statistics.get() != nullptr) {
+      robust->setProperty(pipeline::kPropertyStatistics, job->statistics.get());
+    }
+    publishSearchOptions(*robust);
+    robust->connect(&sink);
+    const ObjectRef<Expression> expression = job->getExpression(0);
+    robust->setProperty(pipeline::kPropertyJob, job);
+    robust->setProperty(pipeline::kPropertyExpression, expression.get());
+    robust->prepare();
+    Successor initial{makeSearchStart(*job), noTransition(), {}};
+    if (traceStore.get() != nullptr) {
+      initial.state->traceNumber = traceStore->add(noTransition(), -1);
+    }
+    robust->put(&initial);
+  }
+  if (sink.getState() != nullptr) return {true, sink.getState()->traceNumber, -1};
+  return {false, -1, -1};
 }

@@ -1,0 +1,306 @@
+#include "checker/robust_cycles.h"
+
+#include <utility>
+
+#include "base/hash.h"
+#include "checker/filter_configuration.h"
+#include "model/edge.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+#include "model/state_decorators.h"
+#include "model/transition.h"
+#include "pipeline/property_keys.h"
+
+namespace {
+
+// Accepts every item and keeps nothing: the end of the replay chain, whose caller reads the zone.
+class DiscardSink : public pipeline::Sink<Successor> {
+ public:
+  bool put(Successor*) override { return true; }
+};
+
+// The clocks a cycle resets and the clocks it bounds from above, one flag per clock.
+struct CycleClocks {
+  explicit CycleClocks(uint64_t clocks) : reset(clocks, false), bounded(clocks, false) {}
+
+  // Some clock is bounded from above on the cycle but never reset on it.
+  bool boundedWithoutReset() const {
+    for (size_t c = 0; c < bounded.size(); ++c) {
+      if (bounded[c] && !reset[c]) return true;
+    }
+    return false;
+  }
+
+  std::vector<bool> reset;
+  std::vector<bool> bounded;
+};
+
+// Runs invariants, clock guards and updates of one step against private copies of the integer
+// cells and notes which clocks they reset and which they bound from above (x_i - x_0).
+class StepRecorder : public SimulatingStateDecorator {
+ public:
+  StepRecorder(PublicState& state, int32_t* intCells, uint64_t integerCount, int32_t* metaCells,
+               uint64_t metaCount, CycleClocks& clocks)
+      : SimulatingStateDecorator(state, intCells, integerCount, metaCells, metaCount),
+        clocks(clocks) {}
+
+  bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override {
+    for (uint64_t k = 0; k < count; ++k) {
+      if (constraints[k].j == 0) mark(clocks.bounded, constraints[k].i);
+    }
+    return true;
+  }
+  void resetClock(uint32_t clock, int32_t) override { mark(clocks.reset, static_cast<int32_t>(clock)); }
+
+ private:
+  static void mark(std::vector<bool>& set, int32_t clock) {
+    if (clock >= 0 && static_cast<size_t>(clock) < set.size()) set[static_cast<size_t>(clock)] = true;
+  }
+
+  CycleClocks& clocks;
+};
+
+// Records the step (state, transition): the invariants of the state's locations, the clock guards
+// of the transition and its updates.
+void recordStep(System& system, SymbolicState& state, Edge* const* transition,
+                CycleClocks& clocks) {
+  const IntVector& integers = state.integerVector();
+  const IntVector& metas = state.metaVector();
+  std::vector<int32_t> integerCells(integers.size());
+  std::vector<int32_t> metaCells(metas.size());
+  StepRecorder recorder(state, integerCells.data(), integers.size(), metaCells.data(),
+                        metas.size(), clocks);
+  for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
+    Location* location = state.getLocation(static_cast<uint32_t>(p));
+    if (location != nullptr && location->getInvariant()) {
+      location->getInvariant()->evaluate(recorder);
+    }
+  }
+  for (Edge* const* e = transition; e != nullptr && *e != nullptr; ++e) {
+    (*e)->evaluateClockGuard(recorder);
+  }
+  system.applyUpdates(recorder, transition);
+}
+
+bool timeCanPass(SymbolicState& state) {
+  return !state.isCommittedOrUrgent(-1) && !state.hasUrgentSync(-1, nullptr);
+}
+
+// The low 32 bits of the hash of the integer cells, seeded with the hash of the locations.
+uint32_t discreteHash(const SymbolicState& state) {
+  const auto seed = static_cast<uint32_t>(hashBytes(
+      state.locationVector(), sizeof(Location*) * state.getProcessCount(), 0));
+  const IntVector& integers = state.integerVector();
+  return static_cast<uint32_t>(hashBytes(integers.cells, sizeof(int32_t) * integers.count, seed));
+}
+
+Edge* const* keptTransition(const Successor& item) {
+  return hasTransition(item) ? internEdgeVector(item.edges) : noTransition();
+}
+
+}  // namespace
+
+RobustDFSStack::RobustDFSStack(FilterConfiguration& registry, PassedList& passed,
+                               RWaitingStack& waiting, RWaitingStack& restart)
+    : passed(passed), waiting(waiting), restart(restart) {
+  using Stage = pipeline::Filter<Successor, Successor>;
+  auto adopt = [this](pipeline::Connectable* stage) {
+    members.add(stage);
+    return dynamic_cast<Stage*>(stage);
+  };
+  successor = adopt(registry.create("successor-filter"));
+  delay = adopt(registry.create("delay-filter"));
+  extrapolation = adopt(registry.create("extrapolation-filter"));
+  auto* sink = new DiscardSink;
+  members.add(sink);
+  discard = sink;
+}
+
+RobustDFSStack::~RobustDFSStack() {
+  while (!empty()) pop(false);
+}
+
+void RobustDFSStack::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertySystem) system = static_cast<System*>(const_cast<void*>(value));
+  CompoundFilter::setProperty(key, value);
+}
+
+void RobustDFSStack::prepare() {
+  replayHead = discard;
+  for (pipeline::Filter<Successor, Successor>* stage : {extrapolation, delay, successor}) {
+    if (stage == nullptr) continue;
+    stage->connect(replayHead);
+    replayHead = stage;
+  }
+  // Without extrapolation (switched off by the options) the replay runs without drift.
+  static const bool kDrift = true;
+  if (extrapolation != nullptr) extrapolation->setProperty(pipeline::kPropertyHalskDrift, &kDrift);
+  CompoundFilter::prepare();
+}
+
+bool RobustDFSStack::put(Successor* item) {
+  auto& entering = static_cast<RSuccessor&>(*item);
+  SymbolicState* state = entering.state;
+  RecycleOnThrow guard(state);
+  const uint32_t hash = discreteHash(*state);
+  uint64_t repeats = 0;
+  bool matched = false;
+  for (IntrusiveHashTable::Element* element = index.bucket(index.bucketOf(hash));
+       element != nullptr; element = element->next) {
+    const auto& entry = static_cast<const Entry&>(*element);
+    if (entry.hash != hash || !entry.state->equalDiscrete(*state) ||
+        !state->zone.isSubsetOf(entry.state->zone)) {
+      continue;
+    }
+    if (enlargeByCycle(entry, entering)) {
+      restart.pushRestart(state, entering.constraint);
+      guard.release();
+      return true;
+    }
+    if (edgeVectorsEqual(entering.edges, entry.transition) && ++repeats >= entering.counter) {
+      guard.release();
+      state->recycle();
+      return true;
+    }
+    matched = true;
+  }
+  if (!matched && entering.matched == 0) entering.counter += entering.siblings - 1;
+  pushEntry(hash, entering);
+  guard.release();
+  waiting.setPending(entering.counter, matched);
+  return next->put(item);
+}
+
+void RobustDFSStack::pushEntry(uint32_t hash, const RSuccessor& item) {
+  auto entry = std::make_unique<Entry>();
+  entry->hash = hash;
+  entry->transition = keptTransition(item);
+  entry->attachment = item.constraint;
+  entry->state.reset(item.state);
+  entry->below = std::move(top);
+  index.insert(entry.get());
+  top = std::move(entry);
+}
+
+void RobustDFSStack::pop(bool remember) {
+  std::unique_ptr<Entry> popped = std::move(top);
+  top = std::move(popped->below);
+  index.remove(popped.get());
+  if (remember && popped->state != nullptr) passed.add(popped->state.get());
+}
+
+void RobustDFSStack::disown(const SymbolicState* state) {
+  if (topHolds(state)) static_cast<void>(top->state.release());
+}
+
+bool RobustDFSStack::enlargeByCycle(const Entry& match, RSuccessor& item) {
+  if (system.isNull()) throw Bug("RobustDFSStack used without a System");
+  std::vector<const Entry*> above;  // from the top down to the entry just above the match
+  for (const Entry* x = top.get(); x != &match; x = x->below.get()) above.push_back(x);
+
+  bool passes = timeCanPass(*match.state);
+  CycleClocks clocks(system->clockCount());
+  recordStep(*system, *item.state, item.edges, clocks);
+  for (const Entry* x : above) {
+    passes = passes || timeCanPass(*x->state);
+    recordStep(*system, *x->state, x->transition, clocks);
+  }
+  // Drift accumulates only where time passes, and only around a cycle that can be repeated
+  // forever: one that resets every clock it bounds.
+  if (!passes || clocks.boundedWithoutReset()) return false;
+
+  std::vector<CycleNode> ring = cycleZones(item, above, clocks.reset);
+  if (!refineBackward(ring) || !replayForward(ring)) return false;
+  const dbm::fed_t& reached = ring.front().zone;
+  dbm::fed_t& zone = item.state->zone;
+  if (reached.isSubsetOf(zone) || !zone.intersects(reached)) return false;
+  zone.unionWith(reached);
+  return true;
+}
+
+// The cycle backward in time: the successor's zone with the reset clocks freed, then each entry
+// from the top down with the predecessor zone of the node before it.
+std::vector<RobustDFSStack::CycleNode> RobustDFSStack::cycleZones(
+    const RSuccessor& item, const std::vector<const Entry*>& above,
+    const std::vector<bool>& resets) const {
+  std::vector<CycleNode> ring;
+  ring.reserve(above.size() + 1);
+  dbm::fed_t start = item.state->zone;
+  for (size_t c = 1; c < resets.size(); ++c) {
+    if (resets[c]) start.freeClock(static_cast<uint32_t>(c));
+  }
+  ring.push_back({item.state, item.edges, item.constraint.get(), std::move(start)});
+  for (const Entry* x : above) {
+    dbm::fed_t zone = stepBack(ring.back(), *x->state);
+    ring.push_back({x->state.get(), x->transition, x->attachment.get(), std::move(zone)});
+  }
+  return ring;
+}
+
+// Narrows every node to the valuations from which the next node can be reached, round the ring,
+// until a whole pass finds some node already inside its predecessor zone. False when a node
+// becomes empty.
+bool RobustDFSStack::refineBackward(std::vector<CycleNode>& ring) const {
+  const size_t n = ring.size();
+  for (;;) {
+    bool someInside = false;
+    for (size_t j = 0; j < n; ++j) {
+      const dbm::fed_t before = stepBack(ring[(j + n - 1) % n], *ring[j].state);
+      CycleNode& node = ring[j];
+      if (node.zone.isSubsetOf(before)) someInside = true;
+      node.zone.intersectFed(before);
+      if (node.zone.isEmpty()) return false;
+    }
+    if (someInside) return true;
+  }
+}
+
+// Replays the ring in time order through the replay stages (with drift), narrowing each node to
+// what its predecessor reaches, until a step changes nothing. False when a step is impossible.
+bool RobustDFSStack::replayForward(std::vector<CycleNode>& ring) {
+  const size_t n = ring.size();
+  for (bool firstPass = true;; firstPass = false) {
+    for (size_t k = 0; k < n; ++k) {
+      const size_t to = n - 1 - k;
+      dbm::fed_t reached;
+      if (!stepForward(ring[(to + 1) % n], ring[to], reached)) return false;
+      CycleNode& node = ring[to];
+      const bool changed = firstPass || !node.zone.isSubsetOf(reached);
+      node.zone.intersectFed(reached);
+      if (!changed) return true;
+    }
+  }
+}
+
+dbm::fed_t RobustDFSStack::stepBack(const CycleNode& from, SymbolicState& into) const {
+  dbm::fed_t zone = from.zone;
+  if (timeCanPass(*from.state)) past(*from.state, zone);
+  system->recordInvariants(into, from.transition, zone, from.attachment, -1, nullptr);
+  return zone;
+}
+
+bool RobustDFSStack::stepForward(const CycleNode& from, const CycleNode& to, dbm::fed_t& reached) {
+  SymbolicState* state = from.state->cloneDiscrete();
+  {
+    RecycleOnThrow guard(state);
+    state->zone = from.zone;
+    guard.release();
+  }
+  Successor step{state, to.transition, ObjectRef<Expression>(to.attachment)};
+  // A stage that drops the step has returned the state to the pool.
+  if (!replayHead->put(&step)) return false;
+  reached = state->zone;
+  state->recycle();
+  return true;
+}
+
+void RobustDFSStack::past(SymbolicState& state, dbm::fed_t& zone) const {
+  if (system->hasStopWatches) {
+    ClockRateBits bits(system->getClockVariableIndices().size());
+    if (system->computeClockRates(state, bits.words())) {
+      zone.pastStopped(bits.stopped());
+      return;
+    }
+  }
+  zone.past();
+}

@@ -1,0 +1,172 @@
+#include "checker/robust_reachability.h"
+
+#include <initializer_list>
+
+#include "checker/filter_configuration.h"
+#include "model/exceptions.h"
+#include "model/symbolic_state.h"
+#include "pipeline/property_keys.h"
+
+namespace {
+
+using SuccessorStage = pipeline::Filter<Successor, Successor>;
+
+// Sits before the transition stage, which returns the state it expands to the pool when it
+// throws. That state belongs to the top of the path, so the path must let go of it, or cleaning up
+// after the exception would return it to the pool a second time.
+class ExpansionGuard : public pipeline::AbstractFilter<SymbolicState, SymbolicState> {
+ public:
+  explicit ExpansionGuard(RobustDFSStack& path) : path(path) {}
+
+  bool put(SymbolicState* state) override {
+    try {
+      return next->put(state);
+    } catch (...) {
+      path.disown(state);
+      throw;
+    }
+  }
+
+ private:
+  RobustDFSStack& path;
+};
+
+// Connects the present stages one after the other; the last present one (or `from`) is returned.
+pipeline::Generator<Successor>* connectChain(pipeline::Generator<Successor>* from,
+                                             std::initializer_list<SuccessorStage*> chain) {
+  for (SuccessorStage* stage : chain) {
+    if (stage == nullptr) continue;
+    from->connect(stage);
+    from = stage;
+  }
+  return from;
+}
+
+}  // namespace
+
+bool StateDuplicator::put(Successor* item) {
+  Successor copy{item->state->clone(), item->edges, item->constraint};
+  return next->put(&copy);
+}
+
+RobustReachabilityChecker* RobustReachabilityChecker::create(FilterConfiguration& registry) {
+  return new RobustReachabilityChecker(registry);
+}
+
+RobustReachabilityChecker::RobustReachabilityChecker(FilterConfiguration& registry) {
+  passed = adopt<PassedList>(registry.create("passed-list"));
+  successor = adopt<SuccessorStage>(registry.create("successor-filter"));
+  traceStoreStage = adopt<SuccessorStage>(registry.create("tracestore-filter"));
+  transition = adopt<pipeline::Filter<SymbolicState, Successor>>(registry.create("transition-filter"));
+  delay = adopt<SuccessorStage>(registry.create("delay-filter"));
+  query = adopt<SuccessorStage>(registry.create("query-filter"));
+  extrapolation = adopt<SuccessorStage>(registry.create("extrapolation-filter"));
+  stateStage = adopt<SuccessorToSymbolicStateFilter>(SuccessorToSymbolicStateFilter::create());
+  waiting = adopt<RWaitingStack>(new RWaitingStack);
+  restart = adopt<RWaitingStack>(new RWaitingStack);
+  if (passed != nullptr) {
+    path = adopt<RobustDFSStack>(new RobustDFSStack(registry, *passed, *waiting, *restart));
+    expansionGuard = adopt<ExpansionGuard>(new ExpansionGuard(*path));
+  }
+  fanOut = adopt<pipeline::While<Successor>>(new pipeline::While<Successor>);
+  duplicator = adopt<StateDuplicator>(new StateDuplicator);
+}
+
+template <class Stage>
+Stage* RobustReachabilityChecker::adopt(pipeline::Connectable* stage) {
+  if (stage == nullptr) return nullptr;
+  members.add(stage);
+  return dynamic_cast<Stage*>(stage);
+}
+
+void RobustReachabilityChecker::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertyStop) {
+    stop = true;
+  } else if (key == pipeline::kPropertyTraceStore) {
+    hasTraceStore = value != nullptr;
+  }
+  CompoundFilter::setProperty(key, value);
+}
+
+void RobustReachabilityChecker::prepare() {
+  if (successor == nullptr || transition == nullptr || passed == nullptr) {
+    throw Bug("RobustReachabilityChecker needs a successor stage, a transition stage and a "
+              "passed list");
+  }
+  wire();
+  // With extrapolation switched off by the options there is no stage to carry the drift; the
+  // enlargement of cycles still applies.
+  static const bool kDrift = true;
+  if (extrapolation != nullptr) extrapolation->setProperty(pipeline::kPropertyHalskDrift, &kDrift);
+  CompoundFilter::prepare();
+}
+
+void RobustReachabilityChecker::wire() {
+  pipeline::Generator<Successor>* tail = connectChain(
+      successor, {hasTraceStore ? traceStoreStage : nullptr, delay, extrapolation});
+  tail->connect(static_cast<pipeline::Sink<Successor>*>(passed));
+  passed->connect(path);
+  path->connect(fanOut);
+
+  fanOut->connect(stateStage);
+  stateStage->connect(expansionGuard);
+  expansionGuard->connect(transition);
+  transition->connect(waiting);
+
+  fanOut->connect(duplicator);
+  connectChain(duplicator, {query})->connect(next);
+}
+
+void RobustReachabilityChecker::cleanup() {
+  if (path != nullptr) {
+    emptyPath(false);
+    passed->clear();
+  }
+  waiting->clear();
+  dropRestarts();
+  CompoundFilter::cleanup();
+}
+
+bool RobustReachabilityChecker::put(Successor* initial) {
+  stop = false;
+  RSuccessor first;
+  first.state = initial->state;
+  first.edges = initial->edges;
+  pipeline::Sink<Successor>* entry = passed;
+  for (SuccessorStage* stage : {extrapolation, delay}) {
+    if (stage != nullptr) entry = stage;
+  }
+  entry->put(&first);
+  for (;;) {
+    exploreWaiting();
+    emptyPath(true);
+    RSuccessor root;
+    if (stop || !restart->get(&root)) break;
+    // An enlarged state is recorded and, unless covered, explored again as a new root.
+    passed->put(&root);
+  }
+  waiting->clear();
+  dropRestarts();
+  return true;
+}
+
+void RobustReachabilityChecker::exploreWaiting() {
+  RSuccessor record;
+  while (!stop && waiting->get(&record)) {
+    while (!path->topHolds(record.state)) {
+      if (path->empty()) throw Bug("Waiting record of a state that is not on the path");
+      path->pop(true);
+    }
+    record.state = record.state->clone();
+    successor->put(&record);
+  }
+}
+
+void RobustReachabilityChecker::emptyPath(bool remember) {
+  while (!path->empty()) path->pop(remember);
+}
+
+void RobustReachabilityChecker::dropRestarts() {
+  RSuccessor record;
+  while (restart->get(&record)) record.state->recycle();
+}

@@ -1,0 +1,294 @@
+#include "checker/robust_reachability.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "checker/model_checker.h"
+#include "checker/run_sinks.h"
+#include "checker/search_test_support.h"
+#include "language/typechecker/entry_points.h"
+#include "model/exceptions.h"
+#include "pipeline/property_keys.h"
+#include "storage/css.h"
+
+namespace {
+
+using search_test::CompiledNetwork;
+using search_test::TestJob;
+
+// Two clocks chase each other round l1 -> l2 -> l1: each edge resets the clock the other one
+// tested, so y - x in l1 keeps the value it had when l1 was first entered, 0. With exact clocks
+// x == y in l1 and `bad` (x < 1 and y > 1) is never reached; with the slightest drift y - x grows a
+// little on every round, up to 2, and `bad` is reached.
+const char* const kDrift = R"(
+clock x, y;
+process P() {
+  state l1 { y <= 2 }, l2 { x <= 2 }, bad;
+  init l1;
+  trans l1 -> l2 { guard y == 2; assign y = 0; },
+        l2 -> l1 { guard x == 2; assign x = 0; },
+        l1 -> bad { guard x < 1 && y > 1; };
+}
+system P;
+)";
+
+// kDrift with a second process that takes one step on its own: the search meets the cycle of P
+// once with Q in t before it comes back to l2 with Q still in s.
+const char* const kDriftWithStep = R"(
+clock x, y;
+process P() {
+  state l1 { y <= 2 }, l2 { x <= 2 }, bad;
+  init l1;
+  trans l1 -> l2 { guard y == 2; assign y = 0; },
+        l2 -> l1 { guard x == 2; assign x = 0; },
+        l1 -> bad { guard x < 1 && y > 1; };
+}
+process Q() { state s, t; init s; trans s -> t {}; }
+system P, Q;
+)";
+
+// One self-loop resets both clocks at once: x == y holds in `a` whatever the drift, so `bad` stays
+// unreachable.
+const char* const kResync = R"(
+clock x, y;
+process P() {
+  state a { x <= 2 }, bad;
+  init a;
+  trans a -> a { guard x == 2; assign x = 0, y = 0; },
+        a -> bad { guard x < 1 && y > 1; };
+}
+system P;
+)";
+
+// The loop bounds y from above but never resets it: it cannot be repeated forever, so it gives no
+// drift room, and y - x stays 0 in `a`.
+const char* const kBoundedLoop = R"(
+clock x, y;
+process P() {
+  state a { x <= 1 }, bad;
+  init a;
+  trans a -> a { guard x == 1 && y <= 3; assign x = 0; },
+        a -> bad { guard x < 1 && y - x > 0 && y - x < 1; };
+}
+system P;
+)";
+
+// No discrete state repeats (n only grows), so no cycle closes: robust answers are the exact ones.
+const char* const kCounter = R"(
+int[0,3] n = 0;
+clock x;
+process P() {
+  state idle { x <= 3 }, busy { x <= 2 }, done;
+  init idle;
+  trans idle -> busy { guard x >= 1; assign x = 0, n = n + 1; },
+        busy -> idle { guard n < 3; assign x = 0; },
+        busy -> done { guard n >= 3; };
+}
+system P;
+)";
+
+class QueryJob : public AbstractJob {
+ public:
+  explicit QueryJob(const Property& property)
+      : AbstractJob({property.line, property.number, property.kind}, property.formula) {}
+  void resetLoadStatistic() override {}
+  void tick() override {}
+  void fail(const std::string& message) override { throw std::runtime_error(message); }
+};
+
+struct Session {
+  explicit Session(const char* text, const VerifierOptions& options = VerifierOptions()) {
+    QELT::parseXTABuffer(text, &parsed, true);
+    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
+    checker = ObjectRef<ModelChecker>(new ModelChecker(&parsed, options));
+  }
+
+  ObjectRef<QueryJob> run(const std::string& query) {
+    ObjectRef<PropertyBuilder> builder = checker->createPropertyBuilder();
+    builder->parse(query.c_str());
+    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
+    EXPECT_EQ(builder->getProperties().size(), 1u) << query;
+    ObjectRef<QueryJob> job(new QueryJob(*builder->getProperties().front()));
+    checker->run(*job);
+    return job;
+  }
+  JobStatus status(const std::string& query) { return run(query)->status; }
+
+  QELT::TimedAutomataSystem parsed;
+  ObjectRef<ModelChecker> checker;
+};
+
+struct Verdict {
+  const char* query;
+  JobStatus expected;
+};
+
+TEST(RobustReachability, DriftAloneReachesTheTarget) {
+  struct Case {
+    const char* name;
+    const char* model;
+    Verdict verdicts[4];
+  };
+  const Case cases[] = {
+      {"drift accumulates round the cycle",
+       kDrift,
+       {{"E<> P.bad", JobStatus::kNotSatisfied},
+        {"E<>* P.bad", JobStatus::kSatisfied},
+        {"A[] not P.bad", JobStatus::kSatisfied},
+        {"A[]* not P.bad", JobStatus::kNotSatisfied}}},
+      {"a reset of both clocks cancels the drift",
+       kResync,
+       {{"E<> P.bad", JobStatus::kNotSatisfied},
+        {"E<>* P.bad", JobStatus::kNotSatisfied},
+        {"A[] not P.bad", JobStatus::kSatisfied},
+        {"A[]* not P.bad", JobStatus::kSatisfied}}},
+      {"a loop that bounds a clock it never resets",
+       kBoundedLoop,
+       {{"E<> P.bad", JobStatus::kNotSatisfied},
+        {"E<>* P.bad", JobStatus::kNotSatisfied},
+        {"A[] not P.bad", JobStatus::kSatisfied},
+        {"A[]* not P.bad", JobStatus::kSatisfied}}},
+  };
+  for (const Case& c : cases) {
+    Session session(c.model);
+    for (const Verdict& v : c.verdicts) {
+      SCOPED_TRACE(std::string(c.name) + ": " + v.query);
+      EXPECT_EQ(session.status(v.query), v.expected);
+    }
+  }
+}
+
+TEST(RobustReachability, VerdictsHoldUnderEveryExtrapolationAndRepresentation) {
+  // The enlarged zones stay inside the invariants: x > 2 is out of reach in l1 even with drift.
+  const Verdict verdicts[] = {
+      {"E<>* P.bad", JobStatus::kSatisfied},
+      {"A[]* not P.bad", JobStatus::kNotSatisfied},
+      {"E<>* P.l1 and x > 2", JobStatus::kNotSatisfied},
+      {"A[]* P.l2 imply x <= 2", JobStatus::kSatisfied},
+      {"E<>* P.l2 and y > 0 and x < 2", JobStatus::kSatisfied},
+  };
+  for (int32_t extrapolation = 0; extrapolation <= 4; ++extrapolation) {
+    for (int32_t representation : {0, 1}) {
+      VerifierOptions options;
+      options.extrapolation = extrapolation;
+      options.representation = representation;
+      Session session(kDrift, options);
+      for (const Verdict& v : verdicts) {
+        SCOPED_TRACE(std::string(v.query) + ", extrapolation " + std::to_string(extrapolation) +
+                     ", representation " + std::to_string(representation));
+        EXPECT_EQ(session.status(v.query), v.expected);
+      }
+    }
+  }
+}
+
+TEST(RobustReachability, WithoutCyclesTheAnswersAreTheExactOnes) {
+  const char* const predicates[] = {
+      "P.done",           "P.done and n == 2", "P.busy and x > 2",  "P.idle and x == 3",
+      "n == 3 and x > 0", "P.busy and n == 0",
+  };
+  for (int32_t traceKind : {0, 1}) {
+    VerifierOptions options;
+    options.traceKind = traceKind;
+    Session session(kCounter, options);
+    for (const char* p : predicates) {
+      SCOPED_TRACE(std::string(p) + (traceKind == 0 ? "" : ", with traces"));
+      const std::string predicate = p;
+      EXPECT_EQ(session.status("E<>* " + predicate), session.status("E<> " + predicate));
+      EXPECT_EQ(session.status("A[]* not (" + predicate + ")"),
+                session.status("A[] not (" + predicate + ")"));
+    }
+    // A witness found with traces on comes with its trace from the initial state.
+    ObjectRef<QueryJob> witnessed = session.run("E<>* P.done");
+    EXPECT_EQ(witnessed->status, JobStatus::kSatisfied);
+    EXPECT_EQ(witnessed->trace.get() != nullptr, traceKind != 0);
+  }
+}
+
+// One robust search over a registry configured by hand, as the model checker runs it.
+struct RobustSearch {
+  explicit RobustSearch(CompiledNetwork& net)
+      : net(net), job(new TestJob(PropertyKind::kReachStar)), css(new CSS(*net.system, false)) {
+    registry.set("passed-list",
+                 [](FilterConfiguration&) { return createPassedListFor(0); });
+    checker.reset(RobustReachabilityChecker::create(registry));
+    stop = std::make_unique<StopSink>(checker.get(), nullptr);
+  }
+
+  // True when the stop stage keeps a state satisfying `condition`.
+  bool run(const std::string& condition) {
+    ObjectRef<Expression> expression = net.expression(condition);
+    checker->setProperty(pipeline::kPropertySystem, net.system.get());
+    checker->setProperty(pipeline::kPropertyColorStateSet, css.get());
+    checker->setProperty(pipeline::kPropertyJob, job.get());
+    checker->setProperty(pipeline::kPropertyExpression, expression.get());
+    checker->connect(stop.get());
+    checker->prepare();
+    Successor initial{net.system->makeInitialState(nullptr), noTransition(), nullptr};
+    try {
+      checker->put(&initial);
+    } catch (...) {
+      checker->cleanup();
+      throw;
+    }
+    checker->cleanup();
+    return stop->getState() != nullptr;
+  }
+
+  CompiledNetwork& net;
+  FilterConfiguration registry;
+  ObjectRef<TestJob> job;
+  ObjectRef<CSS> css;
+  std::unique_ptr<RobustReachabilityChecker> checker;
+  std::unique_ptr<StopSink> stop;  // destroyed first: it returns its state before the lists die
+};
+
+TEST(RobustReachability, EveryStateGoesBackToThePool) {
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* condition;
+    bool found;
+  };
+  const Case cases[] = {
+      {"initial state satisfies", kDrift, "x == 0", true},
+      {"found after an enlargement", kDrift, "P.bad", true},
+      {"whole space after an enlargement", kDrift, "P.l1 && x > 2", false},
+      {"stopped with an enlarged state still to explore", kDriftWithStep, "P.l2 && Q.s", true},
+      {"whole space, loop dropped by its budget", kResync, "P.bad", false},
+      {"whole space without cycles", kCounter, "n > 3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompiledNetwork net(c.model);
+    {
+      RobustSearch search(net);
+      EXPECT_EQ(search.run(c.condition), c.found);
+      // A second run on the same checker starts from an empty path and passed list.
+      EXPECT_EQ(search.run(c.condition), c.found);
+    }
+    EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+  }
+}
+
+TEST(RobustReachability, AFailingExpansionReturnsItsStateOnce) {
+  // The guard of the second step reads a[2] out of bounds: the transition stage throws while it
+  // expands the state on top of the path.
+  const char* text = R"(
+int a[2];
+int[0,3] i = 0;
+process P() { state s; init s; trans s -> s { guard a[i] == 0; assign i = i + 2; }; }
+system P;
+)";
+  CompiledNetwork net(text);
+  {
+    RobustSearch search(net);
+    EXPECT_THROW(search.run("i == 3"), std::exception);
+  }
+  EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+}
+
+}  // namespace
