@@ -1,0 +1,657 @@
+#include "compiler/direct_evaluator.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "language/declarations.h"
+
+namespace compiler_test {
+
+using QELT::expression_t;
+using QELT::symbol_t;
+using QELT::type_t;
+
+namespace {
+
+// Loops longer than this are taken for loops that never end on the chosen state.
+constexpr int64_t kIterationLimit = 100000;
+
+// Pops the frame it pushed, also when evaluation leaves by an exception.
+template <class Frames>
+class ScopedFrame {
+ public:
+  explicit ScopedFrame(Frames& frames) : frames(frames) { frames.emplace_back(); }
+  ~ScopedFrame() { frames.pop_back(); }
+  ScopedFrame(const ScopedFrame&) = delete;
+  ScopedFrame& operator=(const ScopedFrame&) = delete;
+  auto& frame() { return frames.back(); }
+
+ private:
+  Frames& frames;
+};
+
+bool isStorageKind(QELT::kind_t kind) {
+  return kind == QELT::IDENTIFIER || kind == QELT::ARRAY || kind == QELT::DOT;
+}
+
+// A clock, or arithmetic over clocks: compared as real numbers.
+bool involvesClock(const expression_t& e) {
+  if (e.empty()) return false;
+  if (isStorageKind(e.getKind())) return e.getType().is(QELT::CLOCK);
+  switch (e.getKind()) {
+    case QELT::PLUS:
+    case QELT::MINUS:
+    case QELT::MULT:
+    case QELT::UNARY_MINUS:
+      for (size_t i = 0; i < e.getSize(); ++i) {
+        if (involvesClock(e[static_cast<uint32_t>(i)])) return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+QELT::kind_t operatorOf(QELT::kind_t compound) {
+  switch (compound) {
+    case QELT::ASSPLUS: return QELT::PLUS;
+    case QELT::ASSMINUS: return QELT::MINUS;
+    case QELT::ASSMULT: return QELT::MULT;
+    case QELT::ASSDIV: return QELT::DIV;
+    case QELT::ASSMOD: return QELT::MOD;
+    case QELT::ASSAND: return QELT::BIT_AND;
+    case QELT::ASSOR: return QELT::BIT_OR;
+    case QELT::ASSXOR: return QELT::BIT_XOR;
+    case QELT::ASSLSHIFT: return QELT::BIT_LSHIFT;
+    case QELT::ASSRSHIFT: return QELT::BIT_RSHIFT;
+    default: throw Unsupported("compound assignment " + std::to_string(compound));
+  }
+}
+
+DirectValue integer(int64_t v) {
+  DirectValue d;
+  d.number = static_cast<int32_t>(v);
+  return d;
+}
+
+}  // namespace
+
+bool DirectValue::operator==(const DirectValue& other) const {
+  if (isReal != other.isReal || elements != other.elements) return false;
+  return isReal ? real == other.real : number == other.number;
+}
+
+DirectEvaluator::DirectEvaluator(QELT::TimedAutomataSystem& parsed, System& system)
+    : parsed(parsed), system(system) {}
+
+// ---------------------------------------------------------------- processes and edges
+
+void DirectEvaluator::enterProcess(const Process& process) {
+  frames.clear();
+  frames.emplace_back();
+  processName = process.getName();
+  const size_t open = processName.find('(');
+  const std::string base = processName.substr(0, open);
+  std::vector<int32_t> setValues;
+  for (size_t at = open; at != std::string::npos && at + 1 < processName.size();
+       at = processName.find(',', at + 1)) {
+    setValues.push_back(static_cast<int32_t>(std::strtol(processName.c_str() + at + 1, nullptr, 10)));
+  }
+  QELT::instance_t* instance = nullptr;
+  for (QELT::instance_t& candidate : parsed.getProcesses()) {
+    if (candidate.uid.getName() == base) instance = &candidate;
+  }
+  if (instance == nullptr || instance->templ == nullptr) throw Unsupported("no instance " + base);
+  if (setValues.size() != instance->unbound) throw Unsupported("set values of " + processName);
+
+  Frame& frame = frames.back();
+  for (uint32_t i = 0; i < instance->parameters.getSize(); ++i) {
+    const symbol_t s = instance->parameters[static_cast<int32_t>(i)];
+    const type_t t = s.getType();
+    Binding& b = frame[s];
+    b.type = t;
+    if (i < instance->unbound) {
+      b.value = integer(setValues[i]);
+    } else if (t.is(QELT::REF)) {
+      b.alias = place(instance->mapping.at(s));
+    } else if (t.isConstant()) {
+      b.value = eval(instance->mapping.at(s));
+    } else {
+      b.alias = Place{processName + "." + s.getName(), nullptr, t};
+    }
+  }
+  const QELT::frame_t& locals = instance->templ->frame;
+  for (uint32_t i = instance->templ->parameters.getSize(); i < locals.getSize(); ++i) {
+    const symbol_t s = locals[static_cast<int32_t>(i)];
+    const type_t t = s.getType();
+    if (t.is(QELT::FUNCTION) || t.is(QELT::LOCATION) || t.is(QELT::BRANCHPOINT) ||
+        t.getKind() == QELT::TYPEDEF || t.is(QELT::CHANNEL)) {
+      continue;
+    }
+    Binding& b = frame[s];
+    b.type = t;
+    if (t.isConstant()) {
+      b.value = initialValue(s);
+    } else {
+      b.alias = Place{processName + "." + s.getName(), nullptr, t};
+    }
+  }
+}
+
+void DirectEvaluator::bindSelect(const QELT::frame_t& select, const std::vector<int32_t>& values) {
+  frames.resize(1);
+  Frame& frame = frames.emplace_back();
+  for (uint32_t i = 0; i < select.getSize() && i < values.size(); ++i) {
+    const symbol_t s = select[static_cast<int32_t>(i)];
+    frame[s].value = integer(values[i]);
+    frame[s].type = s.getType();
+  }
+}
+
+bool DirectEvaluator::guard(const expression_t& e, ConcreteState& on) {
+  if (e.empty()) return true;
+  state = &on;
+  return evalInt(e) != 0;
+}
+
+void DirectEvaluator::update(const expression_t& e, ConcreteState& on) {
+  if (e.empty()) return;
+  state = &on;
+  eval(e);
+}
+
+// ---------------------------------------------------------------- values
+
+DirectValue DirectEvaluator::eval(const expression_t& e) {
+  switch (e.getKind()) {
+    case QELT::CONSTANT:
+      if (e.getType().is(QELT::DOUBLE)) throw Unsupported("double constant");
+      return integer(e.getValue());
+    case QELT::IDENTIFIER:
+    case QELT::ARRAY:
+    case QELT::DOT:
+      return read(place(e));
+    case QELT::AND:
+      return integer(evalInt(e[0]) != 0 && evalInt(e[1]) != 0);
+    case QELT::OR:
+      return integer(evalInt(e[0]) != 0 || evalInt(e[1]) != 0);
+    case QELT::XOR:
+      return integer((evalInt(e[0]) != 0) != (evalInt(e[1]) != 0));
+    case QELT::NOT:
+      return integer(evalInt(e[0]) == 0);
+    case QELT::UNARY_MINUS:
+      return integer(-static_cast<int64_t>(evalInt(e[0])));
+    case QELT::INLINE_IF:
+      return evalInt(e[0]) != 0 ? eval(e[1]) : eval(e[2]);
+    case QELT::COMMA:
+      eval(e[0]);
+      return eval(e[1]);
+    case QELT::LIST: {
+      DirectValue list;
+      for (uint32_t i = 0; i < e.getSize(); ++i) list.elements.push_back(eval(e[i]));
+      return list;
+    }
+    case QELT::FUNCALL:
+      return call(e);
+    case QELT::FORALL:
+    case QELT::EXISTS:
+    case QELT::SUM:
+      return evalQuantifier(e);
+    case QELT::ASSIGN:
+    case QELT::ASSPLUS:
+    case QELT::ASSMINUS:
+    case QELT::ASSMULT:
+    case QELT::ASSDIV:
+    case QELT::ASSMOD:
+    case QELT::ASSAND:
+    case QELT::ASSOR:
+    case QELT::ASSXOR:
+    case QELT::ASSLSHIFT:
+    case QELT::ASSRSHIFT:
+    case QELT::PRE_INCREMENT:
+    case QELT::PRE_DECREMENT:
+    case QELT::POST_INCREMENT:
+    case QELT::POST_DECREMENT:
+      return evalAssignment(e);
+    default:
+      return evalBinary(e);
+  }
+}
+
+DirectValue DirectEvaluator::evalBinary(const expression_t& e) {
+  const QELT::kind_t kind = e.getKind();
+  switch (kind) {
+    case QELT::LT:
+    case QELT::LE:
+    case QELT::GE:
+    case QELT::GT:
+    case QELT::EQ:
+    case QELT::NEQ:
+      break;
+    case QELT::PLUS:
+    case QELT::MINUS:
+    case QELT::MULT:
+    case QELT::DIV:
+    case QELT::MOD:
+    case QELT::BIT_AND:
+    case QELT::BIT_OR:
+    case QELT::BIT_XOR:
+    case QELT::BIT_LSHIFT:
+    case QELT::BIT_RSHIFT:
+    case QELT::MIN:
+    case QELT::MAX: {
+      const int32_t a = evalInt(e[0]);
+      return integer(arithmetic(kind, a, evalInt(e[1])));
+    }
+    default:
+      throw Unsupported("expression kind " + std::to_string(kind) + ": " + e.toString());
+  }
+  if (involvesClock(e[0]) || involvesClock(e[1])) {
+    const double a = evalReal(e[0]);
+    const double b = evalReal(e[1]);
+    switch (kind) {
+      case QELT::LT: return integer(a < b);
+      case QELT::LE: return integer(a <= b);
+      case QELT::GE: return integer(a >= b);
+      case QELT::GT: return integer(a > b);
+      case QELT::EQ: return integer(a == b);
+      default: return integer(a != b);
+    }
+  }
+  const DirectValue a = eval(e[0]);
+  const DirectValue b = eval(e[1]);
+  switch (kind) {
+    case QELT::LT: return integer(a.number < b.number);
+    case QELT::LE: return integer(a.number <= b.number);
+    case QELT::GE: return integer(a.number >= b.number);
+    case QELT::GT: return integer(a.number > b.number);
+    case QELT::EQ: return integer(a == b);
+    default: return integer(!(a == b));
+  }
+}
+
+int32_t DirectEvaluator::arithmetic(QELT::kind_t kind, int32_t a, int32_t b) {
+  const int64_t x = a;
+  const int64_t y = b;
+  switch (kind) {
+    case QELT::PLUS: return static_cast<int32_t>(static_cast<uint32_t>(x + y));
+    case QELT::MINUS: return static_cast<int32_t>(static_cast<uint32_t>(x - y));
+    case QELT::MULT: return static_cast<int32_t>(static_cast<uint32_t>(x * y));
+    case QELT::DIV:
+    case QELT::MOD:
+      if (b == 0) throw EvaluationFault("division by zero");
+      if (a == INT32_MIN && b == -1) throw Unsupported("INT32_MIN / -1");
+      return kind == QELT::DIV ? a / b : a % b;
+    case QELT::BIT_AND: return a & b;
+    case QELT::BIT_OR: return a | b;
+    case QELT::BIT_XOR: return a ^ b;
+    case QELT::BIT_LSHIFT:
+    case QELT::BIT_RSHIFT:
+      if (b < 0 || b > 30) throw Unsupported("shift by " + std::to_string(b));
+      return kind == QELT::BIT_LSHIFT ? static_cast<int32_t>(static_cast<uint32_t>(a) << b)
+                                      : a >> b;
+    case QELT::MIN: return a < b ? a : b;
+    case QELT::MAX: return a > b ? a : b;
+    default: throw Unsupported("operator " + std::to_string(kind));
+  }
+}
+
+double DirectEvaluator::evalReal(const expression_t& e) {
+  if (!involvesClock(e)) return evalInt(e);
+  switch (e.getKind()) {
+    case QELT::PLUS: return evalReal(e[0]) + evalReal(e[1]);
+    case QELT::MINUS: return evalReal(e[0]) - evalReal(e[1]);
+    case QELT::MULT: return evalReal(e[0]) * evalReal(e[1]);
+    case QELT::UNARY_MINUS: return -evalReal(e[0]);
+    default: return read(place(e)).real;
+  }
+}
+
+DirectValue DirectEvaluator::evalAssignment(const expression_t& e) {
+  const QELT::kind_t kind = e.getKind();
+  const Place target = place(e[0]);
+  if (kind == QELT::ASSIGN) {
+    write(target, eval(e[1]));
+    return read(target);
+  }
+  const int32_t old = read(target).number;
+  switch (kind) {
+    case QELT::PRE_INCREMENT:
+    case QELT::POST_INCREMENT:
+      write(target, integer(static_cast<int64_t>(old) + 1));
+      return kind == QELT::POST_INCREMENT ? integer(old) : read(target);
+    case QELT::PRE_DECREMENT:
+    case QELT::POST_DECREMENT:
+      write(target, integer(static_cast<int64_t>(old) - 1));
+      return kind == QELT::POST_DECREMENT ? integer(old) : read(target);
+    default:
+      write(target, integer(arithmetic(operatorOf(kind), old, evalInt(e[1]))));
+      return read(target);
+  }
+}
+
+DirectValue DirectEvaluator::evalQuantifier(const expression_t& e) {
+  const symbol_t bound = e[0].getSymbol();
+  const auto range = rangeOf(bound.getType());
+  if (!range) throw Unsupported("quantifier without a range");
+  ScopedFrame scope(frames);
+  Binding& b = scope.frame()[bound];
+  b.type = bound.getType();
+  int64_t sum = 0;
+  for (int64_t v = range->first; v <= range->second; ++v) {
+    b.value = integer(v);
+    const int32_t body = evalInt(e[1]);
+    if (e.getKind() == QELT::FORALL && body == 0) return integer(0);
+    if (e.getKind() == QELT::EXISTS && body != 0) return integer(1);
+    sum += body;
+  }
+  if (e.getKind() == QELT::SUM) return integer(sum);
+  return integer(e.getKind() == QELT::FORALL);
+}
+
+// ---------------------------------------------------------------- storage
+
+DirectEvaluator::Place DirectEvaluator::place(const expression_t& e) {
+  switch (e.getKind()) {
+    case QELT::IDENTIFIER:
+      return resolve(e.getSymbol());
+    case QELT::ARRAY: {
+      const Place array = place(e[0]);
+      return element(array, evalInt(e[1]), array.type.getSub());
+    }
+    case QELT::DOT: {
+      if (!e[0].getType().is(QELT::RECORD)) throw Unsupported("member of a process");
+      const Place record = place(e[0]);
+      const auto field = static_cast<size_t>(e.getIndex());
+      return member(record, e.getIndex(), record.type.getSub(field));
+    }
+    case QELT::INLINE_IF:
+      return evalInt(e[0]) != 0 ? place(e[1]) : place(e[2]);
+    case QELT::COMMA:
+      eval(e[0]);
+      return place(e[1]);
+    default:
+      throw Unsupported("storage of kind " + std::to_string(e.getKind()));
+  }
+}
+
+DirectEvaluator::Binding* DirectEvaluator::find(const symbol_t& symbol) {
+  for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+    auto found = frame->find(symbol);
+    if (found != frame->end()) return &found->second;
+  }
+  auto constant = constants.find(symbol);
+  return constant == constants.end() ? nullptr : &constant->second;
+}
+
+DirectEvaluator::Place DirectEvaluator::resolve(const symbol_t& symbol) {
+  Binding* b = find(symbol);
+  if (b == nullptr) {
+    const type_t t = symbol.getType();
+    if (!t.isConstant()) return Place{symbol.getName(), nullptr, t};
+    Binding fresh;
+    fresh.type = t;
+    fresh.value = initialValue(symbol);
+    b = &constants.emplace(symbol, fresh).first->second;
+  }
+  if (b->alias) return *b->alias;
+  return Place{"", &b->value, b->type};
+}
+
+DirectEvaluator::Place DirectEvaluator::element(const Place& array, int32_t index,
+                                                const type_t& elementType) {
+  const auto [lower, upper] = indexRange(array.type);
+  if (index < lower || index > upper) {
+    throw EvaluationFault("index " + std::to_string(index) + " outside an array");
+  }
+  if (array.local != nullptr) {
+    return Place{"", &array.local->elements.at(static_cast<size_t>(index - lower)), elementType};
+  }
+  return Place{array.path + "[" + std::to_string(index) + "]", nullptr, elementType};
+}
+
+DirectEvaluator::Place DirectEvaluator::member(const Place& record, int32_t field,
+                                               const type_t& fieldType) {
+  if (record.local != nullptr) {
+    return Place{"", &record.local->elements.at(static_cast<size_t>(field)), fieldType};
+  }
+  return Place{record.path + "." + record.type.getRecordLabel(static_cast<size_t>(field)), nullptr,
+               fieldType};
+}
+
+DirectValue DirectEvaluator::read(const Place& p) {
+  if (p.local != nullptr) return *p.local;
+  return readState(p.path, p.type);
+}
+
+DirectValue DirectEvaluator::readState(const std::string& path, const type_t& type) {
+  DirectValue v;
+  if (type.is(QELT::ARRAY)) {
+    const auto [lower, upper] = indexRange(type);
+    for (int32_t i = lower; i <= upper; ++i) {
+      v.elements.push_back(readState(path + "[" + std::to_string(i) + "]", type.getSub()));
+    }
+  } else if (type.is(QELT::RECORD)) {
+    for (size_t i = 0; i < type.getRecordSize(); ++i) {
+      v.elements.push_back(readState(path + "." + type.getRecordLabel(i), type.getSub(i)));
+    }
+  } else if (type.is(QELT::CLOCK)) {
+    v.isReal = true;
+    v.real = variable(path)->getDouble(*state);
+  } else if (type.is(QELT::INT) || type.is(QELT::BOOL) || type.is(QELT::SCALAR)) {
+    v.number = variable(path)->getValue(*state);
+  } else {
+    throw Unsupported("reading " + path + " of type " + type.toString());
+  }
+  return v;
+}
+
+void DirectEvaluator::write(const Place& p, const DirectValue& v) {
+  if (p.local != nullptr) {
+    *p.local = checked(p.type, v);
+  } else {
+    writeState(p.path, p.type, v);
+  }
+}
+
+void DirectEvaluator::writeState(const std::string& path, const type_t& type,
+                                 const DirectValue& v) {
+  if (type.is(QELT::ARRAY)) {
+    const auto [lower, upper] = indexRange(type);
+    for (int32_t i = lower; i <= upper; ++i) {
+      writeState(path + "[" + std::to_string(i) + "]", type.getSub(),
+                 v.elements.at(static_cast<size_t>(i - lower)));
+    }
+  } else if (type.is(QELT::RECORD)) {
+    for (size_t i = 0; i < type.getRecordSize(); ++i) {
+      writeState(path + "." + type.getRecordLabel(i), type.getSub(i), v.elements.at(i));
+    }
+  } else if (type.is(QELT::CLOCK)) {
+    if (v.isReal) throw Unsupported("clock copied to clock");
+    if (v.number < 0) throw EvaluationFault("negative clock value");
+    variable(path)->setValue(*state, v.number);
+  } else {
+    const DirectValue value = checked(type, v);
+    if (!variable(path)->setValue(*state, value.number)) {
+      throw std::logic_error(path + " refuses " + std::to_string(value.number) +
+                             " although its declared type holds it");
+    }
+  }
+}
+
+DirectValue DirectEvaluator::checked(const type_t& type, DirectValue v) {
+  if (type.is(QELT::ARRAY)) {
+    for (DirectValue& element : v.elements) element = checked(type.getSub(), element);
+    return v;
+  }
+  if (type.is(QELT::RECORD)) {
+    for (size_t i = 0; i < v.elements.size(); ++i) v.elements[i] = checked(type.getSub(i), v.elements[i]);
+    return v;
+  }
+  if (type.is(QELT::CLOCK) || v.isReal) return v;
+  if (type.is(QELT::BOOL)) return integer(v.number != 0);
+  if (const auto range = rangeOf(type)) {
+    if (v.number < range->first || v.number > range->second) {
+      throw EvaluationFault(std::to_string(v.number) + " outside " + type.toString());
+    }
+  }
+  return v;
+}
+
+Variable* DirectEvaluator::variable(const std::string& path) {
+  Variable* v = system.findVariable(path);
+  if (v == nullptr) throw std::logic_error("the compiled system has no variable " + path);
+  return v;
+}
+
+// ---------------------------------------------------------------- types
+
+std::optional<std::pair<int32_t, int32_t>> DirectEvaluator::rangeOf(const type_t& type) {
+  type_t t = type;
+  while (!t.empty()) {
+    const QELT::kind_t kind = t.getKind();
+    if (kind == QELT::RANGE) {
+      const auto [lower, upper] = t.getRange();
+      return std::make_pair(evalInt(lower), evalInt(upper));
+    }
+    if (kind == QELT::BOOL) return std::make_pair(0, 1);
+    if (kind == QELT::INT) return std::make_pair(-QELT::kDefaultIntBound, QELT::kDefaultIntBound);
+    const bool wrapper = t.isPrefix() || kind == QELT::LABEL || kind == QELT::REF;
+    if (!wrapper || t.size() == 0) break;
+    t = t[0];
+  }
+  return std::nullopt;
+}
+
+std::pair<int32_t, int32_t> DirectEvaluator::indexRange(const type_t& arrayType) {
+  const auto range = rangeOf(arrayType.getArraySize());
+  if (!range) throw Unsupported("array without a size range");
+  return *range;
+}
+
+DirectValue DirectEvaluator::zeroOf(const type_t& type) {
+  DirectValue v;
+  if (type.is(QELT::ARRAY)) {
+    const auto [lower, upper] = indexRange(type);
+    for (int32_t i = lower; i <= upper; ++i) v.elements.push_back(zeroOf(type.getSub()));
+  } else if (type.is(QELT::RECORD)) {
+    for (size_t i = 0; i < type.getRecordSize(); ++i) v.elements.push_back(zeroOf(type.getSub(i)));
+  } else if (type.is(QELT::CLOCK)) {
+    v.isReal = true;
+  }
+  return v;
+}
+
+DirectValue DirectEvaluator::initialValue(const symbol_t& symbol) {
+  const auto* declaration = static_cast<const QELT::variable_t*>(symbol.getData());
+  if (declaration == nullptr || declaration->init.empty()) return zeroOf(symbol.getType());
+  return eval(declaration->init);
+}
+
+void DirectEvaluator::declare(Frame& frame, const symbol_t& symbol) {
+  const type_t t = symbol.getType();
+  if (t.getKind() == QELT::TYPEDEF || t.is(QELT::FUNCTION)) return;
+  Binding& b = frame[symbol];
+  b.type = t;
+  b.value = initialValue(symbol);
+}
+
+// ---------------------------------------------------------------- functions and statements
+
+DirectValue DirectEvaluator::call(const expression_t& e) {
+  symbol_t function = e[0].getSymbol();
+  auto* record = static_cast<QELT::function_t*>(function.getData());
+  if (record == nullptr || record->body == nullptr) throw Unsupported("function without body");
+  const QELT::frame_t& parameters = record->body->frame;
+  const auto count = static_cast<uint32_t>(e.getSize() - 1);
+  Frame arguments;
+  for (uint32_t i = 0; i < count; ++i) {
+    const symbol_t s = parameters[static_cast<int32_t>(i)];
+    Binding b;
+    b.type = s.getType();
+    if (b.type.is(QELT::REF)) {
+      b.alias = place(e[i + 1]);
+    } else {
+      b.value = checked(b.type, eval(e[i + 1]));
+    }
+    arguments.emplace(s, b);
+  }
+  ScopedFrame scope(frames);
+  scope.frame() = std::move(arguments);
+  returned = DirectValue{};
+  // The body's frame lists the parameters first; the call has bound them.
+  execBlock(record->body.get(), count);
+  return returned;
+}
+
+DirectEvaluator::Flow DirectEvaluator::execBlock(QELT::BlockStatement* block, uint32_t skipped) {
+  ScopedFrame scope(frames);
+  for (uint32_t i = skipped; i < block->frame.getSize(); ++i) {
+    declare(scope.frame(), block->frame[static_cast<int32_t>(i)]);
+  }
+  for (auto& statement : block->statements) {
+    const Flow flow = exec(statement.get());
+    if (flow != Flow::kNormal) return flow;
+  }
+  return Flow::kNormal;
+}
+
+DirectEvaluator::Flow DirectEvaluator::exec(QELT::Statement* statement) {
+  if (auto* s = dynamic_cast<QELT::ExprStatement*>(statement)) {
+    if (!s->expr.empty()) eval(s->expr);
+    return Flow::kNormal;
+  }
+  if (auto* s = dynamic_cast<QELT::AssertStatement*>(statement)) {
+    if (evalInt(s->expr) == 0) throw EvaluationFault("assertion " + s->expr.toString());
+    return Flow::kNormal;
+  }
+  if (auto* s = dynamic_cast<QELT::ForStatement*>(statement)) {
+    int64_t rounds = 0;
+    for (eval(s->init); s->cond.empty() || evalInt(s->cond) != 0; eval(s->step)) {
+      if (++rounds > kIterationLimit) throw Unsupported("endless loop");
+      if (exec(s->stat.get()) == Flow::kReturn) return Flow::kReturn;
+    }
+    return Flow::kNormal;
+  }
+  if (auto* s = dynamic_cast<QELT::IterationStatement*>(statement)) {
+    const auto range = rangeOf(s->symbol.getType());
+    if (!range) throw Unsupported("iteration without a range");
+    for (int64_t v = range->first; v <= range->second; ++v) {
+      ScopedFrame scope(frames);
+      Binding& b = scope.frame()[s->symbol];
+      b.type = s->symbol.getType();
+      b.value = integer(v);
+      if (exec(s->stat.get()) == Flow::kReturn) return Flow::kReturn;
+    }
+    return Flow::kNormal;
+  }
+  if (auto* s = dynamic_cast<QELT::WhileStatement*>(statement)) {
+    int64_t rounds = 0;
+    while (evalInt(s->cond) != 0) {
+      if (++rounds > kIterationLimit) throw Unsupported("endless loop");
+      if (exec(s->stat.get()) == Flow::kReturn) return Flow::kReturn;
+    }
+    return Flow::kNormal;
+  }
+  if (auto* s = dynamic_cast<QELT::DoWhileStatement*>(statement)) {
+    int64_t rounds = 0;
+    do {
+      if (++rounds > kIterationLimit) throw Unsupported("endless loop");
+      if (exec(s->stat.get()) == Flow::kReturn) return Flow::kReturn;
+    } while (evalInt(s->cond) != 0);
+    return Flow::kNormal;
+  }
+  if (auto* s = dynamic_cast<QELT::BlockStatement*>(statement)) return execBlock(s);
+  if (auto* s = dynamic_cast<QELT::IfStatement*>(statement)) {
+    if (evalInt(s->cond) != 0) return exec(s->trueCase.get());
+    return s->falseCase ? exec(s->falseCase.get()) : Flow::kNormal;
+  }
+  if (auto* s = dynamic_cast<QELT::ReturnStatement*>(statement)) {
+    returned = s->value.empty() ? DirectValue{} : eval(s->value);
+    return Flow::kReturn;
+  }
+  if (dynamic_cast<QELT::EmptyStatement*>(statement) != nullptr) return Flow::kNormal;
+  throw Unsupported("statement " + statement->toString(""));
+}
+
+}  // namespace compiler_test
