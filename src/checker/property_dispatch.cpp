@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "checker/leads_to_checker.h"
+#include "checker/liveness_checker.h"
 #include "checker/reachability_filter.h"
 #include "checker/run_sinks.h"
 #include "model/exceptions.h"
@@ -46,6 +48,12 @@ CheckResult ModelChecker::checkProperty() {
     case PropertyKind::kSup:
     case PropertyKind::kInf:
       return checkReachability(true);
+    case PropertyKind::kPossiblyAlways:
+    case PropertyKind::kEventually:
+      return checkLiveness();
+    case PropertyKind::kLeadsTo:
+    case PropertyKind::kScenario:
+      return checkLeadsTo();
     default:
       throw SystemException("This kind of query is not supported");
   }
@@ -91,4 +99,40 @@ CheckResult ModelChecker::checkReachability(bool sup) {
     return {true, -1, -1};
   }
   return {sup, -1, -1};
+}
+
+CheckResult ModelChecker::checkLiveness() {
+  std::unique_ptr<LivenessChecker> checker(LivenessChecker::create(filters));
+  return runLivenessSearch(*checker, true);
+}
+
+CheckResult ModelChecker::checkLeadsTo() {
+  if (reachabilityFilter == nullptr) throw Bug("The leads-to check needs the reachability stage");
+  std::unique_ptr<LeadsToChecker> checker(
+      LeadsToChecker::create(reachabilityFilter.get(), filters));
+  return runLivenessSearch(*checker, false);
+}
+
+CheckResult ModelChecker::runLivenessSearch(pipeline::Filter<Successor, std::pair<int, int>>& search,
+                                            bool givePredicate) {
+  TraceStopSink sink(&search);
+  std::unique_ptr<SymbolicState, RecycleState> start(makeSearchStart(*job));
+  if (job->statistics.get() != nullptr) {
+    search.setProperty(pipeline::kPropertyStatistics, job->statistics.get());
+  }
+  publishSearchOptions(search);
+  search.connect(&sink);
+  search.setProperty(pipeline::kPropertyJob, job);
+  if (givePredicate) {
+    const ObjectRef<Expression> expression = job->getExpression(0);
+    search.setProperty(pipeline::kPropertyExpression, expression.get());
+  }
+  {
+    RunningChecker running(currentChecker, search);
+    search.prepare();
+    if (traceStore.get() != nullptr) start->traceNumber = traceStore->add(noTransition(), -1);
+    Successor initial{start.release(), noTransition(), {}};
+    search.put(&initial);
+  }
+  return {sink.isFound(), sink.getTraces().first, sink.getTraces().second};
 }

@@ -11,7 +11,8 @@ void WaitingStack::setProperty(const char* key, const void* value) {
 }
 
 bool WaitingStack::put(Successor* successor) {
-  if (!hasTransition(*successor)) return true;
+  // A transition stage for models with priorities ends each group with a null item.
+  if (successor == nullptr || !hasTransition(*successor)) return true;
   entries.push_back(Entry{successor->state, internEdgeVector(successor->edges)});
   return true;
 }

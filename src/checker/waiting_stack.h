@@ -28,7 +28,8 @@ class WaitingStack : public pipeline::Buffer<Successor, Successor>,
   // With "verifier:STATISTICS" (a StatisticsCollector) moves the "Load" statistic to that
   // collector; other keys are ignored.
   void setProperty(const char* key, const void* value) override;
-  // Pushes {state, interned transition, none}; a successor without a transition is not stored.
+  // Pushes {state, interned transition, none}; a null item or a successor without a transition is
+  // not stored.
   // Always true; never releases the state.
   bool put(Successor* successor) override;
   // Pops the newest entry into *successor; false (and *successor untouched) when empty.
