@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/object.h"
@@ -135,6 +136,12 @@ class ModelChecker : public base::Object {
   void checkSupport(const AbstractJob& job) const;
   void compileBoundList(AbstractJob& job, const QELT::expression_t& list);
   CheckResult checkReachability(bool sup);
+  CheckResult checkLiveness();
+  CheckResult checkLeadsTo();
+  // Runs a search that answers with a pair of trace numbers ("E[]", "A<>", leads-to) from the
+  // job's start; `givePredicate` hands it the job's first expression.
+  CheckResult runLivenessSearch(pipeline::Filter<Successor, std::pair<int, int>>& search,
+                                bool givePredicate);
   CheckResult checkRobust();
   void recordModelFault(const QELT::position_t& position, const char* message);
   bool canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const;

@@ -11,8 +11,10 @@ void WaitingStack::setProperty(const char* key, const void* value) {
 }
 
 bool WaitingStack::put(Successor* successor) {
-  if (!hasTransition(*successor)) return true;
-  entries.push_back(Entry{successor->state, internEdgeVector(successor->edges)});
+  // A transition stage for models with priorities ends each group with a null item.
+  if (successor == nullptr || !hasTransition(*successor)) return true;
+  entries.push_back(
+      Entry{successor->state, internEdgeVector(successor->edges), successor->constraint});
   return true;
 }
 
@@ -21,7 +23,7 @@ bool WaitingStack::get(Successor* successor) {
   const Entry& entry = entries.back();
   successor->state = entry.state;
   successor->edges = entry.transition;
-  successor->constraint = nullptr;
+  successor->constraint = entry.constraint;
   entries.pop_back();
   return true;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(WaitingStack, NewestFirstWithoutAttachedObjects) {
+TEST(WaitingStack, NewestFirstWithTheirConstraints) {
   pipeline_test::Network net;
   WaitingStack waiting;
   SymbolicState* a = net.source();
@@ -19,11 +19,14 @@ TEST(WaitingStack, NewestFirstWithoutAttachedObjects) {
   Edge* const* tb = pipeline_test::transitionOf({net.eI});
   Edge* const* tc = pipeline_test::transitionOf({net.qI});
 
-  Successor in{a, ta, ObjectRef<Expression>(new Constant(1))};
+  ObjectRef<Expression> condition(new Constant(1));
+  Successor in{a, ta, condition};
   EXPECT_TRUE(waiting.put(&in));
   Successor edgeless{b, noTransition(), nullptr};
   EXPECT_TRUE(waiting.put(&edgeless));
   EXPECT_EQ(waiting.size(), 1u) << "a successor without a transition is not stored";
+  EXPECT_TRUE(waiting.put(nullptr));
+  EXPECT_EQ(waiting.size(), 1u) << "nor is the null item that ends a group";
   in = Successor{b, tb, nullptr};
   waiting.put(&in);
   in = Successor{c, tc, nullptr};
@@ -33,12 +36,12 @@ TEST(WaitingStack, NewestFirstWithoutAttachedObjects) {
   Successor out{nullptr, nullptr, ObjectRef<Expression>(new Constant(2))};
   const Successor expected[] = {{c, tc, nullptr},
                                 {b, tb, nullptr},
-                                {a, pipeline_test::transitionOf({net.eA, net.rA}), nullptr}};
+                                {a, pipeline_test::transitionOf({net.eA, net.rA}), condition}};
   for (const Successor& e : expected) {
     ASSERT_TRUE(waiting.get(&out));
     EXPECT_EQ(out.state, e.state);
     EXPECT_EQ(out.edges, e.edges);
-    EXPECT_TRUE(out.constraint.isNull());
+    EXPECT_EQ(out.constraint.get(), e.constraint.get()) << "the entry's constraint replaces the old";
   }
   out.constraint = new Constant(3);
   EXPECT_FALSE(waiting.get(&out));

@@ -1,0 +1,90 @@
+#pragma once
+// DFSStack: the current path of the liveness search, newest state on top, indexed by a hash of the
+// discrete part so that a state closing a loop is found at once.
+//
+// A successor whose state meets a state on the path with the same discrete part, and from which
+// time can go around the cycle again and again (a backward refinement of the zones around the
+// cycle settles without emptying), closes a loop: the pair (trace number of the state on the path,
+// trace number of the new state) is emitted and the new state is kept aside as a loop closer
+// instead of being pushed. Every other successor is pushed. The stack owns the states on the path
+// and the loop closers; a closer stays valid until `releaseLoopClosers`, because the later stages
+// of the search and its waiting successors still refer to it.
+//
+//   DFSStack stack(passed);
+//   stack.connect(&pairs);
+//   stack.put(&successor);               // pushed, or (e, n) emitted
+//   while (stack.topState() != current) stack.pop(true);   // backtrack; finished states recorded
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "base/intrusive_hash_table.h"
+#include "base/object.h"
+#include "checker/abstract_job.h"
+#include "pipeline/trace.h"
+#include "model/expression.h"
+#include "model/system.h"
+#include "pipeline/pipeline.h"
+#include "pipeline/successor.h"
+#include "storage/passed_list.h"
+
+class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int, int>> {
+ public:
+  // `passed` receives the finished states that pop records; not owned.
+  explicit DFSStack(PassedList* passed) : passed(passed) {}
+  ~DFSStack() override;
+  DFSStack(const DFSStack&) = delete;
+  DFSStack& operator=(const DFSStack&) = delete;
+
+  // Keeps the System of "verifier:SYSTEM".
+  void setProperty(const char* key, const void* value) override;
+  // Takes the successor's state over: pushes it, or emits the loop pair and keeps it as a loop
+  // closer. Always true. RuntimeException for an invalid clock rate passes through.
+  bool put(Successor* item) override;
+
+  // The state of the top entry; null when the stack is empty.
+  SymbolicState* topState() const { return entries.empty() ? nullptr : entries.back()->state.get(); }
+  // Whether `state` closed a loop in this run.
+  bool isLoopCloser(const SymbolicState* state) const;
+  // Removes the top entry; with `finished` its state is first added to the passed list. The state
+  // goes back to its pool. Precondition: the stack is not empty.
+  void pop(bool finished);
+  void popAll(bool finished);
+  // Returns the loop closers to their pool.
+  void releaseLoopClosers() { closers.clear(); }
+
+ private:
+  using OwnedState = std::unique_ptr<SymbolicState, RecycleState>;
+
+  struct Entry : IntrusiveHashTable::Element {
+    OwnedState state;
+    Transition transition;  // interned; into the state from the entry below
+    ObjectRef<Expression> constraint;
+    uint64_t depth;  // the index of the entry in `entries`
+  };
+
+  // One step of the path, walked backwards for the loop check.
+  struct Record {
+    Transition transition;
+    Expression* constraint;
+    SymbolicState* state;
+    dbm::fed_t zone;
+  };
+
+  static uint32_t hashDiscrete(const SymbolicState& state);
+  // The entry on the path with the same discrete part from which the successor closes a loop, or
+  // null.
+  const Entry* findLoop(uint32_t hash, const Successor& item);
+  bool closesLoop(const Entry& earlier, const Successor& item);
+  // Valuations of `record`'s zone stepped back (past, then over its transition) into `source`.
+  dbm::fed_t stepBack(const Record& record, SymbolicState& source);
+
+  // Declared first: the states below go back to this System's pool when the stack dies.
+  ObjectRef<System> system;
+  IntrusiveHashTable index;
+  std::vector<std::unique_ptr<Entry>> entries;  // bottom first
+  std::vector<OwnedState> closers;
+  PassedList* passed;  // not owned
+};

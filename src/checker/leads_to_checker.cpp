@@ -1,0 +1,40 @@
+#include "checker/leads_to_checker.h"
+
+#include "checker/abstract_job.h"
+#include "pipeline/property_keys.h"
+
+LeadsToChecker* LeadsToChecker::create(pipeline::Filter<Successor, Successor>* reachability,
+                                       FilterConfiguration& registry) {
+  return new LeadsToChecker(reachability, registry);
+}
+
+LeadsToChecker::LeadsToChecker(pipeline::Filter<Successor, Successor>* reachability,
+                               FilterConfiguration& registry)
+    : reachability(reachability), liveness(LivenessChecker::create(registry)) {
+  members.add(liveness);
+}
+
+void LeadsToChecker::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertyJob) {
+    const auto* job = static_cast<const AbstractJob*>(value);
+    reachability->setProperty(pipeline::kPropertySupFeedback, nullptr);
+    reachability->setProperty(pipeline::kPropertyExpression, job->getExpression(0).get());
+    liveness->setProperty(pipeline::kPropertyExpression, job->getExpression(1).get());
+  }
+  reachability->setProperty(key, value);
+  members.setProperty(key, value);
+}
+
+void LeadsToChecker::prepare() {
+  reachability->connect(liveness);
+  liveness->connect(next);
+  reachability->prepare();
+  members.prepare();
+}
+
+bool LeadsToChecker::put(Successor* initial) { return reachability->put(initial); }
+
+void LeadsToChecker::cleanup() {
+  reachability->cleanup();
+  members.cleanup();
+}

@@ -1,0 +1,152 @@
+#include "checker/liveness_checker.h"
+
+#include <cassert>
+#include <string>
+
+#include "model/exceptions.h"
+#include "model/symbolic_state.h"
+#include "pipeline/property_keys.h"
+
+LivenessChecker* LivenessChecker::create(FilterConfiguration& registry) {
+  return new LivenessChecker(registry);
+}
+
+template <class Stage>
+Stage* LivenessChecker::adopt(pipeline::Connectable* created, const char* name, bool required) {
+  if (created == nullptr) {
+    if (required) throw Bug(std::string("The liveness search needs the stage ") + name);
+    return nullptr;
+  }
+  auto* stage = dynamic_cast<Stage*>(created);
+  if (stage == nullptr) {
+    delete created;
+    throw Bug(std::string("The stage ") + name + " has the wrong item types");
+  }
+  members.add(stage);
+  return stage;
+}
+
+LivenessChecker::LivenessChecker(FilterConfiguration& registry) {
+  using SuccessorStage = pipeline::Filter<Successor, Successor>;
+  passed = adopt<PassedList>(registry.create("passed-list"), "passed-list", true);
+  successors = adopt<SuccessorStage>(registry.create("successor-filter-liveness"),
+                                     "successor-filter-liveness", true);
+  traceStore =
+      adopt<SuccessorStage>(registry.create("tracestore-filter"), "tracestore-filter", false);
+  extrapolation =
+      adopt<SuccessorStage>(registry.create("extrapolation-filter"), "extrapolation-filter", false);
+  transitions = adopt<pipeline::Filter<SymbolicState, Successor>>(
+      registry.create("transition-filter-liveness"), "transition-filter-liveness", true);
+
+  extractor = SuccessorToSymbolicStateFilter::create();
+  members.add(extractor);
+  waiting = new WaitingStack;
+  members.add(waiting);
+  restrictedDelay = new RestrictedDelayFilter;
+  members.add(restrictedDelay);
+  convexDelay = new ConvexDelayFilter;
+  members.add(convexDelay);
+  path = new DFSStack(passed);
+  members.add(path);
+  deadlocks = new DeadlockDetector(registry);
+  members.add(deadlocks);
+  unbounded = new UnboundednessDetector;
+  members.add(unbounded);
+  branching = new pipeline::While<Successor>;
+  members.add(branching);
+  progress = new JobProgressFilter<Successor>;
+  members.add(progress);
+
+  // The branches never change, so they are connected once: the passed list (which refuses what
+  // was explored before and passes the rest to the path), then the two end detectors, then the
+  // expansion of the state into the waiting successors.
+  branching->connect(passed);
+  branching->connect(deadlocks);
+  branching->connect(unbounded);
+  branching->connect(extractor);
+  passed->connect(path);
+  extractor->connect(transitions);
+  transitions->connect(waiting);
+}
+
+void LivenessChecker::setProperty(const char* key, const void* value) {
+  members.setProperty(key, value);
+  if (key == pipeline::kPropertyStop) {
+    stop = true;
+  } else if (key == pipeline::kPropertyExpression) {
+    const auto* phi = static_cast<const Expression*>(value);
+    if (phi == nullptr) {
+      delay = nullptr;
+    } else if (phi->isConvex()) {
+      delay = convexDelay;
+    } else {
+      delay = restrictedDelay;
+    }
+  } else if (key == pipeline::kPropertyTraceStore) {
+    traced = value != nullptr;
+  } else if (key == pipeline::kPropertySilent) {
+    silent = *static_cast<const bool*>(value);
+  }
+}
+
+void LivenessChecker::prepare() {
+  if (delay == nullptr) throw Bug("The liveness search was prepared without its predicate");
+  if (next == nullptr) throw Bug("The liveness search was prepared without an output");
+  entry = silent ? static_cast<pipeline::Sink<Successor>*>(successors) : progress;
+  connectChain();
+  path->connect(next);
+  deadlocks->connect(next);
+  unbounded->connect(next);
+  members.prepare();
+}
+
+void LivenessChecker::connectChain() {
+  progress->connect(successors);
+  pipeline::Generator<Successor>* last = successors;
+  for (pipeline::Filter<Successor, Successor>* stage :
+       {traced ? traceStore : nullptr, delay, extrapolation}) {
+    if (stage == nullptr) continue;
+    last->connect(stage);
+    last = stage;
+  }
+  last->connect(branching);
+}
+
+bool LivenessChecker::put(Successor* initial) {
+  stop = false;
+  // The initial state has its trace number already and was delayed by nobody: it enters at the
+  // delay stage.
+  delay->put(initial);
+  Successor current{nullptr, noTransition(), {}};
+  for (;;) {
+    if (stop) {
+      endRun(false);
+      return true;
+    }
+    if (!waiting->get(&current)) {
+      if (stop) continue;
+      endRun(true);
+      return true;
+    }
+    // Successors of a state that closed a loop have no parent on the path to go back to; they are
+    // waiting only when no sink stopped the run at the loop.
+    if (path->isLoopCloser(current.state)) continue;
+    while (path->topState() != current.state) {
+      assert(path->topState() != nullptr);
+      path->pop(true);
+    }
+    current.state = current.state->clone();
+    entry->put(&current);
+  }
+}
+
+void LivenessChecker::endRun(bool finished) {
+  path->popAll(finished);
+  waiting->clear();
+  path->releaseLoopClosers();
+}
+
+void LivenessChecker::cleanup() {
+  endRun(false);
+  passed->clear();
+}

@@ -1,0 +1,173 @@
+// "A<> p" and "E[] not p" are compiled differently (the first negates the compiled p, the second
+// compiles the negation, which may change its convexity and so the delay stage) and must still
+// give opposite answers. Checked on every model kept in the repository, for predicates over its
+// locations, integer variables and clocks, under every search order and both exact zone
+// representations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "checker/query_session_test_support.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+#include "model/process.h"
+#include "model/symbolic_state.h"
+#include "model/variable.h"
+
+namespace {
+
+using query_test::ModelText;
+using query_test::QueryJob;
+using query_test::Session;
+
+constexpr size_t kMaxProcesses = 3;
+constexpr size_t kMaxLocations = 4;
+constexpr size_t kMaxVariables = 3;
+
+// A status, or the refusal of the query (a model the symbolic checkers cannot serve).
+struct Answer {
+  bool refused = false;
+  JobStatus status = JobStatus::kNew;
+};
+
+bool operator==(const Answer& a, const Answer& b) {
+  return a.refused == b.refused && (a.refused || a.status == b.status);
+}
+
+std::ostream& operator<<(std::ostream& out, const Answer& a) {
+  if (a.refused) return out << "refused";
+  return out << "status " << static_cast<int32_t>(a.status);
+}
+
+JobStatus opposite(JobStatus status) {
+  switch (status) {
+    case JobStatus::kSatisfied: return JobStatus::kNotSatisfied;
+    case JobStatus::kNotSatisfied: return JobStatus::kSatisfied;
+    case JobStatus::kMaybeSatisfied: return JobStatus::kMaybeNotSatisfied;
+    case JobStatus::kMaybeNotSatisfied: return JobStatus::kMaybeSatisfied;
+    default: return status;
+  }
+}
+
+// The query's answer; null when the query does not parse in this model (a generated name that
+// the query language cannot spell).
+std::unique_ptr<Answer> answer(Session& session, const std::string& query) {
+  ObjectRef<PropertyBuilder> builder = session.checker->createPropertyBuilder();
+  builder->parse(query.c_str());
+  const bool parsed = !session.parsed->hasErrors() && builder->getProperties().size() == 1u;
+  session.parsed->clearErrors();
+  if (!parsed) return nullptr;
+  ObjectRef<QueryJob> job(new QueryJob(*builder->getProperties().front()));
+  auto result = std::make_unique<Answer>();
+  try {
+    session.checker->run(*job);
+    result->status = job->status;
+    result->refused = session.parsed->hasErrors() || job->status == JobStatus::kRunning;
+    session.parsed->clearErrors();
+  } catch (const std::exception&) {
+    result->refused = true;
+  }
+  return result;
+}
+
+bool isIdentifier(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+// Predicates over the first locations of the first processes, the first integer variables (at
+// their initial value and off it) and the first clock, and a few combinations.
+std::vector<std::string> predicatesOf(System& system) {
+  std::vector<std::string> atoms;
+  const auto& processes = system.getProcesses();
+  for (size_t p = 0; p < processes.size() && p < kMaxProcesses; ++p) {
+    const auto& locations = processes[p]->getLocations();
+    for (size_t l = 0; l < locations.size() && l < kMaxLocations; ++l) {
+      atoms.push_back(processes[p]->getName() + "." + locations[l]->getName());
+    }
+  }
+  std::unique_ptr<SymbolicState, RecycleState> initial(system.makeInitialState(nullptr));
+  const System::IndexList& integers = system.getIntegerVariableIndices();
+  for (size_t i = 0; i < integers.size() && i < kMaxVariables; ++i) {
+    Variable& v = *system.getVariables()[integers[i]];
+    atoms.push_back(v.getName() + " == " + std::to_string(v.getValue(*initial)));
+    atoms.push_back(v.getName() + " != " + std::to_string(v.getValue(*initial)));
+  }
+  initial.reset();
+  const System::IndexList& clocks = system.getClockVariableIndices();
+  std::vector<std::string> predicates = atoms;
+  for (const uint64_t c : clocks) {
+    const std::string clock = system.getVariables()[c]->getName();
+    // The reference clock and the model checker's own clocks cannot be named in a query.
+    if (!isIdentifier(clock)) continue;
+    predicates.push_back(clock + " <= 2");
+    predicates.push_back(clock + " < 1 or " + clock + " > 3");
+    for (size_t a = 0; a < atoms.size() && a < 3; ++a) {
+      predicates.push_back(atoms[a] + " and " + clock + " >= 1");
+    }
+    break;
+  }
+  for (size_t a = 0; a + 1 < atoms.size() && a < 4; ++a) {
+    predicates.push_back(atoms[a] + " or " + atoms[a + 1]);
+  }
+  return predicates;
+}
+
+TEST(LivenessCrossCheck, EventuallyIsTheNegationOfPossiblyAlwaysNotOnEveryModel) {
+  int checkedModels = 0;
+  std::map<JobStatus, int> seen;
+  for (const ModelText& model : query_test::repositoryModels()) {
+    SCOPED_TRACE(model.name);
+    std::unique_ptr<QELT::TimedAutomataSystem> probe = query_test::parseModel(model);
+    if (probe == nullptr) continue;
+    std::vector<std::string> predicates;
+    {
+      Session session(std::move(probe), VerifierOptions());
+      if (session.parsed->hasErrors() || session.checker->getSystem().get() == nullptr) continue;
+      try {
+        predicates = predicatesOf(*session.checker->getSystem());
+      } catch (const InitialStateUndefinedException&) {
+        continue;  // no query has a state to start from
+      }
+    }
+    bool checked = false;
+    for (const int32_t order : {0, 1, 2}) {
+      for (const int32_t representation : {0, 1}) {
+        VerifierOptions options;
+        options.searchOrder = order;
+        options.representation = representation;
+        Session session(query_test::parseModel(model), options);
+        for (const std::string& p : predicates) {
+          SCOPED_TRACE(p + ", order " + std::to_string(order) + ", representation " +
+                       std::to_string(representation));
+          const std::unique_ptr<Answer> eventually = answer(session, "A<> " + p);
+          const std::unique_ptr<Answer> always = answer(session, "E[] not (" + p + ")");
+          ASSERT_EQ(eventually == nullptr, always == nullptr);
+          if (eventually == nullptr) continue;
+          Answer expected = *eventually;
+          expected.status = opposite(expected.status);
+          EXPECT_EQ(*always, expected);
+          if (!eventually->refused) {
+            checked = true;
+            ++seen[eventually->status];
+          }
+        }
+      }
+    }
+    if (checked) ++checkedModels;
+  }
+  // The corpus holds the train-and-gate models and the dispatcher network at least, and the
+  // predicates both hold and fail on them.
+  EXPECT_GE(checkedModels, 3);
+  EXPECT_GT(seen[JobStatus::kSatisfied], 0);
+  EXPECT_GT(seen[JobStatus::kNotSatisfied], 0);
+}
+
+}  // namespace

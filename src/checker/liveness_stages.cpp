@@ -1,0 +1,149 @@
+#include "checker/liveness_stages.h"
+
+#include <memory>
+
+#include "checker/abstract_job.h"
+#include "model/symbolic_state.h"
+#include "pipeline/property_keys.h"
+
+namespace {
+
+using OwnedState = std::unique_ptr<SymbolicState, RecycleState>;
+
+// Drops the successor: its state goes back to the pool.
+bool dropSuccessor(Successor* item) {
+  item->state->recycle();
+  return false;
+}
+
+Expression* expressionBehind(const void* value) {
+  return static_cast<Expression*>(const_cast<void*>(value));
+}
+
+}  // namespace
+
+bool canDelayIn(SymbolicState& state) {
+  return !state.isCommittedOrUrgent(-1) && !state.hasUrgentSync(-1, nullptr);
+}
+
+void pastIn(SymbolicState& state, dbm::fed_t& zone) {
+  if (!canDelayIn(state)) return;
+  System& system = *state.getSystem();
+  if (system.hasStopWatches) {
+    ClockRateBits bits(system.getClockVariableIndices().size());
+    if (system.computeClockRates(state, bits.words())) {
+      zone.pastStopped(bits.stopped());
+      return;
+    }
+  }
+  zone.past();
+}
+
+void ConvexDelayFilter::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertyExpression) phi = ObjectRef<Expression>(expressionBehind(value));
+}
+
+bool ConvexDelayFilter::put(Successor* item) {
+  SymbolicState& state = *item->state;
+  if (phi->evaluate(state) == 0) return dropSuccessor(item);
+  if (canDelayIn(state)) {
+    state.applyClockRates();
+    // Phi is convex: narrowing the delayed zone keeps exactly what a delay within phi reaches.
+    phi->evaluate(state);
+  }
+  if (!state.getSystem()->checkInvariants(state, nullptr)) return dropSuccessor(item);
+  return next->put(item);
+}
+
+void RestrictedDelayFilter::setProperty(const char* key, const void* value) {
+  if (key != pipeline::kPropertyExpression) return;
+  phi = ObjectRef<Expression>(expressionBehind(value));
+  notPhi = phi.get() != nullptr ? phi->negate() : ObjectRef<Expression>();
+}
+
+bool RestrictedDelayFilter::put(Successor* item) {
+  SymbolicState& state = *item->state;
+  if (phi->evaluate(state) == 0) return dropSuccessor(item);
+  if (canDelayIn(state)) {
+    dbm::fed_t reached = delayWithinPhi(state);
+    if (reached.isEmpty()) return dropSuccessor(item);
+    state.zone = reached;
+  }
+  if (!state.getSystem()->checkInvariants(state, nullptr)) return dropSuccessor(item);
+  return next->put(item);
+}
+
+dbm::fed_t RestrictedDelayFilter::delayWithinPhi(SymbolicState& state) {
+  state.applyClockRates();
+  const dbm::fed_t delayed = state.zone;
+  dbm::fed_t reached(delayed.getDimension());
+  for (const dbm::MemberNode* m = delayed.first(); m != nullptr; m = m->next) {
+    state.zone.assignDbm(m->dbm);
+    if (phi->evaluate(state) == 0) continue;
+    dbm::fed_t within = state.zone;
+    state.zone.assignDbm(m->dbm);
+    if (notPhi->evaluate(state) != 0) {
+      // Everything at or after a valuation where phi fails is out of reach within phi.
+      dbm::fed_t beyond = state.zone;
+      beyond.delay();
+      within.subtractFed(beyond);
+    }
+    reached.unionWith(within);
+  }
+  return reached;
+}
+
+DeadlockDetector::DeadlockDetector(FilterConfiguration& registry)
+    : helper(new DeadlockHelper(registry)) {
+  members.add(helper);
+  auto remove = [this](dbm::fed_t* enabled) { return removeEnabled(enabled); };
+  auto* sink = new pipeline::FunctionToSinkAdapter<decltype(remove), dbm::fed_t>(remove);
+  members.add(sink);
+  helper->connect(sink);
+}
+
+bool DeadlockDetector::removeEnabled(dbm::fed_t* enabled) {
+  deadlocked.subtractFed(*enabled);
+  return !deadlocked.isEmpty();
+}
+
+bool DeadlockDetector::check(SymbolicState& state) {
+  OwnedState delayed(state.clone());
+  const bool delays = canDelayIn(*delayed);
+  if (delays) {
+    delayed->applyClockRates();
+    delayed->getSystem()->checkInvariants(*delayed, nullptr);
+  }
+  deadlocked = state.zone;
+  helper->put(delayed.get());
+  if (deadlocked.isEmpty()) return false;
+  // What delay reaches from the zone but lies outside it, and everything before that: from there
+  // time can leave the zone, so the path does not end there.
+  delayed->zone.subtractFed(state.zone);
+  if (delays) pastIn(*delayed, delayed->zone);
+  deadlocked.subtractFed(delayed->zone);
+  return !deadlocked.isEmpty();
+}
+
+bool DeadlockDetector::put(Successor* item) {
+  if (check(*item->state)) {
+    std::pair<int, int> end{item->state->traceNumber, item->state->traceNumber};
+    next->put(&end);
+  }
+  return true;
+}
+
+void UnboundednessDetector::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertySystem) {
+    system = ObjectRef<System>(static_cast<System*>(const_cast<void*>(value)));
+  }
+}
+
+bool UnboundednessDetector::put(Successor* item) {
+  SymbolicState& state = *item->state;
+  if (canDelayIn(state) && state.zone.isUnbounded()) {
+    std::pair<int, int> end{state.traceNumber, state.traceNumber};
+    next->put(&end);
+  }
+  return true;
+}
