@@ -7,81 +7,73 @@
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
 
-ExpansionFilter *ExpansionFilter::create(FilterConfiguration &registry) {
+ExpansionFilter* ExpansionFilter::create(FilterConfiguration& registry) {
   return new ExpansionFilter(registry);
 }
 
-ExpansionFilter::ExpansionFilter(FilterConfiguration &registry) {
+ExpansionFilter::ExpansionFilter(FilterConfiguration& registry) {
   using SuccessorStage = pipeline::Filter<Successor, Successor>;
-  transition = registry.createInto<pipeline::Filter<SymbolicState, Successor>>(
-      "transition-filter", members);
+  transition =
+      registry.createInto<pipeline::Filter<SymbolicState, Successor>>("transition-filter", members);
   copy = registry.createInto<SuccessorStage>("copy-filter", members);
   successor = registry.createInto<SuccessorStage>("successor-filter", members);
   delay = registry.createInto<SuccessorStage>("delay-filter", members);
-  traceStore =
-      registry.createInto<SuccessorStage>("tracestore-filter", members);
-  waiting =
-      registry.createInto<PassedWaitingList>("passed-waiting-list", members);
+  traceStore = registry.createInto<SuccessorStage>("tracestore-filter", members);
+  waiting = registry.createInto<PassedWaitingList>("passed-waiting-list", members);
 }
 
-void ExpansionFilter::setProperty(const char *key, const void *value) {
-  if (key == pipeline::kPropertyStatistics)
-    return;
+void ExpansionFilter::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertyStatistics) return;
   members.setProperty(key, value);
   if (key == pipeline::kPropertySystem) {
-    system = static_cast<System *>(const_cast<void *>(value));
+    system = static_cast<System*>(const_cast<void*>(value));
   } else if (key == pipeline::kPropertyTraceStore) {
     useTraceStore = value != nullptr;
   } else if (key == pipeline::kPropertySpaceOpt) {
-    mode = *static_cast<const int32_t *>(value);
+    mode = *static_cast<const int32_t*>(value);
   }
 }
 
 void ExpansionFilter::prepare() {
   if (transition == nullptr || successor == nullptr || waiting == nullptr) {
-    throw Bug("ExpansionFilter needs a transition stage, a successor stage and "
-              "a waiting list");
+    throw Bug("ExpansionFilter needs a transition stage, a successor stage and a waiting list");
   }
   members.prepare();
-  pipeline::Generator<Successor> *last = transition;
+  pipeline::Generator<Successor>* last = transition;
   if (copy != nullptr) {
     transition->connect(copy);
     last = copy;
   }
-  last->connect([this](Successor *item) { return acceptSuccessor(item); });
-  pipeline::Filter<Successor, Successor> *tail = successor;
-  for (pipeline::Filter<Successor, Successor> *stage :
+  last->connect([this](Successor* item) { return acceptSuccessor(item); });
+  pipeline::Filter<Successor, Successor>* tail = successor;
+  for (pipeline::Filter<Successor, Successor>* stage :
        {useTraceStore ? traceStore : nullptr, delay}) {
-    if (stage == nullptr)
-      continue;
+    if (stage == nullptr) continue;
     tail->connect(stage);
     tail = stage;
   }
-  tail->connect(static_cast<pipeline::Sink<Successor> *>(waiting));
+  tail->connect(static_cast<pipeline::Sink<Successor>*>(waiting));
   waiting->connect(next);
 }
 
-bool ExpansionFilter::acceptSuccessor(Successor *item) {
-  if (item == nullptr)
-    return false;
-  SymbolicState *state = item->state;
-  for (Edge *const *e = item->edges; e != nullptr && *e != nullptr; ++e) {
-    state->setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()),
-                       (*e)->target);
+bool ExpansionFilter::acceptSuccessor(Successor* item) {
+  if (item == nullptr) return false;
+  SymbolicState* state = item->state;
+  for (Edge* const* e = item->edges; e != nullptr && *e != nullptr; ++e) {
+    state->setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->target);
   }
   const bool committed = state->isCommitted(-1);
   const bool noLoopEntry = state->noneAtLoopEntry(item->edges);
-  if ((mode == 2 || committed) && (noLoopEntry || mode == 3))
-    return successor->put(item);
+  if ((mode == 2 || committed) && (noLoopEntry || mode == 3)) return successor->put(item);
   state->recycle();
   return false;
 }
 
-void ExpansionFilter::explore(SymbolicState &state) {
+void ExpansionFilter::explore(SymbolicState& state) {
   transition->put(state.clone());
-  SymbolicStateReference *reference = nullptr;
+  SymbolicStateReference* reference = nullptr;
   while (waiting->get(&reference)) {
-    SymbolicState *replayed = system->allocateState();
+    SymbolicState* replayed = system->allocateState();
     RecycleOnThrow guard(replayed);
     reference->getState(*replayed);
     reference->release(true);
@@ -90,10 +82,9 @@ void ExpansionFilter::explore(SymbolicState &state) {
   }
 }
 
-bool ExpansionFilter::put(SymbolicState *state) {
+bool ExpansionFilter::put(SymbolicState* state) {
   RecycleOnThrow guard(state);
-  if (mode != 0)
-    explore(*state);
+  if (mode != 0) explore(*state);
   guard.release();
   Successor item{state, nullptr, nullptr};
   return next->put(&item);

@@ -1,26 +1,23 @@
 #pragma once
-// ExpansionFilter: replays the states that a space reduction deleted, for a
-// search that reuses a stored exploration.
+// ExpansionFilter: replays the states that a space reduction deleted, for a search that reuses a
+// stored exploration.
 //
-// Under the "reduction" option the successor stage clears the keep mark of some
-// successors, and the search deletes them from the store when they leave the
-// waiting list. A later query that enumerates the stored states would never see
-// them. Given one stored state, this stage explores forward from it through
-// exactly the kind of successors the reduction does not keep, hands every state
-// it stores on that way downstream, and finally hands on the given state itself
-// as a successor without a transition. It runs that small search with its own
-// stages from the registry; its inner waiting list deletes each entry as it
-// takes it, so nothing stays behind.
+// Under the "reduction" option the successor stage clears the keep mark of some successors, and
+// the search deletes them from the store when they leave the waiting list. A later query that
+// enumerates the stored states would never see them. Given one stored state, this stage explores
+// forward from it through exactly the kind of successors the reduction does not keep, hands every
+// state it stores on that way downstream, and finally hands on the given state itself as a
+// successor without a transition. It runs that small search with its own stages from the
+// registry; its inner waiting list deletes each entry as it takes it, so nothing stays behind.
 //
-// Modes ("verifier:SPACEOPT"): 0 no exploration; 1 successors with a committed
-// process and no participant at a loop entry; 2 no participant at a loop entry;
-// 3 a committed process.
+// Modes ("verifier:SPACEOPT"): 0 no exploration; 1 successors with a committed process and no
+// participant at a loop entry; 2 no participant at a loop entry; 3 a committed process.
 //
 //   ExpansionFilter* expand = ExpansionFilter::create(registry);
 //   expand->connect(query);
-//   expand->setProperty(pipeline::kPropertySpaceOpt, &mode);   // and the run's
-//   other keys expand->prepare(); expand->put(stored);              // query
-//   sees the replayed states, then {stored, none}
+//   expand->setProperty(pipeline::kPropertySpaceOpt, &mode);   // and the run's other keys
+//   expand->prepare();
+//   expand->put(stored);              // query sees the replayed states, then {stored, none}
 
 #include <cstdint>
 
@@ -32,52 +29,43 @@
 
 class FilterConfiguration;
 
-class ExpansionFilter
-    : public pipeline::CompoundFilter<SymbolicState, Successor> {
-public:
+class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor> {
+ public:
   // A new stage, owned by the caller, with "transition-filter", "copy-filter",
-  // "successor-filter", "delay-filter", "tracestore-filter" and
-  // "passed-waiting-list" taken from the registry (each one it gets is owned by
-  // the stage even when it is not of the kind needed).
-  static ExpansionFilter *create(FilterConfiguration &registry);
+  // "successor-filter", "delay-filter", "tracestore-filter" and "passed-waiting-list" taken from
+  // the registry (each one it gets is owned by the stage even when it is not of the kind needed).
+  static ExpansionFilter* create(FilterConfiguration& registry);
 
-  // "verifier:STATISTICS" stops here, so the inner list registers no statistics
-  // of its own. Every other key reaches the inner stages first;
-  // "verifier:SYSTEM" (counted), "verifier:TRACESTORE" (non-null: number the
-  // replayed states) and "verifier:SPACEOPT" (read at once) are kept.
-  void setProperty(const char *key, const void *value) override;
-  // Prepares the inner stages and wires transition, copy, the reduction check,
-  // successor, trace store, delay and waiting list; the list's output goes
-  // downstream. Throws Bug when the registry gave no transition stage,
-  // successor stage or waiting list.
+  // "verifier:STATISTICS" stops here, so the inner list registers no statistics of its own. Every
+  // other key reaches the inner stages first; "verifier:SYSTEM" (counted), "verifier:TRACESTORE"
+  // (non-null: number the replayed states) and "verifier:SPACEOPT" (read at once) are kept.
+  void setProperty(const char* key, const void* value) override;
+  // Prepares the inner stages and wires transition, copy, the reduction check, successor, trace
+  // store, delay and waiting list; the list's output goes downstream. Throws Bug when the
+  // registry gave no transition stage, successor stage or waiting list.
   void prepare() override;
-  // Explores from a copy of the state (mode not 0), then hands {state, no
-  // transition} downstream and answers what downstream answers for it.
-  // Exceptions of the inner stages leave after the state has gone back to its
-  // pool.
-  bool put(SymbolicState *state) override;
+  // Explores from a copy of the state (mode not 0), then hands {state, no transition} downstream
+  // and answers what downstream answers for it. Exceptions of the inner stages leave after the
+  // state has gone back to its pool.
+  bool put(SymbolicState* state) override;
 
-private:
-  explicit ExpansionFilter(FilterConfiguration &registry);
+ private:
+  explicit ExpansionFilter(FilterConfiguration& registry);
 
-  // Adds the stage to the collection and answers it as the interface `Stage`,
-  // or null. Lets through to the successor stage exactly the successors the
-  // reduction would not keep.
-  bool acceptSuccessor(Successor *item);
-  // Runs the inner search from a copy of the state until the inner waiting list
-  // is empty.
-  void explore(SymbolicState &state);
+  // Adds the stage to the collection and answers it as the interface `Stage`, or null.
+  // Lets through to the successor stage exactly the successors the reduction would not keep.
+  bool acceptSuccessor(Successor* item);
+  // Runs the inner search from a copy of the state until the inner waiting list is empty.
+  void explore(SymbolicState& state);
 
-  pipeline::Filter<SymbolicState, Successor> *transition =
-      nullptr; // not owned: the collection
-  pipeline::Filter<Successor, Successor> *copy = nullptr;
-  pipeline::Filter<Successor, Successor> *successor = nullptr;
-  pipeline::Filter<Successor, Successor> *delay = nullptr;
-  pipeline::Filter<Successor, Successor> *traceStore = nullptr;
-  PassedWaitingList *waiting = nullptr;
+  pipeline::Filter<SymbolicState, Successor>* transition = nullptr;  // not owned: the collection
+  pipeline::Filter<Successor, Successor>* copy = nullptr;
+  pipeline::Filter<Successor, Successor>* successor = nullptr;
+  pipeline::Filter<Successor, Successor>* delay = nullptr;
+  pipeline::Filter<Successor, Successor>* traceStore = nullptr;
+  PassedWaitingList* waiting = nullptr;
   ObjectRef<System> system;
-  // The reduction option starts at 1; the driver always sends its own value
-  // before prepare.
+  // The reduction option starts at 1; the driver always sends its own value before prepare.
   int32_t mode = 1;
   bool useTraceStore = false;
 };

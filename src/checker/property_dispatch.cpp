@@ -1,11 +1,9 @@
-// Dispatch of a job to the checker of its kind, and the run of the reachability
-// search.
-#include "checker/model_checker.h"
-
+// Dispatch of a job to the checker of its kind, and the run of the reachability search.
 #include <memory>
 
 #include "checker/leads_to_checker.h"
 #include "checker/liveness_checker.h"
+#include "checker/model_checker.h"
 #include "checker/reachability_filter.h"
 #include "checker/robust_reachability.h"
 #include "checker/run_sinks.h"
@@ -15,11 +13,11 @@
 
 namespace {
 
-// Points the model checker at the running stage for as long as it runs, and
-// cleans the stage up however the run ends.
+// Points the model checker at the running stage for as long as it runs, and cleans the stage up
+// however the run ends.
 class RunningChecker {
-public:
-  RunningChecker(pipeline::Connectable *&slot, pipeline::Connectable &stage)
+ public:
+  RunningChecker(pipeline::Connectable*& slot, pipeline::Connectable& stage)
       : slot(slot), stage(stage) {
     slot = &stage;
   }
@@ -27,47 +25,45 @@ public:
     slot = nullptr;
     stage.cleanup();
   }
-  RunningChecker(const RunningChecker &) = delete;
-  RunningChecker &operator=(const RunningChecker &) = delete;
+  RunningChecker(const RunningChecker&) = delete;
+  RunningChecker& operator=(const RunningChecker&) = delete;
 
-private:
-  pipeline::Connectable *&slot;
-  pipeline::Connectable &stage;
+ private:
+  pipeline::Connectable*& slot;
+  pipeline::Connectable& stage;
 };
 
-} // namespace
+}  // namespace
 
-SymbolicState *
-ModelChecker::makeSearchStart(const AbstractJob &searched) const {
-  if (searched.startState != nullptr)
-    return searched.startState->rebuild(*system);
+SymbolicState* ModelChecker::makeSearchStart(const AbstractJob& searched) const {
+  if (searched.startState != nullptr) return searched.startState->rebuild(*system);
   return system->makeInitialState(nullptr);
 }
 
 CheckResult ModelChecker::checkProperty() {
   switch (job->kind) {
-  case PropertyKind::kAlways:
-  case PropertyKind::kReach:
-    return checkReachability(false);
-  case PropertyKind::kSup:
-  case PropertyKind::kInf:
-    return checkReachability(true);
-  case PropertyKind::kPossiblyAlways:
-  case PropertyKind::kEventually:
-    return checkLiveness();
-  case PropertyKind::kLeadsTo:
-  case PropertyKind::kScenario:
-    return checkLeadsTo();
-  case PropertyKind::kAlwaysStar:
-  case PropertyKind::kReachStar:
-    return checkRobust();
-  default:
-    throw SystemException("This kind of query is not supported");
+    case PropertyKind::kAlways:
+    case PropertyKind::kReach:
+      return checkReachability(false);
+    case PropertyKind::kSup:
+    case PropertyKind::kInf:
+      return checkReachability(true);
+    case PropertyKind::kPossiblyAlways:
+    case PropertyKind::kEventually:
+      return checkLiveness();
+    case PropertyKind::kLeadsTo:
+    case PropertyKind::kScenario:
+      return checkLeadsTo();
+    case PropertyKind::kAlwaysStar:
+    case PropertyKind::kReachStar:
+      return checkRobust();
+    default:
+      throw SystemException("This kind of query is not supported");
   }
 }
 
 CheckResult ModelChecker::checkReachability(bool sup) {
-  pipeline::Filter<Successor, Successor> &search = *reachabilityFilter;
+  pipeline::Filter<Successor, Successor>& search = *reachabilityFilter;
   std::unique_ptr<StopSink> sink;
   if (options.traceKind == 0 || options.traceKind == 1) {
     sink.reset(new StopSink(&search, infCost));
@@ -98,11 +94,9 @@ CheckResult ModelChecker::checkReachability(bool sup) {
     }
     search.put(&initial);
   }
-  const auto *reachability = dynamic_cast<const ReachabilityFilter *>(&search);
-  searchIncomplete =
-      reachability != nullptr && reachability->repairedSpuriousTarget();
-  if (sink->getState() != nullptr)
-    return {true, sink->getState()->traceNumber, -1};
+  const auto* reachability = dynamic_cast<const ReachabilityFilter*>(&search);
+  searchIncomplete = reachability != nullptr && reachability->repairedSpuriousTarget();
+  if (sink->getState() != nullptr) return {true, sink->getState()->traceNumber, -1};
   if (polyhedraRefuted) {
     job->setPolyhedraConfirm(false);
     return {true, -1, -1};
@@ -111,10 +105,8 @@ CheckResult ModelChecker::checkReachability(bool sup) {
 }
 
 CheckResult ModelChecker::checkRobust() {
-  std::unique_ptr<RobustReachabilityChecker> robust(
-      RobustReachabilityChecker::create(filters));
-  // Declared after the checker, so it returns its state before the checker's
-  // lists go.
+  std::unique_ptr<RobustReachabilityChecker> robust(RobustReachabilityChecker::create(filters));
+  // Declared after the checker, so it returns its state before the checker's lists go.
   StopSink sink(robust.get(), infCost);
   {
     RunningChecker running(currentChecker, *robust);
@@ -133,8 +125,7 @@ CheckResult ModelChecker::checkRobust() {
     }
     robust->put(&initial);
   }
-  if (sink.getState() != nullptr)
-    return {true, sink.getState()->traceNumber, -1};
+  if (sink.getState() != nullptr) return {true, sink.getState()->traceNumber, -1};
   return {false, -1, -1};
 }
 
@@ -144,16 +135,14 @@ CheckResult ModelChecker::checkLiveness() {
 }
 
 CheckResult ModelChecker::checkLeadsTo() {
-  if (reachabilityFilter == nullptr)
-    throw Bug("The leads-to check needs the reachability stage");
+  if (reachabilityFilter == nullptr) throw Bug("The leads-to check needs the reachability stage");
   std::unique_ptr<LeadsToChecker> checker(
       LeadsToChecker::create(reachabilityFilter.get(), filters));
   return runLivenessSearch(*checker, false);
 }
 
 CheckResult ModelChecker::runLivenessSearch(
-    pipeline::Filter<Successor, std::pair<int, int>> &search,
-    bool givePredicate) {
+    pipeline::Filter<Successor, std::pair<int, int>>& search, bool givePredicate) {
   TraceStopSink sink(&search);
   std::unique_ptr<SymbolicState, RecycleState> start(makeSearchStart(*job));
   if (job->statistics.get() != nullptr) {
@@ -169,8 +158,7 @@ CheckResult ModelChecker::runLivenessSearch(
   {
     RunningChecker running(currentChecker, search);
     search.prepare();
-    if (traceStore.get() != nullptr)
-      start->traceNumber = traceStore->add(noTransition(), -1);
+    if (traceStore.get() != nullptr) start->traceNumber = traceStore->add(noTransition(), -1);
     Successor initial{start.release(), noTransition(), {}};
     search.put(&initial);
   }

@@ -16,66 +16,57 @@ namespace {
 
 // Empties an owning pointer when the scope ends.
 class ResetOnExit {
-public:
-  explicit ResetOnExit(std::unique_ptr<SymbolicState, RecycleState> &slot)
-      : slot(slot) {}
+ public:
+  explicit ResetOnExit(std::unique_ptr<SymbolicState, RecycleState>& slot) : slot(slot) {}
   ~ResetOnExit() { slot.reset(); }
-  ResetOnExit(const ResetOnExit &) = delete;
-  ResetOnExit &operator=(const ResetOnExit &) = delete;
+  ResetOnExit(const ResetOnExit&) = delete;
+  ResetOnExit& operator=(const ResetOnExit&) = delete;
 
-private:
-  std::unique_ptr<SymbolicState, RecycleState> &slot;
+ private:
+  std::unique_ptr<SymbolicState, RecycleState>& slot;
 };
 
-bool flagBehind(const void *value) {
-  return value != nullptr && *static_cast<const bool *>(value);
-}
+bool flagBehind(const void* value) { return value != nullptr && *static_cast<const bool*>(value); }
 
-// Looked up at each setting, so a test or a debugging session can switch the
-// dumps on and off.
+// Looked up at each setting, so a test or a debugging session can switch the dumps on and off.
 bool dumpRequested() { return std::getenv("KORVEL_DUMP_STATE") != nullptr; }
 
 using SuccessorStage = pipeline::Filter<Successor, Successor>;
 
-// Connects the present stages of `chain` one after the other; the last present
-// one (or `from` when none is) is returned.
+// Connects the present stages of `chain` one after the other; the last present one (or `from`
+// when none is) is returned.
 template <class T>
-pipeline::Generator<T> *
-connectChain(pipeline::Generator<T> *from,
-             std::initializer_list<pipeline::Filter<T, T> *> chain) {
-  for (pipeline::Filter<T, T> *stage : chain) {
-    if (stage == nullptr)
-      continue;
+pipeline::Generator<T>* connectChain(pipeline::Generator<T>* from,
+                                     std::initializer_list<pipeline::Filter<T, T>*> chain) {
+  for (pipeline::Filter<T, T>* stage : chain) {
+    if (stage == nullptr) continue;
     from->connect(stage);
     from = stage;
   }
   return from;
 }
 
-} // namespace
+}  // namespace
 
-ReachabilityFilter *ReachabilityFilter::create(FilterConfiguration &registry) {
+ReachabilityFilter* ReachabilityFilter::create(FilterConfiguration& registry) {
   return new ReachabilityFilter(registry);
 }
 
-ReachabilityFilter::ReachabilityFilter(FilterConfiguration &registry)
-    : registry(registry) {
+ReachabilityFilter::ReachabilityFilter(FilterConfiguration& registry) : registry(registry) {
   canonize = registry.createInto<SuccessorStage>("canonize-filter", members);
-  extrapolation =
-      registry.createInto<SuccessorStage>("extrapolation-filter", members);
-  expansion = registry.createInto<pipeline::Filter<SymbolicState, Successor>>(
-      "expansion-filter", members);
+  extrapolation = registry.createInto<SuccessorStage>("extrapolation-filter", members);
+  expansion =
+      registry.createInto<pipeline::Filter<SymbolicState, Successor>>("expansion-filter", members);
   delay = registry.createInto<SuccessorStage>("delay-filter", members);
   query = registry.createInto<SuccessorStage>("query-filter", members);
   polyhedra = registry.createInto<SuccessorStage>("polyhedra-filter", members);
   successor = registry.createInto<SuccessorStage>("successor-filter", members);
-  transition = registry.createInto<pipeline::Filter<SymbolicState, Successor>>(
-      "transition-filter", members);
+  transition =
+      registry.createInto<pipeline::Filter<SymbolicState, Successor>>("transition-filter", members);
   progress =
-      registry.createInto<pipeline::Filter<SymbolicState, SymbolicState>>(
-          "progress-filter", members);
-  traceStoreStage =
-      registry.createInto<SuccessorStage>("tracestore-filter", members);
+      registry.createInto<pipeline::Filter<SymbolicState, SymbolicState>>("progress-filter",
+                                                                          members);
+  traceStoreStage = registry.createInto<SuccessorStage>("tracestore-filter", members);
   sorting = registry.createInto<SortingFilter>("sorting-filter", members);
   copy = registry.createInto<SuccessorStage>("copy-filter", members);
   symmetry = registry.createInto<SuccessorStage>("symmetry-filter", members);
@@ -87,17 +78,17 @@ ReachabilityFilter::ReachabilityFilter(FilterConfiguration &registry)
       members, new pipeline::ObservableFilter<SymbolicState>(sorting));
 }
 
-void ReachabilityFilter::setProperty(const char *key, const void *value) {
+void ReachabilityFilter::setProperty(const char* key, const void* value) {
   if (key == pipeline::kPropertySystem) {
-    system = static_cast<System *>(const_cast<void *>(value));
+    system = static_cast<System*>(const_cast<void*>(value));
   } else if (key == pipeline::kPropertyExpression) {
-    expression = static_cast<Expression *>(const_cast<void *>(value));
+    expression = static_cast<Expression*>(const_cast<void*>(value));
   } else if (key == pipeline::kPropertyJob) {
-    job = static_cast<AbstractJob *>(const_cast<void *>(value));
+    job = static_cast<AbstractJob*>(const_cast<void*>(value));
     isSup = job != nullptr && job->kind == PropertyKind::kSup;
     isInf = job != nullptr && job->kind == PropertyKind::kInf;
   } else if (key == pipeline::kPropertyTraceStore) {
-    traceStore = static_cast<TraceStore *>(const_cast<void *>(value));
+    traceStore = static_cast<TraceStore*>(const_cast<void*>(value));
     hasTraceStore = value != nullptr;
   } else if (key == pipeline::kPropertySilent) {
     silent = flagBehind(value);
@@ -108,12 +99,11 @@ void ReachabilityFilter::setProperty(const char *key, const void *value) {
   } else if (key == pipeline::kPropertyCheckTrace) {
     checkTraceRequested = true;
   } else if (key == pipeline::kPropertyReachedState) {
-    reachedState = static_cast<const SymbolicState *>(value);
-    if (reachedState != nullptr && dumpRequested())
-      dumpReachedState(*reachedState);
+    reachedState = static_cast<const SymbolicState*>(value);
+    if (reachedState != nullptr && dumpRequested()) dumpReachedState(*reachedState);
   } else if (key == pipeline::kPropertyMinCost) {
     if (value != nullptr && dumpRequested()) {
-      std::cerr << "cost=" << *static_cast<const int32_t *>(value) << '\n';
+      std::cerr << "cost=" << *static_cast<const int32_t*>(value) << '\n';
     }
   } else if (key == pipeline::kPropertyStop) {
     stop = true;
@@ -121,26 +111,23 @@ void ReachabilityFilter::setProperty(const char *key, const void *value) {
   CompoundFilter::setProperty(key, value);
 }
 
-void ReachabilityFilter::dumpReachedState(const SymbolicState &state) const {
-  auto &printable = const_cast<SymbolicState &>(state);
+void ReachabilityFilter::dumpReachedState(const SymbolicState& state) const {
+  auto& printable = const_cast<SymbolicState&>(state);
   std::cerr << "Reached:\n";
   printable.print(std::cerr);
   const SystemClockAccessor clocks(*printable.getSystem(), printable);
   std::cerr << state.getZone().toString(clocks) << '\n';
 }
 
-pipeline::Filter<Successor, Successor> *ReachabilityFilter::queryStage() const {
-  if (isSup)
-    return sup;
-  if (isInf)
-    return inf;
+pipeline::Filter<Successor, Successor>* ReachabilityFilter::queryStage() const {
+  if (isSup) return sup;
+  if (isInf) return inf;
   return query;
 }
 
 void ReachabilityFilter::prepare() {
   if (transition == nullptr || list == nullptr) {
-    throw Bug("ReachabilityFilter needs a transition stage and a "
-              "passed-waiting list");
+    throw Bug("ReachabilityFilter needs a transition stage and a passed-waiting list");
   }
   if (sorting != nullptr) {
     head = observable;
@@ -149,42 +136,36 @@ void ReachabilityFilter::prepare() {
   } else {
     head = transition;
   }
-  const bool polyhedraCheck = job != nullptr && usePolyhedra && !isSup &&
-                              !isInf && hasTraceStore &&
-                              !containsDeadlock(job->formula);
-  if (job != nullptr)
-    job->setPolyhedraConfirm(polyhedraCheck);
-  SuccessorStage *checked =
-      job != nullptr && job->hasPolyhedraConfirm() ? polyhedra : nullptr;
+  const bool polyhedraCheck = job != nullptr && usePolyhedra && !isSup && !isInf &&
+                              hasTraceStore && !containsDeadlock(job->formula);
+  if (job != nullptr) job->setPolyhedraConfirm(polyhedraCheck);
+  SuccessorStage* checked = job != nullptr && job->hasPolyhedraConfirm() ? polyhedra : nullptr;
 
   connectExplorationChain();
-  pipeline::Generator<Successor> *tail =
-      connectChain<Successor>(list, {queryStage(), checked});
+  pipeline::Generator<Successor>* tail = connectChain<Successor>(list, {queryStage(), checked});
   tail->connect(next);
   replayTarget = next;
-  for (SuccessorStage *stage : {checked, queryStage()}) {
-    if (stage != nullptr)
-      replayTarget = stage;
+  for (SuccessorStage* stage : {checked, queryStage()}) {
+    if (stage != nullptr) replayTarget = stage;
   }
-  if (expansion != nullptr)
-    expansion->connect(replayTarget);
+  if (expansion != nullptr) expansion->connect(replayTarget);
   CompoundFilter::prepare();
 }
 
 void ReachabilityFilter::connectExplorationChain() {
-  pipeline::Generator<SymbolicState> *states =
+  pipeline::Generator<SymbolicState>* states =
       connectChain<SymbolicState>(observable, {silent ? nullptr : progress});
   states->connect(transition);
-  pipeline::Generator<Successor> *tail = connectChain<Successor>(
+  pipeline::Generator<Successor>* tail = connectChain<Successor>(
       transition, {copy, successor, targetOrder ? distance : nullptr, sorting,
-                   hasTraceStore ? traceStoreStage : nullptr, delay, canonize,
-                   symmetry, extrapolation});
-  tail->connect(static_cast<pipeline::Sink<Successor> *>(list));
+                   hasTraceStore ? traceStoreStage : nullptr, delay, canonize, symmetry,
+                   extrapolation});
+  tail->connect(static_cast<pipeline::Sink<Successor>*>(list));
 }
 
-SymbolicState *ReachabilityFilter::takeState(SymbolicStateReference &reference,
+SymbolicState* ReachabilityFilter::takeState(SymbolicStateReference& reference,
                                              bool discardWhenUnkept) {
-  SymbolicState *state = system->allocateState();
+  SymbolicState* state = system->allocateState();
   RecycleOnThrow guard(state);
   reference.getState(*state);
   reference.release(discardWhenUnkept && state->storeFlag == 0);
@@ -192,85 +173,71 @@ SymbolicState *ReachabilityFilter::takeState(SymbolicStateReference &reference,
   return state;
 }
 
-bool ReachabilityFilter::replayStoredStates(
-    pipeline::Source<SymbolicStateReference *> &stored) {
-  SymbolicStateReference *reference = nullptr;
+bool ReachabilityFilter::replayStoredStates(pipeline::Source<SymbolicStateReference*>& stored) {
+  SymbolicStateReference* reference = nullptr;
   while (!stop && stored.get(&reference)) {
-    SymbolicState *state = takeState(*reference, false);
+    SymbolicState* state = takeState(*reference, false);
     if (expansion != nullptr) {
       expansion->put(state);
     } else {
-      // Without the expansion stage a stored state goes on as it is, as the
-      // stage passes it on with the reduction off.
+      // Without the expansion stage a stored state goes on as it is, as the stage passes it on
+      // with the reduction off.
       Successor item{state, nullptr, nullptr};
       replayTarget->put(&item);
     }
-    if (stop && checkTraceRequested)
-      checkTrace();
+    if (stop && checkTraceRequested) checkTrace();
   }
   return stop;
 }
 
-void ReachabilityFilter::searchFrom(Successor *initial) {
+void ReachabilityFilter::searchFrom(Successor* initial) {
   initial->state->storeFlag = 1;
-  pipeline::Sink<Successor> *entry =
-      static_cast<pipeline::Sink<Successor> *>(list);
-  for (SuccessorStage *stage : {extrapolation, symmetry, canonize, delay}) {
-    if (stage != nullptr)
-      entry = stage;
+  pipeline::Sink<Successor>* entry = static_cast<pipeline::Sink<Successor>*>(list);
+  for (SuccessorStage* stage : {extrapolation, symmetry, canonize, delay}) {
+    if (stage != nullptr) entry = stage;
   }
   entry->put(initial);
-  SymbolicStateReference *reference = nullptr;
+  SymbolicStateReference* reference = nullptr;
   while (!stop && list->get(&reference)) {
     head->put(takeState(*reference, true));
-    if (stop && checkTraceRequested)
-      checkTrace();
+    if (stop && checkTraceRequested) checkTrace();
   }
 }
 
 void ReachabilityFilter::checkTrace() {
-  if (reachedState == nullptr || traceStore.isNull())
-    return;
+  if (reachedState == nullptr || traceStore.isNull()) return;
   std::unique_ptr<SymbolicState, RecycleState> initial(start->clone());
-  ObjectRef<Trace> trace =
-      traceStore->createTraceFromRoot(reachedState->traceNumber);
+  ObjectRef<Trace> trace = traceStore->createTraceFromRoot(reachedState->traceNumber);
   PathList breakFrontier;
   PathList endFrontier;
-  const ObjectRef<Path> path =
-      generateTrace(registry, *initial, *trace, expression.get(),
-                    &breakFrontier, &endFrontier);
-  if (path.isNull() && !breakFrontier.empty())
-    repairSpuriousTarget(breakFrontier, endFrontier);
+  const ObjectRef<Path> path = generateTrace(registry, *initial, *trace, expression.get(),
+                                             &breakFrontier, &endFrontier);
+  if (path.isNull() && !breakFrontier.empty()) repairSpuriousTarget(breakFrontier, endFrontier);
   reachedState = nullptr;
 }
 
-void ReachabilityFilter::repairSpuriousTarget(const PathList &breakFrontier,
-                                              const PathList &endFrontier) {
-  list->remove(const_cast<SymbolicState *>(reachedState));
-  for (const ObjectRef<Path> &path : breakFrontier)
-    list->replace(&path->getState());
-  for (const ObjectRef<Path> &path : endFrontier)
-    list->remove(&path->getState());
+void ReachabilityFilter::repairSpuriousTarget(const PathList& breakFrontier,
+                                              const PathList& endFrontier) {
+  list->remove(const_cast<SymbolicState*>(reachedState));
+  for (const ObjectRef<Path>& path : breakFrontier) list->replace(&path->getState());
+  for (const ObjectRef<Path>& path : endFrontier) list->remove(&path->getState());
   stop = false;
   repaired = true;
-  // The stop stage drops the state it kept; reachedState is not valid
-  // afterwards.
+  // The stop stage drops the state it kept; reachedState is not valid afterwards.
   next->put(nullptr);
 }
 
-bool ReachabilityFilter::put(Successor *initial) {
+bool ReachabilityFilter::put(Successor* initial) {
   stop = false;
   repaired = false;
   RecycleOnThrow guard(initial->state);
   start.reset(initial->state->clone());
-  const ResetOnExit dropStart(
-      start); // the copy goes back to the pool however the search ends
-  std::unique_ptr<pipeline::Source<SymbolicStateReference *>> stored =
-      list->enumerate();
+  const ResetOnExit dropStart(start);  // the copy goes back to the pool however the search ends
+  std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored = list->enumerate();
   const bool stopped = stored != nullptr && replayStoredStates(*stored);
   guard.release();
-  // A stop that survived the replay (and its trace check) ends the search, so
-  // the fresh search never takes the initial state over.
+  // A stop that survived the replay (and its trace check) ends the search, so the fresh search
+  // never takes the initial state over.
   if (stopped) {
     initial->state->recycle();
   } else {

@@ -1,31 +1,26 @@
 #pragma once
-// ReachabilityFilter: the search engine of "E<>", "A[]", "sup" and "inf"
-// queries. Built over the filter registry, it takes its exploration stages by
-// name, wires them into one search pipeline, and runs the whole search inside
-// the put of the initial successor: states are taken from the passed/waiting
-// list and expanded until a stop stage raises "verifier:STOP" or nothing waits.
+// ReachabilityFilter: the search engine of "E<>", "A[]", "sup" and "inf" queries. Built over the
+// filter registry, it takes its exploration stages by name, wires them into one search pipeline,
+// and runs the whole search inside the put of the initial successor: states are taken from the
+// passed/waiting list and expanded until a stop stage raises "verifier:STOP" or nothing waits.
 //
 // The pipeline, absent stages skipped:
-//   head -> [progress] -> transition -> copy -> successor -> [distance] ->
-//   sorting -> [trace store]
-//        -> delay -> canonize -> symmetry -> extrapolation -> passed/waiting
-//        list
+//   head -> [progress] -> transition -> copy -> successor -> [distance] -> sorting -> [trace store]
+//        -> delay -> canonize -> symmetry -> extrapolation -> passed/waiting list
 //   list (new states) -> query stage -> [polyhedra] -> the connected stop stage
-// where the query stage is the sup or inf stage for those queries and
-// "query-filter" otherwise. A search that reuses a stored exploration first
-// replays the stored states through the "expansion-filter" into the query
-// stage.
+// where the query stage is the sup or inf stage for those queries and "query-filter" otherwise.
+// A search that reuses a stored exploration first replays the stored states through the
+// "expansion-filter" into the query stage.
 //
-// Every state the filter takes from the list or the pool ends in a store, in
-// the stop stage or back in the pool, also when a stage throws; exceptions pass
-// through put unchanged.
+// Every state the filter takes from the list or the pool ends in a store, in the stop stage or back
+// in the pool, also when a stage throws; exceptions pass through put unchanged.
 //
 //   ReachabilityFilter* search = ReachabilityFilter::create(registry);
 //   StopSink stop(search, nullptr);
 //   search->connect(&stop);
-//   search->setProperty(pipeline::kPropertySystem, system);   // and the run's
-//   other keys search->prepare(); search->put(&initial);  search->cleanup(); //
-//   stop.getState(): the reached state or null
+//   search->setProperty(pipeline::kPropertySystem, system);   // and the run's other keys
+//   search->prepare();
+//   search->put(&initial);  search->cleanup();     // stop.getState(): the reached state or null
 
 #include <cstdint>
 
@@ -43,82 +38,71 @@
 class FilterConfiguration;
 class SortingFilter;
 
-class ReachabilityFilter
-    : public pipeline::CompoundFilter<Successor, Successor> {
-public:
+class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor> {
+ public:
   // A new search, owned by the caller, with its stages from the registry.
-  static ReachabilityFilter *create(FilterConfiguration &registry);
+  static ReachabilityFilter* create(FilterConfiguration& registry);
 
-  // Keeps what the search needs ("verifier:SYSTEM", "EXPRESSION", "JOB",
-  // "TRACESTORE", "SILENT", "USE_POLYHEDRA", "TARGET_ORDER", "CHECKTRACE",
-  // "REACHEDSTATE", "STOP"), then hands every key to the stages. With
-  // "KORVEL_DUMP_STATE" in the environment a reached state
-  // ("verifier:REACHEDSTATE") and a new best cost ("verifier:MINCOST") are
-  // written to standard error.
-  void setProperty(const char *key, const void *value) override;
-  // Wires the pipeline and prepares every stage. Throws Bug when the registry
-  // gave no transition stage or no passed/waiting list.
+  // Keeps what the search needs ("verifier:SYSTEM", "EXPRESSION", "JOB", "TRACESTORE", "SILENT",
+  // "USE_POLYHEDRA", "TARGET_ORDER", "CHECKTRACE", "REACHEDSTATE", "STOP"), then hands every key
+  // to the stages. With "KORVEL_DUMP_STATE" in the environment a reached state
+  // ("verifier:REACHEDSTATE") and a new best cost ("verifier:MINCOST") are written to standard
+  // error.
+  void setProperty(const char* key, const void* value) override;
+  // Wires the pipeline and prepares every stage. Throws Bug when the registry gave no transition
+  // stage or no passed/waiting list.
   void prepare() override;
-  // Runs the search from the initial successor, which it takes over; always
-  // true.
-  bool put(Successor *initial) override;
+  // Runs the search from the initial successor, which it takes over; always true.
+  bool put(Successor* initial) override;
 
-  // Whether the last search withdrew a spurious target of an
-  // over-approximation. Its repair can also drop real states that the
-  // approximation had merged into the spurious one, so a search that found
-  // nothing after a repair has not shown that nothing is reachable.
+  // Whether the last search withdrew a spurious target of an over-approximation. Its repair can
+  // also drop real states that the approximation had merged into the spurious one, so a search
+  // that found nothing after a repair has not shown that nothing is reachable.
   bool repairedSpuriousTarget() const { return repaired; }
 
-private:
-  explicit ReachabilityFilter(FilterConfiguration &registry);
+ private:
+  explicit ReachabilityFilter(FilterConfiguration& registry);
 
   void connectExplorationChain();
-  // The stage the list's new states and the replayed states go to: the sup, inf
-  // or query stage.
-  pipeline::Filter<Successor, Successor> *queryStage() const;
-  // Replays every stored state of a reused exploration; true when a stop ended
-  // the replay.
-  bool replayStoredStates(pipeline::Source<SymbolicStateReference *> &stored);
-  void searchFrom(Successor *initial);
+  // The stage the list's new states and the replayed states go to: the sup, inf or query stage.
+  pipeline::Filter<Successor, Successor>* queryStage() const;
+  // Replays every stored state of a reused exploration; true when a stop ended the replay.
+  bool replayStoredStates(pipeline::Source<SymbolicStateReference*>& stored);
+  void searchFrom(Successor* initial);
   // A pool state rebuilt from the reference, which is then released.
-  SymbolicState *takeState(SymbolicStateReference &reference,
-                           bool discardWhenUnkept);
-  void dumpReachedState(const SymbolicState &state) const;
-  // Over-approximated searches: replays the trace of the reached state from the
-  // initial state. When it cannot be replayed the target is spurious: the
-  // explored set is refined where the replay broke, the stop is withdrawn (from
-  // the stop stage too) and the search goes on.
+  SymbolicState* takeState(SymbolicStateReference& reference, bool discardWhenUnkept);
+  void dumpReachedState(const SymbolicState& state) const;
+  // Over-approximated searches: replays the trace of the reached state from the initial state. When
+  // it cannot be replayed the target is spurious: the explored set is refined where the replay
+  // broke, the stop is withdrawn (from the stop stage too) and the search goes on.
   void checkTrace();
-  void repairSpuriousTarget(const PathList &breakFrontier,
-                            const PathList &endFrontier);
+  void repairSpuriousTarget(const PathList& breakFrontier, const PathList& endFrontier);
 
-  FilterConfiguration
-      &registry; // used again by the trace check of over-approximated searches
+  FilterConfiguration& registry;  // used again by the trace check of over-approximated searches
 
-  // The registered stages, each owned by the collection and null when the
-  // registry has none.
-  pipeline::Filter<Successor, Successor> *canonize = nullptr;
-  pipeline::Filter<Successor, Successor> *extrapolation = nullptr;
-  pipeline::Filter<SymbolicState, Successor> *expansion = nullptr;
-  pipeline::Filter<Successor, Successor> *delay = nullptr;
-  pipeline::Filter<Successor, Successor> *query = nullptr;
-  pipeline::Filter<Successor, Successor> *polyhedra = nullptr;
-  pipeline::Filter<Successor, Successor> *successor = nullptr;
-  pipeline::Filter<SymbolicState, Successor> *transition = nullptr;
-  pipeline::Filter<SymbolicState, SymbolicState> *progress = nullptr;
-  pipeline::Filter<Successor, Successor> *traceStoreStage = nullptr;
-  SortingFilter *sorting = nullptr;
-  pipeline::Filter<Successor, Successor> *copy = nullptr;
-  pipeline::Filter<Successor, Successor> *symmetry = nullptr;
-  PassedWaitingList *list = nullptr;
-  pipeline::Filter<Successor, Successor> *distance = nullptr;
-  ReachabilitySup *sup = nullptr;
-  ReachabilityInf *inf = nullptr;
-  pipeline::ObservableFilter<SymbolicState> *observable = nullptr;
+  // The registered stages, each owned by the collection and null when the registry has none.
+  pipeline::Filter<Successor, Successor>* canonize = nullptr;
+  pipeline::Filter<Successor, Successor>* extrapolation = nullptr;
+  pipeline::Filter<SymbolicState, Successor>* expansion = nullptr;
+  pipeline::Filter<Successor, Successor>* delay = nullptr;
+  pipeline::Filter<Successor, Successor>* query = nullptr;
+  pipeline::Filter<Successor, Successor>* polyhedra = nullptr;
+  pipeline::Filter<Successor, Successor>* successor = nullptr;
+  pipeline::Filter<SymbolicState, Successor>* transition = nullptr;
+  pipeline::Filter<SymbolicState, SymbolicState>* progress = nullptr;
+  pipeline::Filter<Successor, Successor>* traceStoreStage = nullptr;
+  SortingFilter* sorting = nullptr;
+  pipeline::Filter<Successor, Successor>* copy = nullptr;
+  pipeline::Filter<Successor, Successor>* symmetry = nullptr;
+  PassedWaitingList* list = nullptr;
+  pipeline::Filter<Successor, Successor>* distance = nullptr;
+  ReachabilitySup* sup = nullptr;
+  ReachabilityInf* inf = nullptr;
+  pipeline::ObservableFilter<SymbolicState>* observable = nullptr;
 
   ObjectRef<System> system;
   ObjectRef<Expression> expression;
-  AbstractJob *job = nullptr; // not owned
+  AbstractJob* job = nullptr;  // not owned
   ObjectRef<TraceStore> traceStore;
   bool isSup = false;
   bool isInf = false;
@@ -131,10 +115,8 @@ private:
   // A copy of the state the search started from: traces are replayed from it.
   std::unique_ptr<SymbolicState, RecycleState> start;
   bool stop = false;
-  const SymbolicState *reachedState =
-      nullptr; // not owned: the stop stage keeps it
-  pipeline::Sink<SymbolicState> *head = nullptr;
-  // Where replayed stored states go: the query stage, or what follows it when
-  // it is absent.
-  pipeline::Sink<Successor> *replayTarget = nullptr;
+  const SymbolicState* reachedState = nullptr;  // not owned: the stop stage keeps it
+  pipeline::Sink<SymbolicState>* head = nullptr;
+  // Where replayed stored states go: the query stage, or what follows it when it is absent.
+  pipeline::Sink<Successor>* replayTarget = nullptr;
 };

@@ -54,29 +54,26 @@ RobustReachabilityChecker* RobustReachabilityChecker::create(FilterConfiguration
 }
 
 RobustReachabilityChecker::RobustReachabilityChecker(FilterConfiguration& registry) {
-  passed = adopt<PassedList>(registry.create("passed-list"));
-  successor = adopt<SuccessorStage>(registry.create("successor-filter"));
-  traceStoreStage = adopt<SuccessorStage>(registry.create("tracestore-filter"));
-  transition = adopt<pipeline::Filter<SymbolicState, Successor>>(registry.create("transition-filter"));
-  delay = adopt<SuccessorStage>(registry.create("delay-filter"));
-  query = adopt<SuccessorStage>(registry.create("query-filter"));
-  extrapolation = adopt<SuccessorStage>(registry.create("extrapolation-filter"));
-  stateStage = adopt<SuccessorToSymbolicStateFilter>(SuccessorToSymbolicStateFilter::create());
-  waiting = adopt<RWaitingStack>(new RWaitingStack);
-  restart = adopt<RWaitingStack>(new RWaitingStack);
+  passed = registry.createInto<PassedList>("passed-list", members);
+  successor = registry.createInto<SuccessorStage>("successor-filter", members);
+  traceStoreStage = registry.createInto<SuccessorStage>("tracestore-filter", members);
+  transition =
+      registry.createInto<pipeline::Filter<SymbolicState, Successor>>("transition-filter", members);
+  delay = registry.createInto<SuccessorStage>("delay-filter", members);
+  query = registry.createInto<SuccessorStage>("query-filter", members);
+  extrapolation = registry.createInto<SuccessorStage>("extrapolation-filter", members);
+  stateStage = pipeline::adoptStage<SuccessorToSymbolicStateFilter>(
+      members, SuccessorToSymbolicStateFilter::create());
+  waiting = pipeline::adoptStage<RWaitingStack>(members, new RWaitingStack);
+  restart = pipeline::adoptStage<RWaitingStack>(members, new RWaitingStack);
   if (passed != nullptr) {
-    path = adopt<RobustDFSStack>(new RobustDFSStack(registry, *passed, *waiting, *restart));
-    expansionGuard = adopt<ExpansionGuard>(new ExpansionGuard(*path));
+    path = pipeline::adoptStage<RobustDFSStack>(
+        members, new RobustDFSStack(registry, *passed, *waiting, *restart));
+    expansionGuard = pipeline::adoptStage<ExpansionGuard>(members, new ExpansionGuard(*path));
   }
-  fanOut = adopt<pipeline::While<Successor>>(new pipeline::While<Successor>);
-  duplicator = adopt<StateDuplicator>(new StateDuplicator);
-}
-
-template <class Stage>
-Stage* RobustReachabilityChecker::adopt(pipeline::Connectable* stage) {
-  if (stage == nullptr) return nullptr;
-  members.add(stage);
-  return dynamic_cast<Stage*>(stage);
+  fanOut =
+      pipeline::adoptStage<pipeline::While<Successor>>(members, new pipeline::While<Successor>);
+  duplicator = pipeline::adoptStage<StateDuplicator>(members, new StateDuplicator);
 }
 
 void RobustReachabilityChecker::setProperty(const char* key, const void* value) {

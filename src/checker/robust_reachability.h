@@ -56,8 +56,6 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
  private:
   explicit RobustReachabilityChecker(FilterConfiguration& registry);
 
-  template <class Stage>
-  Stage* adopt(pipeline::Connectable* stage);
   void wire();
   // Explores the waiting records, backtracking the path to each record's state first.
   void exploreWaiting();

@@ -14,7 +14,7 @@
 #include "pipeline/successor.h"
 #include "pipeline/successor_filter.h"
 
-Path::Path(ObjectRef<Path> parent, Transition transition, SymbolicState *state)
+Path::Path(ObjectRef<Path> parent, Transition transition, SymbolicState* state)
     : transition(transition), state(state) {
   if (!parent.isNull()) {
     parent->addRef();
@@ -25,15 +25,15 @@ Path::Path(ObjectRef<Path> parent, Transition transition, SymbolicState *state)
 Path::~Path() {
   std::unique_ptr<Path, ReleaseReference> ancestor = std::move(parent);
   while (ancestor != nullptr && ancestor->refCount() == 1) {
-    // The ancestor dies on this assignment with its parent already taken, so
-    // its own destructor has nothing to unwind.
+    // The ancestor dies on this assignment with its parent already taken, so its own destructor
+    // has nothing to unwind.
     std::unique_ptr<Path, ReleaseReference> above = std::move(ancestor->parent);
     ancestor = std::move(above);
   }
 }
 
-Path *Path::linkBackwards(Path *last) {
-  Path *child = last;
+Path* Path::linkBackwards(Path* last) {
+  Path* child = last;
   while (child->parent != nullptr) {
     child->parent->next = child;
     child = child->parent.get();
@@ -47,78 +47,71 @@ using SuccessorStage = pipeline::Filter<Successor, Successor>;
 
 using OwnedState = std::unique_ptr<SymbolicState, RecycleState>;
 
-// The stages of one replay, wired from the registry, and the working frontier
-// they append to.
+// The stages of one replay, wired from the registry, and the working frontier they append to.
 //
-// Plain mode: successor -> delay -> append. When the System has priorities, or
-// clock guards on broadcast receivers, the successor by a transition depends on
-// the other enabled transitions, so every transition of the source is computed
-// and only the step's one is kept: transition -> copy -> successor ->
-// by-transition -> delay -> append.
+// Plain mode: successor -> delay -> append. When the System has priorities, or clock guards on
+// broadcast receivers, the successor by a transition depends on the other enabled transitions, so
+// every transition of the source is computed and only the step's one is kept:
+// transition -> copy -> successor -> by-transition -> delay -> append.
 class Replay {
-public:
-  Replay(FilterConfiguration &registry, System &system);
-  Replay(const Replay &) = delete;
-  Replay &operator=(const Replay &) = delete;
+ public:
+  Replay(FilterConfiguration& registry, System& system);
+  Replay(const Replay&) = delete;
+  Replay& operator=(const Replay&) = delete;
 
-  PathList &frontier() { return working; }
+  PathList& frontier() { return working; }
 
   // The delayed initial state, one path per member of its zone, without parent.
-  void seed(SymbolicState &initial);
-  // Replaces the working frontier by the successors of its paths by `step`; the
-  // expanded paths are appended to `expanded` when it is given.
-  void advance(Transition step, PathList *expanded);
-  // Appends the successors by `step` of the discrete parts of `sources`, their
-  // clocks only bounded below.
-  void relax(const PathList &sources, Transition step);
-  // The first path, in frontier order, whose state satisfies `expression` (any
-  // when null); none when no path does.
-  ObjectRef<Path> choose(Expression *expression) const;
+  void seed(SymbolicState& initial);
+  // Replaces the working frontier by the successors of its paths by `step`; the expanded paths
+  // are appended to `expanded` when it is given.
+  void advance(Transition step, PathList* expanded);
+  // Appends the successors by `step` of the discrete parts of `sources`, their clocks only
+  // bounded below.
+  void relax(const PathList& sources, Transition step);
+  // The first path, in frontier order, whose state satisfies `expression` (any when null); none
+  // when no path does.
+  ObjectRef<Path> choose(Expression* expression) const;
 
-private:
+ private:
   struct AppendToFrontier {
-    Replay *replay;
-    bool operator()(Successor *item) const { return replay->append(item); }
+    Replay* replay;
+    bool operator()(Successor* item) const { return replay->append(item); }
   };
 
   void wire();
-  // Puts the successor of a copy of `from`'s state (of its discrete part under
-  // the initial zone when `relaxed`) by `step` into the pipeline; the new paths
-  // take `from` as parent.
-  void expand(const ObjectRef<Path> &from, Transition step, bool relaxed);
-  bool append(Successor *item);
+  // Puts the successor of a copy of `from`'s state (of its discrete part under the initial zone
+  // when `relaxed`) by `step` into the pipeline; the new paths take `from` as parent.
+  void expand(const ObjectRef<Path>& from, Transition step, bool relaxed);
+  bool append(Successor* item);
 
   pipeline::ConnectableCollection stages;
-  SuccessorStage *delay = nullptr;
-  SuccessorStage *successor = nullptr;
-  SuccessorStage *copy = nullptr;
-  pipeline::Filter<SymbolicState, Successor> *transitions = nullptr;
-  FilterSuccessorByTransition *byTransition =
-      nullptr; // present in priority mode only
-  pipeline::Sink<Successor> *sink = nullptr;
+  SuccessorStage* delay = nullptr;
+  SuccessorStage* successor = nullptr;
+  SuccessorStage* copy = nullptr;
+  pipeline::Filter<SymbolicState, Successor>* transitions = nullptr;
+  FilterSuccessorByTransition* byTransition = nullptr;  // present in priority mode only
+  pipeline::Sink<Successor>* sink = nullptr;
   // Where an expanded state enters in plain mode, and where the seed enters.
-  pipeline::Sink<Successor> *successorEntry = nullptr;
-  pipeline::Sink<Successor> *delayEntry = nullptr;
+  pipeline::Sink<Successor>* successorEntry = nullptr;
+  pipeline::Sink<Successor>* delayEntry = nullptr;
 
   PathList working;
-  ObjectRef<Path> parent; // the path being expanded; none while seeding
+  ObjectRef<Path> parent;  // the path being expanded; none while seeding
 };
 
-Replay::Replay(FilterConfiguration &registry, System &system) {
+Replay::Replay(FilterConfiguration& registry, System& system) {
   delay = registry.createInto<SuccessorStage>("delay-filter", stages);
   successor = registry.createInto<SuccessorStage>("successor-filter", stages);
   if (system.hasPriorities || system.hasBroadcastReceiveClockGuards) {
     copy = registry.createInto<SuccessorStage>("copy-filter", stages);
-    transitions =
-        registry.createInto<pipeline::Filter<SymbolicState, Successor>>(
-            "transition-filter", stages);
-    if (transitions == nullptr)
-      throw Bug("Trace generation needs a transition stage");
+    using TransitionStage = pipeline::Filter<SymbolicState, Successor>;
+    transitions = registry.createInto<TransitionStage>("transition-filter", stages);
+    if (transitions == nullptr) throw Bug("Trace generation needs a transition stage");
     byTransition = new FilterSuccessorByTransition;
     stages.add(byTransition);
   }
-  auto *adapter =
-      new pipeline::FunctionToSinkAdapter<AppendToFrontier, Successor>({this});
+  auto* adapter = new pipeline::FunctionToSinkAdapter<AppendToFrontier, Successor>({this});
   stages.add(adapter);
   sink = adapter;
   stages.setProperty(pipeline::kPropertySystem, &system);
@@ -126,15 +119,13 @@ Replay::Replay(FilterConfiguration &registry, System &system) {
   stages.prepare();
 }
 
-// Connects the present stages one after the other, ending in the append sink;
-// the first present one is returned (the sink when none is).
-pipeline::Sink<Successor> *
-chainInto(std::initializer_list<SuccessorStage *> chain,
-          pipeline::Sink<Successor> *end) {
-  pipeline::Sink<Successor> *entry = end;
+// Connects the present stages one after the other, ending in the append sink; the first present
+// one is returned (the sink when none is).
+pipeline::Sink<Successor>* chainInto(std::initializer_list<SuccessorStage*> chain,
+                                     pipeline::Sink<Successor>* end) {
+  pipeline::Sink<Successor>* entry = end;
   for (auto stage = std::rbegin(chain); stage != std::rend(chain); ++stage) {
-    if (*stage == nullptr)
-      continue;
+    if (*stage == nullptr) continue;
     (*stage)->connect(entry);
     entry = *stage;
   }
@@ -144,39 +135,34 @@ chainInto(std::initializer_list<SuccessorStage *> chain,
 void Replay::wire() {
   delayEntry = chainInto({delay}, sink);
   successorEntry = chainInto({copy, successor, byTransition}, delayEntry);
-  if (transitions != nullptr)
-    transitions->connect(successorEntry);
+  if (transitions != nullptr) transitions->connect(successorEntry);
 }
 
-void Replay::seed(SymbolicState &initial) {
+void Replay::seed(SymbolicState& initial) {
   Successor item{initial.clone(), noTransition(), nullptr};
   delayEntry->put(&item);
 }
 
-void Replay::advance(Transition step, PathList *expanded) {
+void Replay::advance(Transition step, PathList* expanded) {
   PathList sources;
   sources.swap(working);
   while (!sources.empty()) {
     ObjectRef<Path> from = std::move(sources.front());
     sources.pop_front();
     expand(from, step, false);
-    if (expanded != nullptr)
-      expanded->push_back(std::move(from));
+    if (expanded != nullptr) expanded->push_back(std::move(from));
   }
 }
 
-void Replay::relax(const PathList &sources, Transition step) {
-  for (const ObjectRef<Path> &from : sources)
-    expand(from, step, true);
+void Replay::relax(const PathList& sources, Transition step) {
+  for (const ObjectRef<Path>& from : sources) expand(from, step, true);
 }
 
-void Replay::expand(const ObjectRef<Path> &from, Transition step,
-                    bool relaxed) {
+void Replay::expand(const ObjectRef<Path>& from, Transition step, bool relaxed) {
   parent = from;
-  if (byTransition != nullptr)
-    byTransition->setTransition(step);
-  SymbolicState &state = from->getState();
-  SymbolicState *source = relaxed ? state.cloneDiscrete() : state.clone();
+  if (byTransition != nullptr) byTransition->setTransition(step);
+  SymbolicState& state = from->getState();
+  SymbolicState* source = relaxed ? state.cloneDiscrete() : state.clone();
   if (relaxed) {
     RecycleOnThrow guard(source);
     source->zone.setInit();
@@ -187,30 +173,25 @@ void Replay::expand(const ObjectRef<Path> &from, Transition step,
   } else {
     Successor item{source, step, nullptr};
     successorEntry->put(&item);
-    // Ends the group, for a successor stage that buffers the transitions of one
-    // source.
-    if (successor != nullptr)
-      successor->put(nullptr);
+    // Ends the group, for a successor stage that buffers the transitions of one source.
+    if (successor != nullptr) successor->put(nullptr);
   }
   parent.reset();
 }
 
-bool Replay::append(Successor *item) {
-  if (item == nullptr)
-    return true;
+bool Replay::append(Successor* item) {
+  if (item == nullptr) return true;
   OwnedState state(item->state);
   const Transition transition = internEdgeVector(item->edges);
   assert(!state->zone.isEmpty() && "the delay stage drops empty successors");
-  const dbm::MemberNode *first = state->zone.first();
-  for (const dbm::MemberNode *member = first->next; member != nullptr;
-       member = member->next) {
+  const dbm::MemberNode* first = state->zone.first();
+  for (const dbm::MemberNode* member = first->next; member != nullptr; member = member->next) {
     OwnedState part(state->cloneDiscrete());
     part->zone.assignDbm(member->dbm);
     ObjectRef<Path> path(new Path(parent, transition, part.release()));
     working.push_back(std::move(path));
   }
-  // A copy of the handle: the member lives in the federation that the
-  // assignment replaces.
+  // A copy of the handle: the member lives in the federation that the assignment replaces.
   const dbm::dbm_t firstMember = first->dbm;
   state->zone.assignDbm(firstMember);
   ObjectRef<Path> path(new Path(parent, transition, state.release()));
@@ -218,84 +199,73 @@ bool Replay::append(Successor *item) {
   return true;
 }
 
-ObjectRef<Path> Replay::choose(Expression *expression) const {
-  for (const ObjectRef<Path> &path : working) {
-    if (expression == nullptr)
-      return path;
+ObjectRef<Path> Replay::choose(Expression* expression) const {
+  for (const ObjectRef<Path>& path : working) {
+    if (expression == nullptr) return path;
     // Clock expressions narrow the zone they are evaluated on.
     OwnedState copy(path->getState().clone());
-    if (expression->evaluate(*copy) != 0)
-      return path;
+    if (expression->evaluate(*copy) != 0) return path;
   }
   return nullptr;
 }
 
-// Drops every path that an earlier one includes or equals, and every earlier
-// path that a later one includes.
-void prune(PathList &frontier) {
+// Drops every path that an earlier one includes or equals, and every earlier path that a later one
+// includes.
+void prune(PathList& frontier) {
   for (auto i = frontier.begin(); i != frontier.end();) {
     bool included = false;
     for (auto j = std::next(i); j != frontier.end() && !included;) {
       switch ((*i)->getState().relation((*j)->getState())) {
-      case 1: // i includes j
-      case 3: // equal
-        j = frontier.erase(j);
-        break;
-      case 2: // j includes i
-        included = true;
-        break;
-      default:
-        ++j;
-        break;
+        case 1:  // i includes j
+        case 3:  // equal
+          j = frontier.erase(j);
+          break;
+        case 2:  // j includes i
+          included = true;
+          break;
+        default:
+          ++j;
+          break;
       }
     }
     i = included ? frontier.erase(i) : std::next(i);
   }
 }
 
-} // namespace
+}  // namespace
 
-ObjectRef<Path> generateTrace(FilterConfiguration &registry,
-                              SymbolicState &initial, Trace &trace,
-                              Expression *expression, PathList *breakFrontier,
-                              PathList *endFrontier) {
+ObjectRef<Path> generateTrace(FilterConfiguration& registry, SymbolicState& initial, Trace& trace,
+                              Expression* expression, PathList* breakFrontier,
+                              PathList* endFrontier) {
   Replay replay(registry, *initial.getSystem());
-  PathList &working = replay.frontier();
+  PathList& working = replay.frontier();
   replay.seed(initial);
-  if (endFrontier != nullptr)
-    endFrontier->clear();
+  if (endFrontier != nullptr) endFrontier->clear();
   trace.reset();
   bool relaxed = false;
   for (; !trace.atEnd(); trace.next()) {
     const bool collecting = !relaxed && breakFrontier != nullptr;
-    if (collecting)
-      breakFrontier->clear();
+    if (collecting) breakFrontier->clear();
     replay.advance(trace.current(), collecting ? breakFrontier : nullptr);
     prune(working);
-    if (!working.empty())
-      continue;
-    // A trace that cannot be replayed (say, from a state the client sent) is a
-    // refusal of the request, not a fault of the checker: the caller answers
-    // that no trace can be generated.
-    if (breakFrontier == nullptr || relaxed)
-      return nullptr;
+    if (!working.empty()) continue;
+    // A trace that cannot be replayed (say, from a state the client sent) is a refusal of the
+    // request, not a fault of the checker: the caller answers that no trace can be generated.
+    if (breakFrontier == nullptr || relaxed) return nullptr;
     relaxed = true;
     replay.relax(*breakFrontier, trace.current());
     prune(working);
-    if (working.empty())
-      return nullptr;
+    if (working.empty()) return nullptr;
   }
   if (relaxed) {
-    if (endFrontier != nullptr)
-      endFrontier->splice(endFrontier->begin(), working);
+    if (endFrontier != nullptr) endFrontier->splice(endFrontier->begin(), working);
     return nullptr;
   }
   return replay.choose(expression);
 }
 
-ObjectRef<Path> ModelChecker::generatePath(SymbolicState &start,
-                                           ObjectRef<Trace> trace,
+ObjectRef<Path> ModelChecker::generatePath(SymbolicState& start, ObjectRef<Trace> trace,
                                            ObjectRef<Expression> expression) {
-  return generateTrace(getFilterConfiguration(), start, *trace,
-                       expression.get(), nullptr, nullptr);
+  return generateTrace(getFilterConfiguration(), start, *trace, expression.get(), nullptr,
+                       nullptr);
 }

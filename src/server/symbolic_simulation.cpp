@@ -21,27 +21,23 @@ using TransitionStage = pipeline::Filter<SymbolicState, Successor>;
 
 // The successor pipeline of one source state, ending in the printing sink.
 class TransitionPipeline {
-public:
-  TransitionPipeline(FilterConfiguration &registry, System &system,
-                     std::ostream &out, int32_t zoneFormat) {
-    transitions =
-        registry.createInto<TransitionStage>("transition-filter", stages);
-    SuccessorFilter *successor =
-        registry.createInto<SuccessorFilter>("successor-filter", stages);
-    SuccessorFilter *copy =
-        registry.createInto<SuccessorFilter>("copy-filter", stages);
+ public:
+  TransitionPipeline(FilterConfiguration& registry, System& system, std::ostream& out,
+                     int32_t zoneFormat) {
+    transitions = registry.createInto<TransitionStage>("transition-filter", stages);
+    SuccessorFilter* successor = registry.createInto<SuccessorFilter>("successor-filter", stages);
+    SuccessorFilter* copy = registry.createInto<SuccessorFilter>("copy-filter", stages);
     source = new SourceFilter(system, out, zoneFormat);
     stages.add(source);
-    auto *print = new PrintTransitionSink(*source);
+    auto* print = new PrintTransitionSink(*source);
     stages.add(print);
-    SuccessorFilter *delay =
-        registry.createInto<SuccessorFilter>("delay-filter", stages);
+    SuccessorFilter* delay = registry.createInto<SuccessorFilter>("delay-filter", stages);
     connect({copy, source, successor, delay}, print);
     configure(system);
   }
 
   // The pipeline takes the state.
-  void put(SymbolicState *state) {
+  void put(SymbolicState* state) {
     if (transitions == nullptr) {
       state->recycle();
       return;
@@ -55,46 +51,37 @@ public:
     stages.cleanup();
   }
 
-private:
-  void connect(const std::vector<SuccessorFilter *> &chain,
-               pipeline::Sink<Successor> *last) {
-    std::vector<SuccessorFilter *> present;
-    for (SuccessorFilter *stage : chain) {
-      if (stage != nullptr)
-        present.push_back(stage);
+ private:
+  void connect(const std::vector<SuccessorFilter*>& chain, pipeline::Sink<Successor>* last) {
+    std::vector<SuccessorFilter*> present;
+    for (SuccessorFilter* stage : chain) {
+      if (stage != nullptr) present.push_back(stage);
     }
-    for (std::size_t i = 0; i + 1 < present.size(); ++i)
-      present[i]->connect(present[i + 1]);
+    for (std::size_t i = 0; i + 1 < present.size(); ++i) present[i]->connect(present[i + 1]);
     present.back()->connect(last);
-    if (transitions != nullptr)
-      transitions->connect(present.front());
+    if (transitions != nullptr) transitions->connect(present.front());
   }
 
-  void configure(System &system) {
-    stages.setProperty(pipeline::kPropertyRecordSource,
-                       source->recordedSource());
-    stages.setProperty(pipeline::kPropertyTurnAction,
-                       system.findVariable("#action"));
+  void configure(System& system) {
+    stages.setProperty(pipeline::kPropertyRecordSource, source->recordedSource());
+    stages.setProperty(pipeline::kPropertyTurnAction, system.findVariable("#action"));
     stages.setProperty(pipeline::kPropertySystem, &system);
     stages.prepare();
   }
 
   pipeline::ConnectableCollection stages;
-  TransitionStage *transitions = nullptr;
-  SourceFilter *source = nullptr;
+  TransitionStage* transitions = nullptr;
+  SourceFilter* source = nullptr;
 };
 
-// The valuations of the state from which no transition can be taken, now or
-// after any delay. The predicate reads only delays that stay inside the zone,
-// so it is evaluated on the delay closure and then cut back to the zone: a
-// client's state need not be closed under delay (x == 0 where waiting enables
-// an edge on x >= 1 is not deadlocked).
-dbm::fed_t deadlockedPart(FilterConfiguration &registry,
-                          const ObjectRef<System> &system,
-                          SymbolicState &state) {
+// The valuations of the state from which no transition can be taken, now or after any delay. The
+// predicate reads only delays that stay inside the zone, so it is evaluated on the delay closure
+// and then cut back to the zone: a client's state need not be closed under delay (x == 0 where
+// waiting enables an edge on x >= 1 is not deadlocked).
+dbm::fed_t deadlockedPart(FilterConfiguration& registry, const ObjectRef<System>& system,
+                          SymbolicState& state) {
   std::unique_ptr<SymbolicState, RecycleState> closure(state.clone());
-  if (!closure->isCommittedOrUrgent(-1) &&
-      !closure->hasUrgentSync(-1, nullptr)) {
+  if (!closure->isCommittedOrUrgent(-1) && !closure->hasUrgentSync(-1, nullptr)) {
     closure->applyClockRates();
     system->checkInvariants(*closure, nullptr);
   }
@@ -106,38 +93,36 @@ dbm::fed_t deadlockedPart(FilterConfiguration &registry,
 }
 
 // A "1" block per member zone of the deadlocked part of the state.
-void writeDeadlockedPart(std::ostream &out, FilterConfiguration &registry,
-                         const ObjectRef<System> &system, SymbolicState &state,
+void writeDeadlockedPart(std::ostream& out, FilterConfiguration& registry,
+                         const ObjectRef<System>& system, SymbolicState& state,
                          int32_t zoneFormat) {
   const dbm::fed_t part = deadlockedPart(registry, system, state);
-  for (const dbm::MemberNode *m = part.first(); m != nullptr; m = m->next) {
+  for (const dbm::MemberNode* m = part.first(); m != nullptr; m = m->next) {
     state.zone = dbm::fed_t(m->dbm);
     out << "1\n";
     writeSymbolicState(out, state, zoneFormat);
   }
 }
 
-} // namespace
+}  // namespace
 
-void getInitialState(Session &session) {
+void getInitialState(Session& session) {
   ensureModelChecker(session.state);
   ObjectRef<System> system = session.state.modelChecker->getSystem();
   writeInitialSymbolicState(session.out, *system, session.state.zoneFormat);
 }
 
-void getTransitions(Session &session) {
-  ServerState &state = session.state;
+void getTransitions(Session& session) {
+  ServerState& state = session.state;
   ensureModelChecker(state);
-  ModelChecker &checker = *state.modelChecker;
+  ModelChecker& checker = *state.modelChecker;
   ObjectRef<System> system = checker.getSystem();
-  std::unique_ptr<SymbolicState, RecycleState> read(
-      readSymbolicState(session.in, *system));
-  // The answer is built whole first: an error from the model midway (an
-  // overflow, an index out of range) is then answered as an error alone, not
-  // after a partial "ok".
+  std::unique_ptr<SymbolicState, RecycleState> read(readSymbolicState(session.in, *system));
+  // The answer is built whole first: an error from the model midway (an overflow, an index out of
+  // range) is then answered as an error alone, not after a partial "ok".
   std::ostringstream answer;
   answer << "ok\n";
-  FilterConfiguration &registry = checker.getFilterConfiguration();
+  FilterConfiguration& registry = checker.getFilterConfiguration();
   {
     TransitionPipeline pipeline(registry, *system, answer, state.zoneFormat);
     pipeline.put(read->clone());
