@@ -5,33 +5,10 @@
 
 #include "checker/reachability_filter.h"
 #include "checker/run_sinks.h"
+#include "checker/running_checker.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
-
-namespace {
-
-// Points the model checker at the running stage for as long as it runs, and cleans the stage up
-// however the run ends.
-class RunningChecker {
- public:
-  RunningChecker(pipeline::Connectable*& slot, pipeline::Connectable& stage)
-      : slot(slot), stage(stage) {
-    slot = &stage;
-  }
-  ~RunningChecker() {
-    slot = nullptr;
-    stage.cleanup();
-  }
-  RunningChecker(const RunningChecker&) = delete;
-  RunningChecker& operator=(const RunningChecker&) = delete;
-
- private:
-  pipeline::Connectable*& slot;
-  pipeline::Connectable& stage;
-};
-
-}  // namespace
 
 SymbolicState* ModelChecker::makeSearchStart(const AbstractJob& searched) const {
   if (searched.startState != nullptr) return searched.startState->rebuild(*system);
@@ -46,6 +23,13 @@ CheckResult ModelChecker::checkProperty() {
     case PropertyKind::kSup:
     case PropertyKind::kInf:
       return checkReachability(true);
+    case PropertyKind::kHypothesisBox:
+    case PropertyKind::kHypothesisDiamond:
+    case PropertyKind::kEstimateBox:
+    case PropertyKind::kEstimateDiamond:
+      return checkProbability();
+    case PropertyKind::kExpectedValue:
+      return checkExpectation();
     default:
       throw SystemException("This kind of query is not supported");
   }
