@@ -47,7 +47,9 @@ struct ConcreteDelay::Race {
 };
 
 ConcreteDelay::ConcreteDelay(bool useExpression)
-    : useExpression(useExpression), random(RandomGenerator::create()) {}
+    : useExpression(useExpression),
+      random(RandomGenerator::create()),
+      stepRace(std::make_unique<Race>()) {}
 
 ConcreteDelay::~ConcreteDelay() = default;
 
@@ -104,14 +106,19 @@ void ConcreteDelay::computeRates(ConcreteState& state, std::vector<double>& rate
 
 bool ConcreteDelay::put(ConcreteState* state) {
   const uint64_t n = model->getProcesses().size() + model->getDynamicProcesses().size();
-  std::vector<double> rates;
+  // The step's lists are members, so that a step allocates nothing once they have grown.
+  std::vector<double>& rates = stepRates;
   bool stepped = false;
   computeRates(*state, rates, stepped);
   valid.resize(n, false);
   remaining.resize(n, 0.0);
   if (stepped && !model->hasGlobalState) resetSamples();
 
-  Race race;
+  Race& race = *stepRace;
+  race.mustAct.clear();
+  race.winners.clear();
+  race.must = false;
+  race.smallestBound = kInfinity;
   race.best = stepped ? deltaTime : kInfinity;
   const bool committed = state->anyCommitted();
   for (uint32_t i = 0; i < n; ++i) {
