@@ -312,7 +312,10 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
 double ConcreteDelay::boundedDelay(ConcreteState& state, const double* rates, double best) {
   if (runBound <= 0 || best != kInfinity) return best;
   const uint64_t clocks = state.clockVector().values.size();
-  const uint64_t x = boundClock ? static_cast<uint64_t>(boundClock->evaluate(state)) : clocks - 1;
+  // The time clock by its index: clocks of dynamic processes follow it.
+  const int32_t time = model->getTimeClock();
+  const uint64_t last = time >= 0 ? static_cast<uint64_t>(time) : clocks - 1;
+  const uint64_t x = boundClock ? static_cast<uint64_t>(boundClock->evaluate(state)) : last;
   if (x >= clocks) throw Bug("Run bound clock outside the state");
   if (std::abs(rates[x]) > 1e-12) {
     best = (runBound + 0.1 - state.clockValues()[x]) / rates[x];
