@@ -24,6 +24,7 @@
 #include "checker/start_state.h"
 #include "language/expression.h"
 #include "model/expression.h"
+#include "model/sample_statistics.h"
 #include "pipeline/trace.h"
 #include "storage/statistics.h"
 
@@ -120,6 +121,10 @@ class AbstractJob : public base::Object {
   int32_t secondBound = 0;
   int32_t firstPathOperator = 0;  // 75 a box formula, otherwise a diamond
   int32_t secondPathOperator = 0;
+  // The values the statistical checkers sampled (one record per sampled quantity), written once
+  // at the end of an experiment and read by the result block.
+  SampleStatistics samples;
+  SampleStatistics secondSamples;
 
   ObjectRef<Trace> trace;
   ObjectRef<Trace> loopTrace;

@@ -26,6 +26,7 @@
 #include "checker/abstract_job.h"
 #include "checker/filter_configuration.h"
 #include "checker/property_builder.h"
+#include "checker/statistical_checker.h"
 #include "checker/sup_feedback.h"
 #include "checker/trace_generation.h"
 #include "checker/verifier_options.h"
@@ -42,6 +43,8 @@
 // checkers from an exit handler calls it before registering the handler: tables made later would
 // be destroyed before the handler runs.
 void createProcessWideTables();
+
+class SimpleStop;
 
 // The raw answer of a checker: whether it found what it searched for, and the trace-store numbers
 // of the state it found and of the state that closes a loop (-1 when none).
@@ -143,6 +146,14 @@ class ModelChecker : public base::Object {
   CheckResult runLivenessSearch(pipeline::Filter<Successor, std::pair<int, int>>& search,
                                 bool givePredicate);
   CheckResult checkRobust();
+  // The statistical kinds (statistical_dispatch.cpp).
+  struct StatisticalRun;
+  CheckResult checkProbability();
+  CheckResult checkExpectation();
+  CheckResult runStatisticalChecker(StatisticalChecker& checker, SimpleStop& stop);
+  void compileStatistical(AbstractJob& job, const ObjectRef<Expression>& deadlock);
+  void compileRunBound(AbstractJob& job, const QELT::expression_t& kind,
+                       const QELT::expression_t& value);
   void recordModelFault(const QELT::position_t& position, const char* message);
   bool canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const;
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);
@@ -173,6 +184,9 @@ class ModelChecker : public base::Object {
   // The last search may have missed states (an over-approximation withdrew a spurious target): it
   // cannot show that nothing is reachable.
   bool searchIncomplete = false;
+  // The last statistical experiment ended before its statistics decided (a model-sanity report or
+  // a Zeno run): its verdict is no answer.
+  bool experimentCutShort = false;
   // The checker stage that is running, or null between runs.
   pipeline::Connectable* currentChecker = nullptr;
   VerifierOptions options;

@@ -148,7 +148,14 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
   }
 
   searchIncomplete = false;
+  experimentCutShort = false;
   const CheckResult result = checkProperty();
+  // An experiment cut short reached no statistical conclusion: the report the run left in the
+  // message is the whole answer, and no verdict or conclusion text is made up for it.
+  if (experimentCutShort) {
+    runJob.setStatus(JobStatus::kFailed);
+    return;
+  }
   if (result.traceIndex != -1 && !approximate && traceStore.get() != nullptr) {
     runJob.setTraces(traceStore->createTraceFromRoot(result.traceIndex),
                      traceStore->createTrace(result.traceIndex, result.loopIndex));

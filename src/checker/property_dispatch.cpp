@@ -1,39 +1,17 @@
 // Dispatch of a job to the checker of its kind, and the run of the reachability search.
+#include "checker/model_checker.h"
+
 #include <memory>
 
 #include "checker/leads_to_checker.h"
 #include "checker/liveness_checker.h"
-#include "checker/model_checker.h"
 #include "checker/reachability_filter.h"
 #include "checker/robust_reachability.h"
 #include "checker/run_sinks.h"
+#include "checker/running_checker.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
-
-namespace {
-
-// Points the model checker at the running stage for as long as it runs, and cleans the stage up
-// however the run ends.
-class RunningChecker {
- public:
-  RunningChecker(pipeline::Connectable*& slot, pipeline::Connectable& stage)
-      : slot(slot), stage(stage) {
-    slot = &stage;
-  }
-  ~RunningChecker() {
-    slot = nullptr;
-    stage.cleanup();
-  }
-  RunningChecker(const RunningChecker&) = delete;
-  RunningChecker& operator=(const RunningChecker&) = delete;
-
- private:
-  pipeline::Connectable*& slot;
-  pipeline::Connectable& stage;
-};
-
-}  // namespace
 
 SymbolicState* ModelChecker::makeSearchStart(const AbstractJob& searched) const {
   if (searched.startState != nullptr) return searched.startState->rebuild(*system);
@@ -57,6 +35,13 @@ CheckResult ModelChecker::checkProperty() {
     case PropertyKind::kAlwaysStar:
     case PropertyKind::kReachStar:
       return checkRobust();
+    case PropertyKind::kHypothesisBox:
+    case PropertyKind::kHypothesisDiamond:
+    case PropertyKind::kEstimateBox:
+    case PropertyKind::kEstimateDiamond:
+      return checkProbability();
+    case PropertyKind::kExpectedValue:
+      return checkExpectation();
     default:
       throw SystemException("This kind of query is not supported");
   }

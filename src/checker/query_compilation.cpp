@@ -43,6 +43,13 @@ void ModelChecker::compileProperty(AbstractJob& compiled) {
       compiled.addExpression(formula[0], build(formula[0]));
       compileBoundList(compiled, formula[1]);
       break;
+    case PropertyKind::kHypothesisBox:
+    case PropertyKind::kHypothesisDiamond:
+    case PropertyKind::kEstimateBox:
+    case PropertyKind::kEstimateDiamond:
+    case PropertyKind::kExpectedValue:
+      compileStatistical(compiled, deadlock);
+      break;
     case PropertyKind::kScenario:
       if (formula.getKind() == QELT::SCENARIO_LEADSTO) {
         compiled.addExpression(formula[0], build(formula[0]));
@@ -51,6 +58,62 @@ void ModelChecker::compileProperty(AbstractJob& compiled) {
       break;
     default:
       throw SystemException("This kind of query is not supported");
+  }
+}
+
+// The pairs and parameters of probability and expected-value queries. The run bound's pair, when
+// the bound is a clock, comes last: the checkers read it as the job's last pair.
+void ModelChecker::compileStatistical(AbstractJob& compiled,
+                                      const ObjectRef<Expression>& deadlock) {
+  const expression_t& formula = compiled.formula;
+  auto build = [&](const expression_t& e) { return compiler->buildExpression(e, deadlock); };
+  switch (compiled.kind) {
+    case PropertyKind::kHypothesisBox:
+    case PropertyKind::kHypothesisDiamond: {
+      const bool box = compiled.kind == PropertyKind::kHypothesisBox;
+      compiled.addExpression(formula[2], box ? build(formula[2])->negate() : build(formula[2]));
+      compiled.probability = formula[3].getDoubleValue();
+      compileRunBound(compiled, formula[0], formula[1]);
+      break;
+    }
+    case PropertyKind::kEstimateBox:
+    case PropertyKind::kEstimateDiamond: {
+      const bool box = compiled.kind == PropertyKind::kEstimateBox;
+      compiled.addExpression(formula[3], box ? build(formula[3])->negate() : build(formula[3]));
+      compiled.addExpression(formula[1], build(formula[1])->negate());
+      compiled.probability = -1;
+      compileRunBound(compiled, formula[0], formula[2]);
+      break;
+    }
+    default: {
+      compiled.runs = compiler->evaluate(formula[2]);
+      if (compiled.runs <= 0) throw SystemException("$Invalid_run_value");
+      const expression_t& observed = formula[3];
+      compiled.valueIsClock = observed.getType().is(QELT::CLOCK);
+      compiled.addExpression(observed, compiled.valueIsClock
+                                           ? compiler->makeValueExpression(observed, false)
+                                           : build(observed));
+      compiled.aggregate = compiler->evaluate(formula[4]);
+      compileRunBound(compiled, formula[0], formula[1]);
+      break;
+    }
+  }
+}
+
+// A constant bound kind selects steps (0) or model time (anything else); any other expression is
+// the clock whose value bounds the run, compiled into a pair of its own.
+void ModelChecker::compileRunBound(AbstractJob& compiled, const expression_t& kind,
+                                   const expression_t& value) {
+  const int32_t bound = compiler->evaluate(value);
+  compiled.bound = bound;
+  if (kind.getKind() != QELT::CONSTANT) {
+    compiled.boundKind = 2;
+    compiled.addExpression(kind, compiler->makeValueExpression(kind, false));
+    return;
+  }
+  compiled.boundKind = kind.getValue() == 0 ? 0 : 1;
+  if (compiled.boundKind == 0 ? bound < 0 : bound <= 0) {
+    throw SystemException("$Invalid_bound_value");
   }
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/exceptions.h"
+#include "model/symbolic_state.h"
 #include "model/system.h"
 #include "model/variable.h"
 
@@ -91,6 +93,33 @@ void ConcreteState::getClock(uint32_t index, double& value) { value = clock(inde
 void ConcreteState::growClocks(uint64_t n) {
   clocks.values.resize(clocks.values.size() + n, 0.0);
   clocks.dynamicClocks += n;
+}
+
+void ConcreteState::assignFrom(const ConcreteState& other) {
+  copyDiscreteFrom(other);
+  doubleVectorMutable().assign(other.doubleVector());
+  const uint64_t ordinary = getProcessCount();
+  const uint64_t otherSlots = other.getProcessCount() + other.getDynamicCount();
+  for (uint64_t p = ordinary; p < ordinary + getDynamicCount(); ++p) {
+    setLocation(static_cast<uint32_t>(p),
+                p < otherSlots ? other.locationVector()[p] : nullptr);
+  }
+  const uint64_t n = std::min(other.clocks.size(), clocks.size());
+  std::copy(other.clocks.values.begin(), other.clocks.values.begin() + static_cast<long>(n),
+            clocks.values.begin());
+  std::fill(clocks.values.begin() + static_cast<long>(n), clocks.values.end(), 0.0);
+  instanceTable = other.instanceTable;
+  owns = false;
+}
+
+void ConcreteState::assignFromSymbolic(const SymbolicState& symbolic) {
+  copyDiscreteFrom(symbolic);
+  const dbm::fed_t& zone = symbolic.getZone();
+  const uint64_t n = std::min<uint64_t>(zone.getDimension(), clocks.size());
+  std::vector<double> point(zone.getDimension(), 0.0);
+  zone.getValuation(point.data());
+  std::copy(point.begin(), point.begin() + static_cast<long>(n), clocks.values.begin());
+  if (!clocks.values.empty()) clocks.values.back() = clocks.values.front();
 }
 
 void ConcreteState::setInstances(std::shared_ptr<InstanceTable> table) {

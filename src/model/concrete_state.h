@@ -26,6 +26,8 @@
 #include "model/discrete_state.h"
 #include "model/process.h"
 
+class SymbolicState;
+
 // The instances of one dynamic template in one run: the first `liveCount` processes are alive,
 // those after them are retired and revived by the next creation.
 struct TemplateInstances {
@@ -79,6 +81,16 @@ class ConcreteState : public DiscreteState {
   const double* clockValues() const { return clocks.values.data(); }
   // n more clocks of dynamic processes, all 0.
   void growClocks(uint64_t n);
+
+  // Takes other's locations, cells, clock values and instance records into this state's storage,
+  // which only grows (a state reused for many runs allocates nothing once it is large enough).
+  // Slots and clocks other does not have become empty and 0. Both belong to one System.
+  void assignFrom(const ConcreteState& other);
+  // Takes the locations, integer and meta cells of a symbolic state and one clock valuation of
+  // its zone; the last clock then gets the value of the first (the reference clock, 0), so that a
+  // time clock added after the zone was made starts at 0. Throws std::out_of_range for an empty
+  // zone.
+  void assignFromSymbolic(const SymbolicState& symbolic);
 
   // Null when no dynamic process exists in the run.
   InstanceTable* instances() const { return instanceTable.get(); }

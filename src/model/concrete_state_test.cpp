@@ -9,6 +9,7 @@
 #include "language/system.h"
 #include "model/exceptions.h"
 #include "model/small_network_test_support.h"
+#include "model/symbolic_state.h"
 #include "model/system.h"
 
 namespace {
@@ -264,3 +265,55 @@ TEST(TemplateInstances, AddThenReuse) {
 }
 
 }  // namespace
+
+// --- Taking other states -------------------------------------------------------------------------
+
+TEST(ConcreteState, AssignFromSymbolicTakesAPointOfTheZone) {
+  SmallNetwork net;
+  net.finish();
+  SymbolicState* symbolic = net.system->makeInitialState(nullptr);
+  symbolic->setLocation(0, net.p->location(1));
+  net.a->setValue(*symbolic, 9);
+  dbm::fed_t& zone = symbolic->getZone();
+  zone.delay();
+  ASSERT_TRUE(zone.constrainBound(1, 0, dbm_boundFromValue(3, true)));   // x <= 3
+  ASSERT_TRUE(zone.constrainBound(0, 1, dbm_boundFromValue(-2, true)));  // x >= 2
+  // The time clock of a statistical run comes after the zone's clocks.
+  net.system->addTimeClock();
+  std::unique_ptr<ConcreteState> concrete = net.system->makeInitialConcreteState();
+  concrete->clockValues()[3] = 7.5;
+  concrete->assignFromSymbolic(*symbolic);
+
+  EXPECT_EQ(concrete->getLocation(0), net.p->location(1));
+  EXPECT_EQ(net.a->getValue(*concrete), 9);
+  const double* clocks = concrete->clockValues();
+  EXPECT_TRUE(zone.containsRealPoint(clocks, zone.getDimension()));
+  EXPECT_GE(clocks[1], 2);
+  EXPECT_LE(clocks[1], 3);
+  EXPECT_EQ(clocks[1], clocks[2]);  // both clocks rose together
+  EXPECT_EQ(clocks[3], 0.0);        // the time clock starts with the run
+  net.system->removeTimeClock();
+  symbolic->recycle();
+}
+
+TEST(ConcreteState, AssignFromReusesTheStateForANewRun) {
+  SmallNetwork net;
+  ProcessBuilder third(*net.system, "R", {"r0"}, false, "", 2);
+  net.finish();
+  third.finish();
+  std::unique_ptr<ConcreteState> initial = net.system->makeInitialConcreteState();
+  ConcreteState run(*initial);
+  run.clockValues()[1] = 4.25;
+  net.a->setValue(run, 5);
+  run.setLocation(0, net.p->location(1));
+  ASSERT_TRUE(run.growLocations(1));  // slot 3: a dynamic process of the run
+  run.setLocation(3, third.location(0));
+
+  run.assignFrom(*initial);
+  EXPECT_EQ(run.clockValues()[1], 0.0);
+  EXPECT_EQ(net.a->getValue(run), 2);
+  EXPECT_EQ(run.getLocation(0), initial->getLocation(0));
+  EXPECT_EQ(run.getLocation(2), initial->getLocation(2));
+  EXPECT_EQ(run.getLocation(3), nullptr);  // the slot stays, empty
+  EXPECT_EQ(run.dynamicProcessCount(), 1u);
+}

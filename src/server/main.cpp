@@ -4,6 +4,7 @@
 #include "base/random_generator.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
+#include "smc/checker_factories.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,7 @@ void seedRandomGenerators() {
 int main() {
   server.oldSyntax = std::getenv("KORVEL_OLD_SYNTAX") != nullptr;
   createProcessWideTables();
+  installSmcCheckers();
   std::atexit(releaseAtExit);
   seedRandomGenerators();
   // The option record already holds its start values, the statistical ones included.

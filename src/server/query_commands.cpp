@@ -13,6 +13,7 @@
 #include "server/framing.h"
 #include "server/model_loading.h"
 #include "server/protocol_error.h"
+#include "server/result_lines.h"
 #include "server/symbolic_wire.h"
 
 namespace {
@@ -51,13 +52,6 @@ const Property& parseOneProperty(PropertyBuilder& builder, const QELT::TimedAuto
     throw ProtocolError("$Can_only_handle_one_property_at_a_time");
   }
   return *builder.getProperties().front();
-}
-
-// The result lines of a symbolic query: the message line, when there is a message. Every line
-// ends with a backslash.
-std::string resultLines(const std::string& message) {
-  if (message.empty()) return {};
-  return "M " + message + "\\\n";
 }
 
 // Kinds whose trace ends in a state that satisfies the job's first compiled expression.
@@ -163,8 +157,10 @@ char statusLetter(JobStatus status) {
 
 void writeResultBlock(std::ostream& out, const AbstractJob& job, const std::string& message,
                       ModelChecker* checker) {
+  const VerifierOptions options = checker != nullptr ? checker->getOptions() : VerifierOptions();
+  const std::string lines = resultLines(job, message, options.alpha, options.epsilon);
   out << "ok\n";
   out << statusLetter(job.status) << '\n';
-  writeTextField(out, resultLines(message));
+  writeTextField(out, lines);
   writeTrace(out, job, checker);
 }

@@ -47,7 +47,9 @@ struct ConcreteDelay::Race {
 };
 
 ConcreteDelay::ConcreteDelay(bool useExpression)
-    : useExpression(useExpression), random(RandomGenerator::create()) {}
+    : useExpression(useExpression),
+      random(RandomGenerator::create()),
+      stepRace(std::make_unique<Race>()) {}
 
 ConcreteDelay::~ConcreteDelay() = default;
 
@@ -104,14 +106,19 @@ void ConcreteDelay::computeRates(ConcreteState& state, std::vector<double>& rate
 
 bool ConcreteDelay::put(ConcreteState* state) {
   const uint64_t n = model->getProcesses().size() + model->getDynamicProcesses().size();
-  std::vector<double> rates;
+  // The step's lists are members, so that a step allocates nothing once they have grown.
+  std::vector<double>& rates = stepRates;
   bool stepped = false;
   computeRates(*state, rates, stepped);
   valid.resize(n, false);
   remaining.resize(n, 0.0);
   if (stepped && !model->hasGlobalState) resetSamples();
 
-  Race race;
+  Race& race = *stepRace;
+  race.mustAct.clear();
+  race.winners.clear();
+  race.must = false;
+  race.smallestBound = kInfinity;
   race.best = stepped ? deltaTime : kInfinity;
   const bool committed = state->anyCommitted();
   for (uint32_t i = 0; i < n; ++i) {
@@ -305,7 +312,10 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
 double ConcreteDelay::boundedDelay(ConcreteState& state, const double* rates, double best) {
   if (runBound <= 0 || best != kInfinity) return best;
   const uint64_t clocks = state.clockVector().values.size();
-  const uint64_t x = boundClock ? static_cast<uint64_t>(boundClock->evaluate(state)) : clocks - 1;
+  // The time clock by its index: clocks of dynamic processes follow it.
+  const int32_t time = model->getTimeClock();
+  const uint64_t last = time >= 0 ? static_cast<uint64_t>(time) : clocks - 1;
+  const uint64_t x = boundClock ? static_cast<uint64_t>(boundClock->evaluate(state)) : last;
   if (x >= clocks) throw Bug("Run bound clock outside the state");
   if (std::abs(rates[x]) > 1e-12) {
     best = (runBound + 0.1 - state.clockValues()[x]) / rates[x];

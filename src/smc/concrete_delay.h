@@ -18,6 +18,7 @@
 //   while (running) running = delay.put(state);
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,4 +103,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   double* delayVariable = nullptr;
   RandomGenerator random;
   double deltaTime = 0.01;
+  // Scratch of one step, kept to reuse its storage.
+  std::vector<double> stepRates;
+  std::unique_ptr<Race> stepRace;
 };

@@ -54,7 +54,7 @@ bool ConcreteTrans::put(ConcreteSuccessor* successor) {
   if (w == -1) return true;
   ConcreteState& state = *successor->state;
 
-  std::vector<Branch> branches;
+  branches.clear();
   collect(*successor, branches);
   int32_t channel = 0;
   if (!candidates.empty() && choose(state, branches, channel)) {
@@ -124,7 +124,7 @@ bool ConcreteTrans::choose(ConcreteState& state, const std::vector<Branch>& bran
       transition[1] = nullptr;
       return true;
     }
-    std::vector<std::pair<int64_t, Edge*>> weighted;
+    weighted.clear();
     int64_t total = 0;
     for (const Branch& b : branches) {
       if (b.group != g) continue;
@@ -158,7 +158,7 @@ bool ConcreteTrans::choose(ConcreteState& state, const std::vector<Branch>& bran
 }
 
 bool ConcreteTrans::synchronise(ConcreteState& state, int32_t channel) {
-  std::vector<bool> marked(static_cast<size_t>(processCount), false);
+  marked.assign(static_cast<size_t>(processCount), false);
   const int32_t acting = transition[0]->getProcess()->getNumber();
   marked[static_cast<size_t>(acting)] = true;
   size_t size = 1;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/object.h"
@@ -72,4 +73,8 @@ class ConcreteTrans : public pipeline::AbstractFilter<ConcreteSuccessor, Concret
   std::vector<std::vector<Edge*>> receivers;
   std::unique_ptr<const Edge*[]> transition;
   RandomGenerator random;
+  // Scratch of one step, kept to reuse its storage.
+  std::vector<Branch> branches;
+  std::vector<std::pair<int64_t, Edge*>> weighted;
+  std::vector<bool> marked;
 };

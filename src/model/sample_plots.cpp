@@ -1,10 +1,10 @@
 // The seven sample plots of `SampleStatistics` and their comment records.
-#include "smc/sample_statistics.h"
+#include "model/sample_statistics.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "smc/plot_records.h"
+#include "model/plot_records.h"
 
 namespace {
 

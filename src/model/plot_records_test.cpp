@@ -1,4 +1,4 @@
-#include "smc/plot_records.h"
+#include "model/plot_records.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "smc/sample_statistics.h"
+#include "model/sample_statistics.h"
 
 namespace {
 

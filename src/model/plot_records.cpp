@@ -1,4 +1,4 @@
-#include "smc/plot_records.h"
+#include "model/plot_records.h"
 
 #include <cmath>
 #include <iomanip>

@@ -1,4 +1,4 @@
-#include "smc/sample_statistics.h"
+#include "model/sample_statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,112 @@
+// Dispatch of the statistical query kinds: each check builds the kind's checker from the installed
+// factories, hands it the objects and statistical parameters of the run and feeds it the model's
+// initial concrete state, inside which the whole experiment runs.
+#include <memory>
+#include <string>
+
+#include "checker/model_checker.h"
+#include "checker/run_sinks.h"
+#include "checker/running_checker.h"
+#include "checker/statistical_checker.h"
+#include "model/concrete_state.h"
+#include "model/exceptions.h"
+#include "model/trivial_expressions.h"
+#include "pipeline/property_keys.h"
+
+namespace {
+
+StatisticalCheckerFactories installedFactories;
+
+std::unique_ptr<StatisticalChecker> createChecker(StatisticalCheckerFactory factory,
+                                                  FilterConfiguration& registry) {
+  if (factory == nullptr) throw SystemException("This kind of query is not supported");
+  return factory(registry);
+}
+
+}  // namespace
+
+void installStatisticalCheckers(const StatisticalCheckerFactories& factories) {
+  installedFactories = factories;
+}
+
+const StatisticalCheckerFactories& statisticalCheckers() { return installedFactories; }
+
+// The values handed out by address, alive for the whole experiment.
+struct ModelChecker::StatisticalRun {
+  explicit StatisticalRun(const ModelChecker& checker)
+      : silent(!checker.options.progress),
+        logFileName(checker.options.simulationLogFileName != nullptr
+                        ? checker.options.simulationLogFileName
+                        : "") {}
+
+  bool silent;
+  std::string logFileName;
+  ObjectRef<Expression> expression;
+};
+
+CheckResult ModelChecker::checkProbability() {
+  std::unique_ptr<StatisticalChecker> checker =
+      createChecker(statisticalCheckers().probability, filters);
+  SimpleStop stop;
+  checker->connect(&stop);
+  StatisticalRun values(*this);
+  values.expression = job->getExpression(0);
+  checker->setProperty(pipeline::kPropertySystem, system.get());
+  checker->setProperty(pipeline::kPropertySilent, &values.silent);
+  checker->setProperty(pipeline::kPropertyJob, job);
+  checker->setProperty(pipeline::kPropertyExpression, values.expression.get());
+  checker->setProperty(pipeline::kPropertyProbability, &job->probability);
+  checker->setProperty(pipeline::kPropertyDeltaMinus, &options.deltaMinus);
+  checker->setProperty(pipeline::kPropertyDeltaPlus, &options.deltaPlus);
+  checker->setProperty(pipeline::kPropertyDeltaTime, &options.timeStep);
+  checker->setProperty(pipeline::kPropertyAlpha, &options.alpha);
+  checker->setProperty(pipeline::kPropertyBeta, &options.beta);
+  checker->setProperty(pipeline::kPropertyEpsilon, &options.epsilon);
+  checker->setProperty(pipeline::kPropertyHistoWidth, &options.bucketWidth);
+  checker->setProperty(pipeline::kPropertyHistoBars, &options.bucketCount);
+  checker->setProperty(pipeline::kPropertySmcCover, &options.coverage);
+  checker->setProperty(pipeline::kPropertyFeedback, &message);
+  checker->setProperty(pipeline::kPropertySmcLog, &options.simulationLog);
+  checker->setProperty(pipeline::kPropertySmcLogFileName, &values.logFileName);
+  checker->setProperty(pipeline::kPropertyOptionTrace, &options.traceKind);
+  return runStatisticalChecker(*checker, stop);
+}
+
+CheckResult ModelChecker::checkExpectation() {
+  std::unique_ptr<StatisticalChecker> checker =
+      createChecker(statisticalCheckers().expectation, filters);
+  SimpleStop stop;
+  checker->connect(&stop);
+  StatisticalRun values(*this);
+  values.expression = job->getExpression(0);
+  const int32_t runs = job->runs;
+  checker->setProperty(pipeline::kPropertySystem, system.get());
+  checker->setProperty(pipeline::kPropertySilent, &values.silent);
+  checker->setProperty(pipeline::kPropertyJob, job);
+  checker->setProperty(pipeline::kPropertyExpression, values.expression.get());
+  checker->setProperty(pipeline::kPropertyNbRuns, &runs);
+  checker->setProperty(pipeline::kPropertyHistoWidth, &options.bucketWidth);
+  checker->setProperty(pipeline::kPropertyHistoBars, &options.bucketCount);
+  checker->setProperty(pipeline::kPropertyFeedback, &message);
+  checker->setProperty(pipeline::kPropertySmcCover, &options.coverage);
+  checker->setProperty(pipeline::kPropertyDeltaTime, &options.timeStep);
+  return runStatisticalChecker(*checker, stop);
+}
+
+// Prepares the checker, feeds it the initial concrete state and reads the verdict. The checker is
+// cleaned up however the experiment ends, so the time clock it added leaves the System again.
+CheckResult ModelChecker::runStatisticalChecker(StatisticalChecker& checker, SimpleStop& stop) {
+  if (job->statistics.get() != nullptr) {
+    checker.setProperty(pipeline::kPropertyStatistics, job->statistics.get());
+  }
+  {
+    RunningChecker running(currentChecker, checker);
+    checker.prepare();
+    std::unique_ptr<ConcreteState> initial = system->makeInitialConcreteState();
+    // Location coverage counts the initial state once, before the first run.
+    if (options.coverage) initial->countEntries();
+    checker.put(initial.get());
+  }
+  experimentCutShort = !checker.concluded();
+  return {stop.getFlag(), -1, -1};
+}

@@ -1,0 +1,71 @@
+#include "server/result_lines.h"
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+constexpr const char kLineEnd[] = "\\\n";
+
+double clamp01(double p) { return std::clamp(p, 0.0, 1.0); }
+
+void writeMessageLine(std::ostream& out, const std::string& message) {
+  if (!message.empty()) out << "M " << message << kLineEnd;
+}
+
+bool isEstimate(PropertyKind kind) {
+  return kind == PropertyKind::kEstimateBox || kind == PropertyKind::kEstimateDiamond;
+}
+
+// The interval line of an estimation; a formula's probability carries no interval of its own, so
+// its line shows the estimate widened by epsilon, as its message does.
+void writeInterval(std::ostream& out, const AbstractJob& job, double epsilon) {
+  double low = job.intervalLow;
+  double high = job.intervalHigh;
+  if (job.kind == PropertyKind::kMitl) {
+    low = job.probability - epsilon;
+    high = job.probability + epsilon;
+  }
+  out << "R [" << clamp01(low) << "," << clamp01(high) << "]" << kLineEnd;
+}
+
+// The estimate of an expected value and the half-width of the confidence interval of the mean.
+// One value gives no estimate of the spread: its interval is unbounded.
+void writeExpectation(std::ostream& out, const AbstractJob& job, double alpha) {
+  const double width = job.samples.getValueCount() >= 2
+                           ? job.samples.confidenceHalfWidth(alpha)
+                           : std::numeric_limits<double>::infinity();
+  out << "R " << job.probability << " \u00b1 " << width << kLineEnd;
+}
+
+// The sample plots, in the order the client expects; the confidence bands of densities and
+// probabilities only for the diamond estimation.
+void writeSamplePlots(std::ostream& out, const AbstractJob& job, double alpha, double epsilon) {
+  const SampleStatistics& s = job.samples;
+  const bool bands = job.kind == PropertyKind::kEstimateDiamond;
+  s.writeDensityDistribution(out, alpha, epsilon);
+  if (bands) s.writeDensityConfidenceIntervals(out, alpha, epsilon);
+  s.writeProbabilityDistribution(out, alpha, epsilon);
+  if (bands) s.writeProbabilityConfidenceIntervals(out, alpha, epsilon);
+  s.writeCumulativeDistribution(out, alpha, epsilon);
+  s.writeCumulativeConfidenceIntervals(out, alpha, epsilon);
+  s.writeFrequencyHistogram(out, alpha, epsilon);
+}
+
+}  // namespace
+
+std::string resultLines(const AbstractJob& job, const std::string& message, double alpha,
+                        double epsilon) {
+  std::ostringstream out;
+  writeMessageLine(out, message);
+  const SampleStatistics& samples = job.samples;
+  if (!samples.getBuckets().empty() && samples.getWidth() > 0) {
+    if (isEstimate(job.kind) || job.kind == PropertyKind::kMitl) writeInterval(out, job, epsilon);
+    if (job.kind == PropertyKind::kExpectedValue) writeExpectation(out, job, alpha);
+    if (job.kind != PropertyKind::kEstimateBox) writeSamplePlots(out, job, alpha, epsilon);
+  } else if (job.probability >= 0 && isEstimate(job.kind)) {
+    writeInterval(out, job, epsilon);
+  }
+  return out.str();
+}

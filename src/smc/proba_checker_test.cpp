@@ -1,0 +1,225 @@
+#include "smc/proba_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "model/exceptions.h"
+#include "smc/statistical_test_support.h"
+
+namespace {
+
+using smc_test::QueryJob;
+using smc_test::StatisticalSession;
+using smc_test::strictOptions;
+
+// Leaves "wait" at a time uniform on [2, 10].
+const char* const kUniform = R"(
+clock x;
+process P() { state wait { x <= 10 }, done; init wait;
+  trans wait -> done { guard x >= 2; }; }
+system P;
+)";
+
+// Leaves "wait" after a delay exponential with rate 3.
+const char* const kExponential = R"(
+process P() { state wait[3], done; init wait;
+  trans wait -> done { }; }
+system P;
+)";
+
+// A branch point sends the process left with weight 1 and right with weight 3, after one time unit.
+const char* const kBranch = R"(
+clock x;
+int n;
+process P() { state start { x <= 1 }, left, right; branch b; init start;
+  trans start -> b { guard x >= 1; }, b -> left [1], b -> right [3];
+  }
+system P;
+)";
+
+// Two processes race with exponential rates 1 and 2; the first to act names itself the winner.
+const char* const kRace = R"(
+int winner;
+process P(const int id) { state wait[id], done; init wait;
+  trans wait -> done { assign winner = winner == 0 ? id : winner; }; }
+A = P(1);
+B = P(2);
+system A, B;
+)";
+
+// Time never advances: the committed location loops for ever.
+const char* const kZeno = R"(
+int n;
+process P() { state loop; commit loop; init loop;
+  trans loop -> loop { assign n = 1 - n; }; }
+system P;
+)";
+
+struct ClosedForm {
+  const char* name;
+  const char* model;
+  const char* query;
+  double probability;
+};
+
+// Each probability computed by hand from the model's distributions.
+const ClosedForm kClosedForms[] = {
+    {"uniform delay within the bound", kUniform, "Pr[<=6](<> P.done)", 0.5},
+    {"uniform delay, early bound", kUniform, "Pr[<=3](<> P.done)", 0.125},
+    {"uniform delay, box form", kUniform, "Pr[<=6]([] P.wait)", 0.5},
+    {"exponential rate", kExponential, "Pr[<=1](<> P.done)", 1 - std::exp(-3.0)},
+    {"branch weights", kBranch, "Pr[#<=5](<> P.right)", 0.75},
+    {"branch weights, box form", kBranch, "Pr[<=5]([] !P.left)", 0.75},
+    {"race between two rates", kRace, "Pr[<=100](<> winner == 2)", 2.0 / 3.0},
+};
+
+TEST(ProbaChecker, EstimatesHoldTheClosedFormInAnIntervalOfTheAskedWidth) {
+  constexpr double kEpsilon = 0.02;
+  for (const ClosedForm& c : kClosedForms) {
+    SCOPED_TRACE(c.name);
+    StatisticalSession session(c.model, strictOptions(kEpsilon));
+    ObjectRef<QueryJob> job = session.run(c.query);
+    ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_LE(job->intervalLow, c.probability);
+    EXPECT_GE(job->intervalHigh, c.probability);
+    EXPECT_LE(job->intervalHigh - job->intervalLow, 2 * kEpsilon);
+    EXPECT_GE(job->probability, job->intervalLow);
+    EXPECT_LE(job->probability, job->intervalHigh);
+  }
+}
+
+TEST(ProbaChecker, EstimateStopsAtTheFirstRunCountWhoseIntervalIsNarrowEnough) {
+  // Every run succeeds (or every run fails), so after n runs the interval is [(a/2)^(1/n), 1] (or
+  // its mirror): the estimate must stop at the first n with 1 - (a/2)^(1/n) <= 2 epsilon.
+  struct Case {
+    const char* query;
+    double probability;
+  };
+  const Case cases[] = {{"Pr[<=20](<> P.done)", 1}, {"Pr[<=1](<> P.done)", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    VerifierOptions options;
+    options.alpha = 0.05;
+    options.epsilon = 0.01;
+    StatisticalSession session(kUniform, options);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    const double expectedRuns = std::ceil(std::log(options.alpha / 2) / std::log(1 - 0.02));
+    EXPECT_EQ(session.runs(), static_cast<int64_t>(expectedRuns));
+    EXPECT_EQ(job->probability, c.probability);
+    const auto n = static_cast<uint64_t>(session.runs());
+    const uint64_t k = c.probability == 1 ? n : 0;
+    EXPECT_DOUBLE_EQ(job->intervalLow, clopperPearsonLower(k, n, options.alpha / 2));
+    EXPECT_DOUBLE_EQ(job->intervalHigh, clopperPearsonUpper(k, n, options.alpha / 2));
+  }
+}
+
+TEST(ProbaChecker, HypothesisTestsDecideAsTheTrueValueOutsideTheIndifferenceRegion) {
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* query;
+    JobStatus expected;
+  };
+  const Case cases[] = {
+      {"0.5 against 0.4", kUniform, "Pr[<=6](<> P.done) >= 0.4", JobStatus::kSatisfied},
+      {"0.5 against 0.6", kUniform, "Pr[<=6](<> P.done) >= 0.6", JobStatus::kNotSatisfied},
+      {"box 0.5 against 0.4", kUniform, "Pr[<=6]([] P.wait) >= 0.4", JobStatus::kSatisfied},
+      {"at most 0.6", kUniform, "Pr[<=6](<> P.done) <= 0.6", JobStatus::kSatisfied},
+      {"at most 0.4", kUniform, "Pr[<=6](<> P.done) <= 0.4", JobStatus::kNotSatisfied},
+      {"0.95 against 0.9", kExponential, "Pr[<=1](<> P.done) >= 0.9", JobStatus::kSatisfied},
+      {"0.75 against 0.8", kBranch, "Pr[#<=5](<> P.right) >= 0.8", JobStatus::kNotSatisfied},
+      {"2/3 against 0.6", kRace, "Pr[<=100](<> winner == 2) >= 0.6", JobStatus::kSatisfied},
+      {"2/3 against 0.7", kRace, "Pr[<=100](<> winner == 2) >= 0.7", JobStatus::kNotSatisfied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatisticalSession session(c.model, strictOptions(0.05));
+    ObjectRef<QueryJob> job = session.run(c.query);
+    EXPECT_EQ(job->status, c.expected) << session.checker->getMessage();
+    EXPECT_GT(session.runs(), 0);
+  }
+}
+
+TEST(ProbaChecker, ResultMessageFollowsTheRunCount) {
+  StatisticalSession session(kUniform);
+  session.run("Pr[<=6](<> P.done) >= 0.3");
+  const std::string message = session.checker->getMessage();
+  const std::string prefix = "(" + std::to_string(session.runs()) + " runs) ";
+  EXPECT_EQ(message, prefix + "H0: Pr(<> ...) >= 0.31\nwith confidence 0.95.\n");
+}
+
+TEST(ProbaChecker, EstimateRecordsTheSatisfyingRunLengths) {
+  StatisticalSession session(kUniform, strictOptions(0.05));
+  ObjectRef<QueryJob> job = session.run("Pr[<=6](<> P.done)");
+  const SampleStatistics& samples = job->samples;
+  EXPECT_EQ(samples.getLabel(), "run duration in time");
+  EXPECT_TRUE(samples.isRealValued());
+  EXPECT_EQ(samples.getTotalRuns(), static_cast<uint64_t>(session.runs()));
+  // Satisfying runs end at their exit time, uniform on [2, 6].
+  EXPECT_GE(samples.getMinimum(), 2);
+  EXPECT_LE(samples.getMaximum(), 6);
+  EXPECT_NEAR(static_cast<double>(samples.getValueCount()) / samples.getTotalRuns(),
+              job->probability, 1e-12);
+
+  ObjectRef<QueryJob> steps = session.run("Pr[#<=3](<> P.done)");
+  EXPECT_EQ(steps->samples.getLabel(), "run length in steps");
+  EXPECT_FALSE(steps->samples.isRealValued());
+  EXPECT_EQ(steps->samples.getMaximum(), 1);
+}
+
+TEST(ProbaChecker, RefusedParametersAndBoundsLeaveTheModelAsItWas) {
+  StatisticalSession session(kUniform);
+  const uint64_t clocks = session.checker->getSystem()->clockCount();
+  struct Case {
+    const char* query;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Pr[<=6](<> P.done) >= 0.995", "Invalid theta+delta = 1.005"},
+      {"Pr[<=6](<> P.done) <= 0.995", "Invalid theta-delta = -0.005"},
+      {"Pr[<=0](<> P.done)", "$Invalid_bound_value"},
+      {"Pr[#<=-1](<> P.done) >= 0.5", "$Invalid_bound_value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    try {
+      session.run(c.query);
+      ADD_FAILURE() << "accepted";
+    } catch (const KorvelException& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(session.checker->getSystem()->getTimeClock(), -1);
+    EXPECT_EQ(session.checker->getSystem()->clockCount(), clocks);
+  }
+  EXPECT_EQ(session.run("Pr[#<=0](<> P.done)")->status, JobStatus::kSatisfied);
+  EXPECT_EQ(session.checker->getSystem()->getTimeClock(), -1);
+}
+
+TEST(ProbaChecker, ZenoRunIsAFailureWithTheReportAlone) {
+  const char* const queries[] = {"Pr[<=1](<> n == 5)", "Pr[<=1](<> n == 5) >= 0.5",
+                                 "Pr[<=1]([] n < 5) >= 0.5"};
+  for (const char* query : queries) {
+    SCOPED_TRACE(query);
+    StatisticalSession session(kZeno);
+    ObjectRef<QueryJob> job = session.run(query);
+    EXPECT_EQ(job->status, JobStatus::kFailed);
+    EXPECT_EQ(session.checker->getMessage(), "Run exceeds 100000 steps: probably Zeno behavior.\n");
+    EXPECT_EQ(session.checker->getSystem()->getTimeClock(), -1);
+  }
+  // Bounded in steps, the same model is answered.
+  StatisticalSession session(kZeno);
+  EXPECT_EQ(session.run("Pr[#<=10](<> n == 1)")->status, JobStatus::kSatisfied);
+}
+
+TEST(ProbaChecker, SameSeedSameAnswer) {
+  StatisticalSession first(kRace);
+  ObjectRef<QueryJob> a = first.run("Pr[<=100](<> winner == 2)");
+  StatisticalSession second(kRace);
+  ObjectRef<QueryJob> b = second.run("Pr[<=100](<> winner == 2)");
+  EXPECT_EQ(a->probability, b->probability);
+  EXPECT_EQ(first.runs(), second.runs());
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// Test support for the statistical checkers: a text model with its model checker, the checkers of
+// this library installed, and one query at a time run as a job under a fixed random seed, so that
+// every answer is reproducible.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "base/random_generator.h"
+#include "checker/model_checker.h"
+#include "language/typechecker/entry_points.h"
+#include "model/sample_statistics.h"
+#include "smc/checker_factories.h"
+
+namespace smc_test {
+
+class QueryJob : public AbstractJob {
+ public:
+  explicit QueryJob(const Property& property)
+      : AbstractJob({property.line, property.number, property.kind}, property.formula) {}
+  void resetLoadStatistic() override {}
+  void tick() override { ++ticks; }
+  void fail(const std::string& message) override { throw std::runtime_error(message); }
+  int64_t ticks = 0;
+};
+
+struct StatisticalSession {
+  explicit StatisticalSession(const char* text, const VerifierOptions& options = VerifierOptions(),
+                              uint32_t seed = 20240601) {
+    installSmcCheckers();
+    setRandomSeed(seed);
+    QELT::parseXTABuffer(text, &parsed, true);
+    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
+    checker = ObjectRef<ModelChecker>(new ModelChecker(&parsed, options));
+  }
+
+  // Parses one query and runs it; the job keeps the outcome.
+  ObjectRef<QueryJob> run(const std::string& query) {
+    ObjectRef<PropertyBuilder> builder = checker->createPropertyBuilder();
+    builder->parse(query.c_str());
+    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
+    parsed.clearErrors();
+    EXPECT_EQ(builder->getProperties().size(), 1u) << query;
+    ObjectRef<QueryJob> job(new QueryJob(*builder->getProperties().front()));
+    checker->run(*job);
+    return job;
+  }
+
+  // The run count of the message "(n runs) ...".
+  int64_t runs() const {
+    const std::string message = checker->getMessage();
+    if (message.rfind('(', 0) != 0) return -1;
+    return std::stoll(message.substr(1));
+  }
+
+  QELT::TimedAutomataSystem parsed;
+  ObjectRef<ModelChecker> checker;
+};
+
+// Confidence parameters under which a closed-form check fails by chance less than once in a
+// thousand runs of the whole table.
+inline VerifierOptions strictOptions(double epsilon) {
+  VerifierOptions options;
+  options.alpha = 0.0001;
+  options.beta = 0.0001;
+  options.epsilon = epsilon;
+  return options;
+}
+
+}  // namespace smc_test
