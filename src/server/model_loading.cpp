@@ -89,8 +89,10 @@ std::vector<std::string> variableNames(const System& system) {
 
 std::vector<std::string> clockNames(const System& system) {
   std::vector<std::string> names;
+  int32_t clock = 0;
   for (uint64_t index : system.getClockVariableIndices()) {
-    names.push_back(system.getVariable(index)->getName());
+    // The clock a fastest-trace search adds is left out here as it is in every state written.
+    if (clock++ != excludedClock()) names.push_back(system.getVariable(index)->getName());
   }
   return names;
 }
