@@ -145,6 +145,24 @@ system P;
   EXPECT_EQ(exact.status("A[] not P.c"), JobStatus::kNotSatisfied);
 }
 
+TEST(ModelCheckerRun, BitStateHashingAnswersWithoutATrace) {
+  for (int32_t traceOptimisation : {0, 1, 3}) {
+    for (int32_t order : {0, 1, 2}) {
+      SCOPED_TRACE("optimisation " + std::to_string(traceOptimisation) + ", order " +
+                   std::to_string(order));
+      VerifierOptions bitState;
+      bitState.representation = 2;
+      bitState.searchOrder = order;
+      bitState.traceKind = traceOptimisation == 0 ? 1 : 2;
+      bitState.traceOptimisation = traceOptimisation;
+      Session session(kCounter, bitState);
+      ObjectRef<QueryJob> job = session.run("E<> P.done");
+      EXPECT_EQ(job->status, JobStatus::kSatisfied);
+      EXPECT_EQ(job->trace.get(), nullptr);
+    }
+  }
+}
+
 TEST(ModelCheckerRun, AFailedSearchIsNeverReused) {
   // The update fails once i reaches 2: every full search ends in that evaluation error.
   const char* text = R"(

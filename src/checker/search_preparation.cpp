@@ -164,7 +164,9 @@ int32_t ModelChecker::chooseExtrapolation() const {
 }
 
 void ModelChecker::createTraceStore() {
-  if (options.traceKind != 0) {
+  // Bit-state hashing keeps no trace numbers with its states: a store would link each state to
+  // whatever number its pooled state held before, so that representation gets no traces.
+  if (options.traceKind != 0 && options.representation != 2) {
     traceStore = ObjectRef<TraceStore>(new MemoryTraceStore);
   } else {
     traceStore.reset();

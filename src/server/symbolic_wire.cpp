@@ -148,7 +148,9 @@ void readLocations(StateTextReader& reader, System& system, SymbolicState& state
 // One constraint i j b; the raw bound is b with its lowest bit inverted.
 void applyConstraint(SymbolicState& state, int32_t i, int32_t j, int32_t b) {
   const auto dimension = static_cast<int64_t>(state.zone.getDimension());
-  if (i < 0 || j < 0 || i >= dimension || j >= dimension) {
+  // The model checker's extra clock is never shown to the client, so it cannot be named either.
+  const int32_t hidden = excludedClock();
+  if (i < 0 || j < 0 || i >= dimension || j >= dimension || i == hidden || j == hidden) {
     throw ProtocolError("%s", kInconsistent);
   }
   const dbm::raw_bound_t raw = b ^ 1;

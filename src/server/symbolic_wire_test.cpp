@@ -181,6 +181,16 @@ TEST_F(SymbolicWireTest, MalformedStatesAreRefused) {
   }
 }
 
+TEST_F(SymbolicWireTest, TheHiddenClockCannotBeConstrained) {
+  // As if the model checker had added its extra clock as the last clock of the zone.
+  const auto last = static_cast<int32_t>(system().clockCount()) - 1;
+  setExcludedClock(last);
+  const std::string zone = std::to_string(last) + " 0 6\n.\n";
+  EXPECT_THROW(read("1 1 \n.\n" + zone + ".\n9 0 5 \n.\n")->recycle(), ProtocolError);
+  setExcludedClock(-1);
+  read("1 1 \n.\n" + zone + ".\n9 0 5 \n.\n")->recycle();
+}
+
 TEST_F(SymbolicWireTest, AConstraintThatEmptiesTheZoneGivesAStateWithAnEmptyZone) {
   for (const char* zone : {"1 0 1\n.\n", "1 0 6\n.\n0 1 -7\n.\n"}) {
     SCOPED_TRACE(zone);
