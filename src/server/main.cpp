@@ -2,6 +2,7 @@
 // and ".", and serves commands from standard input until "quit" or the end of the input.
 
 #include "base/random_generator.h"
+#include "scenario/query_composition.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
 
@@ -33,6 +34,7 @@ void seedRandomGenerators() {
 int main() {
   server.oldSyntax = std::getenv("KORVEL_OLD_SYNTAX") != nullptr;
   createProcessWideTables();
+  scenario::installScenarioComposition();
   std::atexit(releaseAtExit);
   seedRandomGenerators();
   // The option record already holds its start values, the statistical ones included.
