@@ -84,6 +84,12 @@ class ModelChecker : public base::Object {
   // search updates. Throws SystemException for a query the model cannot serve, Bug for an unknown
   // kind; compilation faults of the model pass through.
   virtual void compileProperty(AbstractJob& job);
+  // Composes the observer of the current scenario job's chart into the parsed model, with the
+  // step registered by setScenarioComposition (scenario_step.h), and rewrites the job's formula
+  // into the leads-to from the observer's "lmin" to its "lmax". The parsed model keeps the
+  // observer. Throws SystemException with the first problem the composition recorded in the
+  // model's error list; what the composition throws passes through.
+  void composeScenario();
 
   // Runs one job: compiles the query, collects its clock bounds, prepares the search and runs the
   // checker. The outcome is the job's status (and traces) and the result message. Refusals

@@ -73,9 +73,13 @@ bool ModelChecker::canReusePreparation(const ExtrapolationInfo& queryBounds, boo
 
 void ModelChecker::prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu) {
   lastKind = job != nullptr ? static_cast<int32_t>(job->kind) : -1;
+  const bool scenario = job != nullptr && job->kind == PropertyKind::kScenario;
+  // The composition reads the compilation that reset is about to drop.
+  if (scenario) composeScenario();
   reset();
   compiler = ObjectRef<Compiler>(new Compiler(parsed));
   system = compiler->compile();
+  if (scenario) compileProperty(*job);
   addSearchAuxiliaries();
   system->finalizeProcesses();
   allowLuExtrapolation = allowLu;

@@ -170,8 +170,15 @@ bool isCheckedKind(PropertyKind kind) {
 std::optional<ParsedQuery> parseQuery(ModelChecker& checker, const std::string& text) {
   QELT::TimedAutomataSystem& parsed = *checker.getParsedSystem();
   ParsedQuery query{checker.createPropertyBuilder()};
-  query.builder->parse(text.c_str());
-  const bool usable = !parsed.hasErrors() && query.builder->getProperties().size() == 1 &&
+  bool parsedWhole = true;
+  try {
+    query.builder->parse(text.c_str());
+  } catch (const std::exception&) {
+    // A scenario the model does not declare ends the parse with an exception.
+    parsedWhole = false;
+  }
+  const bool usable = parsedWhole && !parsed.hasErrors() &&
+                      query.builder->getProperties().size() == 1 &&
                       isCheckedKind(query.builder->getProperties().front()->kind);
   parsed.clearErrors();
   parsed.clearWarnings();

@@ -2,6 +2,7 @@
 // and ".", and serves commands from standard input until "quit" or the end of the input.
 
 #include "base/random_generator.h"
+#include "scenario/query_composition.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
 #include "smc/checker_factories.h"
@@ -35,6 +36,7 @@ int main() {
   server.oldSyntax = std::getenv("KORVEL_OLD_SYNTAX") != nullptr;
   createProcessWideTables();
   installSmcCheckers();
+  scenario::installScenarioComposition();
   std::atexit(releaseAtExit);
   seedRandomGenerators();
   // The option record already holds its start values, the statistical ones included.

@@ -125,6 +125,7 @@ void newXMLSystem(Session& session, int32_t protocolVersion) {
     return;
   }
   state.parsedModel = std::move(model);
+  state.modelDocument = document;
   ensureModelChecker(state);
   QELT::TimedAutomataSystem& parsed = *state.parsedModel;
   ObjectRef<System> system = state.modelChecker->getSystem();
@@ -160,6 +161,13 @@ void ensureModelChecker(ServerState& state) {
   if (state.parsedModel == nullptr) throw ProtocolError("No system received");
   state.modelChecker = ObjectRef<ModelChecker>(new ModelChecker(state.parsedModel.get(),
                                                                 state.options));
+}
+
+std::unique_ptr<QELT::TimedAutomataSystem> readCurrentModelAgain(const ServerState& state) {
+  if (state.parsedModel == nullptr) throw ProtocolError("No system received");
+  ParsedModel model = parseDocument(state.modelDocument, state.oldSyntax);
+  if (model->hasErrors()) throw InputError(model->getErrors().front().message);
+  return model;
 }
 
 void writeMessageList(std::ostream& out, const char* header,

@@ -12,6 +12,7 @@
 //   ensureModelChecker(session.state); // before any command that explores the current model
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -28,6 +29,10 @@ void newXMLSystem3(Session& session);
 // "No system received" without a current model. Problems recorded in the model's error list while
 // building are not examined here.
 void ensureModelChecker(ServerState& state);
+
+// A new parsed model read from the current model's document, as the current one was read. Throws
+// ProtocolError "No system received" without a current model.
+std::unique_ptr<QELT::TimedAutomataSystem> readCurrentModelAgain(const ServerState& state);
 
 // For each entry: the header on a line, the path of the start as a text field, "line column line
 // column" of the range's two ends (columns from 1), and the message as a text field.

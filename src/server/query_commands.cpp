@@ -97,6 +97,46 @@ void writeTrace(std::ostream& out, const AbstractJob& job, ModelChecker* checker
 
 namespace {
 
+// Runs the job on `checker` and writes the whole answer; the reference keeps the model checker
+// alive for the whole run, so that nothing the run calls can destroy it underneath.
+void runAndReport(Session& session, Job& job, const ObjectRef<ModelChecker>& checker) {
+  const bool progress = session.state.options.progress;
+  if (progress) job.sampleAndReport();
+  checker->run(job);
+  job.resetLoadStatistic();
+  if (progress) job.sampleAndReport();
+  writeResultBlock(session.out, job, checker->getMessage(), checker.get());
+}
+
+ObjectRef<Job> makeJob(Session& session, const Property& property,
+                       std::unique_ptr<StartState> start) {
+  const ObjectRef<Job> job(
+      new Job({property.line, property.number, property.kind}, property.formula, session.out));
+  job->startState = std::move(start);
+  return job;
+}
+
+// Composing the observer of a scenario changes the parsed model for good, so a scenario query
+// runs on a model checker of its own over a fresh reading of the client's document: every later
+// command sees the model the client loaded. Model checkers share the process-wide channel and
+// edge tables, which building one empties, so the current model checker is dropped first; the
+// next command that needs it builds it again from the untouched model.
+void checkScenarioQuery(Session& session, const std::string& text,
+                        std::unique_ptr<StartState> start) {
+  // A client's state numbers the variables of the model it loaded; the observer's variables come
+  // before the processes' own, so such a state would start the search with shifted values.
+  if (start != nullptr) throw InputError("A scenario query cannot start from a given state");
+  ServerState& state = session.state;
+  const std::unique_ptr<QELT::TimedAutomataSystem> copy = readCurrentModelAgain(state);
+  state.releaseCurrentModelChecker();
+  const ObjectRef<ModelChecker> checker(new ModelChecker(copy.get(), state.options));
+  if (copy->hasErrors()) throw InputError(copy->getErrors().front().message);
+  const ObjectRef<PropertyBuilder> builder = checker->createPropertyBuilder();
+  const ObjectRef<Job> job = makeJob(session, parseOneProperty(*builder, *copy, text),
+                                     std::move(start));
+  runAndReport(session, *job, checker);
+}
+
 // Reads the query, parses its one property and runs it as a job, which may first take the state
 // the client sent as its start.
 void checkQuery(Session& session, std::unique_ptr<StartState> start) {
@@ -106,9 +146,11 @@ void checkQuery(Session& session, std::unique_ptr<StartState> start) {
   const QueryDiagnosticsScope diagnostics(model);
   const ObjectRef<PropertyBuilder> builder = state.modelChecker->createPropertyBuilder();
   const Property& property = parseOneProperty(*builder, model, text);
-  const ObjectRef<Job> job(
-      new Job({property.line, property.number, property.kind}, property.formula, session.out));
-  job->startState = std::move(start);
+  if (property.kind == PropertyKind::kScenario) {
+    checkScenarioQuery(session, text, std::move(start));
+    return;
+  }
+  const ObjectRef<Job> job = makeJob(session, property, std::move(start));
   runJobAndReport(session, *job);
 }
 
@@ -131,14 +173,7 @@ void modelCheckFromState(Session& session) {
 }
 
 void runJobAndReport(Session& session, Job& job) {
-  // Held for the whole run, so that nothing the run calls can destroy it underneath.
-  const ObjectRef<ModelChecker> checker = session.state.modelChecker;
-  const bool progress = session.state.options.progress;
-  if (progress) job.sampleAndReport();
-  checker->run(job);
-  job.resetLoadStatistic();
-  if (progress) job.sampleAndReport();
-  writeResultBlock(session.out, job, checker->getMessage(), checker.get());
+  runAndReport(session, job, session.state.modelChecker);
 }
 
 char statusLetter(JobStatus status) {

@@ -7,6 +7,9 @@
 // as one text field (each line closed by a backslash; for symbolic queries only the model
 // checker's message, "M " and the text, when there is one) and the trace line. Whatever happens,
 // the errors and warnings that parsing the query added to the model are emptied at the end.
+// A scenario query ("sat: Chart") runs on a fresh reading of the model's document, into which its
+// observer is composed; the loaded model and its description stay as they were, and the trace
+// describes the composed model (the observer last, its variables before the processes' own).
 //
 //   modelCheck
 //   E<> Train.crossing
@@ -27,6 +30,7 @@
 void modelCheck(Session& session);
 // The handler of "modelCheckFromState": a symbolic state of the current model (as "getTransitions"
 // reads it), then the query as for "modelCheck"; the search and its trace start from that state.
+// A scenario query is refused with InputError: the state does not fit the composed model.
 void modelCheckFromState(Session& session);
 
 // Runs the job on the current model checker, which must exist, and writes the whole answer. With

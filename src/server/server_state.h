@@ -19,11 +19,15 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string>
 
 struct ServerState {
   // The current parsed model, or null before the first accepted load and after a load whose model
   // failed to compile or has an undefined initial state.
   std::unique_ptr<QELT::TimedAutomataSystem> parsedModel;
+  // The document the current parsed model was read from: a scenario query composes its observer
+  // into a fresh reading of it, never into the parsed model that every other command sees.
+  std::string modelDocument;
   // The model checker of the current model, or null. Built by a model load and again, after it was
   // dropped, by the first command that needs it.
   ObjectRef<ModelChecker> modelChecker;
@@ -41,6 +45,7 @@ struct ServerState {
   void releaseCurrentModel() {
     releaseCurrentModelChecker();
     parsedModel.reset();
+    modelDocument.clear();
   }
 };
 
