@@ -21,6 +21,8 @@
 #include "base/memory_info.h"
 #include "base/object.h"
 #include "base/process_stat.h"
+#include "checker/comparison_curve.h"
+#include "checker/simulation_trajectories.h"
 #include "checker/start_state.h"
 #include "language/expression.h"
 #include "model/expression.h"
@@ -97,6 +99,11 @@ class AbstractJob : public base::Object {
   const QELT::expression_t& lastFormula() const;
   const ObjectRef<Expression>& lastExpression() const;
   void clearExpressions() { expressions.clear(); }
+  // Also forgets the observed expressions of a simulation.
+  void clearCompiled() {
+    expressions.clear();
+    trajectories.clearSeries();
+  }
   // Every compiled expression visits `visitor`, in list order.
   void acceptAll(ExpressionVisitor& visitor);
 
@@ -121,10 +128,13 @@ class AbstractJob : public base::Object {
   int32_t secondBound = 0;
   int32_t firstPathOperator = 0;  // 75 a box formula, otherwise a diamond
   int32_t secondPathOperator = 0;
-  // The values the statistical checkers sampled (one record per sampled quantity), written once
-  // at the end of an experiment and read by the result block.
+  // What a simulation query records (kinds 13 and 14).
+  SimulationTrajectories trajectories;
+  // The values the statistical checkers sampled, written once at the end of an experiment and
+  // read by the result block.
   SampleStatistics samples;
-  SampleStatistics secondSamples;
+  // The curve of a parametric probability comparison: one value per cut point.
+  ComparisonCurve comparison;
 
   ObjectRef<Trace> trace;
   ObjectRef<Trace> loopTrace;

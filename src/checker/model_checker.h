@@ -156,10 +156,18 @@ class ModelChecker : public base::Object {
   struct StatisticalRun;
   CheckResult checkProbability();
   CheckResult checkExpectation();
+  CheckResult checkProbabilityComparison();
+  CheckResult checkSimulation();
+  CheckResult checkMitl();
   CheckResult runStatisticalChecker(StatisticalChecker& checker, SimpleStop& stop);
+  // The concrete state an experiment starts from: the model's initial state, or for a simulation
+  // the job's start state rebuilt for the current System with one clock valuation of its zone.
+  std::unique_ptr<ConcreteState> makeConcreteStart() const;
   void compileStatistical(AbstractJob& job, const ObjectRef<Expression>& deadlock);
   void compileRunBound(AbstractJob& job, const QELT::expression_t& kind,
                        const QELT::expression_t& value);
+  void compileComparison(AbstractJob& job, const ObjectRef<Expression>& deadlock);
+  void compileSimulation(AbstractJob& job, const ObjectRef<Expression>& deadlock);
   void recordModelFault(const QELT::position_t& position, const char* message);
   bool canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const;
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);

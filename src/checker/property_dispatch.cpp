@@ -42,6 +42,13 @@ CheckResult ModelChecker::checkProperty() {
       return checkProbability();
     case PropertyKind::kExpectedValue:
       return checkExpectation();
+    case PropertyKind::kCompare:
+      return checkProbabilityComparison();
+    case PropertyKind::kSimulate:
+    case PropertyKind::kSimulateReach:
+      return checkSimulation();
+    case PropertyKind::kMitl:
+      return checkMitl();
     default:
       throw SystemException("This kind of query is not supported");
   }

@@ -1,5 +1,6 @@
 // Query compilation: the typed query of a job becomes the list of (formula, runtime expression)
-// pairs that the checkers read, and for sup and inf the records the search updates.
+// pairs that the checkers read, for sup and inf the records the search updates, and for
+// simulations the observed expressions.
 #include "checker/model_checker.h"
 
 #include "checker/deadlock_expr.h"
@@ -18,7 +19,7 @@ bool isUnknownKind(int32_t kind) {
 void ModelChecker::compileProperty(AbstractJob& compiled) {
   // Queries with the deadlock predicate share this one expression for the whole compilation.
   ObjectRef<Expression> deadlock(new DeadlockExpr(filters, system));
-  compiled.clearExpressions();
+  compiled.clearCompiled();
   const auto kind = static_cast<int32_t>(compiled.kind);
   if (isUnknownKind(kind)) throw Bug("Invalid property type");
   const expression_t& formula = compiled.formula;
@@ -50,14 +51,24 @@ void ModelChecker::compileProperty(AbstractJob& compiled) {
     case PropertyKind::kExpectedValue:
       compileStatistical(compiled, deadlock);
       break;
+    case PropertyKind::kCompare:
+      compileComparison(compiled, deadlock);
+      break;
+    case PropertyKind::kSimulate:
+    case PropertyKind::kSimulateReach:
+      compileSimulation(compiled, deadlock);
+      break;
     case PropertyKind::kScenario:
       if (formula.getKind() == QELT::SCENARIO_LEADSTO) {
         compiled.addExpression(formula[0], build(formula[0]));
         compiled.addExpression(formula[1], build(formula[1])->negate());
       }
       break;
+    case PropertyKind::kMitl:
+      compiled.addExpression(formula[0], compiler->buildMitl(formula[0]));
+      break;
     default:
-      throw SystemException("This kind of query is not supported");
+      throw Bug("Invalid property type");
   }
 }
 
@@ -98,6 +109,55 @@ void ModelChecker::compileStatistical(AbstractJob& compiled,
       break;
     }
   }
+}
+
+// The two path formulas of a comparison, each negated for a box form, then the bound clocks: the
+// checker takes the second probability's clock from the last pair and the first's from the one
+// before it. The formulas are built like those of the probability queries, so that the delay stage
+// can stop a delay exactly where a clock constraint of a formula starts to hold.
+void ModelChecker::compileComparison(AbstractJob& compiled, const ObjectRef<Expression>& deadlock) {
+  const expression_t& formula = compiled.formula;
+  auto pathFormula = [&](const expression_t& pathOperator, const expression_t& e) {
+    ObjectRef<Expression> built = compiler->buildExpression(e, deadlock);
+    return pathOperator.getValue() == QELT::BOX ? built->negate() : built;
+  };
+  compiled.addExpression(formula[3], pathFormula(formula[2], formula[3]));
+  compiled.addExpression(formula[7], pathFormula(formula[6], formula[7]));
+  compiled.firstPathOperator = formula[2].getValue();
+  compiled.secondPathOperator = formula[6].getValue();
+  compileRunBound(compiled, formula[0], formula[1]);
+  const int32_t firstKind = compiled.boundKind;
+  const int32_t firstBound = compiled.bound;
+  compileRunBound(compiled, formula[4], formula[5]);
+  compiled.secondBoundKind = compiled.boundKind;
+  compiled.secondBound = compiled.bound;
+  compiled.boundKind = firstKind;
+  compiled.bound = firstBound;
+}
+
+// A simulation: the run count, the run bound, for kind 14 the accepting predicate and the limit
+// of accepted runs, and one recorded series per observed expression. Children: the run count, the
+// bound kind and value, the observed expressions, then (kind 14) the predicate and the limit.
+void ModelChecker::compileSimulation(AbstractJob& compiled, const ObjectRef<Expression>& deadlock) {
+  const expression_t& formula = compiled.formula;
+  const size_t n = formula.getSize();
+  SimulationTrajectories& record = compiled.trajectories;
+  record.runs = formula[0].getValue();
+  compileRunBound(compiled, formula[1], formula[2]);
+  size_t observedEnd = n;
+  record.hasPredicate = compiled.kind == PropertyKind::kSimulateReach;
+  if (record.hasPredicate) {
+    record.predicate = compiler->buildExpression(formula[n - 2], deadlock);
+    record.acceptedRunLimit = formula[n - 1].getValue();
+    observedEnd = n - 2;
+  }
+  system->expressionUsesFloatingPoint = false;
+  for (size_t i = 3; i < observedEnd; ++i) {
+    const expression_t& observed = formula[i];
+    record.addSeries(compiler->makeValueExpression(observed, true),
+                     observed.getType().is(QELT::CLOCK), observed.toString());
+  }
+  system->queryUsesFloatingPoint = observedEnd > 3 && system->expressionUsesFloatingPoint;
 }
 
 // A constant bound kind selects steps (0) or model time (anything else); any other expression is

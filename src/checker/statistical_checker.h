@@ -9,7 +9,7 @@
 // Invariant: after that put the checker has pushed exactly one verdict, and `concluded` says
 // whether that verdict is a statistical conclusion at all.
 //
-//   installStatisticalCheckers({ProbaChecker::create, ProbaEChecker::create});
+//   installStatisticalCheckers({ProbaChecker::create, ProbaEChecker::create, ...});
 //   std::unique_ptr<StatisticalChecker> checker = statisticalCheckers().probability(registry);
 //   checker->connect(&stop);
 //   ... properties, prepare, put(initial), cleanup ...
@@ -38,6 +38,9 @@ using StatisticalCheckerFactory = std::unique_ptr<StatisticalChecker> (*)(Filter
 struct StatisticalCheckerFactories {
   StatisticalCheckerFactory probability = nullptr;  // hypothesis tests and estimations, kinds 7-10
   StatisticalCheckerFactory expectation = nullptr;  // expected values, kind 12
+  StatisticalCheckerFactory comparison = nullptr;   // comparisons of two probabilities, kind 11
+  StatisticalCheckerFactory simulation = nullptr;   // simulations, kinds 13 and 14
+  StatisticalCheckerFactory mitl = nullptr;         // MITL formulas, kind 45
 };
 
 // Replaces the process-wide table; called once at start-up, before any query runs.

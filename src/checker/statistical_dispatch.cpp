@@ -10,6 +10,7 @@
 #include "checker/statistical_checker.h"
 #include "model/concrete_state.h"
 #include "model/exceptions.h"
+#include "model/symbolic_state.h"
 #include "model/trivial_expressions.h"
 #include "pipeline/property_keys.h"
 
@@ -93,6 +94,93 @@ CheckResult ModelChecker::checkExpectation() {
   return runStatisticalChecker(*checker, stop);
 }
 
+CheckResult ModelChecker::checkProbabilityComparison() {
+  std::unique_ptr<StatisticalChecker> checker =
+      createChecker(statisticalCheckers().comparison, filters);
+  SimpleStop stop;
+  checker->connect(&stop);
+  StatisticalRun values(*this);
+  checker->setProperty(pipeline::kPropertySystem, system.get());
+  checker->setProperty(pipeline::kPropertySilent, &values.silent);
+  checker->setProperty(pipeline::kPropertyJob, job);
+  checker->setProperty(pipeline::kPropertyRatioU0, &options.u0);
+  checker->setProperty(pipeline::kPropertyRatioU1, &options.u1);
+  checker->setProperty(pipeline::kPropertyDeltaMinus, &options.deltaMinus);
+  checker->setProperty(pipeline::kPropertyDeltaPlus, &options.deltaPlus);
+  checker->setProperty(pipeline::kPropertyDeltaTime, &options.timeStep);
+  checker->setProperty(pipeline::kPropertyAlpha, &options.alpha);
+  checker->setProperty(pipeline::kPropertyBeta, &options.beta);
+  checker->setProperty(pipeline::kPropertyHistoWidth, &options.bucketWidth);
+  checker->setProperty(pipeline::kPropertyHistoBars, &options.bucketCount);
+  checker->setProperty(pipeline::kPropertyFeedback, &message);
+  checker->setProperty(pipeline::kPropertyCmpParam, &options.smcParametric);
+  checker->setProperty(pipeline::kPropertySmcCover, &options.coverage);
+  return runStatisticalChecker(*checker, stop);
+}
+
+CheckResult ModelChecker::checkSimulation() {
+  std::unique_ptr<StatisticalChecker> checker =
+      createChecker(statisticalCheckers().simulation, filters);
+  SimpleStop stop;
+  checker->connect(&stop);
+  StatisticalRun values(*this);
+  // Without a predicate nothing may stop a delay or end a run early.
+  values.expression = ObjectRef<Expression>(new Constant(0));
+  checker->setProperty(pipeline::kPropertySystem, system.get());
+  checker->setProperty(pipeline::kPropertySilent, &values.silent);
+  checker->setProperty(pipeline::kPropertyJob, job);
+  checker->setProperty(pipeline::kPropertyExpression, values.expression.get());
+  checker->setProperty(pipeline::kPropertySmcStopCondition, values.expression.get());
+  checker->setProperty(pipeline::kPropertyFeedback, &message);
+  checker->setProperty(pipeline::kPropertySmcResolution, &options.resolution);
+  checker->setProperty(pipeline::kPropertyDeltaTime, &options.timeStep);
+  checker->setProperty(pipeline::kPropertySmcSamplingTime, &options.samplingTime);
+  return runStatisticalChecker(*checker, stop);
+}
+
+CheckResult ModelChecker::checkMitl() {
+  std::unique_ptr<StatisticalChecker> checker = createChecker(statisticalCheckers().mitl, filters);
+  SimpleStop stop;
+  checker->connect(&stop);
+  StatisticalRun values(*this);
+  values.expression = job->getExpression(0);
+  checker->setProperty(pipeline::kPropertySystem, system.get());
+  checker->setProperty(pipeline::kPropertySilent, &values.silent);
+  checker->setProperty(pipeline::kPropertyJob, job);
+  checker->setProperty(pipeline::kPropertyExpression, values.expression.get());
+  checker->setProperty(pipeline::kPropertyProbability, &job->probability);
+  checker->setProperty(pipeline::kPropertyDeltaMinus, &options.deltaMinus);
+  checker->setProperty(pipeline::kPropertyDeltaPlus, &options.deltaPlus);
+  checker->setProperty(pipeline::kPropertyDeltaTime, &options.timeStep);
+  checker->setProperty(pipeline::kPropertyAlpha, &options.alpha);
+  checker->setProperty(pipeline::kPropertyBeta, &options.beta);
+  checker->setProperty(pipeline::kPropertyEpsilon, &options.epsilon);
+  checker->setProperty(pipeline::kPropertyHistoWidth, &options.bucketWidth);
+  checker->setProperty(pipeline::kPropertyHistoBars, &options.bucketCount);
+  checker->setProperty(pipeline::kPropertySmcCover, &options.coverage);
+  checker->setProperty(pipeline::kPropertyFeedback, &message);
+  checker->setProperty(pipeline::kPropertySmcLog, &options.simulationLog);
+  checker->setProperty(pipeline::kPropertySmcLogFileName, &values.logFileName);
+  checker->setProperty(pipeline::kPropertyMeasureMitlDepth, &options.measureMitlDepth);
+  return runStatisticalChecker(*checker, stop);
+}
+
+// A client's state is kept apart from any compiled model: the preparation that ran since it was
+// read compiled a new System, so the state is rebuilt for that System here, after preparation.
+std::unique_ptr<ConcreteState> ModelChecker::makeConcreteStart() const {
+  std::unique_ptr<ConcreteState> initial = system->makeInitialConcreteState();
+  const bool simulation =
+      job->kind == PropertyKind::kSimulate || job->kind == PropertyKind::kSimulateReach;
+  if (simulation && job->startState != nullptr) {
+    const std::unique_ptr<SymbolicState, RecycleState> start(makeSearchStart(*job));
+    initial->assignFromSymbolic(*start);
+  } else if (options.coverage && !simulation) {
+    // Location coverage counts the initial state once, before the first run.
+    initial->countEntries();
+  }
+  return initial;
+}
+
 // Prepares the checker, feeds it the initial concrete state and reads the verdict. The checker is
 // cleaned up however the experiment ends, so the time clock it added leaves the System again.
 CheckResult ModelChecker::runStatisticalChecker(StatisticalChecker& checker, SimpleStop& stop) {
@@ -102,9 +190,7 @@ CheckResult ModelChecker::runStatisticalChecker(StatisticalChecker& checker, Sim
   {
     RunningChecker running(currentChecker, checker);
     checker.prepare();
-    std::unique_ptr<ConcreteState> initial = system->makeInitialConcreteState();
-    // Location coverage counts the initial state once, before the first run.
-    if (options.coverage) initial->countEntries();
+    std::unique_ptr<ConcreteState> initial = makeConcreteStart();
     checker.put(initial.get());
   }
   experimentCutShort = !checker.concluded();

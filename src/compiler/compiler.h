@@ -38,6 +38,7 @@
 #include "language/statement_visitor.h"
 #include "language/system.h"
 #include "model/edge.h"
+#include "model/mitl_expr.h"
 #include "model/system.h"
 
 // A clock comparison normalised to x_i - x_j ~ bound; an empty clock is the reference clock 0 and
@@ -176,6 +177,13 @@ class Compiler : public base::Object,
   ObjectRef<Expression> buildExpression(const QELT::expression_t& e,
                                         const ObjectRef<Expression>& deadlock);
   ObjectRef<Expression> normaliseClockConstraint(const QELT::expression_t& e);
+
+  // --- MITL formulas (mitl_building.cpp)
+  // The formula tree of an MITL query's formula; its atoms through buildExpression. A quantifier
+  // adds a variable ("EXISTS" or "FORALL") to the System for its bound name. Throws Bug "Not an
+  // MITL formula" for a node of another kind.
+  ObjectRef<MitlExpr> buildMitl(const QELT::expression_t& e);
+  ObjectRef<MitlExpr> buildMitlQuantifier(const QELT::expression_t& e);
   // The location whose invariant is being built; clock rates of the invariant go to it.
   void setCurrentLocation(Location* location) { currentLocation = location; }
 

@@ -4,6 +4,9 @@
 #include <limits>
 #include <sstream>
 
+#include "model/plot_records.h"
+#include "model/sample_statistics.h"
+
 namespace {
 
 constexpr const char kLineEnd[] = "\\\n";
@@ -53,19 +56,60 @@ void writeSamplePlots(std::ostream& out, const AbstractJob& job, double alpha, d
   s.writeFrequencyHistogram(out, alpha, epsilon);
 }
 
+bool isSimulation(PropertyKind kind) {
+  return kind == PropertyKind::kSimulate || kind == PropertyKind::kSimulateReach;
+}
+
+// The probability of acceptance of a simulation with a predicate: kept runs out of all runs, with
+// the Clopper-Pearson interval at confidence 1 - alpha.
+void writeAcceptance(std::ostream& out, const SimulationTrajectories& record, double alpha) {
+  const auto kept = static_cast<uint64_t>(record.keptRuns);
+  const auto total = static_cast<uint64_t>(record.totalRuns);
+  out << "R [" << clopperPearsonLower(kept, total, alpha / 2) << ","
+      << clopperPearsonUpper(kept, total, alpha / 2) << "]" << kLineEnd;
+}
+
+void writeComparisonIfAny(std::ostream& out, const AbstractJob& job) {
+  if (!job.comparison.values.empty()) writeProbabilityComparisonPlot(job.comparison, out, 1);
+}
+
 }  // namespace
+
+void writeProbabilityComparisonPlot(const ComparisonCurve& curve, std::ostream& out,
+                                    double factor) {
+  PlotFormat format(out);
+  out << "P 'Probability comparison' '" << curve.label << "' 'probability'" << kLineEnd;
+  out << "D 'comparison' b 0xA0A0A0 " << curve.values.size();
+  for (size_t i = 0; i < curve.values.size(); ++i) {
+    out << ' ' << curve.start + static_cast<double>(i) * curve.width << ' '
+        << curve.values[i] * factor;
+  }
+  out << ' ' << kLineEnd;
+  out << "C value 0.0 means less-than is true." << kLineEnd;
+  out << "C value 0.5 means probabilities are indistuinguishable." << kLineEnd;
+  out << "C value 1.0 means greater-than is true." << kLineEnd;
+}
 
 std::string resultLines(const AbstractJob& job, const std::string& message, double alpha,
                         double epsilon) {
   std::ostringstream out;
   writeMessageLine(out, message);
   const SampleStatistics& samples = job.samples;
-  if (!samples.getBuckets().empty() && samples.getWidth() > 0) {
+  if (isSimulation(job.kind)) {
+    if (job.trajectories.hasPredicate) writeAcceptance(out, job.trajectories, alpha);
+    job.trajectories.writePlot(out, job);
+  } else if (!samples.getBuckets().empty() && samples.getWidth() > 0) {
     if (isEstimate(job.kind) || job.kind == PropertyKind::kMitl) writeInterval(out, job, epsilon);
     if (job.kind == PropertyKind::kExpectedValue) writeExpectation(out, job, alpha);
-    if (job.kind != PropertyKind::kEstimateBox) writeSamplePlots(out, job, alpha, epsilon);
+    if (job.kind != PropertyKind::kEstimateBox) {
+      writeSamplePlots(out, job, alpha, epsilon);
+      writeComparisonIfAny(out, job);
+    }
   } else if (job.probability >= 0 && isEstimate(job.kind)) {
     writeInterval(out, job, epsilon);
+    writeComparisonIfAny(out, job);
+  } else {
+    writeComparisonIfAny(out, job);
   }
   return out.str();
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/object.h"
-#include "smc/mitl_expr.h"
+#include "model/mitl_expr.h"
 
 class ConcreteState;
 

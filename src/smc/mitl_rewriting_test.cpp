@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/exceptions.h"
-#include "smc/mitl_test_support.h"
+#include "model/mitl_test_support.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "smc/stochastic_run.h"
 
 #include <limits>
+#include <utility>
 
 #include "language/kinds.h"
 #include "model/exceptions.h"
@@ -11,6 +12,12 @@ void BoundClock::takeBound(const AbstractJob& job) {
   boundKind = job.boundKind;
   bound = job.bound;
   boundClock = boundKind == 2 ? job.lastExpression() : ObjectRef<Expression>();
+}
+
+void BoundClock::setBound(int32_t kind, int32_t value, ObjectRef<Expression> clock) {
+  boundKind = kind;
+  bound = value;
+  boundClock = kind == 2 ? std::move(clock) : ObjectRef<Expression>();
 }
 
 double BoundClock::measure(ConcreteState& state, int64_t steps) const {

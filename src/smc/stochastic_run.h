@@ -29,6 +29,8 @@ class BoundClock {
  public:
   // Bound kind and value from the job; for a clock bound the clock is the job's last pair.
   void takeBound(const AbstractJob& job);
+  // An explicit bound: kind 0 steps, 1 model time, 2 the value of `clock`.
+  void setBound(int32_t kind, int32_t value, ObjectRef<Expression> clock);
   bool timeBounded() const { return boundKind != 0; }
   int32_t getBound() const { return bound; }
   const ObjectRef<Expression>& getBoundClock() const { return boundClock; }

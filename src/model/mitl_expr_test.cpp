@@ -1,4 +1,4 @@
-#include "smc/mitl_expr.h"
+#include "model/mitl_expr.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/exceptions.h"
-#include "smc/mitl_test_support.h"
+#include "model/mitl_test_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "model/concrete_state.h"
 #include "model/small_network_test_support.h"
 #include "model/trivial_expressions.h"
-#include "smc/mitl_expr.h"
+#include "model/mitl_expr.h"
 
 namespace mitl_test {
 

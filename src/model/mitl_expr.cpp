@@ -1,4 +1,4 @@
-#include "smc/mitl_expr.h"
+#include "model/mitl_expr.h"
 
 #include <ostream>
 #include <utility>

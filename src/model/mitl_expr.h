@@ -4,7 +4,7 @@
 //
 // A formula is an `Expression` so that it can stand where compiled query expressions are kept, but
 // it is never evaluated as a whole (evaluate gives 0, negate gives the formula itself); only its
-// atoms are evaluated, by the rewriting of mitl_rewriting.h. Nodes never change after construction,
+// atoms are evaluated, by the rewriting of smc/mitl_rewriting.h. Nodes never change after construction,
 // except the instance lists of an instantiated quantifier, which only the rewriting makes and
 // changes in place. Until and release bounds are model-time distances from the state at which the
 // node is rewritten; the strict flag only changes the printed form.
@@ -181,7 +181,7 @@ class MitlUntil : public MitlBounded {
   void print(std::ostream& out) override;
 };
 
-// The dual form of until, with the rewriting rules of mitl_rewriting.h.
+// The dual form of until, with the rewriting rules of smc/mitl_rewriting.h.
 class MitlRelease : public MitlBounded {
  public:
   MitlRelease(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right, int32_t strict, double lower,

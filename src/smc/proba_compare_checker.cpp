@@ -1,0 +1,300 @@
+#include "smc/proba_compare_checker.h"
+
+#include <cmath>
+
+#include "language/kinds.h"
+#include "model/exceptions.h"
+#include "pipeline/property_keys.h"
+
+namespace {
+
+// The tolerance with which a run that met its query exactly at the time bound still counts.
+constexpr double kBoundTolerance = 2.220446049250313e-16;  // 2^-52
+// The number of cut points of a parametric comparison when neither a count nor a width is set.
+constexpr int32_t kDefaultCuts = 200;
+
+template <class T>
+T valueOf(const void* value) {
+  return *static_cast<const T*>(value);
+}
+
+enum CutState : int32_t {
+  kUndecided = 0,
+  kDiffering = 1,   // the outcomes differ often enough: the ratio test runs
+  kEquivalent = 2,
+  kGreater = 3,     // ratio at least u1
+  kLess = 4,        // ratio at most u0
+};
+
+}  // namespace
+
+// The two sequential tests of one cut point, fed pair by pair.
+struct ProbaCompareChecker::Cut {
+  int64_t discordant = 0;
+  int64_t onlyFirst = 0;  // discordant pairs in which only the first run succeeded
+  int64_t concordant = 0;
+  double lower = 0;
+  double upper = 0;
+  double sum = 0;
+  int32_t state = kUndecided;
+
+  bool open() const { return state == kUndecided || state == kDiffering; }
+};
+
+// The constants of both tests, checked before any run.
+struct ProbaCompareChecker::Tests {
+  Tests(double deltaMinus, double deltaPlus, double alpha, double beta, double u0, double u1) {
+    const double q0 = 1 - deltaPlus;
+    const double q1 = 1 - deltaPlus - deltaMinus;
+    if (!(q0 > 0 && q0 < 1)) throw RuntimeException("Invalid theta+delta = %g", q0);
+    if (!(q1 > 0 && q1 < 1)) throw RuntimeException("Invalid theta-delta = %g", q1);
+    if (!(u0 > 0)) throw RuntimeException("u0 must be > 0");
+    if (!(u1 > 0)) throw RuntimeException("u1 must be > 0");
+    if (!(u0 < u1)) throw RuntimeException("u0 and u1 must respect u0 < u1");
+    agree = std::log(q1 / q0);
+    disagree = std::log((1 - q1) / (1 - q0));
+    lowerLimit = std::log(beta / (1 - alpha));
+    upperLimit = std::log((1 - beta) / alpha);
+    const double r = std::log(u1) - std::log(u0);
+    slope = std::log((1 + u1) / (1 + u0)) / r;
+    ratioLower = lowerLimit / r;
+    ratioUpper = upperLimit / r;
+  }
+
+  Cut newCut() const {
+    Cut cut;
+    cut.lower = ratioLower;
+    cut.upper = ratioUpper;
+    return cut;
+  }
+
+  // One pair of outcomes at an open cut.
+  void feed(Cut& cut, bool first, bool second) const {
+    const bool same = first == second;
+    (same ? cut.concordant : cut.discordant) += 1;
+    if (cut.state == kUndecided) {
+      cut.sum += same ? agree : disagree;
+      if (cut.sum <= lowerLimit) {
+        cut.state = kEquivalent;
+        return;
+      }
+      if (cut.sum >= upperLimit) cut.state = kDiffering;
+    }
+    if (same) return;
+    if (first) ++cut.onlyFirst;
+    cut.lower += slope;
+    cut.upper += slope;
+    const auto k = static_cast<double>(cut.onlyFirst);
+    if (k <= cut.lower) {
+      cut.state = kLess;
+    } else if (k >= cut.upper) {
+      cut.state = kGreater;
+    }
+  }
+
+  double agree = 0;
+  double disagree = 0;
+  double lowerLimit = 0;
+  double upperLimit = 0;
+  double slope = 0;
+  double ratioLower = 0;
+  double ratioUpper = 0;
+};
+
+std::unique_ptr<StatisticalChecker> ProbaCompareChecker::create(FilterConfiguration&) {
+  return std::make_unique<ProbaCompareChecker>();
+}
+
+ProbaCompareChecker::ProbaCompareChecker()
+    : delay(new ConcreteDelay(true)),
+      transitions(new ConcreteTrans),
+      query(new ConcreteQuery),
+      progress(new JobProgressFilter<ConcreteState>) {
+  members.add(delay);
+  members.add(transitions);
+  members.add(query);
+  members.add(progress);
+  delay->violation = &violation;
+  delay->deadlock = &deadlock;
+  delay->querySink = query;
+  transitions->violation = &violation;
+  transitions->transitionCounter = &steps;
+  query->runOver = &runOver;
+  query->satisfied = &satisfied;
+}
+
+ProbaCompareChecker::~ProbaCompareChecker() = default;
+
+void ProbaCompareChecker::setProperty(const char* key, const void* value) {
+  if (key == pipeline::kPropertySystem) {
+    system = static_cast<System*>(const_cast<void*>(value));
+  } else if (key == pipeline::kPropertySilent) {
+    silent = valueOf<bool>(value);
+  } else if (key == pipeline::kPropertyJob) {
+    job = static_cast<AbstractJob*>(const_cast<void*>(value));
+  } else if (key == pipeline::kPropertyDeltaMinus) {
+    deltaMinus = valueOf<double>(value);
+  } else if (key == pipeline::kPropertyDeltaPlus) {
+    deltaPlus = valueOf<double>(value);
+  } else if (key == pipeline::kPropertyAlpha) {
+    alpha = valueOf<double>(value);
+  } else if (key == pipeline::kPropertyBeta) {
+    beta = valueOf<double>(value);
+  } else if (key == pipeline::kPropertyRatioU0) {
+    u0 = valueOf<double>(value);
+  } else if (key == pipeline::kPropertyRatioU1) {
+    u1 = valueOf<double>(value);
+  } else if (key == pipeline::kPropertyHistoWidth) {
+    bucketWidth = valueOf<double>(value);
+  } else if (key == pipeline::kPropertyHistoBars) {
+    bucketCount = valueOf<int32_t>(value);
+  } else if (key == pipeline::kPropertyFeedback) {
+    feedback = static_cast<std::string*>(const_cast<void*>(value));
+  } else if (key == pipeline::kPropertyCmpParam) {
+    parametric = valueOf<bool>(value);
+  }
+  members.setProperty(key, value);
+}
+
+void ProbaCompareChecker::prepare() {
+  entry = silent ? static_cast<pipeline::Sink<ConcreteState>*>(delay) : progress;
+  progress->connect(delay);
+  delay->connect(transitions);
+  transitions->connect(query);
+  transitions->validSamples = &delay->validSamples();
+  timeClock.acquire(*system);
+  system->resetStatistics();
+  members.prepare();
+}
+
+void ProbaCompareChecker::cleanup() {
+  timeClock.release();
+  members.cleanup();
+}
+
+// The clocks of clock bounds are the job's last pairs: the second probability's last, the first's
+// before it when both have one.
+void ProbaCompareChecker::readProbabilities() {
+  const uint64_t count = job->getExpressionCount();
+  const bool secondClock = job->secondBoundKind == 2;
+  ObjectRef<Expression> secondBoundClock = secondClock ? job->getExpression(count - 1) : nullptr;
+  ObjectRef<Expression> firstBoundClock =
+      job->boundKind == 2 ? job->getExpression(count - (secondClock ? 2 : 1)) : nullptr;
+  first.bound.setBound(job->boundKind, job->bound, firstBoundClock);
+  second.bound.setBound(job->secondBoundKind, job->secondBound, secondBoundClock);
+  first.box = job->firstPathOperator == QELT::BOX;
+  second.box = job->secondPathOperator == QELT::BOX;
+  first.query = job->getExpression(0);
+  second.query = job->getExpression(1);
+}
+
+// One cut, or with the parametric option and comparable bounds a cut every `width` along them.
+std::vector<ProbaCompareChecker::Cut> ProbaCompareChecker::makeCuts(double& width) {
+  const BoundClock& a = first.bound;
+  const BoundClock& b = second.bound;
+  const bool comparable = a.getBound() == b.getBound() && a.timeBounded() == b.timeBounded();
+  int64_t n = 1;
+  width = 0;
+  if (parametric && comparable) {
+    if (bucketWidth > 0) {
+      width = bucketWidth;
+      n = static_cast<int64_t>(std::floor(a.getBound() / bucketWidth)) + 1;
+    } else {
+      if (bucketCount == 0) bucketCount = kDefaultCuts;
+      n = bucketCount;
+      width = static_cast<double>(a.getBound()) / static_cast<double>(n);
+    }
+  }
+  return std::vector<Cut>(static_cast<size_t>(std::max<int64_t>(n, 1)), Cut());
+}
+
+bool ProbaCompareChecker::put(ConcreteState* initial) {
+  const Tests tests(deltaMinus, deltaPlus, alpha, beta, u0, u1);
+  violation = false;
+  readProbabilities();
+  double width = 0;
+  std::vector<Cut> cuts = makeCuts(width);
+  for (Cut& cut : cuts) cut = tests.newCut();
+  RunStarter starter(*system);
+  int64_t runs = 0;
+  bool undecided = true;
+  while (undecided) {
+    Outcome x1;
+    Outcome x2;
+    if (!runOnce(*initial, starter, first, x1) || !runOnce(*initial, starter, second, x2)) {
+      bool verdict = false;
+      next->put(&verdict);
+      return verdict;
+    }
+    runs += 2;
+    undecided = false;
+    double at = 0;
+    for (Cut& cut : cuts) {
+      at += width;
+      if (!cut.open()) continue;
+      bool y1 = x1.success;
+      bool y2 = x2.success;
+      if (cuts.size() > 1) {
+        y1 = y1 && (first.box ? x1.end >= at : x1.end <= at);
+        y2 = y2 && (second.box ? x2.end >= at : x2.end <= at);
+      }
+      tests.feed(cut, y1, y2);
+      undecided = undecided || cut.open();
+    }
+  }
+  if (cuts.size() > 1) writeCurve(cuts, width);
+  bool verdict = cuts.back().state != kLess;
+  reportRunCount(feedback, runs);
+  next->put(&verdict);
+  return verdict;
+}
+
+bool ProbaCompareChecker::runOnce(const ConcreteState& initial, RunStarter& starter,
+                                  const Probability& p, Outcome& outcome) {
+  const BoundClock& bound = p.bound;
+  delay->setBoundClock(bound.timeBounded() ? bound.getBoundClock() : ObjectRef<Expression>());
+  delay->timeBounded = bound.timeBounded();
+  delay->runBound = bound.timeBounded() ? bound.getBound() : 0;
+  query->setProperty(pipeline::kPropertyExpression, p.query.get());
+  delay->setProperty(pipeline::kPropertyExpression, p.query.get());
+  deadlock = false;
+  steps = 0;
+  delay->resetSamples();
+  runOver = false;
+  satisfied = false;
+  ConcreteState& state = starter.start(initial);
+  query->put(&state);
+  zeno.reset();
+  uint64_t dynamicSeen = starter.dynamicCountAtStart();
+  while (!runOver && !deadlock && !bound.reached(state, steps)) {
+    if (bound.timeBounded() && !zeno.progressing([&] { return bound.measure(state, steps); })) {
+      reportZenoRun(feedback);
+      violation = true;
+      return false;
+    }
+    if (system->getDynamicProcesses().size() != dynamicSeen) {
+      dynamicSeen = system->getDynamicProcesses().size();
+      transitions->prepare();
+    }
+    entry->put(&state);
+    if (violation) return false;
+  }
+  outcome.end = bound.measure(state, steps);
+  bool reached = satisfied && !deadlock;
+  if (reached && bound.timeBounded()) reached = outcome.end <= bound.getBound() + kBoundTolerance;
+  outcome.success = p.box ? !reached : reached;
+  return true;
+}
+
+void ProbaCompareChecker::writeCurve(const std::vector<Cut>& cuts, double width) {
+  ComparisonCurve& curve = job->comparison;
+  curve.label = first.bound.timeBounded() ? "time" : "steps";
+  curve.values.clear();
+  for (const Cut& cut : cuts) {
+    curve.values.push_back(cut.state == kGreater ? 1.0 : cut.state == kLess ? 0.0 : 0.5);
+  }
+  curve.start = 0;
+  curve.count = cuts.size();
+  curve.width = width;
+  curve.end = static_cast<double>(curve.count) * width;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// ProbaMitl: the checker of the MITL queries, kind 45 ("Pr (a U[0;10] b)"). It estimates the
+// probability that a run satisfies the formula from a fixed number of independent runs,
+// N = ceil(ln(2 / alpha) / (2 epsilon^2)), so that the estimate lies within epsilon of the true
+// probability with confidence 1 - alpha (Chernoff-Hoeffding). Along each run `ConcreteMitlQuery`
+// rewrites the formula once per observed state (the initial state and each state after a
+// transition, each with the model time spent in it) until the run decides it; a run that ends
+// undecided counts as not satisfied.
+//
+// Invariant: the job's probability is satisfied runs / N and its samples hold the times at which
+// satisfied runs were decided; an experiment cut short by a model-sanity report or a Zeno run
+// pushes false and is not concluded.
+//
+//   std::unique_ptr<StatisticalChecker> checker = ProbaMitl::create(registry);
+//   checker->connect(&stop);
+//   checker->setProperty(pipeline::kPropertyJob, &job);   // ... alpha, epsilon and the others
+//   checker->prepare();
+//   checker->put(initial);                                // job.probability = the estimate
+//   checker->cleanup();
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "checker/abstract_job.h"
+#include "checker/job_progress_filter.h"
+#include "checker/statistical_checker.h"
+#include "model/concrete_state.h"
+#include "model/mitl_expr.h"
+#include "model/system.h"
+#include "smc/concrete_delay.h"
+#include "smc/concrete_trans.h"
+#include "smc/mitl_rewriting.h"
+#include "smc/stochastic_run.h"
+
+class FilterConfiguration;
+
+// The end of an MITL run's pipeline: each state it receives closes the previous observed state,
+// over which the pending formula is rewritten with the delay spent there.
+class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
+ public:
+  // Takes "verifier:EXPRESSION" as the current formula.
+  void setProperty(const char* key, const void* value) override;
+  // Starts a run: `formula` is pending and `state` the first observed state.
+  void begin(const ObjectRef<MitlExpr>& formula, const ConcreteState& state);
+  // One rewriting step; raises the decided flag (and the satisfied flag when the formula became
+  // true). Returns the satisfied flag. CannotEvaluateExpression from an atom passes through.
+  bool put(ConcreteState* state) override;
+  // Forgets the measures of the run.
+  void clearMeasures();
+
+  const ObjectRef<MitlExpr>& getCurrent() const { return current; }
+  const ObjectRef<MitlExpr>& getDeepest() const { return deepest; }
+  const ObjectRef<MitlExpr>& getLargest() const { return largest; }
+
+  bool* decided = nullptr;      // not owned
+  bool* satisfied = nullptr;    // not owned
+  const double* delay = nullptr;  // not owned: the delay of the last step
+  bool measure = false;
+
+ private:
+  void remember(const ConcreteState& state);
+  void recordMeasures();
+
+  ObjectRef<MitlExpr> current;
+  ObjectRef<MitlExpr> deepest;
+  ObjectRef<MitlExpr> largest;
+  DepthCalculator depthCalculator;
+  TermCalculator termCalculator;
+  int32_t largestDepth = 0;
+  int32_t mostTerminals = 0;
+  bool depthSeen = false;
+  bool terminalsSeen = false;
+  Alterator alterator;
+  std::unique_ptr<ConcreteState> previous;
+};
+
+class ProbaMitl : public StatisticalChecker {
+ public:
+  // Steps without the time clock passing one time unit after which a run counts as Zeno.
+  static constexpr int64_t kGuardSteps = 100000;
+
+  // The registry is not read.
+  static std::unique_ptr<StatisticalChecker> create(FilterConfiguration& registry);
+  // N for the given confidence parameter and half-width.
+  static int64_t plannedRuns(double alpha, double epsilon);
+
+  ProbaMitl();
+  ~ProbaMitl() override;
+  ProbaMitl(const ProbaMitl&) = delete;
+  ProbaMitl& operator=(const ProbaMitl&) = delete;
+
+  // Takes the run's system, job (whose first expression is the formula), alpha, epsilon, the
+  // histogram settings and the message text, then hands every key to the stages.
+  void setProperty(const char* key, const void* value) override;
+  // Wires the stages and adds the time clock, which cleanup removes again.
+  void prepare() override;
+  void cleanup() override;
+  // The whole experiment; evaluation errors of the model pass through.
+  bool put(ConcreteState* initial) override;
+  bool concluded() const override { return !violation; }
+
+  const ConcreteMitlQuery& getSink() const { return *sink; }
+
+ private:
+  // One run; false when a Zeno run abandoned the experiment. `decidedAt` is the time of the
+  // observed state whose rewriting decided the formula.
+  bool runOnce(const ConcreteState& initial, RunStarter& starter, double& decidedAt);
+  double time(const ConcreteState& state) const;
+
+  ConcreteDelay* delay;                        // owned by the collection
+  ConcreteTrans* transitions;                  // owned by the collection
+  JobProgressFilter<ConcreteState>* progress;  // owned by the collection
+  ConcreteMitlQuery* sink;                     // owned by the collection
+  pipeline::Sink<ConcreteState>* entry = nullptr;
+  TimeClockScope timeClock;
+
+  System* system = nullptr;         // not owned
+  AbstractJob* job = nullptr;       // not owned
+  std::string* feedback = nullptr;  // not owned
+  ObjectRef<MitlExpr> formula;
+  bool silent = true;
+  bool violation = false;
+  bool deadlock = false;
+  bool stopFlag = false;
+  bool decided = false;
+  bool satisfied = false;
+  double bucketWidth = 0;
+  int32_t bucketCount = 0;
+  double epsilon = 0;
+  double alpha = 0;
+  double stepDelay = 0;
+  int64_t steps = 0;
+  uint64_t dynamicSeen = 0;
+};

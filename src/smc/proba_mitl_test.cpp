@@ -1,0 +1,141 @@
+#include "smc/proba_mitl.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "model/variable.h"
+#include "smc/statistical_test_support.h"
+
+namespace {
+
+using smc_test::QueryJob;
+using smc_test::StatisticalSession;
+
+// Leaves "wait" at a time uniform on [2, 10].
+const char* const kUniform = R"(
+clock x;
+process P() { state wait { x <= 10 }, done; init wait;
+  trans wait -> done { guard x >= 2; }; }
+system P;
+)";
+
+// Leaves "wait" after a delay exponential with rate 3.
+const char* const kExponential = R"(
+process P() { state wait[3], done; init wait;
+  trans wait -> done { }; }
+system P;
+)";
+
+// Nothing ever happens: the only delay is infinite.
+const char* const kStill = R"(
+process P() { state wait; init wait; }
+system P;
+)";
+
+// Time never advances: the committed location loops for ever.
+const char* const kZeno = R"(
+int n;
+process P() { state loop; commit loop; init loop;
+  trans loop -> loop { assign n = 1 - n; }; }
+system P;
+)";
+
+TEST(ProbaMitl, RunCountFollowsTheHoeffdingBound) {
+  EXPECT_EQ(ProbaMitl::plannedRuns(0.05, 0.05), 738);
+  EXPECT_EQ(ProbaMitl::plannedRuns(0.05, 0.01), 18445);
+  EXPECT_EQ(ProbaMitl::plannedRuns(0.01, 0.05), 1060);
+}
+
+TEST(ProbaMitl, EstimatesHoldTheClosedFormWithinEpsilonAfterExactlyNRuns) {
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* query;
+    double probability;
+  };
+  // Each probability from the delay's distribution: uniform on [2, 10], or exponential of rate 3.
+  const Case cases[] = {
+      {"eventually within 6", kUniform, "Pr (<>[0;6] P.done)", 0.5},
+      {"until within 3", kUniform, "Pr ((P.wait) U[0;3] (P.done))", 0.125},
+      {"until with a window that opens at 4", kUniform, "Pr ((P.wait) U[4;20] (P.done))", 0.75},
+      {"globally until 4", kUniform, "Pr ([][0;4] P.wait)", 0.75},
+      {"exponential within 1", kExponential, "Pr (<>[0;1] P.done)", 1 - std::exp(-3.0)},
+  };
+  // With alpha = 0.001 a case misses its value by more than epsilon once in a thousand seeds.
+  VerifierOptions options;
+  options.alpha = 0.001;
+  options.epsilon = 0.04;
+  const int64_t n = ProbaMitl::plannedRuns(options.alpha, options.epsilon);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatisticalSession session(c.model, options);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(session.runs(), n);
+    EXPECT_NEAR(job->probability, c.probability, options.epsilon);
+    // Every satisfied run left its decision time; all runs count as the sample's total.
+    EXPECT_EQ(job->samples.getTotalRuns(), static_cast<uint64_t>(n));
+    EXPECT_NEAR(static_cast<double>(job->samples.getValueCount()) / static_cast<double>(n),
+                job->probability, 1e-12);
+    EXPECT_EQ(job->samples.getLabel(), "run duration in time");
+    EXPECT_EQ(session.checker->getSystem()->getTimeClock(), -1);
+  }
+}
+
+TEST(ProbaMitl, DecisionsOnTheInitialStateAndUndecidedRuns) {
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* query;
+    double probability;
+    bool samples;
+  };
+  const Case cases[] = {
+      {"an atom false initially", kUniform, "Pr (P.done)", 0, false},
+      {"an atom true initially", kUniform, "Pr (P.wait)", 1, true},
+      // The run never leaves wait; the window of done closes at once.
+      {"eventually on a run that cannot go on", kStill, "Pr (<>[0;5] !P.wait)", 0, false},
+  };
+  VerifierOptions options;
+  options.epsilon = 0.1;
+  const int64_t n = ProbaMitl::plannedRuns(options.alpha, options.epsilon);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatisticalSession session(c.model, options);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    EXPECT_EQ(job->status, JobStatus::kSatisfied);
+    EXPECT_EQ(job->probability, c.probability);
+    EXPECT_EQ(session.runs(), n);
+    if (c.samples) {
+      // Decided at the initial state, at time 0.
+      EXPECT_EQ(job->samples.getValueCount(), static_cast<uint64_t>(n));
+      EXPECT_EQ(job->samples.getMaximum(), 0);
+    } else {
+      EXPECT_EQ(job->samples.getLabel(), "values");
+      EXPECT_TRUE(job->samples.getBuckets().empty());
+    }
+  }
+}
+
+TEST(ProbaMitl, RecordsTheTimeOfTheStateThatDecided) {
+  // <>[0;20] done is decided when the run enters done: the sample is the leaving time, in [2, 10].
+  VerifierOptions options;
+  options.epsilon = 0.1;
+  StatisticalSession session(kUniform, options);
+  ObjectRef<QueryJob> job = session.run("Pr (<>[0;20] P.done)");
+  EXPECT_EQ(job->probability, 1);
+  EXPECT_GE(job->samples.getMinimum(), 2);
+  EXPECT_LE(job->samples.getMaximum(), 10);
+}
+
+TEST(ProbaMitl, ZenoRunIsAFailureWithTheReportAlone) {
+  StatisticalSession session(kZeno);
+  ObjectRef<QueryJob> job = session.run("Pr (<>[0;1] n == 5)");
+  EXPECT_EQ(job->status, JobStatus::kFailed);
+  EXPECT_EQ(session.checker->getMessage(), "Run exceeds 100000 steps: probably Zeno behavior.\n");
+  EXPECT_EQ(session.checker->getSystem()->getTimeClock(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#pragma once
+// ProbaSimulator: the checker of the simulation queries, kinds 13 and 14 ("simulate 10 [<=100]
+// {x, n}", with ": p" an accepting predicate). It makes the asked number of stochastic runs, each
+// bounded in steps, model time or a clock's value, and records the observed expressions along
+// every run as trajectories in the job (SimulationTrajectories). `PostDelay` samples them after
+// every delay, the simulator before every step, so a value that jumps at a transition is drawn as
+// a vertical segment.
+//
+// With a predicate a run is kept only when the predicate became true in it, and the experiment
+// stops early once the accepted-run limit (when not 0) is reached. Invariant: each series ends
+// with one trajectory per kept run; the verdict is true when at least one run was kept and no
+// model-sanity report or Zeno run ended the experiment. After such a report the verdict is false,
+// the report stays the message, and the runs kept before it remain recorded.
+//
+//   std::unique_ptr<StatisticalChecker> checker = ProbaSimulator::create(registry);
+//   checker->connect(&stop);
+//   checker->setProperty(pipeline::kPropertyJob, &job);   // ... and the other run properties
+//   checker->prepare();
+//   checker->put(initial);           // job.trajectories: one trajectory per series and kept run
+//   checker->cleanup();
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checker/abstract_job.h"
+#include "checker/job_progress_filter.h"
+#include "checker/simulation_trajectories.h"
+#include "checker/statistical_checker.h"
+#include "model/system.h"
+#include "smc/concrete_delay.h"
+#include "smc/concrete_sinks.h"
+#include "smc/concrete_trans.h"
+#include "smc/stochastic_run.h"
+
+class FilterConfiguration;
+
+// Samples every observed expression on the delayed state into the current trajectory, then passes
+// the successor on. The simulator sets the trajectory index, the pending samples and the
+// tolerance before each run.
+class PostDelay : public pipeline::AbstractFilter<ConcreteSuccessor, ConcreteSuccessor>,
+                  public BoundClock {
+ public:
+  // Takes only "verifier:JOB": the job's trajectories and run bound.
+  void setProperty(const char* key, const void* value) override;
+  bool put(ConcreteSuccessor* successor) override;
+
+  int64_t trajectoryIndex = 0;
+  const int64_t* steps = nullptr;               // not owned: the simulator's step counter
+  std::vector<PendingSample>* pending = nullptr;  // not owned: one per series
+  double tolerance = 0;
+
+ private:
+  SimulationTrajectories* trajectories = nullptr;  // not owned: the job's
+};
+
+class ProbaSimulator : public StatisticalChecker, public BoundClock {
+ public:
+  // The registry is not read.
+  static std::unique_ptr<StatisticalChecker> create(FilterConfiguration& registry);
+
+  ProbaSimulator();
+  ~ProbaSimulator() override;
+  ProbaSimulator(const ProbaSimulator&) = delete;
+  ProbaSimulator& operator=(const ProbaSimulator&) = delete;
+
+  // Takes the run's system, job, resolution and message text, then hands every key to the stages.
+  void setProperty(const char* key, const void* value) override;
+  // Wires the stages (the predicate's query sink ends the pipeline when there is a predicate) and
+  // adds the time clock, which cleanup removes again.
+  void prepare() override;
+  void cleanup() override;
+  // The whole experiment. CannotEvaluateExpression ("Overflow on observed variable" among them)
+  // passes through.
+  bool put(ConcreteState* initial) override;
+  // A report ends a simulation with the answer "not satisfied", not with a failure: the runs kept
+  // before it are still a result.
+  bool concluded() const override { return true; }
+
+ private:
+  enum class RunEnd { kDone, kExperimentOver };
+
+  void startExperiment();
+  RunEnd runOnce(const ConcreteState& initial, RunStarter& starter);
+  // Samples every series at x before a step.
+  void sample(ConcreteState& state, double x);
+  // Appends each series' dropped last sample, so every trajectory ends with the run's last sample.
+  void finishRun();
+  bool retainRun();
+  void cutTrajectories(int64_t count);
+
+  ConcreteDelay* delay;                        // owned by the collection
+  PostDelay* postDelay;                        // owned by the collection
+  ConcreteTrans* transitions;                  // owned by the collection
+  JobProgressFilter<ConcreteState>* progress;  // owned by the collection
+  SMCDummySink* dummy;                         // owned by the collection
+  ConcreteQuery* query;                        // owned by the collection
+  pipeline::Sink<ConcreteState>* entry = nullptr;
+  TimeClockScope timeClock;
+
+  System* system = nullptr;         // not owned
+  AbstractJob* job = nullptr;       // not owned
+  std::string* feedback = nullptr;  // not owned
+  bool silent = true;
+  bool violation = false;
+  bool deadlock = false;
+  bool stopFlag = false;
+  bool satisfied = false;
+  bool runOver = false;
+  int32_t resolution = 256;
+  int64_t steps = 0;
+  int64_t runsDone = 0;
+  int64_t keptRuns = 0;
+  std::vector<PendingSample> pending;
+  std::ofstream tailLog;
+  ZenoGuard zeno;
+};

@@ -1,0 +1,177 @@
+#include "smc/proba_simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "checker/start_state.h"
+#include "model/location.h"
+#include "model/process.h"
+#include "model/symbolic_state.h"
+#include "smc/statistical_test_support.h"
+
+namespace {
+
+using smc_test::QueryJob;
+using smc_test::StatisticalSession;
+
+// Leaves "wait" at a time uniform on [2, 10]; x is never reset, so it always equals model time.
+const char* const kUniform = R"(
+clock x;
+int n;
+process P() { state wait { x <= 10 }, done; init wait;
+  trans wait -> done { guard x >= 2; assign n = 1; }; }
+system P;
+)";
+
+// After one time unit a branch point sends the process on for ever, or into a loop in which time
+// never advances (weights 3 and 1).
+const char* const kSometimesZeno = R"(
+clock x;
+int n;
+process P() { state start { x <= 1 }, fine, loop; branch b; commit loop; init start;
+  trans start -> b { guard x >= 1; }, b -> fine [3], b -> loop [1],
+        loop -> loop { assign n = 1 - n; };
+  }
+system P;
+)";
+
+using Points = std::vector<std::pair<double, double>>;
+
+TEST(ProbaSimulator, TrajectoriesFollowTheModelWithinTheBound) {
+  StatisticalSession session(kUniform);
+  ObjectRef<QueryJob> job = session.run("simulate 25 [<=12] {x, n}");
+  EXPECT_EQ(job->status, JobStatus::kSatisfied);
+  const SimulationTrajectories& record = job->trajectories;
+  EXPECT_EQ(record.totalRuns, 25);
+  EXPECT_EQ(record.keptRuns, 25);
+  ASSERT_EQ(record.series.size(), 2u);
+  EXPECT_EQ(record.series[0].label, "x");
+  EXPECT_EQ(record.series[1].label, "n");
+  for (const SimulationSeries& series : record.series) {
+    SCOPED_TRACE(series.label);
+    ASSERT_EQ(series.trajectories.size(), 25u);
+    for (const Trajectory& t : series.trajectories) {
+      ASSERT_FALSE(t.points.empty());
+      EXPECT_EQ(t.points.front(), (std::pair<double, double>(0, 0)));
+      double previous = 0;
+      for (const auto& [time, value] : t.points) {
+        EXPECT_GE(time, previous);
+        // The delay that ends a run stops a little past the bound (0.1), where the last sample
+        // after it is taken.
+        EXPECT_LE(time, 12.1 + 1e-9);
+        previous = time;
+        if (series.label == "x") {
+          // The clock is model time.
+          EXPECT_NEAR(value, time, 1e-9);
+        } else {
+          // n becomes 1 only by the transition, which cannot fire before time 2.
+          EXPECT_TRUE(value == 0 || (value == 1 && time >= 2)) << time << " " << value;
+        }
+      }
+    }
+  }
+  // n jumps once in every run: the jump is a vertical segment at the transition's time.
+  for (const Trajectory& t : record.series[1].trajectories) {
+    ASSERT_GE(t.points.size(), 3u);
+    EXPECT_EQ(t.points[1].second, 0);
+    EXPECT_EQ(t.points[2].second, 1);
+    EXPECT_EQ(t.points[1].first, t.points[2].first);
+  }
+}
+
+TEST(ProbaSimulator, StepBoundedRunsTakeTheirStepsAsX) {
+  StatisticalSession session(kUniform);
+  ObjectRef<QueryJob> job = session.run("simulate 5 [#<=3] {n}");
+  for (const Trajectory& t : job->trajectories.series[0].trajectories) {
+    for (const auto& [step, value] : t.points) {
+      EXPECT_TRUE(step == 0 || step == 1) << step;
+      EXPECT_EQ(value, step);
+    }
+  }
+}
+
+TEST(ProbaSimulator, PredicateKeepsOnlyAcceptingRuns) {
+  struct Case {
+    const char* query;
+    int64_t total;
+    int64_t kept;
+    JobStatus status;
+    const char* message;
+  };
+  const Case cases[] = {
+      // Nothing is done by time 1: no run is kept.
+      {"simulate 10 [<=1] {x} : n == 1", 10, 0, JobStatus::kNotSatisfied,
+       "Tried 10 runs in total and found 0 accepting runs."},
+      // Every run is done by 12: the limit of 3 ends the experiment after the third.
+      {"simulate 100 [<=12] {x} : 3 : n == 1", 3, 3, JobStatus::kSatisfied,
+       "Tried 3 runs in total and found 3 accepting runs."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    StatisticalSession session(kUniform);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    EXPECT_EQ(job->status, c.status);
+    EXPECT_EQ(job->trajectories.totalRuns, c.total);
+    EXPECT_EQ(job->trajectories.keptRuns, c.kept);
+    EXPECT_EQ(job->trajectories.series[0].trajectories.size(), static_cast<size_t>(c.kept));
+    EXPECT_EQ(session.checker->getMessage(), c.message);
+  }
+}
+
+TEST(ProbaSimulator, ARunCutShortIsNotSatisfiedAndKeepsTheReport) {
+  // With this seed runs end normally before one falls into the loop: the kept runs stay recorded,
+  // but the answer is no success.
+  StatisticalSession session(kSometimesZeno);
+  ObjectRef<QueryJob> job = session.run("simulate 20 [<=5] {n} : x >= 3");
+  ASSERT_GT(job->trajectories.keptRuns, 0);
+  EXPECT_LT(job->trajectories.totalRuns, 20);
+  EXPECT_EQ(job->status, JobStatus::kNotSatisfied);
+  EXPECT_EQ(session.checker->getMessage(), "Run exceeds 100000 steps: probably Zeno behavior.\n");
+  EXPECT_EQ(job->trajectories.series[0].trajectories.size(),
+            static_cast<size_t>(job->trajectories.keptRuns));
+}
+
+TEST(ProbaSimulator, StartsFromAStateSentBeforeTheModelWasCompiledAgain) {
+  StatisticalSession session(kUniform);
+  // A state of the current System, with P already done, n = 1 and x in [4, 5].
+  System& before = *session.checker->getSystem();
+  SymbolicState* sent = before.makeInitialState(nullptr);
+  sent->setLocation(0, before.getProcess(0)->getLocations().at(1));
+  before.findVariable("n")->setValue(*sent, 1);
+  sent->zone.delay();
+  ASSERT_TRUE(sent->zone.constrainBound(1, 0, dbm_boundFromValue(5, true)));
+  ASSERT_TRUE(sent->zone.constrainBound(0, 1, dbm_boundFromValue(-4, true)));
+  auto start = std::make_unique<StartState>(StartState::capture(*sent, before));
+  sent->recycle();
+
+  ObjectRef<PropertyBuilder> builder = session.checker->createPropertyBuilder();
+  builder->parse("simulate 3 [<=10] {x, n}");
+  ObjectRef<QueryJob> job(new QueryJob(*builder->getProperties().front()));
+  job->startState = std::move(start);
+  session.checker->run(*job);
+  ASSERT_EQ(job->status, JobStatus::kSatisfied);
+  for (const Trajectory& t : job->trajectories.series[0].trajectories) {
+    EXPECT_GE(t.points.front().second, 4);
+    EXPECT_LE(t.points.front().second, 5);
+  }
+  for (const Trajectory& t : job->trajectories.series[1].trajectories) {
+    for (const auto& point : t.points) EXPECT_EQ(point.second, 1);
+  }
+}
+
+TEST(ProbaSimulator, RecordsASeriesPerObservedExpressionWithItsText) {
+  StatisticalSession session(kUniform);
+  ObjectRef<QueryJob> job = session.run("simulate 2 [<=3] {x * 2, n + 1, P.done}");
+  ASSERT_EQ(job->trajectories.series.size(), 3u);
+  EXPECT_EQ(job->trajectories.series[0].label, "x * 2");
+  EXPECT_TRUE(job->trajectories.series[0].clock == false);
+  EXPECT_EQ(job->trajectories.series[2].label, "P.done");
+  // A second run of the query compiles the list anew, without doubling it.
+  job = session.run("simulate 2 [<=3] {x}");
+  EXPECT_EQ(job->trajectories.series.size(), 1u);
+  EXPECT_TRUE(job->trajectories.series[0].clock);
+}
+
+}  // namespace
