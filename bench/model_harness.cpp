@@ -14,7 +14,8 @@
 // that is refused prints its problems and exits with status 1; bad usage exits with status 2.
 //
 // On exit, standard error gets "peak RSS KiB N": the high-water mark of this process's own
-// memory image (VmHWM). The parent cannot measure it: the resource usage of a child that was
+// memory image (VmHWM); after a search that kept a passed/waiting set also "bytes per stored
+// state N": the growth of that mark from just before the search, over the states stored. The parent cannot measure it: the resource usage of a child that was
 // spawned by a large parent (a Python harness) starts from the parent's peak, which the exec
 // carries over.
 
@@ -181,6 +182,8 @@ char statusLetter(JobStatus status) {
   return '?';
 }
 
+int64_t peakResidentKib();
+
 int check(QELT::TimedAutomataSystem& parsed, const Arguments& args) {
   const ObjectRef<ModelChecker> checker(new ModelChecker(&parsed, args.options));
   if (reportErrors(parsed)) return 1;
@@ -194,9 +197,14 @@ int check(QELT::TimedAutomataSystem& parsed, const Arguments& args) {
   const Property& property = *builder->getProperties().front();
   const ObjectRef<CountingJob> job(
       new CountingJob({property.line, property.number, property.kind}, property.formula));
+  const int64_t peakBefore = peakResidentKib();
   checker->run(*job);
   if (reportErrors(parsed)) return 1;
   const std::optional<int64_t> stored = job->storedStates();
+  const int64_t peakAfter = peakResidentKib();
+  if (stored && *stored > 0 && peakBefore >= 0 && peakAfter >= 0) {
+    std::cerr << "bytes per stored state " << (peakAfter - peakBefore) * 1024 / *stored << '\n';
+  }
   const std::string message = oneLine(checker->getMessage());
   std::cout << statusLetter(job->status) << ' ' << job->exploredStates() << ' '
             << (stored ? std::to_string(*stored) : std::string("-"))

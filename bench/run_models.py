@@ -47,6 +47,7 @@ STATUS_LETTERS = set("TFMNE")
 HARNESS_OPTIONS = ("representation", "order", "extrapolation", "reuse", "trace", "reduction",
                    "hashsize")
 HARNESS_PEAK = re.compile(r"^peak RSS KiB (-?\d+)$", re.MULTILINE)
+HARNESS_PER_STATE = re.compile(r"^bytes per stored state (-?\d+)$", re.MULTILINE)
 
 
 class Row:
@@ -56,6 +57,7 @@ class Row:
         self.explored = self.stored = self.load = "-"
         self.seconds = None
         self.rss_kib = None
+        self.bytes_per_state = None
         self.failed = False
 
     def take_status(self, status):
@@ -100,6 +102,9 @@ def run_harness(args, module, n, kind, row):
     peak = HARNESS_PEAK.search(err)
     if peak and int(peak.group(1)) >= 0:
         row.rss_kib = int(peak.group(1))
+    per_state = HARNESS_PER_STATE.search(err)
+    if per_state:
+        row.bytes_per_state = int(per_state.group(1))
     fields = out.split(maxsplit=3)
     if process.returncode != 0 or len(fields) < 3:
         problem = (out.strip() or err.strip() or f"exit status {process.returncode}")
@@ -149,7 +154,7 @@ def run_one(args, family, n, kind):
 def columns(args):
     load = ("peak load",) if args.server else ()
     return ("model", "N", "query", "answer", "explored", "stored") + load + \
-        ("wall s", "peak RSS MiB")
+        ("wall s", "peak RSS MiB", "B/state")
 
 
 def cells(args, row):
@@ -158,8 +163,9 @@ def cells(args, row):
     answer = row.answer if not row.failed or row.answer.startswith("error") else \
         f"{row.answer} (expected {EXPECTED_ANSWER})"
     load = (row.load,) if args.server else ()
+    per_state = "-" if row.bytes_per_state is None else str(row.bytes_per_state)
     return (row.family, str(row.n), row.kind, answer, row.explored, row.stored) + load + \
-        (seconds, rss)
+        (seconds, rss, per_state)
 
 
 def print_row(values):

@@ -1,5 +1,6 @@
 #include "storage/css.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "base/data_allocator.h"
@@ -39,6 +40,7 @@ CSS::CSS(System& system, bool reduce)
   discrete_ = storage::DiscreteStorage::create(allocator.get(), 0,
                                                reduce ? kCompressIntegers : kCopyIntegers);
   zones_ = storage::ZoneStorage::create(allocator.get(), 0, reduce ? kMinDbm16 : kDbmCopy16);
+  groups_ = std::make_unique<storage::ZoneGroups>(allocator.get());
 }
 
 CSS::~CSS() {
@@ -122,6 +124,34 @@ void CSS::store(const Key& key, const dbm::dbm_t& zone, uint32_t owner, Node* no
   node->hash = entryHash(key);
   table_.insert(node);
   ++ownerCounters_[owner];
+  groups_->add(findGroup(key), node->hash, {sketchOf(zone), node});
+}
+
+dbm::ZoneSketch CSS::sketchOf(const dbm::dbm_t& zone) {
+  const uint32_t n = zone.getDimension();
+  if (sketchLayout_.dimension != n) sketchLayout_ = dbm_sketchLayout(n);
+  return dbm_sketch(zone.getMatrix(), sketchLayout_);
+}
+
+storage::ZoneGroups::Group* CSS::findGroup(const Key& key) {
+  SymbolicState& state = *key.state;
+  const auto processes = static_cast<uint32_t>(state.getProcessCount());
+  const Location* base = locationBase();
+  return groups_->find(entryHash(key), [&](const storage::ZoneGroups::Group& group) {
+    const Node* node = asNode(group.members()[0].entry);
+    return discrete_->equalsPointers(state.locationVector(), processes, base, node->locations) &&
+           discrete_->equalsInts(state.integerVector().cells, integerCount_, node->integers);
+  });
+}
+
+storage::ZoneGroups::Group* CSS::groupOf(const Node* node) {
+  storage::ZoneGroups::Group* group =
+      groups_->find(node->hash, [&](const storage::ZoneGroups::Group& g) {
+        const Node* first = asNode(g.members()[0].entry);
+        return first->locations == node->locations && first->integers == node->integers;
+      });
+  if (group == nullptr) throw Bug("Entry of the state store is in no group");
+  return group;
 }
 
 CSS::Iterator CSS::find(const Key& key, const OwnerSet& owners) {
@@ -205,11 +235,22 @@ void CSS::setOwner(Node* node, uint32_t owner) {
 
 void CSS::reassignOwners(const OwnerSet& owners, uint32_t owner) {
   if (owner != 0) checkOwner(owner);
+  // Removing entries one by one would search each one's group: take them all out at once.
+  if (owner == 0) {
+    groups_->eraseIf([&](const storage::ZoneGroups::Member& m) {
+      return owns(owners, asNode(m.entry)->owner());
+    });
+  }
   for (uint64_t b = 0; b < table_.bucketCount(); ++b) {
     for (IntrusiveHashTable::Element* e = table_.bucket(b); e != nullptr;) {
       Node* node = asNode(e);
       e = e->next;
-      if (owns(owners, node->owner())) setOwner(node, owner);
+      if (!owns(owners, node->owner())) continue;
+      if (owner == 0) {
+        detach(node);
+      } else {
+        setOwner(node, owner);
+      }
     }
   }
 }
@@ -224,6 +265,17 @@ void CSS::releaseParts(Node* node) {
 void CSS::remove(Node* node) {
   // A held node that was removed before is no longer in the table: its parts are released already.
   if (node->owner() == 0) return;
+  storage::ZoneGroups::Group* group = groupOf(node);
+  for (uint32_t i = group->size; i-- > 0;) {
+    if (group->members()[i].entry == node) {
+      groups_->erase(group, i);
+      break;
+    }
+  }
+  detach(node);
+}
+
+void CSS::detach(Node* node) {
   --ownerCounters_[node->owner()];
   table_.remove(node);
   releaseParts(node);
@@ -299,18 +351,45 @@ int32_t CSS::relateAndEliminate(dbm::fed_t& fed, int32_t criterion, const Node* 
 
 bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& eliminating,
                         const OwnerSet& relating, const OwnerSet& searched) {
+  storage::ZoneGroups::Group* group = findGroup(key);
+  if (group == nullptr) return false;
   const int32_t criterion = stateCriterion(*key.state);
-  Iterator iterator = find(key, searched);
-  while (iterator.node != nullptr) {
-    Node* node = iterator.node;
-    nextSameKey(iterator);  // first, since the node may be removed
+  sketchMembers(fed);
+  // Newest first, as the hash chains list them. Only member i is ever erased, which leaves the
+  // members below it in place; the group itself goes only with its last member, at i = 0.
+  for (uint32_t i = group->size; i-- > 0;) {
+    const storage::ZoneGroups::Member& member = group->members()[i];
+    Node* node = asNode(member.entry);
+    if (!owns(searched, node->owner()) || apartFromAll(member.sketch)) continue;
+    bool drop = false;
     if (owns(relating, node->owner())) {
       const int32_t g = relateAndEliminate(fed, criterion, node);
       if (g == 2) return true;
-      if (g == 1 && eliminating.count(node->owner()) != 0) remove(node);
-    } else if (relationWithNode(fed, criterion, node)) {
-      remove(node);
+      drop = g == 1 && eliminating.count(node->owner()) != 0;
+    } else {
+      drop = relationWithNode(fed, criterion, node);
+    }
+    if (fed.size() != memberSketches_.size()) sketchMembers(fed);
+    if (drop) {
+      groups_->erase(group, i);
+      detach(node);
     }
   }
   return false;
+}
+
+void CSS::sketchMembers(const dbm::fed_t& fed) {
+  memberSketches_.clear();
+  for (const dbm::MemberNode* m = fed.first(); m != nullptr; m = m->next) {
+    memberSketches_.push_back(sketchOf(m->dbm));
+  }
+}
+
+bool CSS::apartFromAll(const dbm::ZoneSketch& stored) const {
+  // An empty federation is covered by any entry it meets: it is apart from nothing.
+  if (memberSketches_.empty()) return false;
+  for (const dbm::ZoneSketch& sketch : memberSketches_) {
+    if (!dbm_sketchesApart(sketch, stored)) return false;
+  }
+  return true;
 }

@@ -8,7 +8,10 @@
 // to passed, or from list to list, by a change of owner instead of a copy. Entries of one discrete
 // part share one entry hash, found from the CSS::Key of a state; inclusion checks compare a new
 // federation with the zones stored for its discrete part, drop the members already covered and
-// delete stored entries the new zone covers. A smaller criterion is better: a stored entry covers
+// delete stored entries the new zone covers. Besides the hash chains, the entries of each discrete
+// part are listed in one array with a dbm::ZoneSketch of their zones, so that the inclusion check
+// walks contiguous memory and reads a stored zone only when the sketches cannot tell it apart
+// from the new one. A smaller criterion is better: a stored entry covers
 // a new zone only when its criterion is not larger than the new state's.
 //
 // Nodes are the callers' memory (malloc'd, usually with the caller's data behind the header).
@@ -24,15 +27,18 @@
 //   }
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "base/intrusive_hash_table.h"
 #include "base/object.h"
 #include "storage/discrete_storage.h"
+#include "storage/zone_groups.h"
 #include "storage/zone_storage.h"
 #include "zones/dbm_handle.h"
 #include "zones/fed.h"
+#include "zones/zone_sketch.h"
 
 class Location;
 class LocationTable;
@@ -150,6 +156,16 @@ class CSS : public base::Object {
   // The first node owned by a member of the set from `node` on, then from bucket `bucket` on.
   Node* firstOwned(Node* node, uint64_t bucket, const OwnerSet& owners) const;
   void releaseParts(Node* node);
+  // Unlinks the entry from the hash chains, releases its parts and frees it unless held; the
+  // entry has left its group already.
+  void detach(Node* node);
+
+  storage::ZoneGroups::Group* findGroup(const Key& key);
+  storage::ZoneGroups::Group* groupOf(const Node* node);
+  // True when the sketch is apart from the sketch of every member of the federation.
+  bool apartFromAll(const dbm::ZoneSketch& stored) const;
+  void sketchMembers(const dbm::fed_t& fed);
+  dbm::ZoneSketch sketchOf(const dbm::dbm_t& zone);
 
   uint32_t nextOwner_ = 1;
   uint32_t integerCount_;
@@ -160,4 +176,7 @@ class CSS : public base::Object {
   ObjectRef<storage::DiscreteStorage> discrete_;
   ObjectRef<storage::ZoneStorage> zones_;
   std::vector<Location*> locationScratch_;
+  std::unique_ptr<storage::ZoneGroups> groups_;
+  dbm::SketchLayout sketchLayout_;
+  std::vector<dbm::ZoneSketch> memberSketches_;  // of the federation being checked
 };
