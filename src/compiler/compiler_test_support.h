@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "compiler/compiler.h"
@@ -43,24 +44,30 @@ struct CompiledModel {
   // Compiles the expression as a query value and evaluates it on the state.
   int32_t value(const std::string& text) {
     ObjectRef<Expression> e = compiler->makeRuntimeExpression(parse(text));
-    return e->evaluate(*state);
+    return e->evaluate(initialState());
   }
   double doubleValue(const std::string& text) {
     ObjectRef<Expression> e = compiler->makeValueExpression(parse(text), true);
-    e->evaluate(*state);
+    e->evaluate(initialState());
     return state->doubleResult;
   }
   // Runs the expression for its effect (an update).
   void apply(const std::string& text) {
     ObjectRef<Expression> e = compiler->makeProgramExpression(parse(text));
-    e->evaluate(*state);
+    e->evaluate(initialState());
   }
   Variable* variable(const std::string& name) {
     Variable* v = compiler->getSystem().findVariable(name);
     if (v == nullptr) ADD_FAILURE() << "no variable " << name;
     return v;
   }
-  int32_t read(const std::string& name) { return variable(name)->getValue(*state); }
+  int32_t read(const std::string& name) { return variable(name)->getValue(initialState()); }
+  // The state made from the declarations; a model built without them has none, and the test
+  // must evaluate on the state of the system it compiled.
+  ConcreteState& initialState() {
+    if (state == nullptr) throw std::logic_error("the model was built without its declarations");
+    return *state;
+  }
   Symbol* node(const std::string& name) {
     QELT::symbol_t symbol;
     if (!parsed.getGlobalFrame().resolve(name, symbol)) return nullptr;

@@ -567,12 +567,16 @@ lSpawn : {
   if (n > sp - bottom - 1) throw Bug("Program: opSpawn without its arguments");
   if (compiler == nullptr) throw Bug("Program: no compiler to create dynamic processes");
   CONCRETE();
-  const std::vector<int32_t> arguments(sp - n, sp);
   const int64_t pcIndex = pc - codeBase;
   const int64_t spIndex = sp - intStack.data();
   const int64_t dspIndex = dsp - doubleStack.data();
-  enterNested();
-  sys.spawnProcess(t, arguments, *compiler, state);
+  {
+    // A block of its own: the computed jump of NEXT leaves a block without running destructors,
+    // which would leak the arguments on every spawn.
+    const std::vector<int32_t> arguments(sp - n, sp);
+    enterNested();
+    sys.spawnProcess(t, arguments, *compiler, state);
+  }
   reload(pcIndex, spIndex, dspIndex);
   NEXT;
 }

@@ -30,6 +30,8 @@ TEST(ProcessCompilation, ProcessSetsExpandIntoOneProcessPerParameterValue) {
   CompiledModel model(kDeclarations, false, kProcesses);
   ObjectRef<System> system = model.compiler->compile();
   ASSERT_EQ(system->getProcesses().size(), 3u);
+  // Channels are constants: the first channel's number needs no state.
+  const int32_t firstChannel = model.compiler->evaluate(model.parse("c[0]"));
   for (int32_t id = 0; id < 3; ++id) {
     SCOPED_TRACE(id);
     Process& process = *system->getProcesses()[static_cast<size_t>(id)];
@@ -42,10 +44,10 @@ TEST(ProcessCompilation, ProcessSetsExpandIntoOneProcessPerParameterValue) {
     const Edge& send = *process.getEdges()[0];
     EXPECT_EQ(send.getGuardText(), "x > 1 && n < 3");
     EXPECT_EQ(send.getUpdateText(), "n = id, x = 0");
-    const int32_t channel = model.value("c[0]") + id % 2;
+    const int32_t channel = firstChannel + id % 2;
     EXPECT_EQ(send.getChannels(), Edge::ChannelSet{channel});
     const Edge& receive = *process.getEdges()[1];
-    EXPECT_EQ(receive.getChannels(), Edge::ChannelSet{-model.value("c[0]")});
+    EXPECT_EQ(receive.getChannels(), Edge::ChannelSet{-firstChannel});
     EXPECT_EQ(receive.getGuardText(), "1");
     ASSERT_NE(system->findVariable(name + ".local"), nullptr);
   }
@@ -63,7 +65,7 @@ TEST(ProcessCompilation, ProcessSetsExpandIntoOneProcessPerParameterValue) {
   double clock = -1;
   state->getClock(1, clock);
   EXPECT_EQ(clock, 0.0);
-  EXPECT_EQ(send.getSync()->evaluate(*state), model.value("c[0]"));
+  EXPECT_EQ(send.getSync()->evaluate(*state), firstChannel);
   state->setClock(1, 6.0);
   EXPECT_FALSE(system->checkInvariants(*state, nullptr));
 }

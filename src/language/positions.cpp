@@ -1,6 +1,6 @@
 #include "language/positions.h"
 
-#include <iostream>
+#include <ostream>
 #include <stdexcept>
 
 namespace QELT {
@@ -29,12 +29,6 @@ const lineRecord& Positions::lookup(uint32_t position, uint32_t first, uint32_t 
     }
   }
   return records_[lo];
-}
-
-void Positions::dump() const {
-  for (const lineRecord& r : records_) {
-    std::cout << r.position << ' ' << r.offset << ' ' << r.line << ' ' << r.path << std::endl;
-  }
 }
 
 namespace {

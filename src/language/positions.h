@@ -38,8 +38,6 @@ class Positions {
   const lineRecord& find(uint32_t position) const;
   // The search step of find over the records [first, end); precondition: first < end <= size.
   const lineRecord& lookup(uint32_t position, uint32_t first, uint32_t end) const;
-  // Every record on standard output: "position offset line path", one per line.
-  void dump() const;
 
   size_t size() const { return records_.size(); }
 

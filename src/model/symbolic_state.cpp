@@ -32,7 +32,6 @@ void setExcludedClock(int32_t clock) { excludedClockIndex = clock; }
 int32_t excludedClock() { return excludedClockIndex; }
 
 void noOpStateHook(SymbolicState*) {}
-void noOpStateHook2(SymbolicState*, void*) {}
 
 // --- Construction and the pool -------------------------------------------------------------------
 

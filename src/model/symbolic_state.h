@@ -111,6 +111,5 @@ int32_t stateCriterion(SymbolicState& state);
 void setExcludedClock(int32_t clock);
 int32_t excludedClock();
 
-// Hooks that the pipeline and the passed lists call on each state; they do nothing.
+// A hook that the pipeline and the passed lists call on each state; it does nothing.
 void noOpStateHook(SymbolicState* state);
-void noOpStateHook2(SymbolicState* state, void* data);

@@ -14,14 +14,14 @@ bool CHPassedWaitingList::put(Successor* item) {
   bool covered = state->zone.isEmpty();
   if (node != nullptr && !covered) {
     switch (store->relateAndEliminate(state->zone, stateCriterion(*state), node)) {
-      case 1:
+      case CSS::Elimination::kCoversEntry:
         store->setOwner(node, 0);
         break;
-      case 0:
+      case CSS::Elimination::kSomeLeft:
         store->mergeHull(state->zone, node);
         store->setOwner(node, 0);
         break;
-      default:
+      case CSS::Elimination::kNothingLeft:
         covered = true;
         break;
     }

@@ -9,6 +9,7 @@
 #include "model/location.h"
 #include "model/symbolic_state.h"
 #include "model/system.h"
+#include "zones/fed_member_editor.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ void CSS::mergeHull(dbm::fed_t& fed, const Node* node) {
     fed.assignDbm(stored);
     return;
   }
-  zones_->addTo(fed.writableFirst()->dbm, node->zone);
+  zones_->addTo(dbm::detail::MemberEditor(fed).current(), node->zone);
 }
 
 bool CSS::relationWithNode(const dbm::fed_t& fed, int32_t criterion, const Node* node) {
@@ -319,34 +320,33 @@ bool CSS::relationWithNode(const dbm::fed_t& fed, int32_t criterion, const Node*
   return false;
 }
 
-int32_t CSS::relateAndEliminate(dbm::fed_t& fed, int32_t criterion, const Node* node) {
-  fed.makeUnique();
-  dbm::MemberNode** link = &fed.header()->first;
-  while (*link != nullptr) {
+CSS::Elimination CSS::relateAndEliminate(dbm::fed_t& fed, int32_t criterion, const Node* node) {
+  dbm::detail::MemberEditor members(fed);
+  while (!members.atEnd()) {
     bool drop = false;
-    switch (zones_->relation((*link)->dbm, node->zone)) {
+    switch (zones_->relation(members.current(), node->zone)) {
       case dbm::Different:
         break;
       case dbm::Superset:
-        if (node->criterion >= criterion) return 1;
+        if (node->criterion >= criterion) return Elimination::kCoversEntry;
         break;
       case dbm::Subset:
         drop = criterion >= node->criterion;
         break;
       case dbm::Equal:
-        if (criterion < node->criterion) return 1;
+        if (criterion < node->criterion) return Elimination::kCoversEntry;
         drop = true;
         break;
       default:
         throw Bug("Invalid relation in CSS::relateAndEliminate");
     }
     if (drop) {
-      dbm::fed_t::removeNodeAfter(link, fed.header());
+      members.drop();
     } else {
-      link = &(*link)->next;
+      members.keep();
     }
   }
-  return fed.isEmpty() ? 2 : 0;
+  return fed.isEmpty() ? Elimination::kNothingLeft : Elimination::kSomeLeft;
 }
 
 bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& eliminating,
@@ -363,9 +363,9 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
     if (!owns(searched, node->owner()) || apartFromAll(member.sketch)) continue;
     bool drop = false;
     if (owns(relating, node->owner())) {
-      const int32_t g = relateAndEliminate(fed, criterion, node);
-      if (g == 2) return true;
-      drop = g == 1 && eliminating.count(node->owner()) != 0;
+      const Elimination found = relateAndEliminate(fed, criterion, node);
+      if (found == Elimination::kNothingLeft) return true;
+      drop = found == Elimination::kCoversEntry && eliminating.count(node->owner()) != 0;
     } else {
       drop = relationWithNode(fed, criterion, node);
     }

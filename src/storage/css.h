@@ -129,9 +129,14 @@ class CSS : public base::Object {
   // True when the entry covers a member of the federation (its criterion is not larger than
   // `criterion` and the member lies within its zone).
   bool relationWithNode(const dbm::fed_t& fed, int32_t criterion, const Node* node);
-  // Drops from the federation the members the entry covers. 1: the new state covers the entry
-  // (answered at once); 2: nothing is left of the federation; 0 otherwise.
-  int32_t relateAndEliminate(dbm::fed_t& fed, int32_t criterion, const Node* node);
+  // What relateAndEliminate found.
+  enum class Elimination {
+    kSomeLeft,     // members are left and none covers the entry
+    kCoversEntry,  // a member covers the entry (answered at once, members may have gone)
+    kNothingLeft,  // the entry covered every member
+  };
+  // Drops from the federation the members the entry covers.
+  Elimination relateAndEliminate(dbm::fed_t& fed, int32_t criterion, const Node* node);
   // True when the searched entries cover the state of the key. Entries of relating owners remove
   // what they cover from the federation and are deleted, when their owner is eliminating, if the
   // new state covers them; entries of other searched owners are deleted when they cover a member.

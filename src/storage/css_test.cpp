@@ -248,10 +248,12 @@ TEST_P(CSSTest, EntryRelationsAgreeWithFederationRelations) {
     dbm::fed_t f = fedOf({incoming});
     EXPECT_EQ(css->relationWithNode(f, 0, nodes[0]),
               expected == dbm::Subset || expected == dbm::Equal);
-    const int32_t g = css->relateAndEliminate(f, 0, nodes[0]);
-    const int32_t wanted = expected == dbm::Superset ? 1 : expected == dbm::Different ? 0 : 2;
-    ASSERT_EQ(g, wanted) << round;
-    EXPECT_EQ(f.isEmpty(), g == 2);
+    const CSS::Elimination found = css->relateAndEliminate(f, 0, nodes[0]);
+    const CSS::Elimination wanted = expected == dbm::Superset    ? CSS::Elimination::kCoversEntry
+                                    : expected == dbm::Different ? CSS::Elimination::kSomeLeft
+                                                                 : CSS::Elimination::kNothingLeft;
+    ASSERT_EQ(found, wanted) << round;
+    EXPECT_EQ(f.isEmpty(), found == CSS::Elimination::kNothingLeft);
     letGo(nodes);
     css->setOwner(nodes[0], 0);
   }

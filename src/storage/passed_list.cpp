@@ -5,6 +5,7 @@
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
+#include "zones/fed_member_editor.h"
 
 pipeline::Sink<Successor>& PassedList::connectedSink() const {
   if (next == nullptr) throw Bug("Passed list used before it is connected");
@@ -79,13 +80,13 @@ bool CHPassedList::put(Successor* item) {
   CSS::Node* node = store->find(CSS::makeKey(*state), owners).node;
   if (node != nullptr) {
     switch (store->relateAndEliminate(state->zone, stateCriterion(*state), node)) {
-      case 0:
+      case CSS::Elimination::kSomeLeft:
         store->mergeHull(state->zone, node);
         break;
-      case 2:
+      case CSS::Elimination::kNothingLeft:
         guard.release();
         return drop(item);
-      default:
+      case CSS::Elimination::kCoversEntry:
         break;
     }
   }
@@ -103,14 +104,14 @@ void CHPassedList::add(SymbolicState* state) {
     // Related on a copy: a covered state stays with the caller holding its hull.
     dbm::fed_t hull = state->zone;
     switch (store->relateAndEliminate(hull, stateCriterion(*state), node)) {
-      case 1:
+      case CSS::Elimination::kCoversEntry:
         store->setOwner(node, 0);
         break;
-      case 0:
+      case CSS::Elimination::kSomeLeft:
         store->mergeHull(state->zone, node);
         store->setOwner(node, 0);
         break;
-      default:
+      case CSS::Elimination::kNothingLeft:
         return;  // covered
     }
   }
@@ -129,13 +130,12 @@ bool BitStatePassedList::put(Successor* item) {
   RecycleOnThrow guard(state);
   pipeline::Sink<Successor>& sink = connectedSink();
   const uint32_t discrete = BitTable::discreteHash(*state);
-  state->zone.makeUnique();
-  dbm::MemberNode** link = &state->zone.header()->first;
-  while (*link != nullptr) {
-    if (table.test(table.indexOf(discrete, (*link)->dbm))) {
-      dbm::fed_t::removeNodeAfter(link, state->zone.header());
+  dbm::detail::MemberEditor members(state->zone);
+  while (!members.atEnd()) {
+    if (table.test(table.indexOf(discrete, members.current()))) {
+      members.drop();
     } else {
-      link = &(*link)->next;
+      members.keep();
     }
   }
   guard.release();

@@ -116,10 +116,10 @@ bool CSSSweepLinePassedWaitingList::eliminate(SymbolicState& state, const CSS::K
   while (it.node != nullptr) {
     CSS::Node* node = it.node;
     store->nextSameKey(it);  // before the node may go
-    const int32_t relation = store->relateAndEliminate(state.zone, criterion, node);
-    if (relation == 2) return false;
-    if (relation == 0 && !hull) continue;
-    if (relation == 0) store->mergeHull(state.zone, node);
+    const CSS::Elimination found = store->relateAndEliminate(state.zone, criterion, node);
+    if (found == CSS::Elimination::kNothingLeft) return false;
+    if (found == CSS::Elimination::kSomeLeft && !hull) continue;
+    if (found == CSS::Elimination::kSomeLeft) store->mergeHull(state.zone, node);
     if (node->owner() == group.persistent) behind = true;
     store->setOwner(node, 0);
   }

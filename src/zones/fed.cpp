@@ -11,7 +11,6 @@
 namespace dbm {
 
 MemberNode* const fed_t::endMarker = nullptr;
-bool fed_t::strictMergeTest = true;
 
 // --- Records and pools ---------------------------------------------------------------------------
 

@@ -52,8 +52,6 @@ class fed_t {
  public:
   // Ends every member list.
   static MemberNode* const endMarker;
-  // Selects the stricter merge condition of reduce (and of mergeReduce in mode 0); true at start.
-  static bool strictMergeTest;
 
   // The empty federation of dimension n.
   explicit fed_t(uint32_t n = 1) : h_(newEmptyHeader(n)) {}
@@ -114,10 +112,8 @@ class fed_t {
   }
   // The member's matrix made private (copied when shared, unlinked when interned).
   static raw_bound_t* writableMember(MemberNode* node) { return node->dbm.getWritable(); }
-  static void setStrictMergeTest(bool strict) { strictMergeTest = strict; }
 
   // --- Construction, assignment and member transfer ----------------------------------------------
-  static fed_t fromDbm(const dbm_t& zone) { return fed_t(zone); }
   fed_t& assign(const fed_t& other);
   void assignDbm(const dbm_t& zone);
   void assignRaw(const raw_bound_t* matrix);
@@ -275,7 +271,10 @@ class fed_t {
   // Pairwise reduction of a private header: the first `skip` members count as reduced already.
   static void reduce(FedHeader* header, uint32_t n, uint64_t skip);
   // mode 0 as reduce, 1 merge when the other members cover the hull member-wise, >= 2 exactly.
-  static void mergeReduce(FedHeader* header, uint32_t n, uint64_t skip, int mode);
+  // In mode 0, strictMergeTest tries to merge only pairs that differ in at most two rows (the
+  // looser test tries every pair with one equal row).
+  static void mergeReduce(FedHeader* header, uint32_t n, uint64_t skip, int mode,
+                          bool strictMergeTest = true);
   // The same on this federation, made private first.
   void reduce(uint64_t skip = 0);
   void mergeReduce(uint64_t skip = 0, int mode = 1);

@@ -172,6 +172,12 @@ TEST(FedProperty, ReductionsKeepThePointsAndNeverAddMembers) {
       EXPECT_LE(reduced.size(), f.size());
       EXPECT_TRUE(sameSet(reduced, f));
     }
+    fed_t loose = f;
+    loose.makeUnique();
+    fed_t::mergeReduce(loose.header(), n, 0, 0, /*strictMergeTest=*/false);
+    expectWellFormed(loose);
+    EXPECT_LE(loose.size(), f.size());
+    EXPECT_TRUE(sameSet(loose, f));
     fed_t redundant = f;
     redundant.removeRedundantMembers();
     EXPECT_LE(redundant.size(), f.size());

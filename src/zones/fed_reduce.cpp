@@ -98,7 +98,7 @@ void fed_t::reduce(FedHeader* header, uint32_t n, uint64_t skip) {
   mergeReduce(header, n, skip, 0);
 }
 
-void fed_t::mergeReduce(FedHeader* h, uint32_t n, uint64_t skip, int mode) {
+void fed_t::mergeReduce(FedHeader* h, uint32_t n, uint64_t skip, int mode, bool strictMergeTest) {
   if (h->count < 2) return;
   MemberNode** pj = &h->first;
   for (uint64_t s = 0; s < skip; ++s) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "zones/dbm.h"
+#include "zones/fed_member_editor.h"
 #include "zones/fed_test_support.h"
 #include "zones/zone_print.h"
 
@@ -387,4 +388,32 @@ TEST(FedUnion, MovingBetweenHandlesOfOneHeaderKeepsTheSet) {
   EXPECT_TRUE(c.isEmpty());
   a.concatMove(a);
   EXPECT_EQ(a.size(), 2u);
+}
+
+TEST(FedMemberEditor, DropsInPlaceKeepsTheCountAndLeavesSharedCopiesAlone) {
+  const fed_t original = fedOf(2, {interval(0, 1), interval(3, 4), interval(6, 7), interval(9, 10)});
+  fed_t edited = original;
+  {
+    // The private copy lists the members in reverse order: every other one goes, from the first.
+    dbm::detail::MemberEditor members(edited);
+    for (int index = 0; !members.atEnd(); ++index) {
+      if (index % 2 == 0) {
+        members.drop();
+      } else {
+        members.keep();
+      }
+    }
+  }
+  EXPECT_EQ(text(edited), "(6<=x && x<=7) || (x<=1)");
+  EXPECT_EQ(edited.size(), 2u);
+  expectWellFormed(edited);
+  EXPECT_EQ(text(original), "(x<=1) || (3<=x && x<=4) || (6<=x && x<=7) || (9<=x && x<=10)");
+
+  dbm::detail::MemberEditor members(edited);
+  EXPECT_TRUE(members.current().constrainBound(1, 0, le(6)));
+  members.keep();
+  members.drop();
+  EXPECT_TRUE(members.atEnd());
+  EXPECT_EQ(text(edited), "(x==6)");
+  EXPECT_EQ(edited.size(), 1u);
 }
