@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/corpus_test_support.h"
 #include "checker/query_session_test_support.h"
 #include "model/exceptions.h"
 #include "model/location.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-using query_test::ModelText;
+using corpus_test::CorpusModel;
 using query_test::QueryJob;
 using query_test::Session;
 
@@ -123,9 +124,9 @@ std::vector<std::string> predicatesOf(System& system) {
 TEST(LivenessCrossCheck, EventuallyIsTheNegationOfPossiblyAlwaysNotOnEveryModel) {
   int checkedModels = 0;
   std::map<JobStatus, int> seen;
-  for (const ModelText& model : query_test::repositoryModels()) {
+  for (const CorpusModel& model : corpus_test::repositoryModels()) {
     SCOPED_TRACE(model.name);
-    std::unique_ptr<QELT::TimedAutomataSystem> probe = query_test::parseModel(model);
+    std::unique_ptr<QELT::TimedAutomataSystem> probe = corpus_test::parseModel(model);
     if (probe == nullptr) continue;
     std::vector<std::string> predicates;
     {
@@ -143,7 +144,7 @@ TEST(LivenessCrossCheck, EventuallyIsTheNegationOfPossiblyAlwaysNotOnEveryModel)
         VerifierOptions options;
         options.searchOrder = order;
         options.representation = representation;
-        Session session(query_test::parseModel(model), options);
+        Session session(corpus_test::parseModel(model), options);
         for (const std::string& p : predicates) {
           SCOPED_TRACE(p + ", order " + std::to_string(order) + ", representation " +
                        std::to_string(representation));

@@ -6,62 +6,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "language/typechecker/entry_points.h"
+#include "checker/query_session_test_support.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
 
 namespace {
 
-// A model with a clock difference in a guard and a non-zero clock assignment: no extrapolation is
-// exact for it.
-const char* const kCounter = R"(
-int[0,3] n = 0;
-clock x;
-process P() {
-  state idle { x <= 3 }, busy { x <= 2 }, done;
-  init idle;
-  trans idle -> busy { guard x >= 1; assign x = 0, n = n + 1; },
-        busy -> idle { guard n < 3; assign x = 0; },
-        busy -> done { guard n >= 3; };
-}
-system P;
-)";
-
-class QueryJob : public AbstractJob {
- public:
-  explicit QueryJob(const Property& property)
-      : AbstractJob({property.line, property.number, property.kind}, property.formula) {}
-  void resetLoadStatistic() override {}
-  void tick() override { ++ticks; }
-  void fail(const std::string& message) override { throw std::runtime_error(message); }
-
-  // Explored states, counted by the progress stage when progress is on.
-  int64_t ticks = 0;
-};
-
-struct Session {
-  explicit Session(const char* text, const VerifierOptions& options = VerifierOptions()) {
-    QELT::parseXTABuffer(text, &parsed, true);
-    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
-    checker = ObjectRef<ModelChecker>(new ModelChecker(&parsed, options));
-  }
-
-  // Parses one query and runs it; the job keeps the outcome.
-  ObjectRef<QueryJob> run(const std::string& query) {
-    ObjectRef<PropertyBuilder> builder = checker->createPropertyBuilder();
-    builder->parse(query.c_str());
-    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
-    EXPECT_EQ(builder->getProperties().size(), 1u) << query;
-    ObjectRef<QueryJob> job(new QueryJob(*builder->getProperties().front()));
-    checker->run(*job);
-    return job;
-  }
-
-  JobStatus status(const std::string& query) { return run(query)->status; }
-
-  QELT::TimedAutomataSystem parsed;
-  ObjectRef<ModelChecker> checker;
-};
+using query_test::kCounter;
+using query_test::QueryJob;
+using query_test::Session;
 
 TEST(ModelCheckerRun, ExactAnswersOfTheReachabilityFamily) {
   Session session(kCounter);
@@ -174,9 +127,9 @@ system P;
   reuse.reuse = true;
   Session session(text, reuse);
   EXPECT_EQ(session.status("E<> i == 3"), JobStatus::kFailed);
-  session.parsed.clearErrors();
+  session.parsed->clearErrors();
   EXPECT_EQ(session.status("A[] i <= 2"), JobStatus::kFailed);
-  session.parsed.clearErrors();
+  session.parsed->clearErrors();
   EXPECT_EQ(session.status("E<> i == 1"), JobStatus::kSatisfied);
 }
 

@@ -10,14 +10,13 @@
 #include "checker/run_sinks.h"
 #include "checker/search_test_support.h"
 #include "model/exceptions.h"
-#include "pipeline/property_keys.h"
-#include "storage/css.h"
 
 namespace {
 
 using search_test::CompiledNetwork;
+using search_test::kEveryExactOption;
 using search_test::SearchOptions;
-using search_test::TestJob;
+using search_test::ReachabilitySearch;
 
 // Two counters that step independently: 4 x 3 = 12 reachable states, a + b at most 5.
 const char* const kCounters = R"(
@@ -57,80 +56,12 @@ system P;
 )";
 constexpr int kJumpStates = 6 + 4 + 4;
 
-const SearchOptions kEveryOption[] = {
-    {"breadth first", 0, 0},
-    {"depth first", 0, 1},
-    {"random depth first through the sorting stage", 0, 2, true},
-    {"compact representation 1, depth first", 1, 1},
-    {"silent, breadth first", 0, 0, false, true},
-};
-
-// One reachability search over a registry configured by hand, as the model checker runs it.
-struct Search {
-  Search(CompiledNetwork& net, const SearchOptions& options, PropertyKind kind)
-      : net(net), job(new TestJob(kind)), css(new CSS(*net.system, false)) {
-    search_test::configureSearch(registry, options, *net.system);
-    filter.reset(ReachabilityFilter::create(registry));
-    stop = std::make_unique<StopSink>(filter.get(), nullptr);
-    silent = options.silent;
-  }
-
-  // The job's expressions: the condition, then the listed expressions of a sup or inf query.
-  void query(const std::string& condition, const std::vector<std::string>& listed = {}) {
-    job->clearExpressions();
-    job->addExpression(job->formula, net.expression(condition));
-    for (const std::string& text : listed) job->addExpression(job->formula, net.expression(text));
-  }
-
-  // Publishes the search options once (a later run reuses the exploration, as after a search
-  // preparation that could be reused), then the run's keys; prepares, feeds the initial state and
-  // cleans up. True when the stop sink keeps a state.
-  bool run(SupFeedbackEntry* feedback = nullptr) {
-    ObjectRef<Expression> condition = job->getExpression(0);
-    if (!published) {
-      filter->setProperty(pipeline::kPropertySystem, net.system.get());
-      filter->setProperty(pipeline::kPropertyColorStateSet, css.get());
-      filter->setProperty(pipeline::kPropertySpaceOpt, &reduction);
-      filter->setProperty(pipeline::kPropertySilent, &silent);
-      published = true;
-    }
-    filter->connect(stop.get());
-    filter->setProperty(pipeline::kPropertyJob, job.get());
-    filter->setProperty(pipeline::kPropertySupFeedback, feedback);
-    filter->setProperty(pipeline::kPropertyExpression, condition.get());
-    filter->prepare();
-    Successor initial{net.system->makeInitialState(nullptr), noTransition(), nullptr};
-    try {
-      filter->put(&initial);
-    } catch (...) {
-      filter->cleanup();
-      throw;
-    }
-    filter->cleanup();
-    return stop->getState() != nullptr;
-  }
-  bool run(const std::string& condition) {
-    query(condition);
-    return run();
-  }
-
-  CompiledNetwork& net;
-  FilterConfiguration registry;
-  ObjectRef<TestJob> job;
-  ObjectRef<CSS> css;
-  std::unique_ptr<ReachabilityFilter> filter;
-  std::unique_ptr<StopSink> stop;  // destroyed first: it returns its state before the lists die
-  int32_t reduction = 1;
-  bool silent = false;
-  bool published = false;
-};
-
 TEST(ReachabilityFilter, InitialStateSatisfyingTheQueryStopsBeforeAnyExpansion) {
-  for (const SearchOptions& options : kEveryOption) {
+  for (const SearchOptions& options : kEveryExactOption) {
     SCOPED_TRACE(options.name);
     CompiledNetwork net(kCounters);
     {
-      Search search(net, options, PropertyKind::kReach);
+      ReachabilitySearch search(net, options, PropertyKind::kReach);
       EXPECT_TRUE(search.run("a == 0 && b == 0"));
       EXPECT_EQ(search.job->ticks, 0);
       EXPECT_EQ(net.value("a", *search.stop->getState()), 0);
@@ -157,11 +88,11 @@ TEST(ReachabilityFilter, VerdictsAgreeAcrossSearchOptions) {
       {kTimed, "n == 2", false, kTimedStates},
   };
   for (const Case& c : cases) {
-    for (const SearchOptions& options : kEveryOption) {
+    for (const SearchOptions& options : kEveryExactOption) {
       SCOPED_TRACE(std::string(c.query) + ", " + options.name);
       CompiledNetwork net(c.model);
       {
-        Search search(net, options, PropertyKind::kReach);
+        ReachabilitySearch search(net, options, PropertyKind::kReach);
         EXPECT_EQ(search.run(c.query), c.reachable);
         const int expected = options.silent ? 0 : c.states;
         if (c.reachable) {
@@ -180,7 +111,7 @@ TEST(ReachabilityFilter, VerdictsAgreeAcrossSearchOptions) {
 // extrapolation stage, which would free the clock that b no longer reads).
 TEST(ReachabilityFilter, ReachedStateCarriesItsDelayedZone) {
   CompiledNetwork net(kTimed);
-  Search search(net, kEveryOption[0], PropertyKind::kReach);
+  ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
   search.registry.remove("extrapolation-filter");
   search.filter.reset(ReachabilityFilter::create(search.registry));
   search.stop = std::make_unique<StopSink>(search.filter.get(), nullptr);
@@ -198,14 +129,14 @@ TEST(ReachabilityFilter, ReachedStateCarriesItsDelayedZone) {
 // still flushes the rest of its batch after the stop (its order is drawn from lrand48: several
 // seeds vary where in the batch the witness lies).
 TEST(ReachabilitySup, StopsAtTheFirstStateReachingTheLimit) {
-  for (const SearchOptions& options : kEveryOption) {
+  for (const SearchOptions& options : kEveryExactOption) {
     if (options.silent) continue;
     for (long seed = 1; seed <= (options.sorting ? 16 : 1); ++seed) {
       SCOPED_TRACE(std::string(options.name) + ", seed " + std::to_string(seed));
       srand48(seed);
       CompiledNetwork net(kJumps);
       {
-        Search search(net, options, PropertyKind::kSup);
+        ReachabilitySearch search(net, options, PropertyKind::kSup);
         search.query("true", {"n"});
         SupFeedbackEntry feedback[] = {{0, 10, false}};
         EXPECT_TRUE(search.run(feedback));
@@ -238,7 +169,7 @@ TEST(ReachabilitySup, ExploresEverythingWhenTheLimitIsNeverReached) {
     SCOPED_TRACE(c.name);
     CompiledNetwork net(kJumps);
     {
-      Search search(net, kEveryOption[1], PropertyKind::kSup);
+      ReachabilitySearch search(net, kEveryExactOption[1], PropertyKind::kSup);
       search.query(c.condition, c.listed);
       std::vector<SupFeedbackEntry> feedback = c.initial;
       EXPECT_FALSE(search.run(feedback.data()));
@@ -256,7 +187,7 @@ TEST(ReachabilitySup, ExploresEverythingWhenTheLimitIsNeverReached) {
 
 TEST(ReachabilitySup, WithoutListStopsAtTheFirstStateSatisfyingTheCondition) {
   CompiledNetwork net(kJumps);
-  Search search(net, kEveryOption[0], PropertyKind::kSup);
+  ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kSup);
   search.query("m == 3");
   EXPECT_TRUE(search.run());
   EXPECT_EQ(net.value("m", *search.stop->getState()), 3);
@@ -286,7 +217,7 @@ system P;
     SCOPED_TRACE(c.condition);
     CompiledNetwork net(model);
     {
-      Search search(net, kEveryOption[0], PropertyKind::kInf);
+      ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kInf);
       search.query(c.condition, {"n"});
       SupFeedbackEntry feedback[] = {{0, 3, false}};
       EXPECT_EQ(search.run(feedback), c.stopped);
@@ -306,7 +237,7 @@ system P;
 TEST(ReachabilityFilter, MinCostSinkKeepsTheCheapestReachedState) {
   CompiledNetwork net(kCounters);
   {
-    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
     static CompiledNetwork* model = &net;
     CostFunction cost = [](SymbolicState* s) {
       return 10 - model->value("a", *s) - 2 * model->value("b", *s);
@@ -326,7 +257,7 @@ TEST(ReachabilityFilter, MinCostSinkKeepsTheCheapestReachedState) {
 TEST(ReachabilityFilter, ReusedExplorationIsReplayedBeforeAFreshSearch) {
   CompiledNetwork net(kCounters);
   {
-    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
     EXPECT_FALSE(search.run("a + b > 5"));
     EXPECT_EQ(search.job->ticks, kCounterStates);
     EXPECT_TRUE(search.run("a == 2 && b == 2"));
@@ -342,12 +273,12 @@ TEST(ReachabilityFilter, ReusedExplorationIsReplayedBeforeAFreshSearch) {
 TEST(ReachabilityFilter, EvaluationErrorsLeaveWithEveryStateReturned) {
   CompiledNetwork net(kCounters);
   {
-    Search search(net, kEveryOption[1], PropertyKind::kReach);
+    ReachabilitySearch search(net, kEveryExactOption[1], PropertyKind::kReach);
     EXPECT_THROW(search.run("10 / (2 - a) > 100"), CannotEvaluateExpression);
   }
   EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
   {
-    Search search(net, kEveryOption[1], PropertyKind::kSup);
+    ReachabilitySearch search(net, kEveryExactOption[1], PropertyKind::kSup);
     search.query("true", {"10 / (3 - b - a)"});
     SupFeedbackEntry feedback[] = {{0, 100, false}};
     EXPECT_THROW(search.run(feedback), CannotEvaluateExpression);
@@ -363,7 +294,7 @@ TEST(ReachabilityFilter, DumpsReachedStatesAndCostsOnRequest) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   {
-    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
     EXPECT_TRUE(search.run("n == 1"));
     static CompiledNetwork* model = &net;
     search.stop = std::make_unique<MinCostSink>(search.filter.get(), [](SymbolicState* s) {
@@ -385,7 +316,7 @@ TEST(ReachabilityFilter, DumpsReachedStatesAndCostsOnRequest) {
 
   testing::internal::CaptureStderr();
   {
-    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
     EXPECT_TRUE(search.run("n == 1"));
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing without the variable";
@@ -395,7 +326,7 @@ TEST(ReachabilityFilter, RefusesARegistryWithoutTransitionStageOrList) {
   CompiledNetwork net(kCounters);
   for (const char* missing : {"transition-filter", "passed-waiting-list"}) {
     SCOPED_TRACE(missing);
-    Search search(net, kEveryOption[0], PropertyKind::kReach);
+    ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
     search.registry.remove(missing);
     search.filter.reset(ReachabilityFilter::create(search.registry));
     search.stop = std::make_unique<StopSink>(search.filter.get(), nullptr);

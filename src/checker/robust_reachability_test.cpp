@@ -7,6 +7,7 @@
 #include <string>
 
 #include "checker/model_checker.h"
+#include "checker/query_session_test_support.h"
 #include "checker/run_sinks.h"
 #include "checker/search_test_support.h"
 #include "language/typechecker/entry_points.h"
@@ -16,6 +17,9 @@
 
 namespace {
 
+using query_test::kCounter;
+using query_test::QueryJob;
+using query_test::Session;
 using search_test::CompiledNetwork;
 using search_test::TestJob;
 
@@ -75,51 +79,6 @@ process P() {
 }
 system P;
 )";
-
-// No discrete state repeats (n only grows), so no cycle closes: robust answers are the exact ones.
-const char* const kCounter = R"(
-int[0,3] n = 0;
-clock x;
-process P() {
-  state idle { x <= 3 }, busy { x <= 2 }, done;
-  init idle;
-  trans idle -> busy { guard x >= 1; assign x = 0, n = n + 1; },
-        busy -> idle { guard n < 3; assign x = 0; },
-        busy -> done { guard n >= 3; };
-}
-system P;
-)";
-
-class QueryJob : public AbstractJob {
- public:
-  explicit QueryJob(const Property& property)
-      : AbstractJob({property.line, property.number, property.kind}, property.formula) {}
-  void resetLoadStatistic() override {}
-  void tick() override {}
-  void fail(const std::string& message) override { throw std::runtime_error(message); }
-};
-
-struct Session {
-  explicit Session(const char* text, const VerifierOptions& options = VerifierOptions()) {
-    QELT::parseXTABuffer(text, &parsed, true);
-    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
-    checker = ObjectRef<ModelChecker>(new ModelChecker(&parsed, options));
-  }
-
-  ObjectRef<QueryJob> run(const std::string& query) {
-    ObjectRef<PropertyBuilder> builder = checker->createPropertyBuilder();
-    builder->parse(query.c_str());
-    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
-    EXPECT_EQ(builder->getProperties().size(), 1u) << query;
-    ObjectRef<QueryJob> job(new QueryJob(*builder->getProperties().front()));
-    checker->run(*job);
-    return job;
-  }
-  JobStatus status(const std::string& query) { return run(query)->status; }
-
-  QELT::TimedAutomataSystem parsed;
-  ObjectRef<ModelChecker> checker;
-};
 
 struct Verdict {
   const char* query;
@@ -185,6 +144,8 @@ TEST(RobustReachability, VerdictsHoldUnderEveryExtrapolationAndRepresentation) {
   }
 }
 
+// No discrete state of kCounter repeats (n only grows), so no cycle closes: robust answers are the
+// exact ones.
 TEST(RobustReachability, WithoutCyclesTheAnswersAreTheExactOnes) {
   const char* const predicates[] = {
       "P.done",           "P.done and n == 2", "P.busy and x > 2",  "P.idle and x == 3",
@@ -228,13 +189,7 @@ struct RobustSearch {
     checker->connect(stop.get());
     checker->prepare();
     Successor initial{net.system->makeInitialState(nullptr), noTransition(), nullptr};
-    try {
-      checker->put(&initial);
-    } catch (...) {
-      checker->cleanup();
-      throw;
-    }
-    checker->cleanup();
+    search_test::putAndCleanUp(*checker, initial);
     return stop->getState() != nullptr;
   }
 

@@ -1,10 +1,13 @@
 #pragma once
-// Test support for the search tests: a model compiled from text, a job that counts its ticks, and
-// a registry set up as the model checker sets it up for a search (progress stage, passed/waiting
-// list of a chosen representation and order, optional random sorting stage).
+// Test support for the search tests: a model compiled from text, a job that counts its ticks, a
+// registry set up as the model checker sets it up for a search (progress stage, passed/waiting
+// list of a chosen representation and order, optional random sorting stage), the feeding of the
+// initial state that cleans the search up on every exit, and a reachability search run over such a
+// registry as the model checker runs it, under every exact search option.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "checker/filter_configuration.h"
 #include "checker/job_progress_filter.h"
 #include "checker/list_factories.h"
+#include "checker/reachability_filter.h"
+#include "checker/run_sinks.h"
 #include "compiler/compiler.h"
 #include "language/typechecker/entry_points.h"
 #include "model/channel_table.h"
@@ -20,7 +25,12 @@
 #include "model/symbolic_state.h"
 #include "model/system.h"
 #include "model/transition.h"
+#include "pipeline/pipeline.h"
+#include "pipeline/property_keys.h"
 #include "pipeline/sorting_filter.h"
+#include "pipeline/successor.h"
+#include "pipeline/trace_store.h"
+#include "storage/css.h"
 
 namespace search_test {
 
@@ -89,6 +99,17 @@ struct SearchOptions {
   bool silent = false;
 };
 
+// Feeds the initial successor to a prepared search and cleans the search up, also when it throws.
+inline void putAndCleanUp(pipeline::Sink<Successor>& search, Successor& initial) {
+  try {
+    search.put(&initial);
+  } catch (...) {
+    search.cleanup();
+    throw;
+  }
+  search.cleanup();
+}
+
 inline void configureSearch(FilterConfiguration& registry, const SearchOptions& options,
                             const System& system) {
   registry.set("progress-filter", createJobProgressFilter);
@@ -104,5 +125,79 @@ inline void configureSearch(FilterConfiguration& registry, const SearchOptions& 
     });
   }
 }
+
+// Every search option over the exact representations.
+inline const SearchOptions kEveryExactOption[] = {
+    {"breadth first", 0, 0},
+    {"depth first", 0, 1},
+    {"random depth first through the sorting stage", 0, 2, true},
+    {"compact representation 1, depth first", 1, 1},
+    {"silent, breadth first", 0, 0, false, true},
+};
+
+// Whether a search keeps the trace of each state it stores, and whether it confirms each reached
+// target by replaying its trace.
+enum class Traces { kNone, kStored, kChecked };
+
+// One reachability search over a registry configured by hand, as the model checker runs it. The
+// stop sink may be replaced (after the filter, when a test rebuilds it from a changed registry).
+struct ReachabilitySearch {
+  ReachabilitySearch(CompiledNetwork& net, const SearchOptions& options, PropertyKind kind,
+                     Traces traces = Traces::kNone)
+      : net(net), job(new TestJob(kind)), css(new CSS(*net.system, false)) {
+    configureSearch(registry, options, *net.system);
+    filter.reset(ReachabilityFilter::create(registry));
+    stop = std::make_unique<StopSink>(filter.get(), nullptr);
+    silent = options.silent;
+    if (traces != Traces::kNone) store = new MemoryTraceStore;
+    if (traces == Traces::kChecked) filter->setProperty(pipeline::kPropertyCheckTrace, nullptr);
+  }
+
+  // The job's expressions: the condition, then the listed expressions of a sup or inf query.
+  void query(const std::string& condition, const std::vector<std::string>& listed = {}) {
+    job->clearExpressions();
+    job->addExpression(job->formula, net.expression(condition));
+    for (const std::string& text : listed) job->addExpression(job->formula, net.expression(text));
+  }
+
+  // Publishes the search options once (a later run reuses the exploration, as after a search
+  // preparation that could be reused), then the run's keys; prepares, feeds the initial state and
+  // cleans up. True when the stop sink keeps a state.
+  bool run(SupFeedbackEntry* feedback = nullptr) {
+    ObjectRef<Expression> condition = job->getExpression(0);
+    if (!published) {
+      filter->setProperty(pipeline::kPropertySystem, net.system.get());
+      filter->setProperty(pipeline::kPropertyColorStateSet, css.get());
+      filter->setProperty(pipeline::kPropertySpaceOpt, &reduction);
+      filter->setProperty(pipeline::kPropertySilent, &silent);
+      if (store.get() != nullptr) filter->setProperty(pipeline::kPropertyTraceStore, store.get());
+      published = true;
+    }
+    filter->connect(stop.get());
+    filter->setProperty(pipeline::kPropertyJob, job.get());
+    filter->setProperty(pipeline::kPropertySupFeedback, feedback);
+    filter->setProperty(pipeline::kPropertyExpression, condition.get());
+    filter->prepare();
+    Successor initial{net.system->makeInitialState(nullptr), noTransition(), nullptr};
+    if (store.get() != nullptr) initial.state->traceNumber = store->add(noTransition(), -1);
+    putAndCleanUp(*filter, initial);
+    return stop->getState() != nullptr;
+  }
+  bool run(const std::string& condition) {
+    query(condition);
+    return run();
+  }
+
+  CompiledNetwork& net;
+  FilterConfiguration registry;
+  ObjectRef<TestJob> job;
+  ObjectRef<CSS> css;
+  ObjectRef<MemoryTraceStore> store;  // null unless traces are kept
+  std::unique_ptr<ReachabilityFilter> filter;
+  std::unique_ptr<StopSink> stop;  // destroyed first: it returns its state before the lists die
+  int32_t reduction = 1;
+  bool silent = false;
+  bool published = false;
+};
 
 }  // namespace search_test

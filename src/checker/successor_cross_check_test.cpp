@@ -19,19 +19,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "checker/corpus_test_support.h"
 #include "checker/model_checker.h"
-#include "language/typechecker/entry_points.h"
 #include "model/channel_table.h"
 #include "model/concrete_state.h"
 #include "model/edge.h"
@@ -47,8 +44,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr uint32_t kMaxClocks = 6;
 constexpr size_t kMaxSourcePoints = 20000;
 // The initial state is depth 0; its successors are sources too.
@@ -58,106 +53,10 @@ constexpr size_t kMaxSourcesPerModel = 120;
 constexpr int kReportedFailures = 4;
 constexpr double kSameDelay = 1e-9;
 
+using corpus_test::CorpusModel;
+
 using Point = std::vector<double>;  // index 0 is the reference clock, always 0
 using Transition = Edge* const*;    // interned, sender first, null-terminated
-
-// ------------------------------------------------------------------------------------------------
-// The corpus.
-
-struct ModelText {
-  std::string name;
-  std::string text;
-  bool xta = false;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<fs::path> filesIn(const fs::path& folder, const std::string& extension) {
-  std::vector<fs::path> files;
-  if (!fs::is_directory(folder)) return files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() == extension) {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// Every document of a protocol input sent with newXMLSystem3: the lines after the command up to
-// the line "." that ends it. A document cut off by the end of the input is left out.
-std::vector<std::string> sentDocuments(const std::string& input) {
-  std::vector<std::string> documents;
-  std::istringstream lines(input);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line != "newXMLSystem3") continue;
-    std::string document;
-    bool ended = false;
-    while (std::getline(lines, line)) {
-      if (line == ".") {
-        ended = true;
-        break;
-      }
-      document += line + "\n";
-    }
-    if (ended) documents.push_back(document);
-  }
-  return documents;
-}
-
-std::vector<ModelText> corpus() {
-  const fs::path root(KORVEL_SOURCE_ROOT);
-  std::vector<ModelText> models;
-  const fs::path testdata = root / "src/language/typechecker/testdata";
-  for (const fs::path& file : filesIn(testdata, ".xml")) {
-    models.push_back({file.filename().string(), readFile(file), false});
-  }
-  for (const fs::path& file : filesIn(testdata, ".xta")) {
-    models.push_back({file.filename().string(), readFile(file), true});
-  }
-  std::vector<fs::path> cases;
-  for (const fs::directory_entry& entry : fs::directory_iterator(root / "tests/e2e")) {
-    if (fs::is_regular_file(entry.path() / "input")) cases.push_back(entry.path());
-  }
-  std::sort(cases.begin(), cases.end());
-  for (const fs::path& folder : cases) {
-    const std::vector<std::string> documents = sentDocuments(readFile(folder / "input"));
-    for (size_t k = 0; k < documents.size(); ++k) {
-      models.push_back(
-          {"e2e/" + folder.filename().string() + "#" + std::to_string(k + 1), documents[k], false});
-    }
-  }
-  for (const fs::path& file : filesIn(root / "examples", ".xml")) {
-    models.push_back({"examples/" + file.filename().string(), readFile(file), false});
-  }
-  return models;
-}
-
-// Parsed and type checked; null when the model is refused, as the server refuses it. An .xta text
-// is read in the current syntax and, failing that, in the old one.
-std::unique_ptr<QELT::TimedAutomataSystem> parseModel(const ModelText& model) {
-  auto parsed = std::make_unique<QELT::TimedAutomataSystem>();
-  if (!model.xta) {
-    try {
-      const int result = QELT::parseXMLBuffer(model.text.c_str(), parsed.get(), true);
-      return result != 0 || parsed->hasErrors() ? nullptr : std::move(parsed);
-    } catch (const std::runtime_error&) {
-      return nullptr;  // not a well-formed document
-    }
-  }
-  for (const bool newSyntax : {true, false}) {
-    parsed = std::make_unique<QELT::TimedAutomataSystem>();
-    QELT::parseXTABuffer(model.text.c_str(), parsed.get(), newSyntax);
-    if (!parsed->hasErrors()) return parsed;
-  }
-  return nullptr;
-}
 
 // ------------------------------------------------------------------------------------------------
 // Grid points of zones.
@@ -698,9 +597,9 @@ SymbolicState* initialSymbolicState(System& system) {
 enum class Outcome { kRefused, kSkipped, kChecked };
 
 // Cross-checks one model; `reason` says why a model was skipped.
-Outcome crossCheck(const ModelText& model, std::string& reason) {
+Outcome crossCheck(const CorpusModel& model, std::string& reason) {
   // Refused by the type checker (the fault_* documents, the refused loads) or at compilation.
-  std::unique_ptr<QELT::TimedAutomataSystem> parsed = parseModel(model);
+  std::unique_ptr<QELT::TimedAutomataSystem> parsed = corpus_test::parseModel(model);
   if (parsed == nullptr) return Outcome::kRefused;
   ObjectRef<ModelChecker> checker(new ModelChecker(parsed.get(), VerifierOptions()));
   if (parsed->hasErrors() || checker->getSystem().get() == nullptr) return Outcome::kRefused;
@@ -727,7 +626,7 @@ Outcome crossCheck(const ModelText& model, std::string& reason) {
 
 TEST(SuccessorCrossCheck, SymbolicSuccessorsAgreeWithPointSemanticsOnEveryModel) {
   int checkedModels = 0;
-  for (const ModelText& model : corpus()) {
+  for (const CorpusModel& model : corpus_test::repositoryModels()) {
     SCOPED_TRACE(model.name);
     std::string reason;
     const Outcome outcome = crossCheck(model, reason);
@@ -745,7 +644,7 @@ TEST(SuccessorCrossCheck, SymbolicSuccessorsAgreeWithPointSemanticsOnEveryModel)
 // be taken; its runs reach sources with y - x beyond the model's constants); committed and urgent
 // locations with an urgent channel.
 TEST(SuccessorCrossCheck, SmallNetworksAgreeWithPointSemantics) {
-  const ModelText cases[] = {
+  const CorpusModel cases[] = {
       {"broadcast receivers with clock guards", R"(
 clock x, y;
 broadcast chan b;
@@ -757,7 +656,7 @@ process R() { state r0, r1; init r0;
 process T() { state t0 { x <= 4 }; init t0; trans t0 -> t0 { guard x <= 3; sync b?; }; }
 system S, R, T;
 )",
-       true},
+       true, {}},
       {"clock assignments, copies and differences", R"(
 clock x, y, z;
 int[0,3] n;
@@ -767,7 +666,7 @@ process P() { state a { x <= 3 }, b, c { z <= 4 }; init a;
         c -> a { guard z - x > 2; assign x = 1; }; }
 system P;
 )",
-       true},
+       true, {}},
       {"channel priorities with clock guards", R"(
 clock x, y;
 chan lo, hi;
@@ -780,7 +679,7 @@ process Q() { state q0; init q0;
   trans q0 -> q0 { sync lo?; assign y = 0; }, q0 -> q0 { sync hi?; }; }
 system P, Q;
 )",
-       true},
+       true, {}},
       {"committed and urgent locations", R"(
 clock x, y;
 urgent chan u;
@@ -792,9 +691,9 @@ process Q() { state q0, q1; urgent q1; init q0;
   trans q0 -> q1 { sync u?; }, q1 -> q0 { guard x > 2; }; }
 system P, Q;
 )",
-       true},
+       true, {}},
   };
-  for (const ModelText& model : cases) {
+  for (const CorpusModel& model : cases) {
     SCOPED_TRACE(model.name);
     std::string reason;
     EXPECT_EQ(crossCheck(model, reason), Outcome::kChecked) << reason;

@@ -3,25 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "checker/reachability_filter.h"
-#include "checker/run_sinks.h"
 #include "checker/search_test_support.h"
 #include "model/edge.h"
 #include "pipeline/delay_filter.h"
-#include "pipeline/property_keys.h"
 #include "pipeline/successor_filter.h"
 #include "pipeline/trace_store.h"
-#include "storage/css.h"
 
 namespace {
 
 using search_test::CompiledNetwork;
+using search_test::ReachabilitySearch;
 using search_test::SearchOptions;
-using search_test::TestJob;
+using search_test::Traces;
 
 using OwnedState = std::unique_ptr<SymbolicState, RecycleState>;
 
@@ -285,64 +283,14 @@ TEST(TraceGeneration, StepWithoutSuccessorIsRelaxedOrRefused) {
   EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
 }
 
-// A reachability search with a trace store, run as the model checker runs it; with check trace
-// every reached target is confirmed by replaying its trace.
-struct TracedSearch {
-  TracedSearch(CompiledNetwork& net, const SearchOptions& options, bool checkTrace)
-      : net(net), job(new TestJob(PropertyKind::kReach)), css(new CSS(*net.system, false)),
-        store(new MemoryTraceStore) {
-    search_test::configureSearch(registry, options, *net.system);
-    filter.reset(ReachabilityFilter::create(registry));
-    stop = std::make_unique<StopSink>(filter.get(), nullptr);
-    silent = options.silent;
-    if (checkTrace) filter->setProperty(pipeline::kPropertyCheckTrace, nullptr);
-  }
-
-  bool run(const std::string& query) {
-    job->clearExpressions();
-    job->addExpression(job->formula, net.expression(query));
-    ObjectRef<Expression> condition = job->getExpression(0);
-    filter->setProperty(pipeline::kPropertySystem, net.system.get());
-    filter->setProperty(pipeline::kPropertyColorStateSet, css.get());
-    filter->setProperty(pipeline::kPropertySpaceOpt, &reduction);
-    filter->setProperty(pipeline::kPropertySilent, &silent);
-    filter->setProperty(pipeline::kPropertyTraceStore, store.get());
-    filter->connect(stop.get());
-    filter->setProperty(pipeline::kPropertyJob, job.get());
-    filter->setProperty(pipeline::kPropertyExpression, condition.get());
-    filter->prepare();
-    Successor initial{net.system->makeInitialState(nullptr), noTransition(), nullptr};
-    initial.state->traceNumber = store->add(noTransition(), -1);
-    try {
-      filter->put(&initial);
-    } catch (...) {
-      filter->cleanup();
-      throw;
-    }
-    filter->cleanup();
-    return stop->getState() != nullptr;
-  }
-
-  CompiledNetwork& net;
-  FilterConfiguration registry;
-  ObjectRef<TestJob> job;
-  ObjectRef<CSS> css;
-  ObjectRef<MemoryTraceStore> store;
-  std::unique_ptr<ReachabilityFilter> filter;
-  std::unique_ptr<StopSink> stop;  // destroyed first: it returns its state before the lists die
-  int32_t reduction = 1;
-  bool silent = false;
-};
-
-const SearchOptions kEveryOption[] = {
-    {"breadth first", 0, 0},
-    {"depth first", 0, 1},
-    {"random depth first through the sorting stage", 0, 2, true},
-    {"compact representation 1, depth first", 1, 1},
-    {"silent, breadth first", 0, 0, false, true},
-    {"convex hulls, breadth first", 3, 0},
-    {"convex hulls, depth first", 3, 1},
-};
+// Every exact search option, and convex hulls in both orders.
+const std::vector<SearchOptions> kEveryOption = [] {
+  std::vector<SearchOptions> options(std::begin(search_test::kEveryExactOption),
+                                     std::end(search_test::kEveryExactOption));
+  options.push_back({"convex hulls, breadth first", 3, 0});
+  options.push_back({"convex hulls, depth first", 3, 1});
+  return options;
+}();
 
 // The successor of `state` by `step` from the successor and delay stages alone; empty when the
 // step cannot be taken.
@@ -385,7 +333,8 @@ TEST(TraceGeneration, TracesOfReachedStatesReplayUnderEverySearchOption) {
       SCOPED_TRACE(std::string(options.name) + ": " + query);
       CompiledNetwork net(kShuttle);
       {
-        TracedSearch search(net, options, options.representation == 3);
+        ReachabilitySearch search(net, options, PropertyKind::kReach,
+                                  options.representation == 3 ? Traces::kChecked : Traces::kStored);
         ASSERT_TRUE(search.run(query));
         ObjectRef<Trace> trace =
             search.store->createTraceFromRoot(search.stop->getState()->traceNumber);
@@ -453,7 +402,8 @@ system P;
       CompiledNetwork net(model);
       {
         SearchOptions options{"", c.representation, order};
-        TracedSearch search(net, options, c.checkTrace);
+        ReachabilitySearch search(net, options, PropertyKind::kReach,
+                                  c.checkTrace ? Traces::kChecked : Traces::kStored);
         EXPECT_EQ(search.run(c.query), c.reached);
       }
       EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);

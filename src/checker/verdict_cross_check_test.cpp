@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "checker/corpus_test_support.h"
 #include "checker/model_checker.h"
 #include "checker/property_builder.h"
-#include "checker/verdict_corpus.h"
 #include "language/typechecker/entry_points.h"
 #include "model/exceptions.h"
 #include "model/location.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-using verdict_corpus::CorpusModel;
+using corpus_test::CorpusModel;
 
 // More explored states than any corpus model has under an extrapolating search; a run without
 // extrapolation may not terminate and is stopped here, its answer ignored.
@@ -553,17 +553,17 @@ Tally crossCheckAll(const std::vector<CorpusModel>& models) {
 }
 
 TEST(VerdictCrossCheck, ModelsOfTheEndToEndTranscripts) {
-  const Tally tally = crossCheckAll(verdict_corpus::endToEndModels());
+  const Tally tally = crossCheckAll(corpus_test::endToEndModels());
   EXPECT_GE(tally.models, 4);
 }
 
 TEST(VerdictCrossCheck, TypeCheckerAndExampleModels) {
-  const Tally tally = crossCheckAll(verdict_corpus::typeCheckerAndExampleModels());
+  const Tally tally = crossCheckAll(corpus_test::typeCheckerAndExampleModels());
   EXPECT_GE(tally.models, 2);
 }
 
 TEST(VerdictCrossCheck, BenchFamiliesAtSmallSizes) {
-  const std::vector<CorpusModel> models = verdict_corpus::benchModels({2});
+  const std::vector<CorpusModel> models = corpus_test::benchModels({2});
   const Tally tally = crossCheckAll(models);
   EXPECT_EQ(tally.models, static_cast<int>(models.size()));
   EXPECT_GE(tally.models, 7);
