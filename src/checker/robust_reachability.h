@@ -14,7 +14,7 @@
 // Every state taken from the pool ends in the passed list's pool return, the stop stage, or back
 // in the pool, also when a stage throws (cleanup then empties the path and both stacks).
 //
-//   std::unique_ptr<RobustReachabilityChecker> robust = RobustReachabilityChecker::create(registry);
+//   auto robust = RobustReachabilityChecker::create(registry);   // a unique_ptr
 //   StopSink stop(robust.get(), nullptr);
 //   robust->connect(&stop);
 //   model.publishSearchOptions(*robust);   // and "verifier:JOB", "verifier:EXPRESSION"

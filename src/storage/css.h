@@ -15,9 +15,9 @@
 // a new zone only when its criterion is not larger than the new state's.
 //
 // Nodes are the callers' memory (from allocateNode, usually with the caller's data behind the
-// header), a NodePtr until store takes them. store sets the held bit; a removed node whose held bit is set keeps its memory (owner 0) for the
-// holder to free, any other removed node is freed at once. Destroying the CSS frees every node
-// still in its table.
+// header), held in a NodePtr until store takes them. store sets the held bit; a removed node whose
+// held bit is set keeps its memory (owner 0) for the holder to free, any other removed node is
+// freed at once. Destroying the CSS frees every node still in its table.
 //
 //   ObjectRef<CSS> css(new CSS(system, false));
 //   uint32_t passed = css->newOwner();
