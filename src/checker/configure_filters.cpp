@@ -1,6 +1,9 @@
 // The registry adapted to the model, the options and the job before a search.
 #include "checker/model_checker.h"
 
+#include <memory>
+#include <utility>
+
 #include "checker/job_progress_filter.h"
 #include "checker/list_factories.h"
 #include "model/exceptions.h"
@@ -18,7 +21,7 @@ namespace {
 constexpr int32_t kCspStyle = 2;
 
 template <class Stage>
-pipeline::Connectable* build(FilterConfiguration&) {
+std::unique_ptr<pipeline::Connectable> build(FilterConfiguration&) {
   return Stage::create();
 }
 
@@ -28,11 +31,11 @@ bool isLivenessKind(PropertyKind kind) {
 }
 
 FilterConfiguration::Factory livenessTransitions(bool priorities, bool broadcast) {
-  return [priorities, broadcast](FilterConfiguration& registry) -> pipeline::Connectable* {
-    std::unique_ptr<pipeline::Connectable> inner(registry.create("transition-filter"));
-    auto* transitions = dynamic_cast<pipeline::Filter<SymbolicState, Successor>*>(inner.get());
-    if (transitions != nullptr) inner.release();
-    return SpecialLivenessTransitionFilter::create(priorities, broadcast, transitions);
+  return [priorities, broadcast](FilterConfiguration& registry) {
+    // A stage of another kind is dropped: the filter then emits nothing.
+    auto transitions = pipeline::stageAs<SpecialLivenessTransitionFilter::Transitions>(
+        registry.create("transition-filter"));
+    return SpecialLivenessTransitionFilter::create(priorities, broadcast, std::move(transitions));
   };
 }
 

@@ -1,6 +1,7 @@
 #include "checker/deadlock_expr.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "model/exceptions.h"
 #include "model/public_state.h"
@@ -14,10 +15,9 @@ namespace {
 template <class F>
 DeadlockHelper* wire(pipeline::ConnectableCollection& stages, FilterConfiguration& registry,
                      System* system, F resultSink) {
-  auto* helper = new DeadlockHelper(registry);
-  stages.add(helper);
-  auto* sink = new pipeline::FunctionToSinkAdapter<F, dbm::fed_t>(resultSink);
-  stages.add(sink);
+  auto* helper = stages.add(std::make_unique<DeadlockHelper>(registry));
+  auto* sink =
+      stages.add(std::make_unique<pipeline::FunctionToSinkAdapter<F, dbm::fed_t>>(resultSink));
   helper->connect(sink);
   stages.setProperty(pipeline::kPropertySystem, system);
   stages.prepare();

@@ -1,5 +1,9 @@
 #include "checker/deadlock_helper.h"
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "model/edge.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
@@ -9,17 +13,14 @@
 namespace {
 
 template <class Stage>
-Stage* createStage(FilterConfiguration& registry, const char* name, bool required) {
-  pipeline::Connectable* created = registry.create(name);
+std::unique_ptr<Stage> createStage(FilterConfiguration& registry, const char* name, bool required) {
+  std::unique_ptr<pipeline::Connectable> created = registry.create(name);
   if (created == nullptr) {
     if (required) throw Bug(std::string("The deadlock predicate needs the stage ") + name);
     return nullptr;
   }
-  auto* stage = dynamic_cast<Stage*>(created);
-  if (stage == nullptr) {
-    delete created;
-    throw Bug(std::string("The stage ") + name + " has the wrong item types");
-  }
+  std::unique_ptr<Stage> stage = pipeline::stageAs<Stage>(std::move(created));
+  if (stage == nullptr) throw Bug(std::string("The stage ") + name + " has the wrong item types");
   return stage;
 }
 
@@ -39,23 +40,22 @@ bool recycleItem(Successor* successor) {
 }  // namespace
 
 DeadlockHelper::DeadlockHelper(FilterConfiguration& registry) {
-  transitionStage =
-      createStage<pipeline::Filter<SymbolicState, Successor>>(registry, "transition-filter", true);
-  members.add(transitionStage);
-  auto* successorStage =
-      createStage<pipeline::Filter<Successor, Successor>>(registry, "successor-filter", false);
-  members.add(successorStage);
-  copyStage = createStage<pipeline::Filter<Successor, Successor>>(registry, "copy-filter", true);
-  members.add(copyStage);
+  using SuccessorStage = pipeline::Filter<Successor, Successor>;
+  transitionStage = members.add(createStage<pipeline::Filter<SymbolicState, Successor>>(
+      registry, "transition-filter", true));
+  SuccessorStage* successorStage =
+      members.add(createStage<SuccessorStage>(registry, "successor-filter", false));
+  copyStage = members.add(createStage<SuccessorStage>(registry, "copy-filter", true));
 
   auto collect = [this](Successor* s) { return collectTransition(s); };
   auto emit = [this](Successor* s) { return emitEnabledPart(s); };
-  auto* collector = new pipeline::FunctionToSinkAdapter<decltype(collect), Successor>(collect);
-  auto* emitter = new pipeline::FunctionToSinkAdapter<decltype(emit), Successor>(emit);
-  members.add(collector);
-  members.add(emitter);
-  discard = new pipeline::FunctionToSinkAdapter<decltype(&recycleItem), Successor>(recycleItem);
-  members.add(discard);
+  auto* collector = members.add(
+      std::make_unique<pipeline::FunctionToSinkAdapter<decltype(collect), Successor>>(collect));
+  auto* emitter = members.add(
+      std::make_unique<pipeline::FunctionToSinkAdapter<decltype(emit), Successor>>(emit));
+  discard = members.add(
+      std::make_unique<pipeline::FunctionToSinkAdapter<decltype(&recycleItem), Successor>>(
+          recycleItem));
 
   transitionStage->connect(collector);
   if (successorStage != nullptr) {

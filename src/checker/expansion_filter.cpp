@@ -1,5 +1,7 @@
 #include "checker/expansion_filter.h"
 
+#include <memory>
+
 #include "checker/filter_configuration.h"
 #include "model/edge.h"
 #include "model/exceptions.h"
@@ -7,8 +9,8 @@
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
 
-ExpansionFilter* ExpansionFilter::create(FilterConfiguration& registry) {
-  return new ExpansionFilter(registry);
+std::unique_ptr<ExpansionFilter> ExpansionFilter::create(FilterConfiguration& registry) {
+  return std::unique_ptr<ExpansionFilter>(new ExpansionFilter(registry));
 }
 
 ExpansionFilter::ExpansionFilter(FilterConfiguration& registry) {

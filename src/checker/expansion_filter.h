@@ -13,13 +13,14 @@
 // Modes ("verifier:SPACEOPT"): 0 no exploration; 1 successors with a committed process and no
 // participant at a loop entry; 2 no participant at a loop entry; 3 a committed process.
 //
-//   ExpansionFilter* expand = ExpansionFilter::create(registry);
+//   std::unique_ptr<ExpansionFilter> expand = ExpansionFilter::create(registry);
 //   expand->connect(query);
 //   expand->setProperty(pipeline::kPropertySpaceOpt, &mode);   // and the run's other keys
 //   expand->prepare();
 //   expand->put(stored);              // query sees the replayed states, then {stored, none}
 
 #include <cstdint>
+#include <memory>
 
 #include "base/object.h"
 #include "model/system.h"
@@ -31,10 +32,10 @@ class FilterConfiguration;
 
 class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor> {
  public:
-  // A new stage, owned by the caller, with "transition-filter", "copy-filter",
-  // "successor-filter", "delay-filter", "tracestore-filter" and "passed-waiting-list" taken from
-  // the registry (each one it gets is owned by the stage even when it is not of the kind needed).
-  static ExpansionFilter* create(FilterConfiguration& registry);
+  // A new stage with "transition-filter", "copy-filter", "successor-filter", "delay-filter",
+  // "tracestore-filter" and "passed-waiting-list" taken from the registry (each one it gets is
+  // owned by the stage even when it is not of the kind needed).
+  static std::unique_ptr<ExpansionFilter> create(FilterConfiguration& registry);
 
   // "verifier:STATISTICS" stops here, so the inner list registers no statistics of its own. Every
   // other key reaches the inner stages first; "verifier:SYSTEM" (counted), "verifier:TRACESTORE"

@@ -68,18 +68,18 @@ class Recorder : public pipeline::Sink<Successor> {
 struct Expansion {
   explicit Expansion(CompiledNetwork& net) : net(net), css(new CSS(*net.system, false)) {
     search_test::configureSearch(registry, {"breadth first"}, *net.system);
-    registry.set("transition-filter", [this](FilterConfiguration&) -> pipeline::Connectable* {
-      auto* stage = new CountingTransitionFilter;
+    registry.set("transition-filter", [this](FilterConfiguration&) {
+      auto stage = std::make_unique<CountingTransitionFilter>();
       stage->count = &expanded;
       return stage;
     });
-    registry.set("tracestore-filter", [this](FilterConfiguration&) -> pipeline::Connectable* {
-      auto* stage = new Probe;
+    registry.set("tracestore-filter", [this](FilterConfiguration&) {
+      auto stage = std::make_unique<Probe>();
       stage->count = &numbered;
       stage->keys = &probeKeys;
       return stage;
     });
-    filter.reset(ExpansionFilter::create(registry));
+    filter = ExpansionFilter::create(registry);
     filter->connect(&downstream);
   }
 
@@ -178,7 +178,7 @@ system P;
 
   Expansion incomplete(net);
   incomplete.registry.remove("passed-waiting-list");
-  incomplete.filter.reset(ExpansionFilter::create(incomplete.registry));
+  incomplete.filter = ExpansionFilter::create(incomplete.registry);
   EXPECT_THROW(incomplete.filter->prepare(), Bug);
 }
 

@@ -1,5 +1,6 @@
 #include "checker/filter_configuration.h"
 
+#include <memory>
 #include <utility>
 
 #include "checker/expansion_filter.h"
@@ -17,11 +18,13 @@
 namespace {
 
 template <class Stage>
-pipeline::Connectable* build(FilterConfiguration&) {
+std::unique_ptr<pipeline::Connectable> build(FilterConfiguration&) {
   return Stage::create();
 }
 
-pipeline::Connectable* buildTraceStoreFilter(FilterConfiguration&) { return new TraceStoreFilter; }
+std::unique_ptr<pipeline::Connectable> buildTraceStoreFilter(FilterConfiguration&) {
+  return std::make_unique<TraceStoreFilter>();
+}
 
 }  // namespace
 
@@ -47,7 +50,7 @@ FilterConfiguration::FilterConfiguration() {
   set("distance-filter", build<DistanceFilter>);
 }
 
-pipeline::Connectable* FilterConfiguration::create(const std::string& name) {
+std::unique_ptr<pipeline::Connectable> FilterConfiguration::create(const std::string& name) {
   auto it = factories.find(name);
   if (it == factories.end() || !it->second) return nullptr;
   return it->second(*this);

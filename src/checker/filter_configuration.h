@@ -1,7 +1,7 @@
 #pragma once
 // FilterConfiguration: the registry from which every pipeline of the checker takes its stages by
-// name. A name maps to a factory (or to none); `create` builds a new stage, which the caller owns
-// and casts to the interface it needs. The model checker adapts the registry to the model and the
+// name. A name maps to a factory (or to none); `create` builds a new stage for the caller, who
+// casts it to the interface it needs. The model checker adapts the registry to the model and the
 // options by replacing factories, aliasing names and removing entries; the checkers just ask.
 //
 // Invariant: a name present without a factory creates nothing, exactly like an absent name.
@@ -9,10 +9,11 @@
 //   FilterConfiguration registry;
 //   registry.alias("copy-filter", "priority-filter");     // copies the current factory
 //   registry.remove("extrapolation-filter");
-//   auto* t = dynamic_cast<TransitionFilter*>(registry.create("transition-filter"));
+//   std::unique_ptr<pipeline::Connectable> t = registry.create("transition-filter");
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/object.h"
@@ -20,14 +21,14 @@
 
 class FilterConfiguration : public base::Object {
  public:
-  // Builds a new stage, owned by the caller.
-  using Factory = std::function<pipeline::Connectable*(FilterConfiguration&)>;
+  // Builds a new stage.
+  using Factory = std::function<std::unique_ptr<pipeline::Connectable>(FilterConfiguration&)>;
 
   // Registers the default stages.
   FilterConfiguration();
 
   // A new stage, or null when the name is absent or has no factory.
-  pipeline::Connectable* create(const std::string& name);
+  std::unique_ptr<pipeline::Connectable> create(const std::string& name);
   // A new stage of that name put into `owner` (which deletes it) and handed out as a `Stage`; null
   // when the name creates nothing or a stage of another kind.
   template <class Stage>

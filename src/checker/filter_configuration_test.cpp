@@ -73,9 +73,7 @@ TEST(FilterConfiguration, AliasCopiesTheCurrentFactory) {
   FilterConfiguration registry;
   registry.alias("copy-filter", "priority-filter");
   EXPECT_TRUE(createsA(registry, "copy-filter", is<PriorityFilter>));
-  registry.set("priority-filter", [](FilterConfiguration&) -> pipeline::Connectable* {
-    return DelayFilter::create();
-  });
+  registry.set("priority-filter", [](FilterConfiguration&) { return DelayFilter::create(); });
   EXPECT_TRUE(createsA(registry, "copy-filter", is<PriorityFilter>))
       << "later changes do not follow";
   EXPECT_TRUE(createsA(registry, "priority-filter", is<DelayFilter>));
@@ -99,9 +97,9 @@ TEST(FilterConfiguration, RemovedExtrapolationCreatesNothing) {
 TEST(FilterConfiguration, FactoriesGetTheRegistryAndCopiesAreIndependent) {
   FilterConfiguration registry;
   FilterConfiguration* seen = nullptr;
-  registry.set("probe", [&seen](FilterConfiguration& r) -> pipeline::Connectable* {
+  registry.set("probe", [&seen](FilterConfiguration& r) {
     seen = &r;
-    return new TraceStoreFilter;
+    return std::make_unique<TraceStoreFilter>();
   });
   FilterConfiguration copy;
   copy = registry;

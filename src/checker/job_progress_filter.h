@@ -11,6 +11,8 @@
 //   progress.connect(&checker);
 //   progress.put(state);                        // job->tick(), then checker.put(state)
 
+#include <memory>
+
 #include "checker/abstract_job.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/property_keys.h"
@@ -37,7 +39,7 @@ class JobProgressFilter : public pipeline::AbstractFilter<T, T> {
 
 class SymbolicState;
 
-// The registry's "progress-filter": a new JobProgressFilter<SymbolicState>, owned by the caller.
-inline pipeline::Connectable* createJobProgressFilter(FilterConfiguration&) {
-  return new JobProgressFilter<SymbolicState>;
+// The registry's "progress-filter": a new JobProgressFilter<SymbolicState>.
+inline std::unique_ptr<pipeline::Connectable> createJobProgressFilter(FilterConfiguration&) {
+  return std::make_unique<JobProgressFilter<SymbolicState>>();
 }

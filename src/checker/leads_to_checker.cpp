@@ -1,18 +1,18 @@
 #include "checker/leads_to_checker.h"
 
+#include <memory>
+
 #include "checker/abstract_job.h"
 #include "pipeline/property_keys.h"
 
-LeadsToChecker* LeadsToChecker::create(pipeline::Filter<Successor, Successor>* reachability,
-                                       FilterConfiguration& registry) {
-  return new LeadsToChecker(reachability, registry);
+std::unique_ptr<LeadsToChecker> LeadsToChecker::create(
+    pipeline::Filter<Successor, Successor>* reachability, FilterConfiguration& registry) {
+  return std::unique_ptr<LeadsToChecker>(new LeadsToChecker(reachability, registry));
 }
 
 LeadsToChecker::LeadsToChecker(pipeline::Filter<Successor, Successor>* reachability,
                                FilterConfiguration& registry)
-    : reachability(reachability), liveness(LivenessChecker::create(registry)) {
-  members.add(liveness);
-}
+    : reachability(reachability), liveness(members.add(LivenessChecker::create(registry))) {}
 
 void LeadsToChecker::setProperty(const char* key, const void* value) {
   if (key == pipeline::kPropertyJob) {

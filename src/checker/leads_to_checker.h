@@ -11,12 +11,13 @@
 // sink the inner checker), so whoever owns that stage must connect and configure it again before
 // another search uses it.
 //
-//   LeadsToChecker* checker = LeadsToChecker::create(reachability, registry);
-//   TraceStopSink sink(checker);
+//   std::unique_ptr<LeadsToChecker> checker = LeadsToChecker::create(reachability, registry);
+//   TraceStopSink sink(checker.get());
 //   checker->connect(&sink);
 //   checker->setProperty(pipeline::kPropertyJob, job);
 //   checker->prepare();  checker->put(&initial);  checker->cleanup();
 
+#include <memory>
 #include <utility>
 
 #include "checker/filter_configuration.h"
@@ -26,10 +27,10 @@
 
 class LeadsToChecker : public pipeline::CompoundFilter<Successor, std::pair<int, int>> {
  public:
-  // A new checker, owned by the caller, over the reachability stage (not owned; it must outlive
-  // the checker) and an inner LivenessChecker from the registry.
-  static LeadsToChecker* create(pipeline::Filter<Successor, Successor>* reachability,
-                                FilterConfiguration& registry);
+  // A new checker over the reachability stage (not owned; it must outlive the checker) and an
+  // inner LivenessChecker from the registry.
+  static std::unique_ptr<LeadsToChecker> create(
+      pipeline::Filter<Successor, Successor>* reachability, FilterConfiguration& registry);
 
   // "verifier:JOB" first gives the reachability stage no sup records and p, and the inner checker
   // the negation of q. Every key then reaches the reachability stage and the inner checker.

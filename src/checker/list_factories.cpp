@@ -28,7 +28,7 @@ SearchContext& searchContext() {
   return context;
 }
 
-pipeline::Connectable* createList(int32_t representation, bool sweepLine) {
+std::unique_ptr<pipeline::Connectable> createList(int32_t representation, bool sweepLine) {
   switch (representation) {
     case 0:
     case 1:
@@ -65,7 +65,7 @@ int32_t stateOrderFor(int32_t searchOrder) {
   }
 }
 
-pipeline::Connectable* createPassedListFor(int32_t representation) {
+std::unique_ptr<pipeline::Connectable> createPassedListFor(int32_t representation) {
   switch (representation) {
     case 0:
     case 1:
@@ -79,14 +79,15 @@ pipeline::Connectable* createPassedListFor(int32_t representation) {
   }
 }
 
-pipeline::Connectable* createPassedWaitingListFor(int32_t representation, int32_t searchOrder,
-                                                  const System* system) {
+std::unique_ptr<pipeline::Connectable> createPassedWaitingListFor(int32_t representation,
+                                                                  int32_t searchOrder,
+                                                                  const System* system) {
   const int order = stateOrderFor(searchOrder);
   const bool sweepLine =
       !kSweepLineDisabled && system != nullptr && !system->getProgressMeasures().empty();
-  std::unique_ptr<pipeline::Connectable> list(createList(representation, sweepLine));
+  std::unique_ptr<pipeline::Connectable> list = createList(representation, sweepLine);
   list->setProperty(pipeline::kPropertyStateOrder, &order);
-  return list.release();
+  return list;
 }
 
 void setSearchContext(const VerifierOptions& options, ObjectRef<System> system) {
@@ -98,11 +99,11 @@ void releaseSearchContext() { searchContext().system.reset(); }
 
 const VerifierOptions& searchOptions() { return searchContext().options; }
 
-pipeline::Connectable* createPassedList(FilterConfiguration&) {
+std::unique_ptr<pipeline::Connectable> createPassedList(FilterConfiguration&) {
   return createPassedListFor(searchContext().options.representation);
 }
 
-pipeline::Connectable* createPassedWaitingList(FilterConfiguration&) {
+std::unique_ptr<pipeline::Connectable> createPassedWaitingList(FilterConfiguration&) {
   const SearchContext& context = searchContext();
   return createPassedWaitingListFor(context.options.representation, context.options.searchOrder,
                                     context.system.get());

@@ -9,9 +9,10 @@
 //
 //   setSearchContext(options, system);
 //   registry.set("passed-waiting-list", createPassedWaitingList);
-//   auto* list = registry.create("passed-waiting-list");   // e.g. a CSSPassedWaitingList
+//   auto list = registry.create("passed-waiting-list");    // e.g. a CSSPassedWaitingList
 
 #include <cstdint>
+#include <memory>
 
 #include "base/object.h"
 #include "checker/verifier_options.h"
@@ -29,15 +30,16 @@ bool symmetryDisabled();
 // Throws Bug "Order not supported" for an unknown order.
 int32_t stateOrderFor(int32_t searchOrder);
 
-// A new passed list, owned by the caller. Throws Bug "Representation not supported".
-pipeline::Connectable* createPassedListFor(int32_t representation);
+// A new passed list. Throws Bug "Representation not supported".
+std::unique_ptr<pipeline::Connectable> createPassedListFor(int32_t representation);
 
-// A new passed/waiting list with its state order set, owned by the caller. The sweep-line lists
+// A new passed/waiting list with its state order set. The sweep-line lists
 // are used when the System has a progress measure and sweep lines are not disabled; without a
 // System there is no progress measure. Throws Bug "Order not supported" or "Representation not
 // supported".
-pipeline::Connectable* createPassedWaitingListFor(int32_t representation, int32_t searchOrder,
-                                                  const System* system);
+std::unique_ptr<pipeline::Connectable> createPassedWaitingListFor(int32_t representation,
+                                                                  int32_t searchOrder,
+                                                                  const System* system);
 
 // The options and the System of the current search, read by the two factories below. Releasing
 // drops the System reference.
@@ -47,5 +49,5 @@ const VerifierOptions& searchOptions();
 
 // The registry factories: the lists for the options and the System of the search context. Before
 // any context is set they use the default options and no System.
-pipeline::Connectable* createPassedList(FilterConfiguration& registry);
-pipeline::Connectable* createPassedWaitingList(FilterConfiguration& registry);
+std::unique_ptr<pipeline::Connectable> createPassedList(FilterConfiguration& registry);
+std::unique_ptr<pipeline::Connectable> createPassedWaitingList(FilterConfiguration& registry);

@@ -1,29 +1,28 @@
 #include "checker/liveness_checker.h"
 
 #include <cassert>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
 
-LivenessChecker* LivenessChecker::create(FilterConfiguration& registry) {
-  return new LivenessChecker(registry);
+std::unique_ptr<LivenessChecker> LivenessChecker::create(FilterConfiguration& registry) {
+  return std::unique_ptr<LivenessChecker>(new LivenessChecker(registry));
 }
 
 template <class Stage>
-Stage* LivenessChecker::adopt(pipeline::Connectable* created, const char* name, bool required) {
+Stage* LivenessChecker::adopt(std::unique_ptr<pipeline::Connectable> created, const char* name,
+                              bool required) {
   if (created == nullptr) {
     if (required) throw Bug(std::string("The liveness search needs the stage ") + name);
     return nullptr;
   }
-  auto* stage = dynamic_cast<Stage*>(created);
-  if (stage == nullptr) {
-    delete created;
-    throw Bug(std::string("The stage ") + name + " has the wrong item types");
-  }
-  members.add(stage);
-  return stage;
+  std::unique_ptr<Stage> stage = pipeline::stageAs<Stage>(std::move(created));
+  if (stage == nullptr) throw Bug(std::string("The stage ") + name + " has the wrong item types");
+  return members.add(std::move(stage));
 }
 
 LivenessChecker::LivenessChecker(FilterConfiguration& registry) {
@@ -38,24 +37,15 @@ LivenessChecker::LivenessChecker(FilterConfiguration& registry) {
   transitions = adopt<pipeline::Filter<SymbolicState, Successor>>(
       registry.create("transition-filter-liveness"), "transition-filter-liveness", true);
 
-  extractor = SuccessorToSymbolicStateFilter::create();
-  members.add(extractor);
-  waiting = new WaitingStack;
-  members.add(waiting);
-  restrictedDelay = new RestrictedDelayFilter;
-  members.add(restrictedDelay);
-  convexDelay = new ConvexDelayFilter;
-  members.add(convexDelay);
-  path = new DFSStack(passed);
-  members.add(path);
-  deadlocks = new DeadlockDetector(registry);
-  members.add(deadlocks);
-  unbounded = new UnboundednessDetector;
-  members.add(unbounded);
-  branching = new pipeline::While<Successor>;
-  members.add(branching);
-  progress = new JobProgressFilter<Successor>;
-  members.add(progress);
+  extractor = members.add(SuccessorToSymbolicStateFilter::create());
+  waiting = members.add(std::make_unique<WaitingStack>());
+  restrictedDelay = members.add(std::make_unique<RestrictedDelayFilter>());
+  convexDelay = members.add(std::make_unique<ConvexDelayFilter>());
+  path = members.add(std::make_unique<DFSStack>(passed));
+  deadlocks = members.add(std::make_unique<DeadlockDetector>(registry));
+  unbounded = members.add(std::make_unique<UnboundednessDetector>());
+  branching = members.add(std::make_unique<pipeline::While<Successor>>());
+  progress = members.add(std::make_unique<JobProgressFilter<Successor>>());
 
   // The branches never change, so they are connected once: the passed list (which refuses what
   // was explored before and passes the rest to the path), then the two end detectors, then the

@@ -17,13 +17,14 @@
 // Every state put in, or made during a run, is back in its pool when the run ends, loop closers
 // included; the passed list keeps what the runs explored until cleanup.
 //
-//   LivenessChecker* checker = LivenessChecker::create(registry);
-//   TraceStopSink sink(checker);
+//   std::unique_ptr<LivenessChecker> checker = LivenessChecker::create(registry);
+//   TraceStopSink sink(checker.get());
 //   checker->connect(&sink);
 //   checker->setProperty(pipeline::kPropertyExpression, phi);   // and the search options
 //   checker->prepare();
 //   checker->put(&initial);  checker->cleanup();     // sink.isFound(), sink.getTraces()
 
+#include <memory>
 #include <utility>
 
 #include "checker/dfs_stack.h"
@@ -38,9 +39,9 @@
 
 class LivenessChecker : public pipeline::CompoundFilter<Successor, std::pair<int, int>> {
  public:
-  // A new checker, owned by the caller, with its stages from the registry. Throws Bug when the
-  // registry has no passed list, successor stage or transition stage for liveness.
-  static LivenessChecker* create(FilterConfiguration& registry);
+  // A new checker with its stages from the registry. Throws Bug when the registry has no passed
+  // list, successor stage or transition stage for liveness.
+  static std::unique_ptr<LivenessChecker> create(FilterConfiguration& registry);
 
   // Every stage sees the pair; then "verifier:STOP" stops the run, "verifier:EXPRESSION" (phi)
   // chooses the delay stage by phi's convexity, "verifier:TRACESTORE" puts the trace-store stage
@@ -60,7 +61,7 @@ class LivenessChecker : public pipeline::CompoundFilter<Successor, std::pair<int
   explicit LivenessChecker(FilterConfiguration& registry);
 
   template <class Stage>
-  Stage* adopt(pipeline::Connectable* created, const char* name, bool required);
+  Stage* adopt(std::unique_ptr<pipeline::Connectable> created, const char* name, bool required);
   void connectChain();
   // Ends the run: the path is emptied (its states recorded as explored when `finished`), the
   // waiting successors and the loop closers dropped.

@@ -285,9 +285,9 @@ int64_t statesLost(Session& session, const std::string& query, bool stopAtFirst)
   std::unique_ptr<pipeline::Filter<Successor, std::pair<int, int>>> search;
   const bool leadsTo = job->kind == PropertyKind::kLeadsTo;
   if (leadsTo) {
-    search.reset(LeadsToChecker::create(session.checker->getReachabilityFilter(), registry));
+    search = LeadsToChecker::create(session.checker->getReachabilityFilter(), registry);
   } else {
-    search.reset(LivenessChecker::create(registry));
+    search = LivenessChecker::create(registry);
   }
   TraceStopSink stopping(search.get());
   CollectPairs collecting;

@@ -94,11 +94,10 @@ dbm::fed_t RestrictedDelayFilter::delayWithinPhi(SymbolicState& state) {
 }
 
 DeadlockDetector::DeadlockDetector(FilterConfiguration& registry)
-    : helper(new DeadlockHelper(registry)) {
-  members.add(helper);
+    : helper(members.add(std::make_unique<DeadlockHelper>(registry))) {
   auto remove = [this](dbm::fed_t* enabled) { return removeEnabled(enabled); };
-  auto* sink = new pipeline::FunctionToSinkAdapter<decltype(remove), dbm::fed_t>(remove);
-  members.add(sink);
+  auto* sink = members.add(
+      std::make_unique<pipeline::FunctionToSinkAdapter<decltype(remove), dbm::fed_t>>(remove));
   helper->connect(sink);
 }
 

@@ -48,8 +48,8 @@ pipeline::Generator<T>* connectChain(pipeline::Generator<T>* from,
 
 }  // namespace
 
-ReachabilityFilter* ReachabilityFilter::create(FilterConfiguration& registry) {
-  return new ReachabilityFilter(registry);
+std::unique_ptr<ReachabilityFilter> ReachabilityFilter::create(FilterConfiguration& registry) {
+  return std::unique_ptr<ReachabilityFilter>(new ReachabilityFilter(registry));
 }
 
 ReachabilityFilter::ReachabilityFilter(FilterConfiguration& registry) : registry(registry) {
@@ -72,10 +72,9 @@ ReachabilityFilter::ReachabilityFilter(FilterConfiguration& registry) : registry
   symmetry = registry.createInto<SuccessorStage>("symmetry-filter", members);
   list = registry.createInto<PassedWaitingList>("passed-waiting-list", members);
   distance = registry.createInto<SuccessorStage>("distance-filter", members);
-  sup = pipeline::adoptStage<ReachabilitySup>(members, new ReachabilitySup);
-  inf = pipeline::adoptStage<ReachabilityInf>(members, new ReachabilityInf);
-  observable = pipeline::adoptStage<pipeline::ObservableFilter<SymbolicState>>(
-      members, new pipeline::ObservableFilter<SymbolicState>(sorting));
+  sup = members.add(std::make_unique<ReachabilitySup>());
+  inf = members.add(std::make_unique<ReachabilityInf>());
+  observable = members.add(std::make_unique<pipeline::ObservableFilter<SymbolicState>>(sorting));
 }
 
 void ReachabilityFilter::setProperty(const char* key, const void* value) {

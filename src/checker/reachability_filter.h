@@ -15,7 +15,7 @@
 // Every state the filter takes from the list or the pool ends in a store, in the stop stage or back
 // in the pool, also when a stage throws; exceptions pass through put unchanged.
 //
-//   ReachabilityFilter* search = ReachabilityFilter::create(registry);
+//   std::unique_ptr<ReachabilityFilter> search = ReachabilityFilter::create(registry);
 //   StopSink stop(search, nullptr);
 //   search->connect(&stop);
 //   search->setProperty(pipeline::kPropertySystem, system);   // and the run's other keys
@@ -23,6 +23,7 @@
 //   search->put(&initial);  search->cleanup();     // stop.getState(): the reached state or null
 
 #include <cstdint>
+#include <memory>
 
 #include "base/object.h"
 #include "checker/abstract_job.h"
@@ -40,8 +41,8 @@ class SortingFilter;
 
 class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor> {
  public:
-  // A new search, owned by the caller, with its stages from the registry.
-  static ReachabilityFilter* create(FilterConfiguration& registry);
+  // A new search with its stages from the registry.
+  static std::unique_ptr<ReachabilityFilter> create(FilterConfiguration& registry);
 
   // Keeps what the search needs ("verifier:SYSTEM", "EXPRESSION", "JOB", "TRACESTORE", "SILENT",
   // "USE_POLYHEDRA", "TARGET_ORDER", "CHECKTRACE", "REACHEDSTATE", "STOP"), then hands every key

@@ -113,7 +113,7 @@ TEST(ReachabilityFilter, ReachedStateCarriesItsDelayedZone) {
   CompiledNetwork net(kTimed);
   ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
   search.registry.remove("extrapolation-filter");
-  search.filter.reset(ReachabilityFilter::create(search.registry));
+  search.filter = ReachabilityFilter::create(search.registry);
   search.stop = std::make_unique<StopSink>(search.filter.get(), nullptr);
   ASSERT_TRUE(search.run("n == 1"));
   SymbolicState& reached = *search.stop->getState();
@@ -328,7 +328,7 @@ TEST(ReachabilityFilter, RefusesARegistryWithoutTransitionStageOrList) {
     SCOPED_TRACE(missing);
     ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
     search.registry.remove(missing);
-    search.filter.reset(ReachabilityFilter::create(search.registry));
+    search.filter = ReachabilityFilter::create(search.registry);
     search.stop = std::make_unique<StopSink>(search.filter.get(), nullptr);
     search.query("true");
     EXPECT_THROW(search.run(), Bug);

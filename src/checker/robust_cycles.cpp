@@ -1,5 +1,6 @@
 #include "checker/robust_cycles.h"
 
+#include <memory>
 #include <utility>
 
 #include "base/hash.h"
@@ -104,16 +105,10 @@ RobustDFSStack::RobustDFSStack(FilterConfiguration& registry, PassedList& passed
                                RWaitingStack& waiting, RWaitingStack& restart)
     : passed(passed), waiting(waiting), restart(restart) {
   using Stage = pipeline::Filter<Successor, Successor>;
-  auto adopt = [this](pipeline::Connectable* stage) {
-    members.add(stage);
-    return dynamic_cast<Stage*>(stage);
-  };
-  successor = adopt(registry.create("successor-filter"));
-  delay = adopt(registry.create("delay-filter"));
-  extrapolation = adopt(registry.create("extrapolation-filter"));
-  auto* sink = new DiscardSink;
-  members.add(sink);
-  discard = sink;
+  successor = pipeline::adoptStage<Stage>(members, registry.create("successor-filter"));
+  delay = pipeline::adoptStage<Stage>(members, registry.create("delay-filter"));
+  extrapolation = pipeline::adoptStage<Stage>(members, registry.create("extrapolation-filter"));
+  discard = members.add(std::make_unique<DiscardSink>());
 }
 
 RobustDFSStack::~RobustDFSStack() {

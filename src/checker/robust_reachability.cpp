@@ -1,6 +1,7 @@
 #include "checker/robust_reachability.h"
 
 #include <initializer_list>
+#include <memory>
 
 #include "checker/filter_configuration.h"
 #include "model/exceptions.h"
@@ -49,8 +50,9 @@ bool StateDuplicator::put(Successor* item) {
   return next->put(&copy);
 }
 
-RobustReachabilityChecker* RobustReachabilityChecker::create(FilterConfiguration& registry) {
-  return new RobustReachabilityChecker(registry);
+std::unique_ptr<RobustReachabilityChecker> RobustReachabilityChecker::create(
+    FilterConfiguration& registry) {
+  return std::unique_ptr<RobustReachabilityChecker>(new RobustReachabilityChecker(registry));
 }
 
 RobustReachabilityChecker::RobustReachabilityChecker(FilterConfiguration& registry) {
@@ -62,18 +64,15 @@ RobustReachabilityChecker::RobustReachabilityChecker(FilterConfiguration& regist
   delay = registry.createInto<SuccessorStage>("delay-filter", members);
   query = registry.createInto<SuccessorStage>("query-filter", members);
   extrapolation = registry.createInto<SuccessorStage>("extrapolation-filter", members);
-  stateStage = pipeline::adoptStage<SuccessorToSymbolicStateFilter>(
-      members, SuccessorToSymbolicStateFilter::create());
-  waiting = pipeline::adoptStage<RWaitingStack>(members, new RWaitingStack);
-  restart = pipeline::adoptStage<RWaitingStack>(members, new RWaitingStack);
+  stateStage = members.add(SuccessorToSymbolicStateFilter::create());
+  waiting = members.add(std::make_unique<RWaitingStack>());
+  restart = members.add(std::make_unique<RWaitingStack>());
   if (passed != nullptr) {
-    path = pipeline::adoptStage<RobustDFSStack>(
-        members, new RobustDFSStack(registry, *passed, *waiting, *restart));
-    expansionGuard = pipeline::adoptStage<ExpansionGuard>(members, new ExpansionGuard(*path));
+    path = members.add(std::make_unique<RobustDFSStack>(registry, *passed, *waiting, *restart));
+    expansionGuard = members.add(std::make_unique<ExpansionGuard>(*path));
   }
-  fanOut =
-      pipeline::adoptStage<pipeline::While<Successor>>(members, new pipeline::While<Successor>);
-  duplicator = pipeline::adoptStage<StateDuplicator>(members, new StateDuplicator);
+  fanOut = members.add(std::make_unique<pipeline::While<Successor>>());
+  duplicator = members.add(std::make_unique<StateDuplicator>());
 }
 
 void RobustReachabilityChecker::setProperty(const char* key, const void* value) {

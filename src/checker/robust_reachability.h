@@ -14,11 +14,13 @@
 // Every state taken from the pool ends in the passed list's pool return, the stop stage, or back
 // in the pool, also when a stage throws (cleanup then empties the path and both stacks).
 //
-//   std::unique_ptr<RobustReachabilityChecker> robust(RobustReachabilityChecker::create(registry));
+//   auto robust = RobustReachabilityChecker::create(registry);   // a unique_ptr
 //   StopSink stop(robust.get(), nullptr);
 //   robust->connect(&stop);
 //   model.publishSearchOptions(*robust);   // and "verifier:JOB", "verifier:EXPRESSION"
 //   robust->prepare();  robust->put(&initial);  robust->cleanup();
+
+#include <memory>
 
 #include "checker/robust_cycles.h"
 #include "checker/robust_waiting_stack.h"
@@ -38,8 +40,8 @@ class StateDuplicator : public pipeline::AbstractFilter<Successor, Successor> {
 
 class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Successor> {
  public:
-  // A new checker, owned by the caller, with its stages from the registry.
-  static RobustReachabilityChecker* create(FilterConfiguration& registry);
+  // A new checker with its stages from the registry.
+  static std::unique_ptr<RobustReachabilityChecker> create(FilterConfiguration& registry);
 
   // "verifier:STOP" (any value) ends the search at its next test; "verifier:TRACESTORE" decides
   // whether the trace-store stage is wired. Every key also goes to the stages.

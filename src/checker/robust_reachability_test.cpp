@@ -175,7 +175,7 @@ struct RobustSearch {
       : net(net), job(new TestJob(PropertyKind::kReachStar)), css(new CSS(*net.system, false)) {
     registry.set("passed-list",
                  [](FilterConfiguration&) { return createPassedListFor(0); });
-    checker.reset(RobustReachabilityChecker::create(registry));
+    checker = RobustReachabilityChecker::create(registry);
     stop = std::make_unique<StopSink>(checker.get(), nullptr);
   }
 

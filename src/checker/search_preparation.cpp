@@ -2,6 +2,9 @@
 // publishes on the search stages.
 #include "checker/model_checker.h"
 
+#include <memory>
+#include <utility>
+
 #include "checker/list_factories.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
@@ -178,12 +181,11 @@ void ModelChecker::createTraceStore() {
 }
 
 void ModelChecker::createReachabilityFilter() {
-  std::unique_ptr<pipeline::Connectable> stage(filters.create("reachability-filter"));
-  auto* filter = dynamic_cast<pipeline::Filter<Successor, Successor>*>(stage.get());
+  auto filter = pipeline::stageAs<pipeline::Filter<Successor, Successor>>(
+      filters.create("reachability-filter"));
   if (filter == nullptr) return;
-  stage.release();
-  reachabilityFilter.reset(filter);
-  publishSearchOptions(*filter);
+  reachabilityFilter = std::move(filter);
+  publishSearchOptions(*reachabilityFilter);
 }
 
 void ModelChecker::publishSearchOptions(pipeline::Connectable& stage) {

@@ -120,9 +120,8 @@ inline void configureSearch(FilterConfiguration& registry, const SearchOptions& 
     return createPassedWaitingListFor(representation, order, model);
   });
   if (options.sorting) {
-    registry.set("sorting-filter", [](FilterConfiguration&) -> pipeline::Connectable* {
-      return RandomSortingFilter::create();
-    });
+    registry.set("sorting-filter",
+                 [](FilterConfiguration&) { return RandomSortingFilter::create(); });
   }
 }
 
@@ -146,7 +145,7 @@ struct ReachabilitySearch {
                      Traces traces = Traces::kNone)
       : net(net), job(new TestJob(kind)), css(new CSS(*net.system, false)) {
     configureSearch(registry, options, *net.system);
-    filter.reset(ReachabilityFilter::create(registry));
+    filter = ReachabilityFilter::create(registry);
     stop = std::make_unique<StopSink>(filter.get(), nullptr);
     silent = options.silent;
     if (traces != Traces::kNone) store = new MemoryTraceStore;

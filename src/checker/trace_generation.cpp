@@ -3,6 +3,7 @@
 #include <cassert>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "checker/model_checker.h"
@@ -108,12 +109,11 @@ Replay::Replay(FilterConfiguration& registry, System& system) {
     using TransitionStage = pipeline::Filter<SymbolicState, Successor>;
     transitions = registry.createInto<TransitionStage>("transition-filter", stages);
     if (transitions == nullptr) throw Bug("Trace generation needs a transition stage");
-    byTransition = new FilterSuccessorByTransition;
-    stages.add(byTransition);
+    byTransition = stages.add(std::make_unique<FilterSuccessorByTransition>());
   }
-  auto* adapter = new pipeline::FunctionToSinkAdapter<AppendToFrontier, Successor>({this});
-  stages.add(adapter);
-  sink = adapter;
+  sink = stages.add(
+      std::make_unique<pipeline::FunctionToSinkAdapter<AppendToFrontier, Successor>>(
+          AppendToFrontier{this}));
   stages.setProperty(pipeline::kPropertySystem, &system);
   wire();
   stages.prepare();

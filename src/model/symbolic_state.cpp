@@ -41,7 +41,7 @@ SymbolicState::~SymbolicState() = default;
 
 SymbolicState* System::allocateState() {
   if (statePool.empty()) return new SymbolicState(*this);
-  SymbolicState* state = statePool.back();
+  SymbolicState* state = statePool.back().release();
   statePool.pop_back();
   // Variables and processes added since the state was pooled (the checker's "#depth", "#dist",
   // ...) would otherwise be written past its cells.
@@ -49,7 +49,13 @@ SymbolicState* System::allocateState() {
   return state;
 }
 
-void SymbolicState::recycle() { getSystem()->statePool.push_back(this); }
+void SymbolicState::recycle() {
+  // Made owned first, so a pool that cannot grow deletes the state instead of losing it.
+  std::unique_ptr<SymbolicState, System::DeletePooledState> pooled(this);
+  getSystem()->statePool.push_back(std::move(pooled));
+}
+
+void System::DeletePooledState::operator()(SymbolicState* state) const { delete state; }
 
 SymbolicState* SymbolicState::clone() {
   SymbolicState* copy = getSystem()->allocateState();

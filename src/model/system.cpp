@@ -13,7 +13,6 @@
 System::System() = default;
 
 System::~System() {
-  for (SymbolicState* state : statePool) delete state;
   statePool.clear();
   initialiser.reset();
   beforeUpdate.reset();

@@ -338,8 +338,12 @@ class System : public base::Object, public ModelElement {
   ObjectRef<Expression> initialiser;
   // Scratch cells of simultaneous assignment, made by the first such update and kept.
   std::vector<int32_t> scratchIntegers;
+  // Deletes a pooled state (whose destructor only the System may call).
+  struct DeletePooledState {
+    void operator()(SymbolicState* state) const;
+  };
   // Free symbolic states, used as a stack: the last recycled is handed out first.
-  std::vector<SymbolicState*> statePool;
+  std::vector<std::unique_ptr<SymbolicState, DeletePooledState>> statePool;
   LocationTable locationTable;
   std::vector<QELT::template_t*> dynamicTemplates;
   std::vector<ProgressMeasure> progressMeasures;

@@ -1,38 +1,40 @@
 #include "pipeline/connectable_collection.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace pipeline {
 
 ConnectableCollection::~ConnectableCollection() { clear(); }
 
-void ConnectableCollection::add(Connectable* stage) {
-  if (stage == nullptr) return;
-  first = new Node{first, stage};
+void ConnectableCollection::push(std::unique_ptr<Connectable> stage) {
+  if (stage != nullptr) members.push_back(std::move(stage));
+}
+
+// By index from the newest: a member added while a broadcast runs is not reached by it, and
+// adding does not disturb the walk.
+template <class Operation>
+void ConnectableCollection::newestFirst(Operation operation) {
+  for (std::size_t i = members.size(); i-- > 0;) operation(*members[i]);
 }
 
 void ConnectableCollection::setProperty(const char* key, const void* value) {
-  for (Node* node = first; node != nullptr; node = node->next) node->member->setProperty(key, value);
+  newestFirst([&](Connectable& member) { member.setProperty(key, value); });
 }
 
 void ConnectableCollection::prepare() {
-  for (Node* node = first; node != nullptr; node = node->next) node->member->prepare();
+  newestFirst([](Connectable& member) { member.prepare(); });
 }
 
 void ConnectableCollection::cleanup() {
-  for (Node* node = first; node != nullptr; node = node->next) node->member->cleanup();
+  newestFirst([](Connectable& member) { member.cleanup(); });
 }
 
 void ConnectableCollection::clear() {
-  // The list is detached first, so a member's destructor that reaches back into the collection
-  // sees it empty.
-  Node* node = std::exchange(first, nullptr);
-  while (node != nullptr) {
-    Node* next = node->next;
-    delete node->member;
-    delete node;
-    node = next;
-  }
+  // The members are detached first, so a member's destructor that reaches back into the
+  // collection sees it empty.
+  std::vector<std::unique_ptr<Connectable>> detached = std::exchange(members, {});
+  while (!detached.empty()) detached.pop_back();
 }
 
 }  // namespace pipeline

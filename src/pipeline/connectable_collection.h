@@ -2,13 +2,17 @@
 // Connectable, the one part every pipeline stage shares, and ConnectableCollection, the owning list
 // of stages through which a whole pipeline is configured, prepared, cleaned up and destroyed.
 //
-// The collection holds its members newest first: `add` links a member in front, and every
-// broadcast and the destruction walk the list from the front. Stage destructors must not throw.
+// The collection holds its members newest first: `add` puts a member in front, and every broadcast
+// and the destruction walk the members from the newest. Stage destructors must not throw.
 //
 //   ConnectableCollection stages;
-//   stages.add(a); stages.add(b);                  // b, a
+//   A* a = stages.add(std::make_unique<A>());
+//   B* b = stages.add(std::make_unique<B>());     // b, a
 //   stages.setProperty(kPropertyStop, &stop);      // b first, then a
 //   // ~ConnectableCollection deletes b, then a
+
+#include <memory>
+#include <vector>
 
 namespace pipeline {
 
@@ -32,32 +36,45 @@ class ConnectableCollection {
   ConnectableCollection& operator=(const ConnectableCollection&) = delete;
   ~ConnectableCollection();
 
-  // Takes ownership of the stage and puts it in front; a null stage is skipped.
-  void add(Connectable* stage);
+  // Takes the stage and puts it in front; a null stage is skipped. Answers the stage, which the
+  // collection owns from now on.
+  template <class Stage>
+  Stage* add(std::unique_ptr<Stage> stage) {
+    Stage* member = stage.get();
+    push(std::move(stage));
+    return member;
+  }
   // Each operation reaches every member, newest first.
   void setProperty(const char* key, const void* value);
   void prepare();
   void cleanup();
   // Deletes every member, newest first; the collection stays usable.
   void clear();
-  bool empty() const { return first == nullptr; }
+  bool empty() const { return members.empty(); }
 
  private:
-  struct Node {
-    Node* next;
-    Connectable* member;  // owned
-  };
+  void push(std::unique_ptr<Connectable> stage);
+  template <class Operation>
+  void newestFirst(Operation operation);
 
-  Node* first = nullptr;
+  // Oldest first: the back is the newest member.
+  std::vector<std::unique_ptr<Connectable>> members;
 };
+
+// The stage as a `Stage`: null when the stage is null or not a `Stage` (and then it is deleted).
+template <class Stage>
+std::unique_ptr<Stage> stageAs(std::unique_ptr<Connectable> stage) {
+  auto* typed = dynamic_cast<Stage*>(stage.get());
+  if (typed == nullptr) return nullptr;
+  stage.release();
+  return std::unique_ptr<Stage>(typed);
+}
 
 // Puts a stage into `owner` and hands it out as a `Stage`: null when the stage is null or not a
 // `Stage` (a stage of another kind still joins the collection, which deletes it).
 template <class Stage>
-Stage* adoptStage(ConnectableCollection& owner, Connectable* stage) {
-  if (stage == nullptr) return nullptr;
-  owner.add(stage);
-  return dynamic_cast<Stage*>(stage);
+Stage* adoptStage(ConnectableCollection& owner, std::unique_ptr<Connectable> stage) {
+  return dynamic_cast<Stage*>(owner.add(std::move(stage)));
 }
 
 }  // namespace pipeline

@@ -13,13 +13,16 @@
 //   t.put(state);                      // internal edges, CSP combinations, then the end item
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pipeline/transition_filter.h"
 
 class CSPTransitionFilter : public TransitionFilter {
  public:
-  static CSPTransitionFilter* create() { return new CSPTransitionFilter; }
+  static std::unique_ptr<CSPTransitionFilter> create() {
+    return std::unique_ptr<CSPTransitionFilter>(new CSPTransitionFilter);
+  }
 
   void prepare() override;
   bool put(SymbolicState* state) override;

@@ -9,13 +9,16 @@
 //   d.put(&item);          // item.state: delayed and restricted by the invariants, or recycled
 
 #include <cstdint>
+#include <memory>
 
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
 
 class DelayFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  static DelayFilter* create() { return new DelayFilter; }
+  static std::unique_ptr<DelayFilter> create() {
+    return std::unique_ptr<DelayFilter>(new DelayFilter);
+  }
 
   // kPropertyActiveProc keeps the byte mask (one byte per process, non-zero selects; owned by the
   // setter, alive for the run); null selects every process.

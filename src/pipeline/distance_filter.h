@@ -25,7 +25,9 @@
 
 class DistanceFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  static DistanceFilter* create() { return new DistanceFilter; }
+  static std::unique_ptr<DistanceFilter> create() {
+    return std::unique_ptr<DistanceFilter>(new DistanceFilter);
+  }
 
   // kPropertySystem, kPropertyExpression (counted references kept) and kPropertyTargetOrder
   // (its value is not read).

@@ -12,6 +12,8 @@
 //   transitions.connect(&copy);  copy.connect(&successors);
 //   transitions.put(s);     // successors sees (clone, t1) ... (s, tn), then nullptr
 
+#include <memory>
+
 #include "base/object.h"
 #include "model/expression.h"
 #include "pipeline/pipeline.h"
@@ -19,7 +21,9 @@
 
 class LazyCopyFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  static LazyCopyFilter* create() { return new LazyCopyFilter; }
+  static std::unique_ptr<LazyCopyFilter> create() {
+    return std::unique_ptr<LazyCopyFilter>(new LazyCopyFilter);
+  }
 
   // Always true, whatever downstream answered. A source state without transitions is recycled and
   // nothing is forwarded, not even the null item. When a put downstream throws, the transition held
@@ -33,7 +37,9 @@ class LazyCopyFilter : public pipeline::AbstractFilter<Successor, Successor> {
 
 class QueryFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  static QueryFilter* create() { return new QueryFilter; }
+  static std::unique_ptr<QueryFilter> create() {
+    return std::unique_ptr<QueryFilter>(new QueryFilter);
+  }
 
   // Keeps a counted reference to the Expression given with kPropertyExpression.
   void setProperty(const char* key, const void* value) override;
@@ -47,14 +53,18 @@ class QueryFilter : public pipeline::AbstractFilter<Successor, Successor> {
 
 class CanonizeZoneFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  static CanonizeZoneFilter* create() { return new CanonizeZoneFilter; }
+  static std::unique_ptr<CanonizeZoneFilter> create() {
+    return std::unique_ptr<CanonizeZoneFilter>(new CanonizeZoneFilter);
+  }
 
   bool put(Successor* item) override { return next->put(item); }
 };
 
 class SuccessorToSymbolicStateFilter : public pipeline::AbstractFilter<Successor, SymbolicState> {
  public:
-  static SuccessorToSymbolicStateFilter* create() { return new SuccessorToSymbolicStateFilter; }
+  static std::unique_ptr<SuccessorToSymbolicStateFilter> create() {
+    return std::unique_ptr<SuccessorToSymbolicStateFilter>(new SuccessorToSymbolicStateFilter);
+  }
 
   // The same state object goes on; transition and constraint are dropped.
   bool put(Successor* item) override { return next->put(item->state); }

@@ -17,6 +17,7 @@
 //   e.put(&item);                 // extrapolated, inactive clocks freed, then next->put(&item)
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/object.h"
@@ -38,7 +39,9 @@ class Extrapolator {
 
 class ExtrapolationFilter : public ActiveClockReductionFilter, public Extrapolator {
  public:
-  static ExtrapolationFilter* create() { return new ExtrapolationFilter; }
+  static std::unique_ptr<ExtrapolationFilter> create() {
+    return std::unique_ptr<ExtrapolationFilter>(new ExtrapolationFilter);
+  }
 
   // kPropertyHalskDrift; everything else as the active-clock reduction.
   void setProperty(const char* key, const void* value) override;
@@ -68,7 +71,9 @@ class LocalExtrapolationFilter : public pipeline::AbstractFilter<Successor, Succ
                                  public ModelVisitor,
                                  public Extrapolator {
  public:
-  static LocalExtrapolationFilter* create() { return new LocalExtrapolationFilter; }
+  static std::unique_ptr<LocalExtrapolationFilter> create() {
+    return std::unique_ptr<LocalExtrapolationFilter>(new LocalExtrapolationFilter);
+  }
   LocalExtrapolationFilter() : LocalExtrapolationFilter(false) {}
 
   // kPropertySystem (counted), kPropertyExpressionInfo (copied), kPropertyHalskDrift.
@@ -97,7 +102,9 @@ class LocalExtrapolationFilter : public pipeline::AbstractFilter<Successor, Succ
 
 class LULocalExtrapolationFilter : public LocalExtrapolationFilter {
  public:
-  static LULocalExtrapolationFilter* create() { return new LULocalExtrapolationFilter; }
+  static std::unique_ptr<LULocalExtrapolationFilter> create() {
+    return std::unique_ptr<LULocalExtrapolationFilter>(new LULocalExtrapolationFilter);
+  }
 
   LULocalExtrapolationFilter() : LocalExtrapolationFilter(true) {}
 

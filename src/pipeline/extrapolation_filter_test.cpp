@@ -329,8 +329,8 @@ TEST(LocalExtrapolationFilter, RefusesDifferenceConstraints) {
   const ExtrapolationInfo info = queryBounds(clockGuard(1, 2, 3, true));
   for (bool lu : {false, true}) {
     SCOPED_TRACE(lu);
-    std::unique_ptr<LocalExtrapolationFilter> stage(
-        lu ? LULocalExtrapolationFilter::create() : LocalExtrapolationFilter::create());
+    std::unique_ptr<LocalExtrapolationFilter> stage =
+        lu ? LULocalExtrapolationFilter::create() : LocalExtrapolationFilter::create();
     stage->setProperty(pipeline::kPropertySystem, net.system.get());
     stage->setProperty(pipeline::kPropertyExpressionInfo, &info);
     try {

@@ -10,8 +10,8 @@
 // owned by a `ConnectableCollection` (or the compound that holds one).
 //
 //   ConnectableCollection stages;
-//   auto* t = new TransitionFilter;  stages.add(t);
-//   auto* s = new SuccessorFilter;   stages.add(s);
+//   TransitionFilter* t = stages.add(TransitionFilter::create());
+//   SuccessorFilter* s = stages.add(SuccessorFilter::create());
 //   t->connect(s);
 //   stages.setProperty(kPropertySystem, system);   // every stage sees every key
 //   stages.prepare();

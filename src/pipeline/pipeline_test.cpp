@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,10 +47,10 @@ TEST(ConnectableCollection, BroadcastsAndDeletesNewestFirst) {
     stages.prepare();
     stages.cleanup();
     EXPECT_TRUE(stages.empty());
-    stages.add(new Recorder("1", log));
-    stages.add(nullptr);
-    stages.add(new Recorder("2", log));
-    stages.add(new Recorder("3", log));
+    stages.add(std::make_unique<Recorder>("1", log));
+    stages.add(std::unique_ptr<Recorder>());
+    stages.add(std::make_unique<Recorder>("2", log));
+    stages.add(std::make_unique<Recorder>("3", log));
     stages.setProperty("k", nullptr);
     stages.prepare();
     stages.cleanup();
@@ -63,23 +64,80 @@ TEST(ConnectableCollection, BroadcastsAndDeletesNewestFirst) {
 TEST(ConnectableCollection, ClearDeletesAndStaysUsable) {
   std::vector<std::string> log;
   ConnectableCollection stages;
-  stages.add(new Recorder("1", log));
-  stages.add(new Recorder("2", log));
+  stages.add(std::make_unique<Recorder>("1", log));
+  stages.add(std::make_unique<Recorder>("2", log));
   stages.clear();
   EXPECT_TRUE(stages.empty());
-  stages.add(new Recorder("3", log));
+  stages.add(std::make_unique<Recorder>("3", log));
   stages.prepare();
   EXPECT_EQ(log, (std::vector<std::string>{"delete:2", "delete:1", "prepare:3"}));
+}
+
+// A recorder that, when prepared the first time, adds another recorder to its own collection.
+class Spawner : public Recorder {
+ public:
+  Spawner(ConnectableCollection& owner, std::vector<std::string>& log)
+      : Recorder("spawner", log), owner(owner) {}
+  void prepare() override {
+    Recorder::prepare();
+    if (!spawned) owner.add(std::make_unique<Recorder>("late", log));
+    spawned = true;
+  }
+
+  ConnectableCollection& owner;
+  bool spawned = false;
+};
+
+// A member added while a broadcast runs is not reached by that broadcast, the members not yet
+// reached still are, and the next broadcast reaches the new member first.
+TEST(ConnectableCollection, MemberAddedDuringABroadcast) {
+  std::vector<std::string> log;
+  {
+    ConnectableCollection stages;
+    for (const char* name : {"1", "2"}) stages.add(std::make_unique<Recorder>(name, log));
+    stages.add(std::make_unique<Spawner>(stages, log));
+    for (const char* name : {"3", "4"}) stages.add(std::make_unique<Recorder>(name, log));
+    stages.prepare();
+    stages.cleanup();
+  }
+  const std::vector<std::string> expected = {
+      "prepare:4",    "prepare:3", "prepare:spawner", "prepare:2", "prepare:1",
+      "cleanup:late", "cleanup:4", "cleanup:3",       "cleanup:spawner", "cleanup:2", "cleanup:1",
+      "delete:late",  "delete:4",  "delete:3",        "delete:spawner",  "delete:2",  "delete:1"};
+  EXPECT_EQ(log, expected);
+}
+
+// Adding answers the stage itself; a typed hand-out is null for a stage of another kind, which
+// stageAs deletes at once and adoptStage keeps in the collection.
+TEST(ConnectableCollection, TypedHandOut) {
+  std::vector<std::string> log;
+  ConnectableCollection stages;
+  auto fresh = std::make_unique<Recorder>("kept", log);
+  Recorder* raw = fresh.get();
+  EXPECT_EQ(stages.add(std::move(fresh)), raw);
+  EXPECT_EQ(stages.add(std::unique_ptr<Recorder>()), nullptr);
+
+  std::unique_ptr<Connectable> asStage = std::make_unique<Recorder>("typed", log);
+  EXPECT_NE(pipeline::stageAs<pipeline::Sink<int>>(std::move(asStage)), nullptr);  // deleted here
+  EXPECT_EQ(pipeline::stageAs<pipeline::Sink<long>>(std::make_unique<Recorder>("wrong", log)),
+            nullptr);
+  EXPECT_EQ(pipeline::stageAs<pipeline::Sink<int>>(nullptr), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"delete:typed", "delete:wrong"}));
+
+  EXPECT_EQ(pipeline::adoptStage<pipeline::Sink<long>>(
+                stages, std::make_unique<Recorder>("adopted", log)),
+            nullptr);
+  EXPECT_EQ(log.size(), 2u) << "a stage of another kind still joins the collection";
+  stages.clear();
+  EXPECT_EQ(log.back(), "delete:kept");
 }
 
 // A compound of two inner recorders, wired in prepare.
 class TwoStage : public pipeline::CompoundFilter<int, int> {
  public:
   explicit TwoStage(std::vector<std::string>& log) {
-    first = new Recorder("inner1", log);
-    second = new Recorder("inner2", log);
-    members.add(first);
-    members.add(second);
+    first = members.add(std::make_unique<Recorder>("inner1", log));
+    second = members.add(std::make_unique<Recorder>("inner2", log));
   }
   void prepare() override {
     first->connect(second);
@@ -96,10 +154,8 @@ TEST(CompoundFilter, ForwardsToItsMembersAndOwnsThem) {
   std::vector<std::string> log;
   {
     ConnectableCollection stages;
-    auto* compound = new TwoStage(log);
-    auto* last = new Recorder("last", log);
-    stages.add(compound);
-    stages.add(last);
+    TwoStage* compound = stages.add(std::make_unique<TwoStage>(log));
+    Recorder* last = stages.add(std::make_unique<Recorder>("last", log));
     compound->connect(last);
     stages.setProperty("k", nullptr);
     stages.prepare();
@@ -248,8 +304,7 @@ class Fifo : public pipeline::Buffer<int, int> {
 
 TEST(Buffer, HoldsItemsBetweenPutAndGet) {
   ConnectableCollection stages;
-  auto* fifo = new Fifo;
-  stages.add(fifo);
+  Fifo* fifo = stages.add(std::make_unique<Fifo>());
   pipeline::Sink<int>* sink = fifo;
   pipeline::Source<int>* source = fifo;
   int a = 1, b = 2, out = 0;

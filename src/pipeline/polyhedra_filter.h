@@ -17,6 +17,8 @@
 //   f.setProperty(pipeline::kPropertyDbmOkPolNok, &candidate);
 //   f.put(&item);             // forwarded or recycled; candidate == true
 
+#include <memory>
+
 #include "base/object.h"
 #include "model/expression.h"
 #include "pipeline/pipeline.h"
@@ -28,7 +30,9 @@ class System;
 
 class PolyhedraFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  static PolyhedraFilter* create() { return new PolyhedraFilter; }
+  static std::unique_ptr<PolyhedraFilter> create() {
+    return std::unique_ptr<PolyhedraFilter>(new PolyhedraFilter);
+  }
 
   // kPropertyExpression and kPropertyTraceStore (counted), kPropertySystem and
   // kPropertyDbmOkPolNok (pointers kept); other keys are ignored. The system, the expression and

@@ -19,6 +19,7 @@
 //   transitions.put(s);          // successors sees the surviving transitions, then nullptr
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/object.h"
@@ -29,7 +30,9 @@
 
 class PriorityFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  static PriorityFilter* create() { return new PriorityFilter; }
+  static std::unique_ptr<PriorityFilter> create() {
+    return std::unique_ptr<PriorityFilter>(new PriorityFilter);
+  }
 
   // kPropertySystem: pairwise = the System's channel order is not total.
   void setProperty(const char* key, const void* value) override;

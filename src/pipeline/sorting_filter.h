@@ -14,6 +14,7 @@
 //   head.put(s);                   // successors of s buffered, then flushed in cost order
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pipeline/pipeline.h"
@@ -31,7 +32,9 @@ class SortingFilter : public pipeline::AbstractFilter<Successor, Successor>,
 
 class RandomSortingFilter : public SortingFilter {
  public:
-  static RandomSortingFilter* create() { return new RandomSortingFilter; }
+  static std::unique_ptr<RandomSortingFilter> create() {
+    return std::unique_ptr<RandomSortingFilter>(new RandomSortingFilter);
+  }
 
   // Buffers the successor (a null item is ignored); true.
   bool put(Successor* item) override;
@@ -49,7 +52,9 @@ using CostFunction = int32_t (*)(SymbolicState*);
 
 class CostSortingFilter : public SortingFilter {
  public:
-  static CostSortingFilter* create() { return new CostSortingFilter; }
+  static std::unique_ptr<CostSortingFilter> create() {
+    return std::unique_ptr<CostSortingFilter>(new CostSortingFilter);
+  }
 
   // kPropertyPruning: the cost function (the pointer is the function itself).
   void setProperty(const char* key, const void* value) override;

@@ -118,11 +118,11 @@ TEST(SortingFilter, FlushReturnsTheRestWhenTheSinkThrows) {
       {
         std::unique_ptr<SortingFilter> filter;
         if (byCost) {
-          filter.reset(CostSortingFilter::create());
+          filter = CostSortingFilter::create();
           filter->setProperty(pipeline::kPropertyPruning,
                               reinterpret_cast<const void*>(&keepFlagCost));
         } else {
-          filter.reset(RandomSortingFilter::create());
+          filter = RandomSortingFilter::create();
         }
         ThrowingCollector sink(throwAt);
         filter->connect(&sink);

@@ -1,33 +1,26 @@
 #include "pipeline/special_liveness_transition_filter.h"
 
+#include <memory>
+#include <utility>
+
 #include "pipeline/exploration_filters.h"
 #include "pipeline/priority_filter.h"
 #include "pipeline/successor_filter_broadcast.h"
 
-SpecialLivenessTransitionFilter* SpecialLivenessTransitionFilter::create(
-    bool priority, bool broadcast, pipeline::Filter<SymbolicState, Successor>* transitions) {
-  return new SpecialLivenessTransitionFilter(priority, broadcast, transitions);
+std::unique_ptr<SpecialLivenessTransitionFilter> SpecialLivenessTransitionFilter::create(
+    bool priority, bool broadcast, std::unique_ptr<Transitions> transitions) {
+  return std::unique_ptr<SpecialLivenessTransitionFilter>(
+      new SpecialLivenessTransitionFilter(priority, broadcast, std::move(transitions)));
 }
 
 SpecialLivenessTransitionFilter::SpecialLivenessTransitionFilter(
-    bool priority, bool broadcast, pipeline::Filter<SymbolicState, Successor>* transitions)
-    : copySource(new CopySource), transitions(transitions) {
-  members.add(copySource);
-  members.add(transitions);
-  if (broadcast && !priority) {
-    copy = LazyCopyFilter::create();
-    members.add(copy);
-  }
-  if (priority) {
-    priorities = PriorityFilter::create();
-    members.add(priorities);
-  }
-  if (broadcast) {
-    broadcasts = SuccessorFilterBroadcast::create();
-    members.add(broadcasts);
-  }
-  restore = new RestoreSource(copySource);
-  members.add(restore);
+    bool priority, bool broadcast, std::unique_ptr<Transitions> transitionStage)
+    : copySource(members.add(std::make_unique<CopySource>())),
+      transitions(members.add(std::move(transitionStage))) {
+  if (broadcast && !priority) copy = members.add(LazyCopyFilter::create());
+  if (priority) priorities = members.add(PriorityFilter::create());
+  if (broadcast) broadcasts = members.add(SuccessorFilterBroadcast::create());
+  restore = members.add(std::make_unique<RestoreSource>(copySource));
 }
 
 void SpecialLivenessTransitionFilter::prepare() {

@@ -10,11 +10,13 @@
 // priority filter: the priority filter already gives every item its own state and ends the group
 // with a null item, which the copy stage cannot take.
 //
-//   auto* f = SpecialLivenessTransitionFilter::create(true, true, TransitionFilter::create());
+//   auto f = SpecialLivenessTransitionFilter::create(true, true, TransitionFilter::create());
 //   f->setProperty(pipeline::kPropertySystem, system);
 //   f->connect(&blockingSuccessors);
 //   f->prepare();
 //   f->put(s);              // items {s, t, condition}..., then nullptr; s stays the caller's
+
+#include <memory>
 
 #include "pipeline/copy_source.h"
 #include "pipeline/pipeline.h"
@@ -27,10 +29,12 @@ class SuccessorFilterBroadcast;
 class SpecialLivenessTransitionFilter
     : public pipeline::CompoundFilter<SymbolicState, Successor> {
  public:
-  // `transitions` is the stage the registry gives for "transition-filter" (owned from now on; may
-  // be null, and then nothing is ever emitted).
-  static SpecialLivenessTransitionFilter* create(
-      bool priority, bool broadcast, pipeline::Filter<SymbolicState, Successor>* transitions);
+  // `transitions` is the stage the registry gives for "transition-filter" (may be null, and then
+  // nothing is ever emitted).
+  using Transitions = pipeline::Filter<SymbolicState, Successor>;
+
+  static std::unique_ptr<SpecialLivenessTransitionFilter> create(
+      bool priority, bool broadcast, std::unique_ptr<Transitions> transitions);
 
   // Wires the inner chain to the connected sink, then prepares every inner stage.
   void prepare() override;
@@ -39,12 +43,13 @@ class SpecialLivenessTransitionFilter
 
  private:
   SpecialLivenessTransitionFilter(bool priority, bool broadcast,
-                                  pipeline::Filter<SymbolicState, Successor>* transitions);
+                                  std::unique_ptr<Transitions> transitionStage);
 
-  CopySource* copySource;                                   // owned by members
-  pipeline::Filter<SymbolicState, Successor>* transitions;  // owned by members, may be null
-  LazyCopyFilter* copy = nullptr;                           // owned by members
-  PriorityFilter* priorities = nullptr;                     // owned by members
-  SuccessorFilterBroadcast* broadcasts = nullptr;           // owned by members
-  RestoreSource* restore;                                   // owned by members
+  // The inner stages, all in members.
+  CopySource* copySource;
+  Transitions* transitions;  // may be null
+  LazyCopyFilter* copy = nullptr;
+  PriorityFilter* priorities = nullptr;
+  SuccessorFilterBroadcast* broadcasts = nullptr;
+  RestoreSource* restore;
 };

@@ -19,13 +19,16 @@
 //   f.put(&item);                  // guards, targets, updates, keep flag, then delay.put(&item)
 
 #include <cstdint>
+#include <memory>
 
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
 
 class SuccessorFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  static SuccessorFilter* create() { return new SuccessorFilter; }
+  static std::unique_ptr<SuccessorFilter> create() {
+    return std::unique_ptr<SuccessorFilter>(new SuccessorFilter);
+  }
 
   // kPropertySpaceOpt copies the int behind the pointer; kPropertyRecordSource keeps the state
   // pointer (owned by the setter, alive for the run; null stops the recording).
@@ -51,7 +54,9 @@ class SuccessorFilter : public pipeline::AbstractFilter<Successor, Successor> {
 // which a broadcast or a priority lets the transition be taken) and drops the item where it fails.
 class BlockingSuccessorFilter : public SuccessorFilter {
  public:
-  static BlockingSuccessorFilter* create() { return new BlockingSuccessorFilter; }
+  static std::unique_ptr<BlockingSuccessorFilter> create() {
+    return std::unique_ptr<BlockingSuccessorFilter>(new BlockingSuccessorFilter);
+  }
 
   bool put(Successor* item) override;
 };

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "base/object.h"
@@ -40,7 +41,9 @@ class BroadcastHelper : public base::Object {
 
 class SuccessorFilterBroadcast : public SuccessorFilter {
  public:
-  static SuccessorFilterBroadcast* create() { return new SuccessorFilterBroadcast; }
+  static std::unique_ptr<SuccessorFilterBroadcast> create() {
+    return std::unique_ptr<SuccessorFilterBroadcast>(new SuccessorFilterBroadcast);
+  }
 
   // Also takes kPropertySystem for the edge capacity; the System itself is not kept.
   void setProperty(const char* key, const void* value) override;

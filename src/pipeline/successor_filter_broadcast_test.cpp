@@ -143,12 +143,9 @@ TEST(SuccessorFilterBroadcast, ReceiverIsLeftOutOnlyWhereNoneOfItsEdgesCanReceiv
     {
       pipeline::ConnectableCollection stages;
       Collector sink;
-      TransitionFilter* transitions = TransitionFilter::create();
-      LazyCopyFilter* copy = LazyCopyFilter::create();
-      SuccessorFilterBroadcast* successors = SuccessorFilterBroadcast::create();
-      stages.add(transitions);
-      stages.add(copy);
-      stages.add(successors);
+      TransitionFilter* transitions = stages.add(TransitionFilter::create());
+      LazyCopyFilter* copy = stages.add(LazyCopyFilter::create());
+      SuccessorFilterBroadcast* successors = stages.add(SuccessorFilterBroadcast::create());
       transitions->connect(copy);
       copy->connect(successors);
       successors->connect(&sink);

@@ -35,15 +35,11 @@ struct Expected {
 // The stages of one chain, owned by a collection, configured as the driver does.
 struct Chain {
   Chain(Network& net, bool broadcast) {
-    transitions = TransitionFilter::create();
-    auto* copy = LazyCopyFilter::create();
-    SuccessorFilter* successors = broadcast ? SuccessorFilterBroadcast::create()
-                                            : SuccessorFilter::create();
-    auto* delay = DelayFilter::create();
-    stages.add(transitions);
-    stages.add(copy);
-    stages.add(successors);
-    stages.add(delay);
+    transitions = stages.add(TransitionFilter::create());
+    LazyCopyFilter* copy = stages.add(LazyCopyFilter::create());
+    SuccessorFilter* successors = broadcast ? stages.add(SuccessorFilterBroadcast::create())
+                                            : stages.add(SuccessorFilter::create());
+    DelayFilter* delay = stages.add(DelayFilter::create());
     transitions->connect(copy);
     copy->connect(successors);
     successors->connect(delay);

@@ -21,6 +21,7 @@
 //   t.put(state);                      // items {state, t_i, null}..., then {state, {}, null}
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/object.h"
@@ -30,7 +31,9 @@
 
 class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successor> {
  public:
-  static TransitionFilter* create() { return new TransitionFilter; }
+  static std::unique_ptr<TransitionFilter> create() {
+    return std::unique_ptr<TransitionFilter>(new TransitionFilter);
+  }
 
   // Keeps a counted reference to the System given with kPropertySystem.
   void setProperty(const char* key, const void* value) override;

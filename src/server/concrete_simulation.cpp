@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "checker/abstract_job.h"
 #include "model/concrete_state.h"
@@ -29,14 +30,11 @@ using TransitionStage = pipeline::Filter<SymbolicState, Successor>;
 // transition whose windows are written.
 SuccessorStage* takeSuccessorStage(FilterConfiguration& registry,
                                    pipeline::ConnectableCollection& stages) {
-  std::unique_ptr<pipeline::Connectable> stage(registry.create("successor-filter"));
+  std::unique_ptr<pipeline::Connectable> stage = registry.create("successor-filter");
   if (dynamic_cast<SuccessorFilterBroadcast*>(stage.get()) != nullptr) {
-    stage.reset(SuccessorFilter::create());
+    stage = SuccessorFilter::create();
   }
-  auto* typed = dynamic_cast<SuccessorStage*>(stage.get());
-  if (typed == nullptr) return nullptr;
-  stages.add(stage.release());
-  return typed;
+  return stages.add(pipeline::stageAs<SuccessorStage>(std::move(stage)));
 }
 
 // transition-filter -> copy-filter -> PrintConcreteTransitionFilter -> successor-filter ->
@@ -48,10 +46,8 @@ class WindowPipeline {
     transitions = registry.createInto<TransitionStage>("transition-filter", stages);
     SuccessorStage* successor = takeSuccessorStage(registry, stages);
     SuccessorStage* copy = registry.createInto<SuccessorStage>("copy-filter", stages);
-    auto* print = new PrintConcreteTransitionFilter(out, concrete);
-    stages.add(print);
-    auto* sink = new SuccessorSink;
-    stages.add(sink);
+    auto* print = stages.add(std::make_unique<PrintConcreteTransitionFilter>(out, concrete));
+    auto* sink = stages.add(std::make_unique<SuccessorSink>());
     pipeline::Sink<Successor>* afterPrint = sink;
     if (successor != nullptr) {
       successor->connect(sink);

@@ -27,10 +27,8 @@ class TransitionPipeline {
     transitions = registry.createInto<TransitionStage>("transition-filter", stages);
     SuccessorFilter* successor = registry.createInto<SuccessorFilter>("successor-filter", stages);
     SuccessorFilter* copy = registry.createInto<SuccessorFilter>("copy-filter", stages);
-    source = new SourceFilter(system, out, zoneFormat);
-    stages.add(source);
-    auto* print = new PrintTransitionSink(*source);
-    stages.add(print);
+    source = stages.add(std::make_unique<SourceFilter>(system, out, zoneFormat));
+    auto* print = stages.add(std::make_unique<PrintTransitionSink>(*source));
     SuccessorFilter* delay = registry.createInto<SuccessorFilter>("delay-filter", stages);
     connect({copy, source, successor, delay}, print);
     configure(system);

@@ -65,10 +65,11 @@ class ProbaChecker : public StatisticalChecker, public BoundClock {
   Decision estimateAfter(bool success, bool satisfied, ConcreteState& state);
   void dumpRun(bool success, ConcreteState& state) const;
 
-  ConcreteDelay* delay;                   // owned by the collection
-  ConcreteTrans* transitions;             // owned by the collection
-  ConcreteQuery* query;                   // owned by the collection
-  JobProgressFilter<ConcreteState>* progress;  // owned by the collection
+  // The stages, in members.
+  ConcreteDelay* delay;
+  ConcreteTrans* transitions;
+  ConcreteQuery* query;
+  JobProgressFilter<ConcreteState>* progress;
   pipeline::Sink<ConcreteState>* entry = nullptr;
   TimeClockScope timeClock;
 

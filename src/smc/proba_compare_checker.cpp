@@ -106,14 +106,10 @@ std::unique_ptr<StatisticalChecker> ProbaCompareChecker::create(FilterConfigurat
 }
 
 ProbaCompareChecker::ProbaCompareChecker()
-    : delay(new ConcreteDelay(true)),
-      transitions(new ConcreteTrans),
-      query(new ConcreteQuery),
-      progress(new JobProgressFilter<ConcreteState>) {
-  members.add(delay);
-  members.add(transitions);
-  members.add(query);
-  members.add(progress);
+    : delay(members.add(std::make_unique<ConcreteDelay>(true))),
+      transitions(members.add(std::make_unique<ConcreteTrans>())),
+      query(members.add(std::make_unique<ConcreteQuery>())),
+      progress(members.add(std::make_unique<JobProgressFilter<ConcreteState>>())) {
   delay->violation = &violation;
   delay->deadlock = &deadlock;
   delay->querySink = query;

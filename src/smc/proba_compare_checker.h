@@ -77,10 +77,11 @@ class ProbaCompareChecker : public StatisticalChecker {
                Outcome& outcome);
   void writeCurve(const std::vector<Cut>& cuts, double width);
 
-  ConcreteDelay* delay;                        // owned by the collection
-  ConcreteTrans* transitions;                  // owned by the collection
-  ConcreteQuery* query;                        // owned by the collection
-  JobProgressFilter<ConcreteState>* progress;  // owned by the collection
+  // The stages, in members.
+  ConcreteDelay* delay;
+  ConcreteTrans* transitions;
+  ConcreteQuery* query;
+  JobProgressFilter<ConcreteState>* progress;
   pipeline::Sink<ConcreteState>* entry = nullptr;
   TimeClockScope timeClock;
 

@@ -17,14 +17,10 @@ std::unique_ptr<StatisticalChecker> ProbaEChecker::create(FilterConfiguration&) 
 }
 
 ProbaEChecker::ProbaEChecker()
-    : delay(new ConcreteDelay(false)),
-      transitions(new ConcreteTrans),
-      observer(new ConcreteValue),
-      progress(new JobProgressFilter<ConcreteState>) {
-  members.add(delay);
-  members.add(transitions);
-  members.add(observer);
-  members.add(progress);
+    : delay(members.add(std::make_unique<ConcreteDelay>(false))),
+      transitions(members.add(std::make_unique<ConcreteTrans>())),
+      observer(members.add(std::make_unique<ConcreteValue>())),
+      progress(members.add(std::make_unique<JobProgressFilter<ConcreteState>>())) {
   delay->violation = &violation;
   delay->deadlock = &deadlock;
   delay->querySink = observer;

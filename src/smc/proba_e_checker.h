@@ -57,10 +57,11 @@ class ProbaEChecker : public StatisticalChecker, public BoundClock {
   bool runOnce(const ConcreteState& initial, RunStarter& starter, bool maximum, double& best);
   void writeJob(const std::vector<double>& extremes, double sum);
 
-  ConcreteDelay* delay;                        // owned by the collection
-  ConcreteTrans* transitions;                  // owned by the collection
-  ConcreteValue* observer;                     // owned by the collection
-  JobProgressFilter<ConcreteState>* progress;  // owned by the collection
+  // The stages, in members.
+  ConcreteDelay* delay;
+  ConcreteTrans* transitions;
+  ConcreteValue* observer;
+  JobProgressFilter<ConcreteState>* progress;
   pipeline::Sink<ConcreteState>* entry = nullptr;
   TimeClockScope timeClock;
 

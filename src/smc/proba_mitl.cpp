@@ -87,14 +87,10 @@ int64_t ProbaMitl::plannedRuns(double alpha, double epsilon) {
 }
 
 ProbaMitl::ProbaMitl()
-    : delay(new ConcreteDelay(false)),
-      transitions(new ConcreteTrans),
-      progress(new JobProgressFilter<ConcreteState>),
-      sink(new ConcreteMitlQuery) {
-  members.add(delay);
-  members.add(transitions);
-  members.add(progress);
-  members.add(sink);
+    : delay(members.add(std::make_unique<ConcreteDelay>(false))),
+      transitions(members.add(std::make_unique<ConcreteTrans>())),
+      progress(members.add(std::make_unique<JobProgressFilter<ConcreteState>>())),
+      sink(members.add(std::make_unique<ConcreteMitlQuery>())) {
   delay->violation = &violation;
   delay->deadlock = &deadlock;
   delay->stopConditionFlag = &stopFlag;

@@ -110,10 +110,11 @@ class ProbaMitl : public StatisticalChecker {
   bool runOnce(const ConcreteState& initial, RunStarter& starter, double& decidedAt);
   double time(const ConcreteState& state) const;
 
-  ConcreteDelay* delay;                        // owned by the collection
-  ConcreteTrans* transitions;                  // owned by the collection
-  JobProgressFilter<ConcreteState>* progress;  // owned by the collection
-  ConcreteMitlQuery* sink;                     // owned by the collection
+  // The stages, in members.
+  ConcreteDelay* delay;
+  ConcreteTrans* transitions;
+  JobProgressFilter<ConcreteState>* progress;
+  ConcreteMitlQuery* sink;
   pipeline::Sink<ConcreteState>* entry = nullptr;
   TimeClockScope timeClock;
 

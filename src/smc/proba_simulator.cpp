@@ -50,18 +50,12 @@ std::unique_ptr<StatisticalChecker> ProbaSimulator::create(FilterConfiguration&)
 }
 
 ProbaSimulator::ProbaSimulator()
-    : delay(new ConcreteDelay(false)),
-      postDelay(new PostDelay),
-      transitions(new ConcreteTrans),
-      progress(new JobProgressFilter<ConcreteState>),
-      dummy(new SMCDummySink),
-      query(new ConcreteQuery) {
-  members.add(delay);
-  members.add(postDelay);
-  members.add(transitions);
-  members.add(progress);
-  members.add(dummy);
-  members.add(query);
+    : delay(members.add(std::make_unique<ConcreteDelay>(false))),
+      postDelay(members.add(std::make_unique<PostDelay>())),
+      transitions(members.add(std::make_unique<ConcreteTrans>())),
+      progress(members.add(std::make_unique<JobProgressFilter<ConcreteState>>())),
+      dummy(members.add(std::make_unique<SMCDummySink>())),
+      query(members.add(std::make_unique<ConcreteQuery>())) {
   delay->violation = &violation;
   delay->deadlock = &deadlock;
   delay->stopConditionFlag = &stopFlag;

@@ -91,12 +91,13 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
   bool retainRun();
   void cutTrajectories(int64_t count);
 
-  ConcreteDelay* delay;                        // owned by the collection
-  PostDelay* postDelay;                        // owned by the collection
-  ConcreteTrans* transitions;                  // owned by the collection
-  JobProgressFilter<ConcreteState>* progress;  // owned by the collection
-  SMCDummySink* dummy;                         // owned by the collection
-  ConcreteQuery* query;                        // owned by the collection
+  // The stages, in members.
+  ConcreteDelay* delay;
+  PostDelay* postDelay;
+  ConcreteTrans* transitions;
+  JobProgressFilter<ConcreteState>* progress;
+  SMCDummySink* dummy;
+  ConcreteQuery* query;
   pipeline::Sink<ConcreteState>* entry = nullptr;
   TimeClockScope timeClock;
 

@@ -1,5 +1,7 @@
 #include "storage/bitstate_passed_waiting_list.h"
 
+#include <utility>
+
 #include <cstdlib>
 
 #include "model/exceptions.h"
@@ -31,8 +33,7 @@ void CSSBitStateHashingPassedWaitingList::setProperty(const char* key, const voi
     std::unique_ptr<StateOrder<Element>> fresh =
         makeStateOrder<Element>(*static_cast<const int*>(value));
     if (store && order != nullptr) clear();
-    order = fresh.get();
-    parts.add(fresh.release());
+    order = parts.add(std::move(fresh));
   } else if (key == pipeline::kPropertyPassedSize) {
     table.setExponent(*static_cast<const uint32_t*>(value));
   } else if (key == pipeline::kPropertyStatistics) {
@@ -66,13 +67,9 @@ bool CSSBitStateHashingPassedWaitingList::put(Successor* item) {
   const uint32_t discrete = BitTable::discreteHash(*state);
   state->zone.makeUnique();
   for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
-    CSS::Node* entry = WaitingEntry::allocate();
-    try {
-      store->store(key, m->dbm, owner, entry);
-    } catch (...) {
-      std::free(entry);
-      throw;
-    }
+    CSS::NodePtr<WaitingEntry> fresh = WaitingEntry::allocate();
+    store->store(key, m->dbm, owner, fresh.get());
+    CSS::Node* entry = fresh.release();
     const Element element{table.indexOf(discrete, m->dbm), state->storeFlag, entry};
     SymbolicState* scratch = state->cloneDiscrete();
     RecycleOnThrow scratchGuard(scratch);

@@ -33,8 +33,9 @@ class CSSBitStateHashingPassedWaitingList : public CompoundPassedWaitingList,
     CSS::Node* entry;
   };
 
-  static CSSBitStateHashingPassedWaitingList* create() {
-    return new CSSBitStateHashingPassedWaitingList;
+  static std::unique_ptr<CSSBitStateHashingPassedWaitingList> create() {
+    return std::unique_ptr<CSSBitStateHashingPassedWaitingList>(
+        new CSSBitStateHashingPassedWaitingList);
   }
   ~CSSBitStateHashingPassedWaitingList() override;
 

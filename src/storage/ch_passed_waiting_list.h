@@ -13,11 +13,15 @@
 //   list->put(&s2);   // x in [2,3]: one entry x in [0,3], waiting
 //   list->put(&s3);   // x in [1,2]: covered, dropped
 
+#include <memory>
+
 #include "storage/css_passed_waiting_list.h"
 
 class CHPassedWaitingList : public CSSPassedWaitingList {
  public:
-  static CHPassedWaitingList* create() { return new CHPassedWaitingList; }
+  static std::unique_ptr<CHPassedWaitingList> create() {
+    return std::unique_ptr<CHPassedWaitingList>(new CHPassedWaitingList);
+  }
 
   bool put(Successor* item) override;
   // Puts the state's zone in place of the entry held for its discrete part, keeping the entry's

@@ -14,20 +14,26 @@
 // from the new one. A smaller criterion is better: a stored entry covers
 // a new zone only when its criterion is not larger than the new state's.
 //
-// Nodes are the callers' memory (malloc'd, usually with the caller's data behind the header).
-// store sets the held bit; a removed node whose held bit is set keeps its memory (owner 0) for the
-// holder to free, any other removed node is freed at once. Destroying the CSS frees every node
-// still in its table.
+// Nodes are the callers' memory (from allocateNode, usually with the caller's data behind the
+// header), held in a NodePtr until store takes them. store sets the held bit; a removed node whose
+// held bit is set keeps its memory (owner 0) for the holder to free, any other removed node is
+// freed at once. Destroying the CSS frees every node still in its table.
 //
 //   ObjectRef<CSS> css(new CSS(system, false));
 //   uint32_t passed = css->newOwner();
 //   CSS::Key key = CSS::makeKey(*state);
 //   if (!css->findIncluding(key, state->zone, {passed}, {passed}, {passed})) {
-//     for (each member m of state->zone) css->store(key, m, passed, node = malloc(...));
+//     for (each member m of state->zone) {
+//       CSS::NodePtr<> node = CSS::allocateNode();
+//       css->store(key, m, passed, node.get());
+//       node.release();                                  // the store's now
+//     }
 //   }
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -50,7 +56,7 @@ class CSS : public base::Object {
   static constexpr uint32_t kOwnerMask = (1u << 28) - 1;
   static constexpr uint32_t kHeld = 1u << 28;
 
-  // The header of one entry; the caller allocates it with malloc.
+  // The header of one entry; the caller allocates it with allocateNode.
   struct Node : IntrusiveHashTable::Element {
     storage::Handle locations;
     storage::Handle integers;
@@ -62,6 +68,22 @@ class CSS : public base::Object {
 
     uint32_t owner() const { return tag & kOwnerMask; }
   };
+
+  // Frees a node that no store holds.
+  struct FreeNode {
+    void operator()(Node* node) const { std::free(node); }
+  };
+  // A node in its caller's hands, before store takes it.
+  template <class N = Node>
+  using NodePtr = std::unique_ptr<N, FreeNode>;
+  // Uninitialised memory for one N (the header, with the caller's data behind it); throws
+  // std::bad_alloc when there is none.
+  template <class N = Node>
+  static NodePtr<N> allocateNode() {
+    void* memory = std::malloc(sizeof(N));
+    if (memory == nullptr) throw std::bad_alloc();
+    return NodePtr<N>(static_cast<N*>(memory));
+  }
 
   // How a state is looked up: the 32-bit hashes of its location array and integer vector.
   struct Key {

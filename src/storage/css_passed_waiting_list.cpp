@@ -1,5 +1,7 @@
 #include "storage/css_passed_waiting_list.h"
 
+#include <utility>
+
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "model/system.h"
@@ -27,8 +29,7 @@ void CSSPassedWaitingList::setOrder(int32_t kind) {
   std::unique_ptr<StateOrder<key_t*>> fresh = makeStateOrder<key_t*>(kind);
   if (store && order != nullptr) clear();
   // The replaced order, empty now, stays among the parts until the list dies.
-  order = fresh.get();
-  parts.add(fresh.release());
+  order = parts.add(std::move(fresh));
 }
 
 void CSSPassedWaitingList::setProperty(const char* key, const void* value) {
@@ -58,13 +59,9 @@ bool CSSPassedWaitingList::prunedByCost(SymbolicState& state) const {
 CSSPassedWaitingList::key_t* CSSPassedWaitingList::storeMember(const CSS::Key& key,
                                                                const dbm::dbm_t& member,
                                                                uint32_t owner) {
-  key_t* entry = key_t::allocate();
-  try {
-    store->store(key, member, owner, entry);
-  } catch (...) {
-    std::free(entry);
-    throw;
-  }
+  CSS::NodePtr<key_t> fresh = key_t::allocate();
+  store->store(key, member, owner, fresh.get());
+  key_t* entry = fresh.release();
   entry->setFields(*key.state);
   return entry;
 }

@@ -36,7 +36,9 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
   using key_t = WaitingEntry;
   class Enum;
 
-  static CSSPassedWaitingList* create() { return new CSSPassedWaitingList; }
+  static std::unique_ptr<CSSPassedWaitingList> create() {
+    return std::unique_ptr<CSSPassedWaitingList>(new CSSPassedWaitingList);
+  }
   ~CSSPassedWaitingList() override;
 
   void getState(SymbolicState& out) override;

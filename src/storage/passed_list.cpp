@@ -1,7 +1,5 @@
 #include "storage/passed_list.h"
 
-#include <cstdlib>
-
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
@@ -51,14 +49,9 @@ bool CSSPassedList::put(Successor* item) {
 }
 
 void CSSPassedList::storeMember(const CSS::Key& key, const dbm::dbm_t& member) {
-  auto* node = static_cast<CSS::Node*>(std::malloc(sizeof(CSS::Node)));
-  if (node == nullptr) throw std::bad_alloc();
-  try {
-    store->store(key, member, owner, node);
-  } catch (...) {
-    std::free(node);
-    throw;
-  }
+  CSS::NodePtr<> fresh = CSS::allocateNode();
+  store->store(key, member, owner, fresh.get());
+  CSS::Node* node = fresh.release();
   node->tag &= ~CSS::kHeld;
 }
 

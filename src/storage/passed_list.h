@@ -16,6 +16,7 @@
 //   passed->put(&successor);        // forwards only what is new
 
 #include <cstdint>
+#include <memory>
 
 #include "base/object.h"
 #include "pipeline/pipeline.h"
@@ -45,7 +46,9 @@ class PassedList : public pipeline::AbstractFilter<Successor, Successor> {
 
 class CSSPassedList : public PassedList {
  public:
-  static CSSPassedList* create() { return new CSSPassedList; }
+  static std::unique_ptr<CSSPassedList> create() {
+    return std::unique_ptr<CSSPassedList>(new CSSPassedList);
+  }
   ~CSSPassedList() override;
 
   // "verifier:COLOR_STATE_SET": clears, then takes the store and a new owner id from it.
@@ -69,7 +72,9 @@ class CSSPassedList : public PassedList {
 
 class CHPassedList : public CSSPassedList {
  public:
-  static CHPassedList* create() { return new CHPassedList; }
+  static std::unique_ptr<CHPassedList> create() {
+    return std::unique_ptr<CHPassedList>(new CHPassedList);
+  }
 
   bool put(Successor* item) override;
   // Stores the hull of the state's zone and the entry it widens, unless the entry covers it; the
@@ -82,7 +87,9 @@ class CHPassedList : public CSSPassedList {
 
 class BitStatePassedList : public PassedList {
  public:
-  static BitStatePassedList* create() { return new BitStatePassedList; }
+  static std::unique_ptr<BitStatePassedList> create() {
+    return std::unique_ptr<BitStatePassedList>(new BitStatePassedList);
+  }
 
   // Makes the table when there is none.
   void prepare() override;

@@ -142,17 +142,22 @@ TEST_F(PassedListTest, ListsRefuseUseBeforeConfiguration) {
   }
 }
 
+template <class List>
+std::unique_ptr<PassedList> createList() {
+  return List::create();
+}
+
 // A passed list that would pass a successor on needs a sink to take it: without one put throws
 // instead of losing the successor, and the state goes back to the pool.
 TEST_F(PassedListTest, ListsRefuseToPassOnWithoutASink) {
   struct Case {
     const char* name;
-    PassedList* (*create)();
+    std::unique_ptr<PassedList> (*create)();
   };
   const Case cases[] = {
-      {"exact", []() -> PassedList* { return CSSPassedList::create(); }},
-      {"convex hull", []() -> PassedList* { return CHPassedList::create(); }},
-      {"bit state", []() -> PassedList* { return BitStatePassedList::create(); }},
+      {"exact", createList<CSSPassedList>},
+      {"convex hull", createList<CHPassedList>},
+      {"bit state", createList<BitStatePassedList>},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,18 +25,20 @@ using list_test::ThrowingSink;
 
 struct Kind {
   const char* name;
-  PassedWaitingList* (*create)();
+  std::unique_ptr<PassedWaitingList> (*create)();
 };
 
+template <class List>
+std::unique_ptr<PassedWaitingList> make() {
+  return List::create();
+}
+
 const Kind kKinds[] = {
-    {"exact", []() -> PassedWaitingList* { return CSSPassedWaitingList::create(); }},
-    {"convex hull", []() -> PassedWaitingList* { return CHPassedWaitingList::create(); }},
-    {"bit state",
-     []() -> PassedWaitingList* { return CSSBitStateHashingPassedWaitingList::create(); }},
-    {"sweep-line exact",
-     []() -> PassedWaitingList* { return CSSSweepLinePassedWaitingList::create(); }},
-    {"sweep-line convex hull",
-     []() -> PassedWaitingList* { return CHSweepLinePassedWaitingList::create(); }},
+    {"exact", make<CSSPassedWaitingList>},
+    {"convex hull", make<CHPassedWaitingList>},
+    {"bit state", make<CSSBitStateHashingPassedWaitingList>},
+    {"sweep-line exact", make<CSSSweepLinePassedWaitingList>},
+    {"sweep-line convex hull", make<CHSweepLinePassedWaitingList>},
 };
 
 class PassedWaitingListTest : public list_test::ListFixture {

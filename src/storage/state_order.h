@@ -47,7 +47,7 @@ class StateOrder : public virtual pipeline::Connectable {
   virtual bool pop(T& out) = 0;
   virtual uint64_t size() = 0;
   // A new, empty order of the same kind (with the same priority function and randomisation).
-  virtual StateOrder* clone() = 0;
+  virtual std::unique_ptr<StateOrder> clone() = 0;
 };
 
 template <class T>
@@ -65,7 +65,7 @@ class QueueOrder : public StateOrder<T> {
     return true;
   }
   uint64_t size() override { return count; }
-  StateOrder<T>* clone() override { return new QueueOrder; }
+  std::unique_ptr<StateOrder<T>> clone() override { return std::make_unique<QueueOrder>(); }
 
  private:
   std::list<T> elements;
@@ -87,7 +87,7 @@ class StackOrder : public StateOrder<T> {
     return true;
   }
   uint64_t size() override { return count; }
-  StateOrder<T>* clone() override { return new StackOrder; }
+  std::unique_ptr<StateOrder<T>> clone() override { return std::make_unique<StackOrder>(); }
 
  private:
   std::list<T> elements;
@@ -128,8 +128,8 @@ class PriorityOrder : public StateOrder<T> {
     return true;
   }
   uint64_t size() override { return count; }
-  StateOrder<T>* clone() override {
-    auto* copy = new PriorityOrder;
+  std::unique_ptr<StateOrder<T>> clone() override {
+    auto copy = std::make_unique<PriorityOrder>();
     copy->priority = priority;
     copy->randomise = randomise;
     return copy;

@@ -55,7 +55,7 @@ CSSSweepLinePassedWaitingList::GroupList::iterator CSSSweepLinePassedWaitingList
   g.persistent = store->newOwner();
   g.transient = store->newOwner();
   g.owners = {g.transient, g.persistent};
-  g.order.reset(prototype->clone());
+  g.order = prototype->clone();
   return groups.insert(before, std::move(g));
 }
 
@@ -128,13 +128,9 @@ bool CSSSweepLinePassedWaitingList::eliminate(SymbolicState& state, const CSS::K
 
 CSSSweepLinePassedWaitingList::key_t* CSSSweepLinePassedWaitingList::storeMember(
     const CSS::Key& key, const dbm::dbm_t& member, uint32_t owner) {
-  key_t* entry = key_t::allocate();
-  try {
-    store->store(key, member, owner, entry);
-  } catch (...) {
-    std::free(entry);
-    throw;
-  }
+  CSS::NodePtr<key_t> fresh = key_t::allocate();
+  store->store(key, member, owner, fresh.get());
+  key_t* entry = fresh.release();
   entry->setFields(*key.state);
   return entry;
 }

@@ -37,7 +37,9 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
  public:
   using key_t = WaitingEntry;
 
-  static CSSSweepLinePassedWaitingList* create() { return new CSSSweepLinePassedWaitingList; }
+  static std::unique_ptr<CSSSweepLinePassedWaitingList> create() {
+    return std::unique_ptr<CSSSweepLinePassedWaitingList>(new CSSSweepLinePassedWaitingList);
+  }
   ~CSSSweepLinePassedWaitingList() override;
 
   void getState(SymbolicState& out) override;
@@ -106,7 +108,9 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
 
 class CHSweepLinePassedWaitingList : public CSSSweepLinePassedWaitingList {
  public:
-  static CHSweepLinePassedWaitingList* create() { return new CHSweepLinePassedWaitingList; }
+  static std::unique_ptr<CHSweepLinePassedWaitingList> create() {
+    return std::unique_ptr<CHSweepLinePassedWaitingList>(new CHSweepLinePassedWaitingList);
+  }
 
   bool put(Successor* item) override;
 

@@ -17,6 +17,7 @@
 //   symmetry->put(&successor);
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/object.h"
@@ -30,7 +31,9 @@ class SymbolicState;
 
 class SymmetryFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  static SymmetryFilter* create() { return new SymmetryFilter; }
+  static std::unique_ptr<SymmetryFilter> create() {
+    return std::unique_ptr<SymmetryFilter>(new SymmetryFilter);
+  }
 
   // "verifier:SCALARSET_INFO" (a ScalarsetInfo) copies its records; "verifier:SYSTEM" (a System)
   // is held by counted reference.

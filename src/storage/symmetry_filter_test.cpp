@@ -55,7 +55,7 @@ class SymmetryTest : public ::testing::Test {
     info.addVariable(s, d);
     for (auto& b : builders) b->finish();
     system->finalizeProcesses();
-    filter.reset(SymmetryFilter::create());
+    filter = SymmetryFilter::create();
     filter->setProperty(pipeline::kPropertyScalarsetInfo, &info);
     filter->setProperty(pipeline::kPropertySystem, system.get());
     filter->connect(&sink);

@@ -7,15 +7,15 @@
 // held mark (the store still has the entry and frees it when it removes it) or, when the store
 // removed it meanwhile (owner 0), frees it, since nobody else will.
 //
-//   WaitingEntry* e = WaitingEntry::allocate();
-//   css.store(key, member, owner, e);
+//   CSS::NodePtr<WaitingEntry> fresh = WaitingEntry::allocate();
+//   css.store(key, member, owner, fresh.get());
+//   WaitingEntry* e = fresh.release();
 //   e->setFields(*state);
 //   ... order->pop(e) ...
 //   letGo(e);
 
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 
 #include "model/symbolic_state.h"
 #include "storage/css.h"
@@ -24,12 +24,8 @@ struct WaitingEntry : CSS::Node {
   int32_t traceNumber;  // the state's trace number; -1: none
   int32_t keepFlag;     // the state's keep flag
 
-  // Uninitialised memory for CSS::store; freed with std::free.
-  static WaitingEntry* allocate() {
-    void* memory = std::malloc(sizeof(WaitingEntry));
-    if (memory == nullptr) throw std::bad_alloc();
-    return static_cast<WaitingEntry*>(memory);
-  }
+  // Uninitialised memory for CSS::store.
+  static CSS::NodePtr<WaitingEntry> allocate() { return CSS::allocateNode<WaitingEntry>(); }
   void setFields(const SymbolicState& state) {
     traceNumber = state.traceNumber;
     keepFlag = state.storeFlag;
