@@ -6,6 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <new>
+
 namespace {
 
 constexpr int kNameCount = 6;
@@ -90,4 +92,14 @@ void readMemoryInfo(MemoryInfo& info, const char* path) {
   read.virtTotal = read.physTotal + read.swapTotal;
   read.virtFree = read.physFree + read.swapFree;
   info = read;
+}
+
+void requireMemoryFor(uint64_t count, uint64_t bytesEach, const char* path) {
+  MemoryInfo info;
+  readMemoryInfo(info, path);
+  const uint64_t availableKiB = info.physFree + info.cached + info.swapFree;
+  if (availableKiB == 0) return;
+  // Both products in 128 bits: a count chosen by the input may be anything up to 2^64 - 1.
+  using Wide = unsigned __int128;
+  if (Wide(count) * bytesEach > Wide(availableKiB) * 1024) throw std::bad_alloc();
 }

@@ -171,3 +171,46 @@ TEST(MemoryInfo, RealProcFileAgreesWithItsOwnNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// 1000 KiB free, 24 KiB in buffers, 1000 KiB cached and 24 KiB of free swap: 2048 KiB available.
+const char* kTwoMebibytesAvailable =
+    "MemTotal:       4096 kB\n"
+    "MemFree:        1000 kB\n"
+    "Buffers:          24 kB\n"
+    "Cached:         1000 kB\n"
+    "SwapTotal:      1024 kB\n"
+    "SwapFree:         24 kB\n";
+
+TEST(MemoryInfo, RequireMemoryForRefusesOnlyWhatCannotFit) {
+  struct Case {
+    const char* name;
+    uint64_t count;
+    uint64_t bytesEach;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"exactly the available bytes", 2048, 1024, false},
+      {"one item more", 2049, 1024, true},
+      {"small items", 2 * 1024 * 1024, 1, false},
+      {"a product past 2^64", uint64_t(1) << 40, uint64_t(1) << 40, true},
+      {"no items", 0, uint64_t(1) << 62, false},
+      {"items of no size", UINT64_MAX, 0, false},
+  };
+  MemInfoFile file(kTwoMebibytesAvailable);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refused) {
+      EXPECT_THROW(requireMemoryFor(c.count, c.bytesEach, file.path()), std::bad_alloc);
+    } else {
+      EXPECT_NO_THROW(requireMemoryFor(c.count, c.bytesEach, file.path()));
+    }
+  }
+}
+
+TEST(MemoryInfo, RequireMemoryForRefusesNothingWithoutFigures) {
+  EXPECT_NO_THROW(requireMemoryFor(UINT64_MAX, UINT64_MAX, "/nonexistent/meminfo"));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // the dynamic-process operations of the expression compiler.
 #include <boost/format.hpp>
 
+#include "base/memory_info.h"
 #include "compiler/compiler.h"
 #include "model/exceptions.h"
 
@@ -13,6 +14,9 @@ void Compiler::compileQuantifier(const expression_t& e) {
   const position_t pos = e.getPosition();
   const QELT::symbol_t bound = e[0].getSymbol();
   const auto [lo, hi] = evaluateRange(bound.getType());
+  // The body is compiled once per value: at least this much code each.
+  constexpr uint64_t kBytesPerInstance = 256;
+  if (hi >= lo) requireMemoryFor(uint64_t(int64_t(hi) - lo + 1), kBytesPerInstance);
   const auto body = [&](int32_t v, bool asDouble) {
     const expression_t instance = substituteSymbol(e[1], bound, v);
     if (asDouble) {

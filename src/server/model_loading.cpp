@@ -123,7 +123,14 @@ void newXMLSystem(Session& session, int32_t protocolVersion) {
     return;
   }
   state.parsedModel = std::move(model);
-  ensureModelChecker(state);
+  try {
+    ensureModelChecker(state);
+  } catch (...) {
+    // A model too large to compile (exhausted memory) is not kept: the next command must not
+    // try to compile it again.
+    state.releaseCurrentModel();
+    throw;
+  }
   QELT::TimedAutomataSystem& parsed = *state.parsedModel;
   ObjectRef<System> system = state.modelChecker->getSystem();
   if (parsed.hasErrors() || system.get() == nullptr) {
