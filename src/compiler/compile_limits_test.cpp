@@ -101,7 +101,12 @@ TEST(ExpansionSize, QuantifiersOverEveryIntAreRefusedAndSmallOnesExpand) {
   CompiledModel m("int a[2] = {3, 3};");
   EXPECT_THROW(m.value("forall (i : int[-2147483648,2147483647]) a[i % 2] == 3"), std::bad_alloc);
   EXPECT_THROW(m.value("sum (i : int[0,2147483647]) a[i % 2]"), std::bad_alloc);
+  // 2^16 values, each expanding an inner quantifier of 2^16 values: 2^32 instances of the body.
+  EXPECT_THROW(m.value("forall (i : int[0,65535]) forall (j : int[0,65535]) a[(i + j) % 2] == 3"),
+               std::bad_alloc);
+  // A refusal leaves the compiler as it was: the next quantifier is counted afresh.
   EXPECT_EQ(m.value("sum (i : int[0,9]) a[i % 2]"), 30);
+  EXPECT_EQ(m.value("sum (i : int[0,2]) sum (j : int[0,2]) a[(i + j) % 2]"), 27);
   EXPECT_EQ(m.value("exists (i : int[0,9]) a[i % 2] == 4"), 0);
 }
 

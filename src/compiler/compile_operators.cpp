@@ -10,13 +10,35 @@ using QELT::expression_t;
 using QELT::position_t;
 using QELT::type_t;
 
+namespace {
+
+// Sets a counter for the rest of a scope and puts the old value back when it ends, also by an
+// exception: a compiler that refused one expression goes on compiling others.
+class ScopedCount {
+ public:
+  ScopedCount(uint64_t& counter, uint64_t value) : counter(counter), old(counter) { counter = value; }
+  ~ScopedCount() { counter = old; }
+  ScopedCount(const ScopedCount&) = delete;
+  ScopedCount& operator=(const ScopedCount&) = delete;
+
+ private:
+  uint64_t& counter;
+  uint64_t old;
+};
+
+}  // namespace
+
 void Compiler::compileQuantifier(const expression_t& e) {
   const position_t pos = e.getPosition();
   const QELT::symbol_t bound = e[0].getSymbol();
   const auto [lo, hi] = evaluateRange(bound.getType());
-  // The body is compiled once per value: at least this much code each.
+  // The body is compiled once per value and per expansion of the quantifiers around it: at least
+  // this much code each time.
   constexpr uint64_t kBytesPerInstance = 256;
-  if (hi >= lo) requireMemoryFor(uint64_t(int64_t(hi) - lo + 1), kBytesPerInstance);
+  const uint64_t values = hi >= lo ? uint64_t(int64_t(hi) - lo + 1) : 1;
+  const uint64_t expansions = saturatingProduct(quantifierExpansions, values);
+  requireMemoryFor(expansions, kBytesPerInstance);
+  const ScopedCount nested(quantifierExpansions, expansions);
   const auto body = [&](int32_t v, bool asDouble) {
     const expression_t instance = substituteSymbol(e[1], bound, v);
     if (asDouble) {

@@ -303,5 +303,8 @@ class Compiler : public base::Object,
   std::map<std::string, QELT::template_t*> boundTemplates;
   Process* currentProcess = nullptr;
   Location* currentLocation = nullptr;
+  // How many times the quantifier being compiled is expanded: the product of the value counts of
+  // the quantifiers around it (1 outside any).
+  uint64_t quantifierExpansions = 1;
   CompileOnlyTables compileOnlyTables;
 };

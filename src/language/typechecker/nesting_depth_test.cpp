@@ -1,5 +1,6 @@
-// The bound on expression depth: flat chains of operators, subscripts and terms of any length are
-// read, checked and freed without exhausting the stack, and past the bound each answers an error.
+// The bounds on expression and type depth: flat chains of operators, subscripts, terms and type
+// names of any length are read, checked and freed without exhausting the stack, and past the
+// bound each answers an error.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 namespace {
 
 using QELT::kMaxExpressionDepth;
+using QELT::kMaxTypeDepth;
 
 const std::string kDepthMessage = "Expression nested more than 1000 levels deep";
 
@@ -21,10 +23,14 @@ std::string repeat(const std::string& piece, size_t n) {
   return text;
 }
 
-size_t depthErrors(const QELT::TimedAutomataSystem& system) {
+size_t errorsWith(const QELT::TimedAutomataSystem& system, const std::string& message) {
   size_t n = 0;
-  for (const QELT::error_t& e : system.getErrors()) n += e.message == kDepthMessage;
+  for (const QELT::error_t& e : system.getErrors()) n += e.message == message;
   return n;
+}
+
+size_t depthErrors(const QELT::TimedAutomataSystem& system) {
+  return errorsWith(system, kDepthMessage);
 }
 
 // A model whose one place holds a flat chain of n operators of one shape.
@@ -98,6 +104,30 @@ TEST(ExpressionDepth, TheBoundIsExactOnASingleExpression) {
   QELT::parseExpression(pastBound.c_str(), &model, true);
   ASSERT_EQ(model.getErrors().size(), 1u);
   EXPECT_EQ(model.getErrors().front().message, kDepthMessage);
+}
+
+// typedef int[0,3] t0; typedef t0 t1; ... typedef t<n-1> t<n>; with a variable of the last one:
+// each name wraps the type it names.
+std::string typeNameChain(size_t n) {
+  std::string text = "typedef int[0,3] t0;\n";
+  for (size_t i = 1; i <= n; ++i) {
+    text += "typedef t" + std::to_string(i - 1) + " t" + std::to_string(i) + ";\n";
+  }
+  return text + "t" + std::to_string(n) + " v;\nprocess P() { state s; init s; }\nsystem P;";
+}
+
+TEST(TypeDepth, ChainsOfTypeNamesAreBoundedLikeExpressions) {
+  const std::string message = "Type nested more than 1000 levels deep";
+  {
+    QELT::TimedAutomataSystem system;
+    EXPECT_FALSE(QELT::parseXTABuffer(typeNameChain(100000).c_str(), &system, true));
+    EXPECT_GE(errorsWith(system, message), 100000 / (kMaxTypeDepth + 1));
+  }
+  {
+    QELT::TimedAutomataSystem system;
+    EXPECT_TRUE(QELT::parseXTABuffer(typeNameChain(kMaxTypeDepth - 10).c_str(), &system, true));
+    for (const QELT::error_t& e : system.getErrors()) ADD_FAILURE() << e.message;
+  }
 }
 
 }  // namespace
