@@ -94,12 +94,21 @@ void readMemoryInfo(MemoryInfo& info, const char* path) {
   info = read;
 }
 
-void requireMemoryFor(uint64_t count, uint64_t bytesEach, const char* path) {
+MemoryBudget::MemoryBudget(const char* path) {
   MemoryInfo info;
   readMemoryInfo(info, path);
   const uint64_t availableKiB = info.physFree + info.cached + info.swapFree;
-  if (availableKiB == 0) return;
-  // Both products in 128 bits: a count chosen by the input may be anything up to 2^64 - 1.
+  known = availableKiB != 0;
+  bytesLeft = saturatingProduct(availableKiB, 1024);
+}
+
+void MemoryBudget::require(uint64_t count, uint64_t bytesEach) const {
+  // In 128 bits: a count chosen by the input may be anything up to 2^64 - 1.
   using Wide = unsigned __int128;
-  if (Wide(count) * bytesEach > Wide(availableKiB) * 1024) throw std::bad_alloc();
+  if (known && Wide(count) * bytesEach > bytesLeft) throw std::bad_alloc();
+}
+
+void MemoryBudget::charge(uint64_t count, uint64_t bytesEach) {
+  require(count, bytesEach);
+  if (known) bytesLeft -= count * bytesEach;  // no wrap: it fits in bytesLeft
 }

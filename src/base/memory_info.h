@@ -32,9 +32,26 @@ constexpr uint64_t saturatingProduct(uint64_t a, uint64_t b) {
   return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
-// Throws std::bad_alloc when `count` items of `bytesEach` bytes cannot fit in the memory the
-// machine has available to a process: free and cached physical memory and free swap, read from
-// the meminfo file at path. Called before an expansion whose size the input chooses (array cells,
-// edge selects, quantifier instances, process sets), so that the process answers an error instead
-// of growing until the kernel ends it. Figures that cannot be read refuse nothing.
-void requireMemoryFor(uint64_t count, uint64_t bytesEach, const char* path = "/proc/meminfo");
+// The memory the machine had available to a process when the budget was made (free and cached
+// physical memory and free swap, read once from the meminfo file at path), charged by what a
+// computation is about to build. A compilation charges what the input chooses the size of (array
+// cells, edges of select labels, quantifier instances, processes of a set) before allocating it,
+// so that the process answers an error instead of growing until the kernel ends it. Figures that
+// cannot be read refuse nothing.
+//
+//   MemoryBudget budget;
+//   budget.charge(cells, kBytesPerCell);   // std::bad_alloc when they cannot fit
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(const char* path = "/proc/meminfo");
+  // Charges `count` items of `bytesEach` bytes. Throws std::bad_alloc, charging nothing, when
+  // they do not fit in what is left.
+  void charge(uint64_t count, uint64_t bytesEach);
+  // Throws std::bad_alloc when `count` items of `bytesEach` bytes do not fit in what is left;
+  // charges nothing (for a whole that is charged in parts as it is built).
+  void require(uint64_t count, uint64_t bytesEach) const;
+
+ private:
+  bool known;
+  uint64_t bytesLeft;
+};

@@ -183,7 +183,7 @@ const char* kTwoMebibytesAvailable =
     "SwapTotal:      1024 kB\n"
     "SwapFree:         24 kB\n";
 
-TEST(MemoryInfo, RequireMemoryForRefusesOnlyWhatCannotFit) {
+TEST(MemoryBudget, RefusesOnlyWhatCannotFitInWhatIsLeft) {
   struct Case {
     const char* name;
     uint64_t count;
@@ -201,16 +201,36 @@ TEST(MemoryInfo, RequireMemoryForRefusesOnlyWhatCannotFit) {
   MemInfoFile file(kTwoMebibytesAvailable);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    MemoryBudget budget(file.path());
     if (c.refused) {
-      EXPECT_THROW(requireMemoryFor(c.count, c.bytesEach, file.path()), std::bad_alloc);
+      EXPECT_THROW(budget.charge(c.count, c.bytesEach), std::bad_alloc);
     } else {
-      EXPECT_NO_THROW(requireMemoryFor(c.count, c.bytesEach, file.path()));
+      EXPECT_NO_THROW(budget.charge(c.count, c.bytesEach));
     }
   }
 }
 
-TEST(MemoryInfo, RequireMemoryForRefusesNothingWithoutFigures) {
-  EXPECT_NO_THROW(requireMemoryFor(UINT64_MAX, UINT64_MAX, "/nonexistent/meminfo"));
+TEST(MemoryBudget, ChargesAddUpAndARefusalChargesNothing) {
+  MemInfoFile file(kTwoMebibytesAvailable);
+  MemoryBudget budget(file.path());
+  budget.charge(1024, 1024);                                   // 1 MiB of 2
+  EXPECT_THROW(budget.charge(1025, 1024), std::bad_alloc);     // 1 MiB left, 1 KiB short
+  EXPECT_NO_THROW(budget.charge(1024, 1024));                  // the refusal took nothing
+  EXPECT_THROW(budget.charge(1, 1), std::bad_alloc);           // all gone
+}
+
+TEST(MemoryBudget, RequireChargesNothing) {
+  MemInfoFile file(kTwoMebibytesAvailable);
+  MemoryBudget budget(file.path());
+  budget.require(2048, 1024);
+  EXPECT_THROW(budget.require(2049, 1024), std::bad_alloc);
+  EXPECT_NO_THROW(budget.charge(2048, 1024));
+}
+
+TEST(MemoryBudget, RefusesNothingWithoutFigures) {
+  MemoryBudget budget("/nonexistent/meminfo");
+  EXPECT_NO_THROW(budget.charge(UINT64_MAX, UINT64_MAX));
+  EXPECT_NO_THROW(budget.charge(UINT64_MAX, UINT64_MAX));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the dynamic-process operations of the expression compiler.
 #include <boost/format.hpp>
 
-#include "base/memory_info.h"
 #include "compiler/compiler.h"
 #include "model/exceptions.h"
 
@@ -32,12 +31,13 @@ void Compiler::compileQuantifier(const expression_t& e) {
   const position_t pos = e.getPosition();
   const QELT::symbol_t bound = e[0].getSymbol();
   const auto [lo, hi] = evaluateRange(bound.getType());
-  // The body is compiled once per value and per expansion of the quantifiers around it: at least
-  // this much code each time.
+  // The body is compiled once per value here, and this quantifier once per expansion of those
+  // around it: the whole is refused up front, each part charged as it is compiled.
   constexpr uint64_t kBytesPerInstance = 256;
   const uint64_t values = hi >= lo ? uint64_t(int64_t(hi) - lo + 1) : 1;
   const uint64_t expansions = saturatingProduct(quantifierExpansions, values);
-  requireMemoryFor(expansions, kBytesPerInstance);
+  memoryBudget.require(expansions, kBytesPerInstance);
+  memoryBudget.charge(values, kBytesPerInstance);
   const ScopedCount nested(quantifierExpansions, expansions);
   const auto body = [&](int32_t v, bool asDouble) {
     const expression_t instance = substituteSymbol(e[1], bound, v);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <new>
 
-#include "base/memory_info.h"
 #include "compiler/compiler.h"
 #include "language/instance.h"
 #include "model/channel_table.h"
@@ -27,22 +26,23 @@ void checkBounds(int32_t lower, int32_t upper, const type_t& type) {
   }
 }
 
-// What one variable cell and one process of a set cost at least once compiled (measured well
-// above both): an array or process set whose count cannot fit in the available memory is refused
-// before anything is allocated.
-constexpr uint64_t kBytesPerCell = 256;
-constexpr uint64_t kBytesPerProcess = 1024;
+// What one process of a set costs at least once compiled (measured well above).
+constexpr uint64_t kBytesPerProcess = 2048;
 
 // The cells of an array of `count` elements of `elementSize` cells; refused with std::bad_alloc
-// when they cannot be held, also when they outgrow the 32-bit size of a layout node.
+// when they outgrow the 32-bit size of a layout node (memory could never hold them).
 uint32_t arrayCells(int64_t count, uint32_t elementSize) {
   const auto cells = static_cast<uint64_t>(count) * elementSize;  // both below 2^32: no overflow
   if (cells > UINT32_MAX) throw std::bad_alloc();
-  requireMemoryFor(cells, kBytesPerCell);
   return static_cast<uint32_t>(cells);
 }
 
 }  // namespace
+
+void Compiler::layOut(Symbol* node) {
+  computeLayoutSizes(node);
+  memoryBudget.charge(node->size, kBytesPerCell);
+}
 
 void Compiler::computeLayoutSizes(Symbol* node) {
   const type_t& type = node->type;
@@ -74,7 +74,7 @@ void Compiler::computeLayoutSizes(Symbol* node) {
       processes = saturatingProduct(processes, uint64_t(int64_t(level->upper) - level->lower + 1));
       level = level->getFirstChild();
     }
-    requireMemoryFor(processes, kBytesPerProcess);
+    memoryBudget.charge(processes, kBytesPerProcess);
   } else if (node->getFirstChild() == nullptr) {
     node->size = 1;
   }

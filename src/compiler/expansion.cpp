@@ -1,6 +1,5 @@
 // Compile-time expansions of the parsed model: edge selects unfolded into one edge per value
 // combination, the clock part of a guard, input/output declarations and priority channel sets.
-#include "base/memory_info.h"
 #include "compiler/compiler.h"
 #include "model/exceptions.h"
 
@@ -26,8 +25,8 @@ std::deque<QELT::edge_t> Compiler::unfoldEdgeSelect(const QELT::edge_t& edge) {
     }
   }
   // Each combination becomes an edge of its own: at least this much once compiled.
-  constexpr uint64_t kBytesPerEdge = 512;
-  requireMemoryFor(combinations, kBytesPerEdge);
+  constexpr uint64_t kBytesPerEdge = 1024;
+  memoryBudget.charge(combinations, kBytesPerEdge);
   for (;;) {
     QELT::edge_t copy = edge;
     for (uint32_t k = 0; k < n; ++k) {
