@@ -1,9 +1,10 @@
 #pragma once
-// MemoryInfo: the machine's memory figures from Linux's /proc/meminfo, all in KiB.
+// MemoryInfo: the machine's memory figures from Linux's /proc/meminfo, all in KiB; MemoryBudget:
+// the memory available when it was read, charged by what a computation is about to build.
 //
-// The system-information answer prints the totals and the progress reports the free figures. A
-// missing or unreadable file, or one that lacks any of the six lines read, gives a record of zeros;
-// nothing is thrown.
+// The system-information answer prints the totals, the progress reports the free figures and the
+// compiler charges its budget. A missing or unreadable file, or one that lacks any of the six lines
+// read, gives a record of zeros (and a budget that refuses nothing); nothing is thrown for it.
 //
 //   MemoryInfo info;
 //   readMemoryInfo(info);
