@@ -11,6 +11,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )
+# The fuzz targets (scripts/fuzz.sh) need clang with libFuzzer; clang 16 is the first Debian clang
+# that reads the Parma Polyhedra Library's headers.
+if [ "${KORVEL_FUZZ:-OFF}" = "ON" ]; then
+  packages+=(clang-16 libclang-rt-16-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

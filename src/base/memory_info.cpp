@@ -6,6 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <new>
+
 namespace {
 
 constexpr int kNameCount = 6;
@@ -90,4 +92,23 @@ void readMemoryInfo(MemoryInfo& info, const char* path) {
   read.virtTotal = read.physTotal + read.swapTotal;
   read.virtFree = read.physFree + read.swapFree;
   info = read;
+}
+
+MemoryBudget::MemoryBudget(const char* path) {
+  MemoryInfo info;
+  readMemoryInfo(info, path);
+  const uint64_t availableKiB = info.physFree + info.cached + info.swapFree;
+  known = availableKiB != 0;
+  bytesLeft = saturatingProduct(availableKiB, 1024);
+}
+
+void MemoryBudget::require(uint64_t count, uint64_t bytesEach) const {
+  // In 128 bits: a count chosen by the input may be anything up to 2^64 - 1.
+  using Wide = unsigned __int128;
+  if (known && Wide(count) * bytesEach > bytesLeft) throw std::bad_alloc();
+}
+
+void MemoryBudget::charge(uint64_t count, uint64_t bytesEach) {
+  require(count, bytesEach);
+  if (known) bytesLeft -= count * bytesEach;  // no wrap: it fits in bytesLeft
 }

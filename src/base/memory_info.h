@@ -1,9 +1,10 @@
 #pragma once
-// MemoryInfo: the machine's memory figures from Linux's /proc/meminfo, all in KiB.
+// MemoryInfo: the machine's memory figures from Linux's /proc/meminfo, all in KiB; MemoryBudget:
+// the memory available when it was read, charged by what a computation is about to build.
 //
-// The system-information answer prints the totals and the progress reports the free figures. A
-// missing or unreadable file, or one that lacks any of the six lines read, gives a record of zeros;
-// nothing is thrown.
+// The system-information answer prints the totals, the progress reports the free figures and the
+// compiler charges its budget. A missing or unreadable file, or one that lacks any of the six lines
+// read, gives a record of zeros (and a budget that refuses nothing); nothing is thrown for it.
 //
 //   MemoryInfo info;
 //   readMemoryInfo(info);
@@ -25,3 +26,33 @@ struct MemoryInfo {
 // SwapTotal and SwapFree must come in this order (Linux lists them so); values in kB stand as they
 // are, "B" is divided by 1024, "mB" and "gB" (any case) multiplied by 1024 and 1024^2.
 void readMemoryInfo(MemoryInfo& info, const char* path = "/proc/meminfo");
+
+// a * b, or UINT64_MAX when the product does not fit: the size of an expansion over several
+// ranges.
+constexpr uint64_t saturatingProduct(uint64_t a, uint64_t b) {
+  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+// The memory the machine had available to a process when the budget was made (free and cached
+// physical memory and free swap, read once from the meminfo file at path), charged by what a
+// computation is about to build. A compilation charges what the input chooses the size of (array
+// cells, edges of select labels, quantifier instances, processes of a set) before allocating it,
+// so that the process answers an error instead of growing until the kernel ends it. Figures that
+// cannot be read refuse nothing.
+//
+//   MemoryBudget budget;
+//   budget.charge(cells, kBytesPerCell);   // std::bad_alloc when they cannot fit
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(const char* path = "/proc/meminfo");
+  // Charges `count` items of `bytesEach` bytes. Throws std::bad_alloc, charging nothing, when
+  // they do not fit in what is left.
+  void charge(uint64_t count, uint64_t bytesEach);
+  // Throws std::bad_alloc when `count` items of `bytesEach` bytes do not fit in what is left;
+  // charges nothing (for a whole that is charged in parts as it is built).
+  void require(uint64_t count, uint64_t bytesEach) const;
+
+ private:
+  bool known;
+  uint64_t bytesLeft;
+};

@@ -171,3 +171,66 @@ TEST(MemoryInfo, RealProcFileAgreesWithItsOwnNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// 1000 KiB free, 24 KiB in buffers, 1000 KiB cached and 24 KiB of free swap: 2048 KiB available.
+const char* kTwoMebibytesAvailable =
+    "MemTotal:       4096 kB\n"
+    "MemFree:        1000 kB\n"
+    "Buffers:          24 kB\n"
+    "Cached:         1000 kB\n"
+    "SwapTotal:      1024 kB\n"
+    "SwapFree:         24 kB\n";
+
+TEST(MemoryBudget, RefusesOnlyWhatCannotFitInWhatIsLeft) {
+  struct Case {
+    const char* name;
+    uint64_t count;
+    uint64_t bytesEach;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"exactly the available bytes", 2048, 1024, false},
+      {"one item more", 2049, 1024, true},
+      {"small items", 2 * 1024 * 1024, 1, false},
+      {"a product past 2^64", uint64_t(1) << 40, uint64_t(1) << 40, true},
+      {"no items", 0, uint64_t(1) << 62, false},
+      {"items of no size", UINT64_MAX, 0, false},
+  };
+  MemInfoFile file(kTwoMebibytesAvailable);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryBudget budget(file.path());
+    if (c.refused) {
+      EXPECT_THROW(budget.charge(c.count, c.bytesEach), std::bad_alloc);
+    } else {
+      EXPECT_NO_THROW(budget.charge(c.count, c.bytesEach));
+    }
+  }
+}
+
+TEST(MemoryBudget, ChargesAddUpAndARefusalChargesNothing) {
+  MemInfoFile file(kTwoMebibytesAvailable);
+  MemoryBudget budget(file.path());
+  budget.charge(1024, 1024);                                   // 1 MiB of 2
+  EXPECT_THROW(budget.charge(1025, 1024), std::bad_alloc);     // 1 MiB left, 1 KiB short
+  EXPECT_NO_THROW(budget.charge(1024, 1024));                  // the refusal took nothing
+  EXPECT_THROW(budget.charge(1, 1), std::bad_alloc);           // all gone
+}
+
+TEST(MemoryBudget, RequireChargesNothing) {
+  MemInfoFile file(kTwoMebibytesAvailable);
+  MemoryBudget budget(file.path());
+  budget.require(2048, 1024);
+  EXPECT_THROW(budget.require(2049, 1024), std::bad_alloc);
+  EXPECT_NO_THROW(budget.charge(2048, 1024));
+}
+
+TEST(MemoryBudget, RefusesNothingWithoutFigures) {
+  MemoryBudget budget("/nonexistent/meminfo");
+  EXPECT_NO_THROW(budget.charge(UINT64_MAX, UINT64_MAX));
+  EXPECT_NO_THROW(budget.charge(UINT64_MAX, UINT64_MAX));
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -601,7 +602,12 @@ Outcome crossCheck(const CorpusModel& model, std::string& reason) {
   // Refused by the type checker (the fault_* documents, the refused loads) or at compilation.
   std::unique_ptr<QELT::TimedAutomataSystem> parsed = corpus_test::parseModel(model);
   if (parsed == nullptr) return Outcome::kRefused;
-  ObjectRef<ModelChecker> checker(new ModelChecker(parsed.get(), VerifierOptions()));
+  ObjectRef<ModelChecker> checker;
+  try {
+    checker = ObjectRef<ModelChecker>(new ModelChecker(parsed.get(), VerifierOptions()));
+  } catch (const std::bad_alloc&) {
+    return Outcome::kRefused;  // too large to compile in this machine's memory
+  }
   if (parsed->hasErrors() || checker->getSystem().get() == nullptr) return Outcome::kRefused;
   System& system = *checker->getSystem();
   reason = ModelCrossCheck::unsupported(system);

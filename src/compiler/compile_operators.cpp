@@ -9,10 +9,36 @@ using QELT::expression_t;
 using QELT::position_t;
 using QELT::type_t;
 
+namespace {
+
+// Sets a counter for the rest of a scope and puts the old value back when it ends, also by an
+// exception: a compiler that refused one expression goes on compiling others.
+class ScopedCount {
+ public:
+  ScopedCount(uint64_t& counter, uint64_t value) : counter(counter), old(counter) { counter = value; }
+  ~ScopedCount() { counter = old; }
+  ScopedCount(const ScopedCount&) = delete;
+  ScopedCount& operator=(const ScopedCount&) = delete;
+
+ private:
+  uint64_t& counter;
+  uint64_t old;
+};
+
+}  // namespace
+
 void Compiler::compileQuantifier(const expression_t& e) {
   const position_t pos = e.getPosition();
   const QELT::symbol_t bound = e[0].getSymbol();
   const auto [lo, hi] = evaluateRange(bound.getType());
+  // The body is compiled once per value here, and this quantifier once per expansion of those
+  // around it: the whole is refused up front, each part charged as it is compiled.
+  constexpr uint64_t kBytesPerInstance = 256;
+  const uint64_t values = hi >= lo ? uint64_t(int64_t(hi) - lo + 1) : 1;
+  const uint64_t expansions = saturatingProduct(quantifierExpansions, values);
+  memoryBudget.require(expansions, kBytesPerInstance);
+  memoryBudget.charge(values, kBytesPerInstance);
+  const ScopedCount nested(quantifierExpansions, expansions);
   const auto body = [&](int32_t v, bool asDouble) {
     const expression_t instance = substituteSymbol(e[1], bound, v);
     if (asDouble) {

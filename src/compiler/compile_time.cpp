@@ -29,13 +29,22 @@ void Compiler::restoreCells(const CellCounts& counts) {
   }
 }
 
+namespace {
+
+// Loop iterations and calls one compile-time evaluation may take: far more than any table a model
+// computes at start, and well under a second of work.
+constexpr int64_t kCompileTimeSteps = 10'000'000;
+
+}  // namespace
+
 int32_t Compiler::evaluate(const expression_t& e) {
   const int32_t mark = program->mark();
   const CellCounts cells = countCells();
   Symbol* node = compileExpression(e);
   if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
   emit(e.getPosition(), opHalt);
-  const int32_t depth = program->execute(nullptr, mark);
+  const StepBudget budget{kCompileTimeSteps, e.getPosition()};
+  const int32_t depth = program->execute(nullptr, mark, &budget);
   program->rollback(static_cast<uint32_t>(mark));
   restoreCells(cells);
   return program->intResult(depth);
@@ -54,7 +63,8 @@ bool Compiler::evaluateInitialiser(const expression_t& e, std::vector<int32_t>& 
     compileIntValue(e);
   }
   emit(e.getPosition(), opHalt);
-  const int32_t depth = program->execute(nullptr, mark);
+  const StepBudget budget{kCompileTimeSteps, e.getPosition()};
+  const int32_t depth = program->execute(nullptr, mark, &budget);
   program->rollback(static_cast<uint32_t>(mark));
   if (!reference) restoreCells(cells);
   for (int32_t i = 1; i <= depth; ++i) ints.push_back(program->intResult(i));

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_info.h"
 #include "base/object.h"
 #include "compiler/compile_dump.h"
 #include "compiler/expression_analyser.h"
@@ -157,6 +158,9 @@ class Compiler : public base::Object,
 
   // --- Layout sizes and declarations (declare_variables.cpp)
   void computeLayoutSizes(Symbol* node);
+  // Computes the layout of a declared node and charges its cells to the memory budget
+  // (std::bad_alloc when they cannot fit).
+  void layOut(Symbol* node);
   void prepareInitialValues(Symbol* node);
   bool declareVariables(Process* process, const std::string& prefix, Symbol* node, bool dynamic);
 
@@ -311,5 +315,13 @@ class Compiler : public base::Object,
   std::map<std::string, QELT::template_t*> boundTemplates;
   Process* currentProcess = nullptr;
   Location* currentLocation = nullptr;
+  // How many times the quantifier being compiled is expanded: the product of the value counts of
+  // the quantifiers around it (1 outside any).
+  uint64_t quantifierExpansions = 1;
+  // The machine's available memory, read when the compiler is made and charged with every cell,
+  // process, select edge and quantifier instance before it is built.
+  MemoryBudget memoryBudget;
+  // What one variable cell costs at least once declared (measured a little above).
+  static constexpr uint64_t kBytesPerCell = 512;
   CompileOnlyTables compileOnlyTables;
 };

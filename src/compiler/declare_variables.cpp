@@ -1,6 +1,7 @@
 // Storage for layout nodes: sizing, initial values computed at compile time, and the runtime
 // variables that give each declared symbol its cells in the System.
 #include <cstdio>
+#include <new>
 
 #include "compiler/compiler.h"
 #include "language/instance.h"
@@ -25,7 +26,23 @@ void checkBounds(int32_t lower, int32_t upper, const type_t& type) {
   }
 }
 
+// What one process of a set costs at least once compiled (measured well above).
+constexpr uint64_t kBytesPerProcess = 2048;
+
+// The cells of an array of `count` elements of `elementSize` cells; refused with std::bad_alloc
+// when they outgrow the 32-bit size of a layout node (memory could never hold them).
+uint32_t arrayCells(int64_t count, uint32_t elementSize) {
+  const auto cells = static_cast<uint64_t>(count) * elementSize;  // both below 2^32: no overflow
+  if (cells > UINT32_MAX) throw std::bad_alloc();
+  return static_cast<uint32_t>(cells);
+}
+
 }  // namespace
+
+void Compiler::layOut(Symbol* node) {
+  computeLayoutSizes(node);
+  memoryBudget.charge(node->size, kBytesPerCell);
+}
 
 void Compiler::computeLayoutSizes(Symbol* node) {
   const type_t& type = node->type;
@@ -45,16 +62,19 @@ void Compiler::computeLayoutSizes(Symbol* node) {
     std::tie(node->lower, node->upper) = evaluateRange(type.getArraySize());
     checkBounds(node->lower, node->upper, type);
     node->offset = 0;
-    node->size = static_cast<uint32_t>((int64_t(node->upper) - node->lower + 1) * element->size);
+    node->size = arrayCells(int64_t(node->upper) - node->lower + 1, element->size);
   } else if (type.is(QELT::PROCESS_SET)) {
     auto* instance = static_cast<QELT::instance_t*>(node->record);
     Symbol* level = node;
+    uint64_t processes = 1;
     for (size_t i = 0; instance != nullptr && i < instance->unbound && level != nullptr; ++i) {
       const type_t parameter = instance->parameters[static_cast<int32_t>(i)].getType();
       std::tie(level->lower, level->upper) = evaluateRange(parameter);
       checkBounds(level->lower, level->upper, parameter);
+      processes = saturatingProduct(processes, uint64_t(int64_t(level->upper) - level->lower + 1));
       level = level->getFirstChild();
     }
+    memoryBudget.charge(processes, kBytesPerProcess);
   } else if (node->getFirstChild() == nullptr) {
     node->size = 1;
   }

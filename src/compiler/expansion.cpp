@@ -16,10 +16,17 @@ std::deque<QELT::edge_t> Compiler::unfoldEdgeSelect(const QELT::edge_t& edge) {
     return edges;
   }
   std::vector<int32_t> lo(n), hi(n), current(n);
+  uint64_t combinations = 1;
   for (uint32_t k = 0; k < n; ++k) {
     std::tie(lo[k], hi[k]) = evaluateRange(select[static_cast<int32_t>(k)].getType());
     current[k] = lo[k];
+    if (hi[k] >= lo[k]) {
+      combinations = saturatingProduct(combinations, uint64_t(int64_t(hi[k]) - lo[k] + 1));
+    }
   }
+  // Each combination becomes an edge of its own: at least this much once compiled.
+  constexpr uint64_t kBytesPerEdge = 1024;
+  memoryBudget.charge(combinations, kBytesPerEdge);
   for (;;) {
     QELT::edge_t copy = edge;
     for (uint32_t k = 0; k < n; ++k) {

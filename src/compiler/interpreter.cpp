@@ -97,7 +97,7 @@ class RunCount {
 
 }  // namespace
 
-int32_t Program::execute(PublicState* statePointer, int32_t start) {
+int32_t Program::execute(PublicState* statePointer, int32_t start, const StepBudget* budget) {
   static const Handler kTable[kOpcodeCount] = {
       &&lPush,
       &&lLoad,
@@ -213,6 +213,8 @@ int32_t Program::execute(PublicState* statePointer, int32_t start) {
   double* dbottom = doubleStack.data() + dBase;
   double* dsp = dbottom;
   int64_t frame = -1;
+  // Without a budget the count starts where no run can bring it to zero.
+  int64_t stepsLeft = budget != nullptr ? budget->steps : INT64_MAX;
 
   // Re-reads the arrays after a call that may have compiled code or grown the stacks.
   auto reload = [&](int64_t pcIndex, int64_t spIndex, int64_t dspIndex) {
@@ -236,6 +238,13 @@ int32_t Program::execute(PublicState* statePointer, int32_t start) {
     top = (x);   \
   } while (false)
 #define DROP() (top = *--sp)
+#define STEP()                                                                             \
+  do {                                                                                     \
+    if (--stepsLeft < 0) {                                                                 \
+      throw CannotEvaluateExpression("Evaluation stopped after too many steps",             \
+                                     budget->position);                                    \
+    }                                                                                      \
+  } while (false)
 #define FAIL(message) \
   throw CannotEvaluateExpression(message, positions[static_cast<uint64_t>(pc - 1 - codeBase)])
 // Spawn, exit and the instance queries need the instance table of a concrete run; a query or model
@@ -457,13 +466,22 @@ lArray : {
   pc += 2;
   NEXT;
 }
-lJmp:
-  pc = codeBase + OPERAND(0);
+lJmp : {
+  const uint64_t* target = codeBase + OPERAND(0);
+  if (target < pc) STEP();
+  pc = target;
   NEXT;
+}
 lJmpz : {
   const int32_t c = top;
   DROP();
-  pc = c == 0 ? codeBase + OPERAND(0) : pc + 1;
+  const uint64_t* target = codeBase + OPERAND(0);
+  if (c != 0) {
+    pc += 1;
+  } else {
+    if (target < pc) STEP();
+    pc = target;
+  }
   NEXT;
 }
 lHalt:
@@ -475,6 +493,7 @@ lHalt:
 lCall : {
   // Only recursion can outgrow the stack that emit sized; it fails instead of overrunning it.
   if (static_cast<uint64_t>(sp - intStack.data()) + 3 > intCapacity) FAIL("Stack overflow");
+  STEP();
   const int32_t target = VALUE(top);
   top = static_cast<int32_t>(pc - codeBase);
   PUSH(static_cast<int32_t>(frame));
@@ -680,6 +699,7 @@ lNop:
 #undef OPERAND
 #undef PUSH
 #undef DROP
+#undef STEP
 #undef FAIL
 #undef VALUE
 #undef SET

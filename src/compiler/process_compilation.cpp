@@ -35,11 +35,18 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
     scalarsets.beginArray(
         instance->parameters[static_cast<int32_t>(arguments.size())].getType());
     for (int64_t v = node->lower; v <= node->upper; ++v) {
+      const int32_t cellsBefore = cellCount(false);
       arguments.push_back(static_cast<int32_t>(v));
       scalarsets.enterCell(v);
       compileProcess(name, node->getFirstChild(), arguments, false, nullptr);
       scalarsets.leaveCell();
       arguments.pop_back();
+      // The first member shows what each costs: the rest of the set is refused now when it
+      // cannot fit, not after memory ran out.
+      if (v == node->lower) {
+        const auto cellsEach = static_cast<uint64_t>(cellCount(false) - cellsBefore);
+        memoryBudget.require(saturatingProduct(cellsEach, uint64_t(node->upper - v)), kBytesPerCell);
+      }
     }
     scalarsets.endArray();
     currentProcess = nullptr;
@@ -64,7 +71,7 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
   }
   std::vector<std::pair<std::string, std::string>> parameters;
   for (Symbol* child = node->getFirstChild(); child != nullptr; child = child->getNext()) {
-    computeLayoutSizes(child);
+    layOut(child);
     if (child->isParameter) parameters.emplace_back(child->name, child->expression.toString());
     prepareInitialValues(child);
     declareVariables(process.get(), processName + ".", child, dynamic);

@@ -32,6 +32,15 @@
 
 class PublicState;
 
+
+// A bound on the loop iterations and function calls of one run (each backward jump and each call
+// is a step) and the position a run that goes past it is reported at. Compile-time evaluation
+// runs under one, so that a model whose constant never finishes computing is refused.
+struct StepBudget {
+  int64_t steps;
+  QELT::position_t position;
+};
+
 class Program : public base::Object {
  public:
   // A handler reference: the address of the interpreter code of one opcode.
@@ -91,8 +100,9 @@ class Program : public base::Object {
   // null for code that touches no state (a state access then throws Bug). A negative `start` only
   // hands the interpreter's handler table to buildHandlerTables and returns 0. Throws
   // CannotEvaluateExpression with the failing instruction's position for run-time errors;
-  // exceptions of the state and of process creation pass through.
-  int32_t execute(PublicState* state, int32_t start);
+  // exceptions of the state and of process creation pass through. With a budget, a run that takes
+  // more steps throws CannotEvaluateExpression at the budget's position.
+  int32_t execute(PublicState* state, int32_t start, const StepBudget* budget = nullptr);
   // Copies the 85 handler references and builds the reverse map (the first opcode wins).
   void buildHandlerTables(const Handler* table);
   // Cell i (1-based, push order) of the integers the last finished run left.

@@ -60,7 +60,7 @@ bool Compiler::declareGlobals() {
   root->layoutFrame(parsed->getGlobalFrame());
   bool state = false;
   for (Symbol* node = root->getFirstChild(); node != nullptr; node = node->getNext()) {
-    computeLayoutSizes(node);
+    layOut(node);
     prepareInitialValues(node);
     state |= declareVariables(nullptr, "", node, false);
   }

@@ -19,6 +19,7 @@ struct expression_t::Record {
   symbol_t symbol;
   type_t type;
   std::vector<expression_t> children;
+  uint32_t depth = 1;
 
   Record(kind_t k, const position_t& p) : position(p), kind(k) {}
 };
@@ -47,8 +48,17 @@ expression_t expression_t::withChildren(kind_t kind, position_t position, const 
   expression_t e(kind, position);
   e.data_->type = type;
   e.data_->children = std::move(children);
+  e.updateDepth();
   return e;
 }
+
+void expression_t::updateDepth() {
+  uint32_t deepest = 0;
+  for (const expression_t& child : data_->children) deepest = std::max(deepest, child.getDepth());
+  data_->depth = deepest + 1;
+}
+
+uint32_t expression_t::getDepth() const { return data_ == nullptr ? 0 : data_->depth; }
 
 expression_t expression_t::createConstant(int32_t value, position_t position) {
   expression_t e(CONSTANT, position);
@@ -299,6 +309,7 @@ expression_t expression_t::cloneWith(const symbol_t* from, const symbol_t* to) c
   e.data_->children.reserve(data_->children.size());
   for (const expression_t& child : data_->children)
     e.data_->children.push_back(child.cloneWith(from, to));
+  e.updateDepth();
   return e;
 }
 
@@ -327,6 +338,7 @@ expression_t expression_t::cloneTo(const frame_t& first, const frame_t& second) 
   for (const expression_t& child : data_->children) {
     e.data_->children.push_back(child.cloneTo(first, second));
   }
+  e.updateDepth();
   return e;
 }
 
@@ -337,6 +349,7 @@ expression_t expression_t::copyNode() const {
   e.data_->type = data_->type;
   e.data_->symbol = data_->symbol;
   e.data_->children = data_->children;
+  e.data_->depth = data_->depth;
   return e;
 }
 
@@ -346,6 +359,7 @@ expression_t expression_t::subst(const symbol_t& symbol, const expression_t& exp
   if (data_->children.empty()) return *this;
   expression_t e = copyNode();
   for (expression_t& child : e.data_->children) child = child.subst(symbol, expr);
+  e.updateDepth();
   return e;
 }
 

@@ -61,6 +61,10 @@ class expression_t {
                                  position_t position = position_t());
 
   bool empty() const { return data_ == nullptr; }
+  // The number of nodes on the longest path from this node down to a leaf: 1 for a leaf, 0 for
+  // the empty expression. Kept in every node so that bounding it costs nothing; a child slot
+  // replaced through operator[] is not reflected.
+  uint32_t getDepth() const;
   kind_t getKind() const;
   const position_t& getPosition() const;
   // Number of children by kind; 0 for the empty handle.
@@ -122,6 +126,8 @@ class expression_t {
   static expression_t withChildren(kind_t kind, position_t position, const type_t& type,
                                    std::vector<expression_t> children);
   expression_t cloneWith(const symbol_t* from, const symbol_t* to) const;
+  // Sets the depth from the children the node holds.
+  void updateDepth();
   Record* data_ = nullptr;
 };
 

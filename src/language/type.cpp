@@ -1,5 +1,6 @@
 #include "language/type.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "language/expression.h"
@@ -13,6 +14,7 @@ struct type_t::Record {
   position_t position;
   expression_t expr;
   std::vector<std::pair<std::string, type_t>> children;
+  uint32_t depth = 1;
 };
 
 type_t::type_t(kind_t kind, const position_t& position, size_t children) : data_(new Record()) {
@@ -37,6 +39,14 @@ type_t::~type_t() {
   if (data_ && --data_->count == 0) delete data_;
 }
 
+void type_t::updateDepth() {
+  uint32_t deepest = 0;
+  for (const auto& child : data_->children) deepest = std::max(deepest, child.second.getDepth());
+  data_->depth = deepest + 1;
+}
+
+uint32_t type_t::getDepth() const { return data_ == nullptr ? 0 : data_->depth; }
+
 type_t type_t::createPrimitive(kind_t kind, position_t position) {
   return type_t(kind, position, 0);
 }
@@ -44,12 +54,14 @@ type_t type_t::createPrimitive(kind_t kind, position_t position) {
 type_t type_t::createPrefix(const type_t& type, kind_t kind, position_t position) {
   type_t t(kind, position, 1);
   t.data_->children[0].second = type;
+  t.updateDepth();
   return t;
 }
 
 type_t type_t::createLabel(const type_t& type, const std::string& name, position_t position) {
   type_t t(LABEL, position, 1);
   t.data_->children[0] = {name, type};
+  t.updateDepth();
   return t;
 }
 
@@ -61,6 +73,7 @@ type_t type_t::createRange(const type_t& base, const expression_t& lower, const 
   t.data_->children[1].second.data_->expr = lower;
   t.data_->children[2].second = type_t(UNKNOWN, position, 0);
   t.data_->children[2].second.data_->expr = upper;
+  t.updateDepth();
   return t;
 }
 
@@ -68,6 +81,7 @@ type_t type_t::createArray(const type_t& element, const type_t& size, position_t
   type_t t(ARRAY, position, 2);
   t.data_->children[0].second = element;
   t.data_->children[1].second = size;
+  t.updateDepth();
   return t;
 }
 
@@ -75,6 +89,7 @@ type_t type_t::createRecord(const std::vector<type_t>& fields,
                             const std::vector<std::string>& names, position_t position) {
   type_t t(RECORD, position, fields.size());
   for (size_t i = 0; i < fields.size(); ++i) t.data_->children[i] = {names[i], fields[i]};
+  t.updateDepth();
   return t;
 }
 
@@ -85,12 +100,14 @@ type_t type_t::createFunction(const type_t& ret, const std::vector<type_t>& para
   for (size_t i = 0; i < parameters.size(); ++i) {
     t.data_->children[i + 1] = {names[i], parameters[i]};
   }
+  t.updateDepth();
   return t;
 }
 
 type_t type_t::createTypeDef(const std::string& name, const type_t& type, position_t position) {
   type_t t(TYPEDEF, position, 1);
   t.data_->children[0] = {name, type};
+  t.updateDepth();
   return t;
 }
 
@@ -99,6 +116,7 @@ type_t type_t::createScope(kind_t kind, const frame_t& frame, position_t positio
   for (uint32_t i = 0; i < frame.getSize(); ++i) {
     t.data_->children[i] = {frame[i].getName(), frame[i].getType()};
   }
+  t.updateDepth();
   return t;
 }
 
@@ -117,6 +135,7 @@ type_t type_t::createLscInstance(const frame_t& frame, position_t position) {
 type_t type_t::createProcessSet(const type_t& instance, position_t position) {
   type_t t(PROCESS_SET, position, 0);
   t.data_->children = instance.data_->children;
+  t.updateDepth();
   return t;
 }
 
@@ -248,6 +267,7 @@ type_t type_t::rename(const std::string& from, const std::string& to) const {
     t.data_->children[i] = {data_->children[i].first, data_->children[i].second.rename(from, to)};
   }
   if (data_->kind == LABEL && t.data_->children[0].first == from) t.data_->children[0].first = to;
+  t.updateDepth();
   return t;
 }
 
@@ -259,6 +279,7 @@ type_t type_t::subst(const symbol_t& symbol, const expression_t& expr) const {
     t.data_->children[i] = {data_->children[i].first,
                             data_->children[i].second.subst(symbol, expr)};
   }
+  t.updateDepth();
   return t;
 }
 

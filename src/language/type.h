@@ -98,6 +98,9 @@ class type_t {
   bool isNonConstant() const;
 
   bool empty() const { return data_ == nullptr; }
+  // The number of type nodes on the longest path from this node down to a leaf (range bounds,
+  // which are expressions, not counted): 1 for a primitive, 0 for the null type.
+  uint32_t getDepth() const;
   bool operator==(const type_t& o) const { return data_ == o.data_; }
   bool operator!=(const type_t& o) const { return data_ != o.data_; }
   bool operator<(const type_t& o) const { return data_ < o.data_; }
@@ -118,6 +121,8 @@ class type_t {
   struct Record;
   explicit type_t(Record* record) : data_(record) {}
   static type_t createScope(kind_t kind, const frame_t& frame, position_t position);
+  // Sets the depth from the children the node holds.
+  void updateDepth();
   Record* data_ = nullptr;
 };
 

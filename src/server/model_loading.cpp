@@ -126,7 +126,14 @@ void newXMLSystem(Session& session, int32_t protocolVersion) {
   }
   state.parsedModel = std::move(model);
   state.modelDocument = document;
-  ensureModelChecker(state);
+  try {
+    ensureModelChecker(state);
+  } catch (...) {
+    // A model too large to compile (exhausted memory) is not kept: the next command must not
+    // try to compile it again.
+    state.releaseCurrentModel();
+    throw;
+  }
   QELT::TimedAutomataSystem& parsed = *state.parsedModel;
   ObjectRef<System> system = state.modelChecker->getSystem();
   if (parsed.hasErrors() || system.get() == nullptr) {

@@ -1,6 +1,9 @@
 #include "language/parser/expression_builder.h"
 
 #include <cassert>
+#include <string>
+
+#include "language/exceptions.h"
 
 namespace QELT {
 
@@ -68,7 +71,17 @@ type_t ExpressionBuilder::applyPrefix(int32_t prefix, const type_t& type) {
 
 void ExpressionBuilder::replaceTop(size_t k, const expression_t& e) {
   QELT::popExpressions(exprStack, k);
-  exprStack.push_back(e);
+  pushResult(e);
+}
+
+void ExpressionBuilder::pushResult(const expression_t& e) {
+  if (e.getDepth() <= kMaxExpressionDepth) {
+    exprStack.push_back(e);
+    return;
+  }
+  exprStack.push_back(makeConstant(0));
+  throw TypeException("Expression nested more than " + std::to_string(kMaxExpressionDepth) +
+                      " levels deep");
 }
 
 type_t ExpressionBuilder::popType() {

@@ -39,6 +39,13 @@ void popExpressions(std::vector<expression_t>& stack, size_t n);
 // initialisers of the variables among them.
 void collectDependencies(std::set<symbol_t>& symbols, const expression_t& expr);
 
+// The deepest expression a model or query may hold, and the deepest type a type name may stand
+// for, counted in nodes from the root to a leaf. Every walk over expressions and types recurses;
+// a chain of thousands of operators or of type names would otherwise exhaust the stack of
+// whatever walks it first.
+inline constexpr uint32_t kMaxExpressionDepth = 1000;
+inline constexpr uint32_t kMaxTypeDepth = 1000;
+
 class ExpressionBuilder : public AbstractBuilder {
  public:
   // The system is not owned and must outlive the builder.
@@ -158,8 +165,11 @@ class ExpressionBuilder : public AbstractBuilder {
  protected:
   // The n-th entry from the top of the expression stack (1 is the top).
   expression_t& at(size_t n) { return exprStack[exprStack.size() - n]; }
-  // Replaces the k topmost expressions by `e`.
+  // Replaces the k topmost expressions by `e`; then as pushResult.
   void replaceTop(size_t k, const expression_t& e);
+  // Pushes `e`. An expression deeper than kMaxExpressionDepth is replaced on the stack by the
+  // constant 0, so that what is built on it stays shallow, and a QELT::TypeException reports it.
+  void pushResult(const expression_t& e);
   type_t popType();
   frame_t& innermost() { return frames.back(); }
   // Opens a scope whose parent is the innermost one.

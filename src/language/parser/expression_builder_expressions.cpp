@@ -139,7 +139,7 @@ void ExpressionBuilder::exprCallEnd(uint32_t n) {
       result = makeConstant(0);
       break;
   }
-  exprStack.push_back(result);
+  pushResult(result);
 }
 
 // Selecting one process of a set: the callee is retyped as nested arrays over the free parameters

@@ -90,6 +90,11 @@ void ExpressionBuilder::typeName(TypePrefix prefix, const char* name) {
     throw TypeException("$Identifier_is_undeclared_or_not_a_type_name");
   }
   const type_t labelled = type_t::createLabel(symbol.getType()[0], symbol.getName(), position);
+  if (labelled.getDepth() > kMaxTypeDepth) {
+    // Type names defined through each other: each level wraps the one below.
+    typeStack.push_back(type_t::createPrimitive(VOID_TYPE));
+    throw TypeException("Type nested more than " + std::to_string(kMaxTypeDepth) + " levels deep");
+  }
   typeStack.push_back(applyPrefix(prefix, labelled));
 }
 

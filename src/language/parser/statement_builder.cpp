@@ -94,11 +94,13 @@ void StatementBuilder::iterationEnd(const char*) {
   if (!openIterations.empty()) {
     IterationStatement* iteration = openIterations.back();
     openIterations.pop_back();
+    // The body is the statement right after the iteration in the block that holds it; without
+    // one the iteration keeps its empty placeholder. After a syntax error the innermost block may
+    // be another one, whose last statement can hold the iteration itself: taking that as the body
+    // would make the iteration own its owner, and both would never be freed.
     BlockStatement* block = topBlock();
-    // Without a body statement after it, the iteration keeps its empty placeholder.
-    if (block != nullptr && !block->statements.empty() && block->back() != iteration) {
-      iteration->stat = block->pop();
-    }
+    const size_t n = block != nullptr ? block->statements.size() : 0;
+    if (n >= 2 && block->statements[n - 2].get() == iteration) iteration->stat = block->pop();
   }
   popFrame();
 }

@@ -145,12 +145,20 @@ void StatementBuilder::declInitialieserList(uint32_t n) {
   std::vector<std::string> names;
   for (expression_t& e : elements) {
     const type_t labelled = e.getType();
+    // After a syntax error inside an element, recovery can leave a part of that element on the
+    // stack without its field label: it counts as unnamed, so that building goes on to report
+    // what follows (the model is refused for the syntax error anyway).
+    if (labelled.getKind() != LABEL) {
+      names.emplace_back();
+      types.push_back(labelled);
+      continue;
+    }
     names.push_back(labelled.getLabel(0));
     types.push_back(labelled[0]);
     e.setType(labelled[0]);
   }
   const type_t record = type_t::createRecord(types, names, position);
-  exprStack.push_back(expression_t::createNary(LIST, elements, position, record));
+  pushResult(expression_t::createNary(LIST, elements, position, record));
 }
 
 void StatementBuilder::declParameter(const char* name, bool isReference) {

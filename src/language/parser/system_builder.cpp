@@ -21,6 +21,10 @@ SystemBuilder::~SystemBuilder() = default;
 
 void SystemBuilder::procBegin(const char* name, bool isTimedAutomaton, const std::string& chartType,
                               const std::string& chartMode) {
+  if (currentTemplate != nullptr) {
+    handleError("A process cannot be declared inside a template");
+    enclosingTemplates.push_back(currentTemplate);
+  }
   currentTemplate = system->getDynamicTemplate(name);
   if (currentTemplate != nullptr) {
     // The body of a declared dynamic template: its declared parameters stay in force.
@@ -53,6 +57,10 @@ void SystemBuilder::procBegin(const char* name, bool isTimedAutomaton, const std
 
 void SystemBuilder::procEnd() {
   currentTemplate = nullptr;
+  if (!enclosingTemplates.empty()) {
+    currentTemplate = enclosingTemplates.back();
+    enclosingTemplates.pop_back();
+  }
   popFrame();
 }
 

@@ -118,6 +118,11 @@ class SystemBuilder : public StatementBuilder {
 
  private:
   void markLocation(const char* name, kind_t mark, kind_t other);
+
+  // Templates whose declarations hold the process being read, innermost last (not owned): such a
+  // process is refused with an error and read as a template of its own, after which the
+  // enclosing template is current again.
+  std::vector<template_t*> enclosingTemplates;
   void restrictArguments(const instance_t& templ, const std::vector<expression_t>& args,
                          std::set<symbol_t>& restricted);
 };

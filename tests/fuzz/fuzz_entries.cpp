@@ -1,0 +1,140 @@
+#include "fuzz_entries.h"
+
+#include "checker/abstract_job.h"
+#include "checker/model_checker.h"
+#include "checker/property_builder.h"
+#include "language/typechecker/entry_points.h"
+#include "model/symbolic_state.h"
+#include "server/command_loop.h"
+#include "server/server_state.h"
+#include "server/symbolic_wire.h"
+
+#include <libxml/xmlerror.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace fuzz {
+
+namespace {
+
+// The model that queries and symbolic states are read against: clocks, bounded integers, an array,
+// a constant, a function, a channel and two processes of one template.
+constexpr const char* kFixedModel = R"(
+const int N = 2;
+typedef int[0,N-1] id_t;
+chan go;
+int[0,5] count;
+bool seen[N];
+clock now;
+int twice(int v) { return 2 * v; }
+process Worker(const id_t id) {
+  clock x;
+  state idle, busy { x <= 3 }, done;
+  init idle;
+  trans idle -> busy { guard count < 5; sync go!; assign x = 0, count++; },
+        idle -> busy { sync go?; assign seen[id] = true; },
+        busy -> done { guard x >= 1 && twice(count) > id; };
+}
+system Worker;
+)";
+
+std::string textOf(const uint8_t* data, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// libxml2 would print its reports on standard error, which drowns the fuzzer's own output.
+void ignoreXmlReport(void*, const char*, ...) {}
+
+void prepareProcess() {
+  static const bool prepared = [] {
+    createProcessWideTables();
+    xmlSetGenericErrorFunc(nullptr, ignoreXmlReport);
+    return true;
+  }();
+  (void)prepared;
+}
+
+std::unique_ptr<QELT::TimedAutomataSystem> parseFixedModel() {
+  auto model = std::make_unique<QELT::TimedAutomataSystem>();
+  if (!QELT::parseXTABuffer(kFixedModel, model.get(), true)) std::abort();
+  return model;
+}
+
+// The fixed model compiled once: symbolic states are read against its System.
+ModelChecker& fixedModelChecker() {
+  static std::unique_ptr<QELT::TimedAutomataSystem> parsed = parseFixedModel();
+  static ObjectRef<ModelChecker> checker(new ModelChecker(parsed.get(), VerifierOptions{}));
+  return *checker;
+}
+
+}  // namespace
+
+void xmlModel(const uint8_t* data, std::size_t size) {
+  prepareProcess();
+  const std::string document = textOf(data, size);
+  QELT::TimedAutomataSystem model;
+  try {
+    QELT::parseXMLBuffer(document.c_str(), &model, true);
+  } catch (const std::runtime_error&) {
+    // A document whose structure the reader refuses: the server answers it as bad input.
+  }
+}
+
+void textModel(const uint8_t* data, std::size_t size) {
+  prepareProcess();
+  const std::string text = textOf(data, size);
+  QELT::TimedAutomataSystem model;
+  QELT::parseXTABuffer(text.c_str(), &model, true);
+}
+
+void query(const uint8_t* data, std::size_t size) {
+  prepareProcess();
+  const std::string text = textOf(data, size);
+  std::unique_ptr<QELT::TimedAutomataSystem> model = parseFixedModel();
+  const ObjectRef<PropertyBuilder> builder(new PropertyBuilder(model.get()));
+  try {
+    builder->parse(text.c_str());
+  } catch (const std::exception&) {
+    // Refusals of the query builder travel as exceptions to the command loop, which answers them.
+  }
+}
+
+void symbolicState(const uint8_t* data, std::size_t size) {
+  prepareProcess();
+  std::istringstream in(textOf(data, size));
+  System& system = *fixedModelChecker().getSystem();
+  try {
+    std::unique_ptr<SymbolicState, RecycleState> state(readSymbolicState(in, system));
+  } catch (const std::exception&) {
+    // Text that is not a state of the model is refused with a protocol error.
+  }
+}
+
+void commandLoop(const uint8_t* data, std::size_t size) {
+  prepareProcess();
+  std::istringstream in(textOf(data, size));
+  std::ostringstream out;
+  ServerState state;
+  Session session{in, out, state};
+  // Status 1 follows a `Bug`: a client must never be able to break an internal invariant.
+  if (runCommandLoop(session) != 0) std::abort();
+  state.releaseCurrentModel();
+}
+
+std::span<const FuzzEntry> fuzzEntries() {
+  static constexpr std::array<FuzzEntry, 5> kEntries{{
+      {"xml_model", xmlModel},
+      {"text_model", textModel},
+      {"query", query},
+      {"symbolic_state", symbolicState},
+      {"command_loop", commandLoop},
+  }};
+  return kEntries;
+}
+
+}  // namespace fuzz
