@@ -272,13 +272,14 @@ class Checker:
             offers[state.text] = self.server.transitions(state)
         return offers[state.text]
 
-    def replays(self, trace, dim, where):
-        """Whether the trace has a proper header and every step replays through getTransitions."""
+    def replays(self, trace, dim, where, loop=False):
+        """Whether the trace has a proper header and every step replays through getTransitions. A
+        loop part is allowed only when `loop` is set."""
         match = TRACE_HEADER.fullmatch(trace.header)
         if not match:
             self.fault(where, f"trace header {trace.header!r}")
             return False
-        if int(match[1]) != len(trace.transitions) or match[2] != "0":
+        if int(match[1]) != len(trace.transitions) or (match[2] != "0" and not loop):
             self.fault(where, f"header {trace.header!r} for {len(trace.transitions)} steps")
             return False
         for step, transition in enumerate(trace.transitions):
@@ -496,6 +497,34 @@ def check_trace_starts_at(checker, where, first, sent, dim):
         checker.fault(where, f"the trace starts with the zone of {first.text!r}")
 
 
+LOOP_QUERIES = ("E[] true", "A<> x > 2", "P.a --> P.start")
+
+
+def check_loop_traces(checker, model):
+    """Traces of liveness answers: the whole trace replays, its loop part is not empty, and the
+    loop's last state lies within the loop's first state, so that the loop closes on it."""
+    server = checker.server
+    dim = len(server.load(model))
+    server.set_options(trace=1)
+    for query in LOOP_QUERIES:
+        where = f"{model.name} {query!r}"
+        _, trace = server.check(query)
+        if trace is None:
+            checker.fault(where, "no trace")
+            continue
+        if not checker.replays(trace, dim, where, loop=True):
+            continue
+        loop = int(TRACE_HEADER.fullmatch(trace.header)[2])
+        if loop == 0 or loop > len(trace.transitions):
+            checker.fault(where, f"loop part of {loop} steps in {trace.header!r}")
+            continue
+        first, last = trace.states[len(trace.states) - 1 - loop], trace.states[-1]
+        closed = closure(last.zone, dim)
+        if first.locations != last.locations or first.values != last.values or \
+                closed is None or not satisfies(closed, first.zone):
+            checker.fault(where, f"the loop ends in {last.text!r}, outside {first.text!r}")
+
+
 def main():
     binary, models = sys.argv[1], pathlib.Path(sys.argv[2])
     server = Server(binary)
@@ -504,6 +533,7 @@ def main():
         check_shortest_by_search(checker, models / "race.xml")
         check_traces_under_every_option(checker, models / "race.xml")
         check_model_check_from_state(checker, models / "skew.xml")
+        check_loop_traces(checker, models / "cycle.xml")
         server.close()
     except (ProtocolFault, subprocess.TimeoutExpired) as fault:
         checker.faults.append(f"protocol: {fault}")
