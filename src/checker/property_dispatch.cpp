@@ -50,7 +50,7 @@ CheckResult ModelChecker::checkProperty() {
     case PropertyKind::kMitl:
       return checkMitl();
     default:
-      throw SystemException("This kind of query is not supported");
+      throw Bug("Unsupported property type.");
   }
 }
 
