@@ -154,6 +154,7 @@ class ModelChecker : public base::Object {
   CheckResult checkRobust();
   // The statistical kinds (statistical_dispatch.cpp).
   struct StatisticalRun;
+  void publishEstimationProperties(StatisticalChecker& checker, StatisticalRun& values);
   CheckResult checkProbability();
   CheckResult checkExpectation();
   CheckResult checkProbabilityComparison();

@@ -45,6 +45,28 @@ struct ModelChecker::StatisticalRun {
   ObjectRef<Expression> expression;
 };
 
+// The properties that the probability and MITL checkers share, in the order they are published.
+void ModelChecker::publishEstimationProperties(StatisticalChecker& checker,
+                                               StatisticalRun& values) {
+  checker.setProperty(pipeline::kPropertySystem, system.get());
+  checker.setProperty(pipeline::kPropertySilent, &values.silent);
+  checker.setProperty(pipeline::kPropertyJob, job);
+  checker.setProperty(pipeline::kPropertyExpression, values.expression.get());
+  checker.setProperty(pipeline::kPropertyProbability, &job->probability);
+  checker.setProperty(pipeline::kPropertyDeltaMinus, &options.deltaMinus);
+  checker.setProperty(pipeline::kPropertyDeltaPlus, &options.deltaPlus);
+  checker.setProperty(pipeline::kPropertyDeltaTime, &options.timeStep);
+  checker.setProperty(pipeline::kPropertyAlpha, &options.alpha);
+  checker.setProperty(pipeline::kPropertyBeta, &options.beta);
+  checker.setProperty(pipeline::kPropertyEpsilon, &options.epsilon);
+  checker.setProperty(pipeline::kPropertyHistoWidth, &options.bucketWidth);
+  checker.setProperty(pipeline::kPropertyHistoBars, &options.bucketCount);
+  checker.setProperty(pipeline::kPropertySmcCover, &options.coverage);
+  checker.setProperty(pipeline::kPropertyFeedback, &message);
+  checker.setProperty(pipeline::kPropertySmcLog, &options.simulationLog);
+  checker.setProperty(pipeline::kPropertySmcLogFileName, &values.logFileName);
+}
+
 CheckResult ModelChecker::checkProbability() {
   std::unique_ptr<StatisticalChecker> checker =
       createChecker(statisticalCheckers().probability, filters);
@@ -52,23 +74,7 @@ CheckResult ModelChecker::checkProbability() {
   checker->connect(&stop);
   StatisticalRun values(*this);
   values.expression = job->getExpression(0);
-  checker->setProperty(pipeline::kPropertySystem, system.get());
-  checker->setProperty(pipeline::kPropertySilent, &values.silent);
-  checker->setProperty(pipeline::kPropertyJob, job);
-  checker->setProperty(pipeline::kPropertyExpression, values.expression.get());
-  checker->setProperty(pipeline::kPropertyProbability, &job->probability);
-  checker->setProperty(pipeline::kPropertyDeltaMinus, &options.deltaMinus);
-  checker->setProperty(pipeline::kPropertyDeltaPlus, &options.deltaPlus);
-  checker->setProperty(pipeline::kPropertyDeltaTime, &options.timeStep);
-  checker->setProperty(pipeline::kPropertyAlpha, &options.alpha);
-  checker->setProperty(pipeline::kPropertyBeta, &options.beta);
-  checker->setProperty(pipeline::kPropertyEpsilon, &options.epsilon);
-  checker->setProperty(pipeline::kPropertyHistoWidth, &options.bucketWidth);
-  checker->setProperty(pipeline::kPropertyHistoBars, &options.bucketCount);
-  checker->setProperty(pipeline::kPropertySmcCover, &options.coverage);
-  checker->setProperty(pipeline::kPropertyFeedback, &message);
-  checker->setProperty(pipeline::kPropertySmcLog, &options.simulationLog);
-  checker->setProperty(pipeline::kPropertySmcLogFileName, &values.logFileName);
+  publishEstimationProperties(*checker, values);
   checker->setProperty(pipeline::kPropertyOptionTrace, &options.traceKind);
   return runStatisticalChecker(*checker, stop);
 }
@@ -144,23 +150,7 @@ CheckResult ModelChecker::checkMitl() {
   checker->connect(&stop);
   StatisticalRun values(*this);
   values.expression = job->getExpression(0);
-  checker->setProperty(pipeline::kPropertySystem, system.get());
-  checker->setProperty(pipeline::kPropertySilent, &values.silent);
-  checker->setProperty(pipeline::kPropertyJob, job);
-  checker->setProperty(pipeline::kPropertyExpression, values.expression.get());
-  checker->setProperty(pipeline::kPropertyProbability, &job->probability);
-  checker->setProperty(pipeline::kPropertyDeltaMinus, &options.deltaMinus);
-  checker->setProperty(pipeline::kPropertyDeltaPlus, &options.deltaPlus);
-  checker->setProperty(pipeline::kPropertyDeltaTime, &options.timeStep);
-  checker->setProperty(pipeline::kPropertyAlpha, &options.alpha);
-  checker->setProperty(pipeline::kPropertyBeta, &options.beta);
-  checker->setProperty(pipeline::kPropertyEpsilon, &options.epsilon);
-  checker->setProperty(pipeline::kPropertyHistoWidth, &options.bucketWidth);
-  checker->setProperty(pipeline::kPropertyHistoBars, &options.bucketCount);
-  checker->setProperty(pipeline::kPropertySmcCover, &options.coverage);
-  checker->setProperty(pipeline::kPropertyFeedback, &message);
-  checker->setProperty(pipeline::kPropertySmcLog, &options.simulationLog);
-  checker->setProperty(pipeline::kPropertySmcLogFileName, &values.logFileName);
+  publishEstimationProperties(*checker, values);
   checker->setProperty(pipeline::kPropertyMeasureMitlDepth, &options.measureMitlDepth);
   return runStatisticalChecker(*checker, stop);
 }
