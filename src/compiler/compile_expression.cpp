@@ -1,6 +1,7 @@
-// The recursive expression compiler: dispatch, names, member and array access, assignments,
-// conditionals, lists and double values. Operators, quantifiers and clock constraints are in
-// compile_operators.cpp, calls in compile_statement.cpp.
+// The recursive expression compiler: the entry points, names, member and array access,
+// assignments, conditionals, lists and double values. The dispatch on a node's kind and the
+// operators are in compile_kinds.cpp, quantifiers and clock constraints in compile_operators.cpp,
+// calls in compile_statement.cpp.
 #include <bit>
 #include <boost/format.hpp>
 
@@ -10,12 +11,6 @@
 using QELT::expression_t;
 using QELT::position_t;
 using QELT::type_t;
-
-namespace {
-
-bool isIntegral(const expression_t& e) { return e.getType().isIntegral(); }
-
-}  // namespace
 
 bool isClockReference(const expression_t& e) {
   if (!e.getType().is(QELT::CLOCK)) return false;
@@ -33,26 +28,11 @@ bool isDoubleValued(const expression_t& e) {
 }
 
 Symbol* Compiler::compileExpression(const expression_t& e) {
-  switch (e.getKind()) {
-    case QELT::AND:
-    case QELT::OR:
-    case QELT::XOR:
-    case QELT::FORALL:
-    case QELT::EXISTS:
-    case QELT::SUM:
-    case QELT::SPAWN:
-    case QELT::EXIT:
-    case QELT::NUMOF:
-    case QELT::FORALL_DYNAMIC:
-    case QELT::EXISTS_DYNAMIC:
-    case QELT::SUM_DYNAMIC:
-    case QELT::DYNAMIC_EVAL:
-      return compileByKind(e);
-    case QELT::IDENTIFIER:
-      if (e.getType().is(QELT::PROCESSVAR)) return compileByKind(e);
-      break;
-    default:
-      break;
+  const QELT::kind_t kind = e.getKind();
+  const bool logical = kind == QELT::AND || kind == QELT::OR || kind == QELT::XOR;
+  if (logical || QELT::isQuantifier(kind) || QELT::isDynamicExpression(kind) ||
+      (kind == QELT::IDENTIFIER && e.getType().is(QELT::PROCESSVAR))) {
+    return compileByKind(e);
   }
   const type_t type = e.getType();
   if (type.isGuard() && !type.isIntegral()) {
@@ -86,221 +66,6 @@ void Compiler::emitDouble(position_t position, double value) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   emit(position, opDoublePush, static_cast<int32_t>(bits & 0xffffffffu),
        static_cast<int32_t>(bits >> 32));
-}
-
-Symbol* Compiler::compileByKind(const expression_t& e) {
-  const position_t pos = e.getPosition();
-  switch (e.getKind()) {
-    case QELT::PLUS:
-      compileBinaryOperator(e, pos, opPlus, opDoublePlus, opNop);
-      return nullptr;
-    case QELT::MINUS:
-      compileBinaryOperator(e, pos, opMinus, opDoubleMinus, opNop);
-      return nullptr;
-    case QELT::MULT:
-      compileBinaryOperator(e, pos, opMult, opDoubleMul, opNop);
-      return nullptr;
-    case QELT::DIV:
-      compileBinaryOperator(e, pos, opDiv, opDoubleDiv, opNop);
-      return nullptr;
-    case QELT::MIN:
-      compileBinaryOperator(e, pos, opMin, opDoubleMin, opNop);
-      return nullptr;
-    case QELT::MAX:
-      compileBinaryOperator(e, pos, opMax, opDoubleMax, opNop);
-      return nullptr;
-    case QELT::LT:
-      compileBinaryOperator(e, pos, opLt, opDoubleLT, opNop);
-      return nullptr;
-    case QELT::LE:
-      compileBinaryOperator(e, pos, opLe, opDoubleLE, opNop);
-      return nullptr;
-    case QELT::GE:
-      compileBinaryOperator(e, pos, opLt, opDoubleLT, opNot);
-      return nullptr;
-    case QELT::GT:
-      compileBinaryOperator(e, pos, opLe, opDoubleLE, opNot);
-      return nullptr;
-    case QELT::MOD:
-    case QELT::BIT_AND:
-    case QELT::BIT_OR:
-    case QELT::BIT_XOR:
-    case QELT::BIT_LSHIFT:
-    case QELT::BIT_RSHIFT:
-    case QELT::XOR: {
-      static const std::map<int32_t, int32_t> opcodes = {
-          {QELT::MOD, opMod},      {QELT::BIT_AND, opBand},    {QELT::BIT_OR, opBor},
-          {QELT::BIT_XOR, opBxor}, {QELT::BIT_LSHIFT, opBlsh}, {QELT::BIT_RSHIFT, opBrsh},
-          {QELT::XOR, opXor}};
-      compileIntValue(e[0]);
-      compileIntValue(e[1]);
-      emit(pos, opcodes.at(e.getKind()));
-      return nullptr;
-    }
-    case QELT::AND: {
-      compileIntValue(e[0]);
-      emit(pos, opCopy);
-      const int32_t end = emitForwardJump(pos, opJmpz);
-      compileIntValue(e[1]);
-      emit(pos, opAnd);
-      patchHere(end);
-      return nullptr;
-    }
-    case QELT::OR: {
-      compileIntValue(e[0]);
-      emit(pos, opNot);
-      emit(pos, opCopy);
-      const int32_t end = emitForwardJump(pos, opJmpz);
-      compileIntValue(e[1]);
-      emit(pos, opNot);
-      emit(pos, opAnd);
-      patchHere(end);
-      emit(pos, opNot);
-      return nullptr;
-    }
-    case QELT::EQ:
-      compileEquality(e);
-      return nullptr;
-    case QELT::NEQ:
-      compileEquality(e);
-      emit(pos, opNot);
-      return nullptr;
-    case QELT::NOT:
-      compileIntValue(e[0]);
-      emit(pos, opNot);
-      return nullptr;
-    case QELT::FORALL:
-    case QELT::EXISTS:
-    case QELT::SUM:
-      compileQuantifier(e);
-      return nullptr;
-    case QELT::COS:
-    case QELT::SIN:
-    case QELT::LOG:
-    case QELT::EXP:
-    case QELT::SQRT:
-    case QELT::RANDOM:
-    case QELT::FABS:
-    case QELT::LN:
-    case QELT::CEIL:
-    case QELT::FLOOR: {
-      static const std::map<int32_t, int32_t> opcodes = {
-          {QELT::COS, opDoubleCos},    {QELT::SIN, opDoubleSin},   {QELT::LOG, opDoubleLog},
-          {QELT::EXP, opDoubleExp},    {QELT::SQRT, opDoubleSqrt}, {QELT::RANDOM, opDoubleRandom},
-          {QELT::FABS, opDoubleFAbs},  {QELT::LN, opDoubleLn},     {QELT::CEIL, opDoubleCeil},
-          {QELT::FLOOR, opDoubleFloor}};
-      compileDoubleValue(e[0], true);
-      emit(pos, opcodes.at(e.getKind()));
-      return nullptr;
-    }
-    case QELT::POW:
-      compileDoubleValue(e[0], true);
-      if (isIntegral(e[1])) {
-        compileIntValue(e[1]);
-        emit(pos, opDoubleInt);
-      } else {
-        compileDoubleValue(e[1], true);
-        emit(pos, opDoublePow);
-      }
-      return nullptr;
-    case QELT::ASSIGN:
-      return compileAssignment(e);
-    case QELT::ASSPLUS:
-    case QELT::ASSMINUS:
-    case QELT::ASSDIV:
-    case QELT::ASSMOD:
-    case QELT::ASSMULT:
-    case QELT::ASSAND:
-    case QELT::ASSOR:
-    case QELT::ASSXOR:
-    case QELT::ASSLSHIFT:
-    case QELT::ASSRSHIFT:
-      return compileCompoundAssignment(e);
-    case QELT::IDENTIFIER:
-      return compileIdentifier(e);
-    case QELT::CONSTANT:
-      compileConstant(e);
-      return nullptr;
-    case QELT::ARRAY:
-      return compileArrayAccess(e);
-    case QELT::POST_INCREMENT:
-    case QELT::POST_DECREMENT: {
-      const int32_t d = e.getKind() == QELT::POST_INCREMENT ? 1 : -1;
-      compileReference(e[0]);
-      for (int32_t op : {opCopy, opLoad, opSwap, opCopy, opLoad}) emit(pos, op);
-      emit(pos, opPush, d);
-      for (int32_t op : {opPlus, opStore, opPop}) emit(pos, op);
-      return nullptr;
-    }
-    case QELT::PRE_INCREMENT:
-    case QELT::PRE_DECREMENT: {
-      Symbol* node = compileReference(e[0]);
-      emit(pos, opCopy);
-      emit(pos, opLoad);
-      emit(pos, opPush, e.getKind() == QELT::PRE_INCREMENT ? 1 : -1);
-      emit(pos, opPlus);
-      emit(pos, opStore);
-      return node;
-    }
-    case QELT::UNARY_MINUS:
-      if (isIntegral(e[0])) {
-        compileIntValue(e[0]);
-        emit(pos, opUminus);
-      } else {
-        compileDoubleValue(e[0], false);
-        emit(pos, opDoubleNeg);
-      }
-      return nullptr;
-    case QELT::LIST:
-      compileList(e);
-      return nullptr;
-    case QELT::DOT:
-      return compileMember(e);
-    case QELT::INLINE_IF:
-      return compileConditional(e);
-    case QELT::COMMA:
-      compileExpression(e[0]);
-      emit(pos, opPop);
-      return compileExpression(e[1]);
-    case QELT::SYNC:
-      compileIntValue(e[0]);
-      if (e.getSync() == 0) emit(pos, opUminus);
-      return nullptr;
-    case QELT::FUNCALL:
-      return compileCall(e);
-    case QELT::DIFF:
-      if (e.getSize() != 2) break;
-      compileDoubleValue(e[0], true);
-      compileDoubleValue(e[1], true);
-      emit(pos, opDoubleMinus);
-      return nullptr;
-    case QELT::SPAWN:
-      compileSpawn(e);
-      return nullptr;
-    case QELT::EXIT:
-      if (currentProcess == nullptr) throw Bug("exit outside a dynamic process");
-      emit(pos, opPush, currentProcess->getNumber());
-      emit(pos, opExit);
-      return nullptr;
-    case QELT::NUMOF: {
-      QELT::template_t* templ = parsed->getDynamicTemplate(e[0].getSymbol().getName());
-      if (templ == nullptr) throw Bug("$Cannot_build_expression");
-      emit(pos, opPush, templ->dynindex);
-      emit(pos, opNumOf);
-      return nullptr;
-    }
-    case QELT::FORALL_DYNAMIC:
-    case QELT::EXISTS_DYNAMIC:
-    case QELT::SUM_DYNAMIC:
-      compileDynamicQuantifier(e);
-      return nullptr;
-    case QELT::DYNAMIC_EVAL:
-      compileDynamicEval(e);
-      return nullptr;
-    default:
-      break;
-  }
-  throw Bug("$Cannot_build_expression");
 }
 
 Symbol* Compiler::compileIdentifier(const expression_t& e) {
@@ -519,20 +284,6 @@ void Compiler::compileDoubleValue(const expression_t& e, bool integersAllowed) {
   } else {
     throw Bug("$Cannot_build_expression");
   }
-}
-
-void Compiler::compileBinaryOperator(const expression_t& e, position_t position, int32_t intOpcode,
-                                     int32_t doubleOpcode, int32_t trailingOpcode) {
-  if (isIntegral(e[0]) && isIntegral(e[1])) {
-    compileIntValue(e[0]);
-    compileIntValue(e[1]);
-    emit(position, intOpcode);
-  } else {
-    compileDoubleValue(e[0], true);
-    compileDoubleValue(e[1], true);
-    emit(position, doubleOpcode);
-  }
-  if (trailingOpcode != opNop) emit(position, trailingOpcode);
 }
 
 expression_t Compiler::substituteSymbol(const expression_t& e, const QELT::symbol_t& symbol,

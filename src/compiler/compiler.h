@@ -50,6 +50,9 @@ struct ClockTriple {
   QELT::expression_t bound;
 };
 
+// How one regular operator kind is compiled: a row of the kind table in compile_kinds.cpp.
+struct KindRule;
+
 // A clock-typed identifier, array element, record member or dynamic-member access.
 bool isClockReference(const QELT::expression_t& e);
 // A clock expression with arithmetic, or a double or difference value.
@@ -117,8 +120,6 @@ class Compiler : public base::Object,
   Symbol* compileReference(const QELT::expression_t& e);
   // Leaves exactly one double on the floating-point stack.
   void compileDoubleValue(const QELT::expression_t& e, bool integersAllowed);
-  void compileBinaryOperator(const QELT::expression_t& e, QELT::position_t position,
-                             int32_t intOpcode, int32_t doubleOpcode, int32_t trailingOpcode);
   void compileClockConstraint(const QELT::expression_t& clockI, const QELT::expression_t& clockJ,
                               bool negate, const QELT::expression_t& bound, bool strict);
   // Adds one side of a clock comparison (left when `left`) to the triple.
@@ -261,7 +262,21 @@ class Compiler : public base::Object,
   void restoreCells(const CellCounts& counts);
   std::pair<int32_t, int32_t> evaluateRange(const QELT::type_t& type);
 
+  // --- Dispatch on the kind of a node (compile_kinds.cpp)
   Symbol* compileByKind(const QELT::expression_t& e);
+  // Compiles the operands as the rule says, then its opcode and follow-up.
+  void compileOperator(const QELT::expression_t& e, const KindRule& rule);
+  // The kinds that are neither table rows nor members of a family with one routine.
+  Symbol* compileIrregular(const QELT::expression_t& e);
+  void compileAnd(const QELT::expression_t& e);
+  void compileOr(const QELT::expression_t& e);
+  void compilePower(const QELT::expression_t& e);
+  // ++ and --: a prefix step returns the variable's node, a postfix one leaves the old value.
+  Symbol* compileIncrement(const QELT::expression_t& e);
+  void compileDifference(const QELT::expression_t& e);
+  void compileExit(const QELT::expression_t& e);
+  void compileNumOf(const QELT::expression_t& e);
+
   Symbol* compileIdentifier(const QELT::expression_t& e);
   Symbol* referenceStep(Symbol* node, QELT::position_t position);
   Symbol* compileArrayAccess(const QELT::expression_t& e);

@@ -163,7 +163,10 @@ void DirectEvaluator::update(const expression_t& e, ConcreteState& on) {
 // ---------------------------------------------------------------- values
 
 DirectValue DirectEvaluator::eval(const expression_t& e) {
-  switch (e.getKind()) {
+  const QELT::kind_t kind = e.getKind();
+  if (QELT::isQuantifier(kind)) return evalQuantifier(e);
+  if (QELT::isAssignment(kind) || QELT::isIncrement(kind)) return evalAssignment(e);
+  switch (kind) {
     case QELT::CONSTANT:
       if (e.getType().is(QELT::DOUBLE)) throw Unsupported("double constant");
       return integer(e.getValue());
@@ -193,26 +196,6 @@ DirectValue DirectEvaluator::eval(const expression_t& e) {
     }
     case QELT::FUNCALL:
       return call(e);
-    case QELT::FORALL:
-    case QELT::EXISTS:
-    case QELT::SUM:
-      return evalQuantifier(e);
-    case QELT::ASSIGN:
-    case QELT::ASSPLUS:
-    case QELT::ASSMINUS:
-    case QELT::ASSMULT:
-    case QELT::ASSDIV:
-    case QELT::ASSMOD:
-    case QELT::ASSAND:
-    case QELT::ASSOR:
-    case QELT::ASSXOR:
-    case QELT::ASSLSHIFT:
-    case QELT::ASSRSHIFT:
-    case QELT::PRE_INCREMENT:
-    case QELT::PRE_DECREMENT:
-    case QELT::POST_INCREMENT:
-    case QELT::POST_DECREMENT:
-      return evalAssignment(e);
     default:
       return evalBinary(e);
   }
@@ -220,14 +203,8 @@ DirectValue DirectEvaluator::eval(const expression_t& e) {
 
 DirectValue DirectEvaluator::evalBinary(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
+  if (QELT::isRelational(kind)) return evalComparison(e);
   switch (kind) {
-    case QELT::LT:
-    case QELT::LE:
-    case QELT::GE:
-    case QELT::GT:
-    case QELT::EQ:
-    case QELT::NEQ:
-      break;
     case QELT::PLUS:
     case QELT::MINUS:
     case QELT::MULT:
@@ -246,6 +223,10 @@ DirectValue DirectEvaluator::evalBinary(const expression_t& e) {
     default:
       throw Unsupported("expression kind " + std::to_string(kind) + ": " + e.toString());
   }
+}
+
+DirectValue DirectEvaluator::evalComparison(const expression_t& e) {
+  const QELT::kind_t kind = e.getKind();
   if (involvesClock(e[0]) || involvesClock(e[1])) {
     const double a = evalReal(e[0]);
     const double b = evalReal(e[1]);

@@ -94,6 +94,7 @@ class DirectEvaluator {
   int32_t evalInt(const QELT::expression_t& e) { return eval(e).number; }
   double evalReal(const QELT::expression_t& e);
   DirectValue evalBinary(const QELT::expression_t& e);
+  DirectValue evalComparison(const QELT::expression_t& e);
   DirectValue evalAssignment(const QELT::expression_t& e);
   DirectValue evalQuantifier(const QELT::expression_t& e);
   DirectValue call(const QELT::expression_t& e);

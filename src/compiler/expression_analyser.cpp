@@ -38,10 +38,6 @@ const char* kCollectSignature =
     "void ExpressionAnalyser::collectPossibleIndex(QELT::expression_t, "
     "std::set<boost::tuples::tuple<Symbol*, unsigned int> >&)";
 
-bool inKinds(QELT::kind_t kind, int32_t first, int32_t last) {
-  return first <= kind && kind <= last;
-}
-
 }  // namespace
 
 range_t ExpressionAnalyser::getRange(const type_t& type) {
@@ -129,6 +125,7 @@ std::optional<range_t> ExpressionAnalyser::rangeOfConstantCells(const expression
 
 range_t ExpressionAnalyser::getRange(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
+  if (QELT::isCompoundAssignment(kind)) return rangeOfCompoundAssignment(e);
   switch (kind) {
     case QELT::PLUS:
     case QELT::MINUS:
@@ -163,24 +160,6 @@ range_t ExpressionAnalyser::getRange(const expression_t& e) {
       return range_t(0, 1);
     case QELT::ASSIGN:
       return getRange(e[1]).intersect(getDeclaredRange(e[0]));
-    case QELT::ASSPLUS:
-    case QELT::ASSMINUS:
-    case QELT::ASSMULT:
-    case QELT::ASSDIV:
-    case QELT::ASSMOD:
-    case QELT::ASSAND:
-    case QELT::ASSOR:
-    case QELT::ASSXOR:
-    case QELT::ASSLSHIFT:
-    case QELT::ASSRSHIFT: {
-      static const std::map<int32_t, QELT::kind_t> operators = {
-          {QELT::ASSPLUS, QELT::PLUS},         {QELT::ASSMINUS, QELT::MINUS},
-          {QELT::ASSMULT, QELT::MULT},         {QELT::ASSDIV, QELT::DIV},
-          {QELT::ASSMOD, QELT::MOD},           {QELT::ASSAND, QELT::BIT_AND},
-          {QELT::ASSOR, QELT::BIT_OR},         {QELT::ASSXOR, QELT::BIT_XOR},
-          {QELT::ASSLSHIFT, QELT::BIT_LSHIFT}, {QELT::ASSRSHIFT, QELT::BIT_RSHIFT}};
-      return rangeOfBinary(e[0], operators.at(kind), e[1]).intersect(getDeclaredRange(e[0]));
-    }
     case QELT::IDENTIFIER:
     case QELT::DOT:
     case QELT::ARRAY:
@@ -215,6 +194,16 @@ range_t ExpressionAnalyser::getRange(const expression_t& e) {
     default:
       throw UndefinedRangeException("getRange: " + e.toString());
   }
+}
+
+range_t ExpressionAnalyser::rangeOfCompoundAssignment(const expression_t& e) {
+  static const std::map<int32_t, QELT::kind_t> operators = {
+      {QELT::ASSPLUS, QELT::PLUS},         {QELT::ASSMINUS, QELT::MINUS},
+      {QELT::ASSMULT, QELT::MULT},         {QELT::ASSDIV, QELT::DIV},
+      {QELT::ASSMOD, QELT::MOD},           {QELT::ASSAND, QELT::BIT_AND},
+      {QELT::ASSOR, QELT::BIT_OR},         {QELT::ASSXOR, QELT::BIT_XOR},
+      {QELT::ASSLSHIFT, QELT::BIT_LSHIFT}, {QELT::ASSRSHIFT, QELT::BIT_RSHIFT}};
+  return rangeOfBinary(e[0], operators.at(e.getKind()), e[1]).intersect(getDeclaredRange(e[0]));
 }
 
 range_t ExpressionAnalyser::rangeOfSum(const expression_t& e) {
@@ -337,8 +326,7 @@ void ExpressionAnalyser::addReferenceParameter(Symbol* node, LocationSet& out) {
 
 void ExpressionAnalyser::collectPossibleIndex(const expression_t& e, LocationSet& out) {
   const QELT::kind_t kind = e.getKind();
-  if (inKinds(kind, QELT::ASSIGN, QELT::ASSRSHIFT) || kind == QELT::PRE_INCREMENT ||
-      kind == QELT::PRE_DECREMENT) {
+  if (QELT::isLvalueUpdate(kind)) {
     collectPossibleIndex(e[0], out);
     return;
   }
@@ -394,12 +382,13 @@ void ExpressionAnalyser::collectPossibleIndex(const expression_t& e, LocationSet
       break;
   }
   const bool noLvalue =
-      inKinds(kind, QELT::PLUS, QELT::GT) ||
-      inKinds(kind, QELT::NOT, QELT::FLOOR) || inKinds(kind, QELT::EF, QELT::LEADSTO) ||
+      QELT::isBinaryOperator(kind) || kind == QELT::RATE || kind == QELT::NOT ||
+      QELT::isQuantifier(kind) || QELT::isMathBuiltin(kind) || kind == QELT::EF ||
+      kind == QELT::EG || kind == QELT::AF || kind == QELT::AG || kind == QELT::LEADSTO ||
       kind == QELT::SCENARIO || kind == QELT::CONSTANT || kind == QELT::POST_INCREMENT ||
       kind == QELT::POST_DECREMENT || kind == QELT::UNARY_MINUS || kind == QELT::LIST ||
       kind == QELT::SYNC || kind == QELT::DEADLOCK || kind == QELT::FUNCALL ||
-      inKinds(kind, QELT::SPAWN, QELT::SUM_DYNAMIC) || kind == QELT::DYNAMIC_EVAL;
+      QELT::isDynamicExpression(kind);
   if (!noLvalue) throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
 }
 
@@ -425,22 +414,21 @@ void ExpressionAnalyser::addCellsOf(const expression_t& e, CellSet& cells) {
 void ExpressionAnalyser::collectReads(const expression_t& e, CellSet& cells) {
   if (e.empty()) return;
   const QELT::kind_t kind = e.getKind();
-  if (inKinds(kind, QELT::PLUS, QELT::GT) && kind != QELT::RATE) {
+  if (QELT::isBinaryOperator(kind)) {
     collectReads(e[0], cells);
     collectReads(e[1], cells);
     addCellsOf(e[0], cells);
     addCellsOf(e[1], cells);
   } else if (kind == QELT::RATE || kind == QELT::NOT || kind == QELT::UNARY_MINUS ||
-             inKinds(kind, QELT::POST_INCREMENT, QELT::PRE_DECREMENT)) {
+             QELT::isIncrement(kind)) {
     collectReads(e[0], cells);
     addCellsOf(e[0], cells);
-  } else if (inKinds(kind, QELT::FORALL, QELT::SUM)) {
+  } else if (QELT::isQuantifier(kind)) {
     collectReads(e[1], cells);
-  } else if (inKinds(kind, QELT::COS, QELT::FLOOR) || kind == QELT::IDENTIFIER ||
-             kind == QELT::CONSTANT || inKinds(kind, QELT::SPAWN, QELT::SUM_DYNAMIC) ||
-             kind == QELT::DYNAMIC_EVAL) {
+  } else if (QELT::isMathBuiltin(kind) || kind == QELT::IDENTIFIER || kind == QELT::CONSTANT ||
+             QELT::isDynamicExpression(kind)) {
     return;
-  } else if (inKinds(kind, QELT::ASSIGN, QELT::ASSRSHIFT) || kind == QELT::ARRAY) {
+  } else if (QELT::isAssignment(kind) || kind == QELT::ARRAY) {
     collectReads(e[0], cells);
     collectReads(e[1], cells);
     addCellsOf(e[1], cells);
@@ -484,26 +472,24 @@ void ExpressionAnalyser::readsOfCall(const expression_t& e, CellSet& cells) {
 void ExpressionAnalyser::collectWrites(const expression_t& e, CellSet& cells) {
   if (e.empty()) return;
   const QELT::kind_t kind = e.getKind();
-  if (inKinds(kind, QELT::PLUS, QELT::BIT_RSHIFT) || kind == QELT::MIN || kind == QELT::MAX ||
-      inKinds(kind, QELT::FRACTION, QELT::GT) || kind == QELT::ARRAY || kind == QELT::COMMA) {
+  const bool logical = kind == QELT::AND || kind == QELT::OR || kind == QELT::XOR;
+  if ((QELT::isBinaryOperator(kind) && !logical) || kind == QELT::ARRAY || kind == QELT::COMMA) {
     collectWrites(e[0], cells);
     collectWrites(e[1], cells);
-  } else if (kind == QELT::AND || kind == QELT::OR || kind == QELT::XOR || kind == QELT::RATE ||
-             kind == QELT::NOT || kind == QELT::UNARY_MINUS || kind == QELT::DOT ||
-             kind == QELT::SYNC) {
+  } else if (logical || kind == QELT::RATE || kind == QELT::NOT || kind == QELT::UNARY_MINUS ||
+             kind == QELT::DOT || kind == QELT::SYNC) {
     collectWrites(e[0], cells);
-  } else if (inKinds(kind, QELT::FORALL, QELT::SUM)) {
+  } else if (QELT::isQuantifier(kind)) {
     collectWrites(e[1], cells);
-  } else if (inKinds(kind, QELT::COS, QELT::FLOOR) || kind == QELT::IDENTIFIER ||
-             kind == QELT::CONSTANT || kind == QELT::FUNCALL ||
-             inKinds(kind, QELT::SPAWN, QELT::SUM_DYNAMIC) || kind == QELT::DYNAMIC_EVAL) {
+  } else if (QELT::isMathBuiltin(kind) || kind == QELT::IDENTIFIER || kind == QELT::CONSTANT ||
+             kind == QELT::FUNCALL || QELT::isDynamicExpression(kind)) {
     return;
-  } else if (inKinds(kind, QELT::ASSIGN, QELT::ASSRSHIFT)) {
+  } else if (QELT::isAssignment(kind)) {
     collectWrites(e[0], cells);
     collectWrites(e[1], cells);
     const Location target = uniqueLocation(e[0]);
     if (target.first != nullptr) addCells({target}, cells);
-  } else if (inKinds(kind, QELT::POST_INCREMENT, QELT::PRE_DECREMENT)) {
+  } else if (QELT::isIncrement(kind)) {
     collectWrites(e[0], cells);
     const Location target = uniqueLocation(e[0]);
     if (target.first != nullptr) addCells({target}, cells);

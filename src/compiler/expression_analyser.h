@@ -66,6 +66,8 @@ class ExpressionAnalyser : public base::Object {
   void collectWrites(const QELT::expression_t& e, CellSet& cells);
 
  private:
+  // The range of a compound assignment: its operator's over the operands, within the target's.
+  QELT::range_t rangeOfCompoundAssignment(const QELT::expression_t& e);
   QELT::range_t rangeOfSum(const QELT::expression_t& e);
   QELT::range_t rangeOfParameter(Symbol* n);
   // The values held by the cells e may designate, or nothing when one of them is not constant.

@@ -22,6 +22,8 @@ constexpr int32_t kLargestClockBound = 1073741822;
 ObjectRef<Expression> Compiler::buildExpression(const expression_t& e,
                                                 const ObjectRef<Expression>& deadlock) {
   if (e.getType().isIntegral()) return makeRuntimeExpression(e);
+  if (QELT::isRelational(e.getKind())) return normaliseClockConstraint(e);
+  if (QELT::isQuantifier(e.getKind())) return buildQuantifier(e, deadlock);
   switch (e.getKind()) {
     case QELT::AND: {
       ObjectRef<Expression> right = buildExpression(e[1], deadlock);
@@ -33,19 +35,8 @@ ObjectRef<Expression> Compiler::buildExpression(const expression_t& e,
       ObjectRef<Expression> right = buildExpression(e[1], deadlock);
       return ObjectRef<Expression>(new OrExpr(left, right));
     }
-    case QELT::LT:
-    case QELT::LE:
-    case QELT::EQ:
-    case QELT::NEQ:
-    case QELT::GE:
-    case QELT::GT:
-      return normaliseClockConstraint(e);
     case QELT::NOT:
       return buildExpression(e[0], deadlock)->negate();
-    case QELT::FORALL:
-    case QELT::EXISTS:
-    case QELT::SUM:
-      return buildQuantifier(e, deadlock);
     case QELT::DEADLOCK:
       return deadlock;
     default:

@@ -236,37 +236,17 @@ int32_t expression_t::getSync() const { return data_->value; }
 
 symbol_t expression_t::getSymbol() const {
   if (data_ == nullptr) return symbol_t();
-  switch (data_->kind) {
-    case IDENTIFIER: return data_->symbol;
-    case ASSIGN:
-    case ASSPLUS:
-    case ASSMINUS:
-    case ASSDIV:
-    case ASSMOD:
-    case ASSMULT:
-    case ASSAND:
-    case ASSOR:
-    case ASSXOR:
-    case ASSLSHIFT:
-    case ASSRSHIFT:
-    case SCENARIO:
-    case ARRAY:
-    case PRE_INCREMENT:
-    case PRE_DECREMENT:
-    case DOT:
-    case SYNC:
-    case FUNCALL: return getSize() > 0 ? data_->children[0].getSymbol() : symbol_t();
-    case INLINE_IF:
-    case COMMA: return getSize() > 1 ? data_->children[1].getSymbol() : symbol_t();
-    default: return symbol_t();
+  const kind_t kind = data_->kind;
+  if (kind == IDENTIFIER) return data_->symbol;
+  if (isLvalueUpdate(kind) || kind == SCENARIO || kind == ARRAY || kind == DOT || kind == SYNC ||
+      kind == FUNCALL) {
+    return getSize() > 0 ? data_->children[0].getSymbol() : symbol_t();
   }
+  if (kind == INLINE_IF || kind == COMMA) {
+    return getSize() > 1 ? data_->children[1].getSymbol() : symbol_t();
+  }
+  return symbol_t();
 }
-
-namespace {
-
-bool isMathBuiltin(kind_t kind) { return kind >= COS && kind <= FLOOR; }
-
-}  // namespace
 
 bool expression_t::usesFP() const {
   if (data_ == nullptr) return false;

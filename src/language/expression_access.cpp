@@ -9,9 +9,6 @@ namespace QELT {
 
 namespace {
 
-bool isAssignment(kind_t kind) { return kind >= ASSIGN && kind <= ASSRSHIFT; }
-bool isIncrement(kind_t kind) { return kind >= POST_INCREMENT && kind <= PRE_DECREMENT; }
-
 // The function record behind the callee of a FUNCALL, or null.
 const function_t* calleeRecord(const symbol_t& callee) {
   if (callee.empty() || !callee.getType().is(FUNCTION)) return nullptr;
@@ -24,8 +21,7 @@ void expression_t::getSymbols(std::set<symbol_t>& symbols) const {
   expression_t e = *this;
   while (!e.empty()) {
     const kind_t kind = e.getKind();
-    if (isAssignment(kind) || kind == ARRAY || kind == PRE_INCREMENT || kind == PRE_DECREMENT ||
-        kind == DOT || kind == SYNC) {
+    if (isLvalueUpdate(kind) || kind == ARRAY || kind == DOT || kind == SYNC) {
       if (e.getSize() == 0) return;
       e = e[0];
     } else if (kind == IDENTIFIER) {

@@ -13,6 +13,8 @@ namespace {
 constexpr int32_t kNoPrecedence = INT32_MIN;
 
 int32_t precedenceOf(int32_t kind) {
+  if (isQuantifier(kind_t(kind))) return 8;
+  if (isAssignment(kind_t(kind))) return 10;
   switch (kind) {
     case LIST:
     case MITL_FORMULA:
@@ -65,20 +67,6 @@ int32_t precedenceOf(int32_t kind) {
     case IMPLEMENTATION:
     case SPECIFICATION:
     case PLUS_LIST: return 7;
-    case FORALL:
-    case EXISTS:
-    case SUM: return 8;
-    case ASSIGN:
-    case ASSPLUS:
-    case ASSMINUS:
-    case ASSDIV:
-    case ASSMOD:
-    case ASSMULT:
-    case ASSAND:
-    case ASSOR:
-    case ASSXOR:
-    case ASSLSHIFT:
-    case ASSRSHIFT: return 10;
     case FRACTION: return 14;
     case INLINE_IF: return 15;
     case XOR: return 20;

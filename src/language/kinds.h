@@ -8,6 +8,7 @@
 //
 //   QELT::expression_t e = QELT::expression_t::createBinary(QELT::PLUS, a, b);
 //   if (e.getKind() == QELT::PLUS) ...
+//   if (QELT::isAssignment(e.getKind())) ...
 
 #include <cstdint>
 
@@ -184,5 +185,47 @@ enum kind_t : int32_t {
 
 // One past the largest kind number.
 constexpr int32_t kKindCount = 163;
+
+// The families of expression kinds that several parts of the system treat alike. Each is a
+// range (or two) of the numbering above, so a kind added inside a range joins its family.
+
+// The operators with two operands that compute a value from them: arithmetic, bitwise and
+// logical operators, minimum and maximum, fractions and comparisons (not RATE, which is unary).
+constexpr bool isBinaryOperator(kind_t kind) { return kind >= PLUS && kind <= GT && kind != RATE; }
+
+// <, <=, ==, !=, >= and >.
+constexpr bool isRelational(kind_t kind) { return kind >= LT && kind <= GT; }
+
+// forall, exists and sum over the values of a bounded type.
+constexpr bool isQuantifier(kind_t kind) { return kind >= FORALL && kind <= SUM; }
+
+// The math builtins cos .. floor, pow among them.
+constexpr bool isMathBuiltin(kind_t kind) { return kind >= COS && kind <= FLOOR; }
+
+// = and the compound assignments.
+constexpr bool isAssignment(kind_t kind) { return kind >= ASSIGN && kind <= ASSRSHIFT; }
+
+// +=, -=, *=, /=, %=, &=, |=, ^=, <<= and >>=.
+constexpr bool isCompoundAssignment(kind_t kind) { return kind >= ASSPLUS && kind <= ASSRSHIFT; }
+
+// ++ and --, prefix and postfix.
+constexpr bool isIncrement(kind_t kind) { return kind >= POST_INCREMENT && kind <= PRE_DECREMENT; }
+
+// The updates whose result is the variable they change (assignments, prefix ++ and --): such an
+// expression designates that variable, as its first operand does.
+constexpr bool isLvalueUpdate(kind_t kind) {
+  return isAssignment(kind) || kind == PRE_INCREMENT || kind == PRE_DECREMENT;
+}
+
+// The quantifiers over the running instances of a dynamic template.
+constexpr bool isDynamicQuantifier(kind_t kind) {
+  return kind >= FORALL_DYNAMIC && kind <= SUM_DYNAMIC;
+}
+
+// The expressions about dynamic processes: spawn, exit, numOf, the dynamic quantifiers and the
+// evaluation of an expression in a process (not FOREACH_DYNAMIC, which is a statement).
+constexpr bool isDynamicExpression(kind_t kind) {
+  return (kind >= SPAWN && kind <= SUM_DYNAMIC) || kind == DYNAMIC_EVAL;
+}
 
 }  // namespace QELT

@@ -102,27 +102,14 @@ bool TypeChecker::isCompileTimeComputable(const expression_t& expr) const {
 
 bool TypeChecker::isUniqueReference(const expression_t& expr) const {
   if (expr.empty()) return false;
-  switch (expr.getKind()) {
+  const kind_t kind = expr.getKind();
+  if (kind == DOT || isLvalueUpdate(kind)) return expr.getSize() > 0 && isUniqueReference(expr[0]);
+  switch (kind) {
     case IDENTIFIER:
       return true;
     case ARRAY:
       // An element at an index that changes while the model runs is not one fixed variable.
       return expr.getSize() == 2 && isUniqueReference(expr[0]) && isCompileTimeComputable(expr[1]);
-    case DOT:
-    case ASSIGN:
-    case ASSPLUS:
-    case ASSMINUS:
-    case ASSDIV:
-    case ASSMOD:
-    case ASSMULT:
-    case ASSAND:
-    case ASSOR:
-    case ASSXOR:
-    case ASSLSHIFT:
-    case ASSRSHIFT:
-    case PRE_INCREMENT:
-    case PRE_DECREMENT:
-      return expr.getSize() > 0 && isUniqueReference(expr[0]);
     case COMMA:
       return expr.getSize() == 2 && isUniqueReference(expr[1]);
     default:

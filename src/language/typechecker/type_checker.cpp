@@ -75,10 +75,6 @@ bool isArithmetic(kind_t kind) {
 }
 
 bool isLogic(kind_t kind) { return kind == AND || kind == OR || kind == XOR || kind == NOT; }
-bool isComparison(kind_t kind) { return kind >= LT && kind <= GT; }
-bool isMathFunction(kind_t kind) { return kind >= COS && kind <= FLOOR; }
-bool isAssignmentKind(kind_t kind) { return kind >= ASSIGN && kind <= ASSRSHIFT; }
-bool isIncrementKind(kind_t kind) { return kind >= POST_INCREMENT && kind <= PRE_DECREMENT; }
 
 bool isTemporal(kind_t kind) {
   return (kind >= EF && kind <= UNPRINTED_UNARY_66) || kind == SCENARIO ||
@@ -162,7 +158,7 @@ size_t operandsRead(kind_t kind) {
     case FRACTION:
       return 2;
     default:
-      if ((kind >= PLUS && kind <= GT) || (kind >= ASSIGN && kind <= ASSRSHIFT)) return 2;
+      if (isBinaryOperator(kind) || isAssignment(kind)) return 2;
       return 0;
   }
 }
@@ -179,10 +175,11 @@ TypeChecker::Outcome TypeChecker::typeNode(const expression_t& expr) {
   }
   if (isArithmetic(kind)) return typeArithmetic(expr);
   if (isLogic(kind)) return typeLogic(expr);
-  if (isComparison(kind)) return typeComparison(expr);
-  if (isMathFunction(kind)) return typeMathFunction(expr);
-  if (isAssignmentKind(kind)) return typeAssignment(expr);
-  if (isIncrementKind(kind)) return typeIncrement(expr);
+  if (isRelational(kind)) return typeComparison(expr);
+  if (isMathBuiltin(kind)) return typeMathFunction(expr);
+  if (isAssignment(kind)) return typeAssignment(expr);
+  if (isIncrement(kind)) return typeIncrement(expr);
+  if (isQuantifier(kind)) return typeBinder(expr);
   if (isTemporal(kind)) return typeTemporal(expr);
   if (isProbabilityForm(kind)) return typeProbability(expr);
   switch (kind) {
@@ -194,10 +191,6 @@ TypeChecker::Outcome TypeChecker::typeNode(const expression_t& expr) {
       return typeArrayAccess(expr);
     case FUNCALL:
       return typeCall(expr);
-    case FORALL:
-    case EXISTS:
-    case SUM:
-      return typeBinder(expr);
     case PROBA_EXPECTED:
       return typeExpectation(expr);
     case SIMULATE:

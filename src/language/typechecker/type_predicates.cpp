@@ -186,21 +186,8 @@ bool areEqCompatible(const TypeChecker& checker, const type_t& a, const type_t& 
 }
 
 bool isModifiableLValue(const TypeChecker& checker, const expression_t& expr) {
+  if (isLvalueUpdate(expr.getKind())) return true;
   switch (expr.getKind()) {
-    case ASSIGN:
-    case ASSPLUS:
-    case ASSMINUS:
-    case ASSDIV:
-    case ASSMOD:
-    case ASSMULT:
-    case ASSAND:
-    case ASSOR:
-    case ASSXOR:
-    case ASSLSHIFT:
-    case ASSRSHIFT:
-    case PRE_INCREMENT:
-    case PRE_DECREMENT:
-      return true;
     case IDENTIFIER: {
       const type_t type = expr.getType();
       return !type.empty() && type.isNonConstant();
