@@ -13,25 +13,20 @@ namespace {
 // The tolerance with which a run that met its query exactly at the time bound still counts.
 constexpr double kBoundTolerance = 2.220446049250313e-16;  // 2^-52
 
-template <class T>
-T valueOf(const void* value) {
-  return *static_cast<const T*>(value);
-}
-
 }  // namespace
 
 // Wald's sequential probability ratio test between p+ = theta + delta+ (accepted: the verdict is
 // true) and p- = theta - delta- (accepted: false).
 struct ProbaChecker::Test {
-  Test(double theta, double deltaPlus, double deltaMinus, double alpha, double beta) {
-    const double upper = theta + deltaPlus;
-    const double lower = theta - deltaMinus;
+  Test(double theta, const SequentialTestBounds& bounds) {
+    const double upper = theta + bounds.deltaPlus;
+    const double lower = theta - bounds.deltaMinus;
     if (!(upper > 0 && upper < 1)) throw RuntimeException("Invalid theta+delta = %g", upper);
     if (!(lower > 0 && lower < 1)) throw RuntimeException("Invalid theta-delta = %g", lower);
     successWeight = std::log(lower / upper);
     failureWeight = std::log((1 - lower) / (1 - upper));
-    acceptLimit = std::log(beta / (1 - alpha));
-    rejectLimit = std::log((1 - beta) / alpha);
+    acceptLimit = bounds.lowerLimit();
+    rejectLimit = bounds.upperLimit();
   }
 
   Decision after(bool success) {
@@ -52,87 +47,52 @@ std::unique_ptr<StatisticalChecker> ProbaChecker::create(FilterConfiguration&) {
   return std::make_unique<ProbaChecker>();
 }
 
-ProbaChecker::ProbaChecker()
-    : delay(members.add(std::make_unique<ConcreteDelay>(true))),
-      transitions(members.add(std::make_unique<ConcreteTrans>())),
-      query(members.add(std::make_unique<ConcreteQuery>())),
-      progress(members.add(std::make_unique<JobProgressFilter<ConcreteState>>())) {
-  delay->violation = &violation;
-  delay->deadlock = &deadlock;
-  delay->stopConditionFlag = &stopFlag;
-  delay->querySink = query;
-  transitions->violation = &violation;
-  transitions->transitionCounter = &steps;
-  query->runOver = &runOver;
-  query->satisfied = &satisfied;
+ProbaChecker::ProbaChecker() : run(members, true), query(run.addQuery(members)) {
+  run.delay->querySink = query;
 }
 
 ProbaChecker::~ProbaChecker() = default;
 
 void ProbaChecker::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertySilent) {
-    silent = valueOf<bool>(value);
-  } else if (key == pipeline::kPropertyFeedback) {
-    feedback = static_cast<std::string*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyHistoBars) {
-    bucketCount = valueOf<int32_t>(value);
-  } else if (key == pipeline::kPropertyHistoWidth) {
-    bucketWidth = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyEpsilon) {
-    epsilon = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyDeltaMinus) {
-    deltaMinus = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyDeltaPlus) {
-    deltaPlus = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyAlpha) {
-    alpha = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyBeta) {
-    beta = valueOf<double>(value);
+  run.setProperty(key, value);
+  testBounds.setProperty(key, value);
+  if (key == pipeline::kPropertyEpsilon) {
+    epsilon = runProperty<double>(value);
   } else if (key == pipeline::kPropertyProbability) {
-    theta = valueOf<double>(value);
+    theta = runProperty<double>(value);
     estimate = theta <= 0;
   } else if (key == pipeline::kPropertyJob) {
-    job = static_cast<AbstractJob*>(const_cast<void*>(value));
+    AbstractJob* job = run.job;
     box = job->kind == PropertyKind::kHypothesisBox || job->kind == PropertyKind::kEstimateBox;
     takeBound(*job);
-    if (boundClock) delay->setBoundClock(boundClock);
     // Only the diamond estimation has a stop predicate: the left side of "until" failing.
     if (job->kind == PropertyKind::kEstimateDiamond) {
       stopCondition = job->getExpression(1);
-      delay->setProperty(pipeline::kPropertySmcStopCondition, stopCondition.get());
+      run.delay->setProperty(pipeline::kPropertySmcStopCondition, stopCondition.get());
     }
   }
   members.setProperty(key, value);
 }
 
 void ProbaChecker::prepare() {
-  entry = silent ? static_cast<pipeline::Sink<ConcreteState>*>(delay) : progress;
-  progress->connect(delay);
-  delay->connect(transitions);
-  transitions->connect(query);
-  timeClock.acquire(*system);
-  system->resetStatistics();
-  delay->timeBounded = timeBounded();
-  delay->runBound = timeBounded() ? bound : 0;
-  transitions->validSamples = &delay->validSamples();
+  run.prepare(query);
+  run.boundRuns(*this);
   members.prepare();
 }
 
 void ProbaChecker::cleanup() {
-  timeClock.release();
+  run.cleanup();
   members.cleanup();
 }
 
 bool ProbaChecker::put(ConcreteState* initial) {
-  violation = false;
+  run.violation = false;
   successes = 0;
   runs = 0;
   samples.clear();
   std::unique_ptr<Test> test;
-  if (!estimate) test = std::make_unique<Test>(theta, deltaPlus, deltaMinus, alpha, beta);
-  RunStarter starter(*system);
+  if (!estimate) test = std::make_unique<Test>(theta, testBounds);
+  RunStarter starter(*run.system);
   bool verdict = false;
   for (;;) {
     if (!runOnce(*initial, starter)) break;
@@ -147,59 +107,49 @@ bool ProbaChecker::put(ConcreteState* initial) {
       break;
     }
   }
-  if (!violation) reportRunCount(feedback, runs);
+  if (!run.violation) reportRunCount(run.feedback, runs);
   next->put(&verdict);
   return verdict;
 }
 
 bool ProbaChecker::runOnce(const ConcreteState& initial, RunStarter& starter) {
-  stopFlag = false;
-  deadlock = false;
-  steps = 0;
-  delay->resetSamples();
-  runOver = false;
-  satisfied = false;
+  run.beginRun();
   ConcreteState& state = starter.start(initial);
   query->put(&state);
-  zeno.reset();
   uint64_t dynamicSeen = starter.dynamicCountAtStart();
-  while (!runOver) {
-    if (stopFlag || deadlock) break;
-    if (reached(state, steps)) break;
-    if (timeBounded() && !zeno.progressing([&] { return measure(state, steps); })) {
-      reportZenoRun(feedback);
-      violation = true;
-      return false;
-    }
-    if (system->getDynamicProcesses().size() != dynamicSeen) {
-      dynamicSeen = system->getDynamicProcesses().size();
-      transitions->prepare();
-    }
-    entry->put(&state);
-    if (violation) return false;
+  while (!run.runOver) {
+    if (run.stopFlag || run.deadlock) break;
+    if (reached(state, run.steps)) break;
+    if (!run.progressing(*this, state)) return false;
+    run.followDynamicProcesses(dynamicSeen);
+    run.entry->put(&state);
+    if (run.violation) return false;
   }
   return true;
 }
 
 bool ProbaChecker::satisfiedRun(ConcreteState& state) const {
-  if (!satisfied || stopFlag || deadlock) return false;
-  return !timeBounded() || measure(state, steps) <= bound + kBoundTolerance;
+  if (!run.satisfied || run.stopFlag || run.deadlock) return false;
+  return !timeBounded() || measure(state, run.steps) <= bound + kBoundTolerance;
 }
 
 ProbaChecker::Decision ProbaChecker::estimateAfter(bool success, bool reached,
                                                    ConcreteState& state) {
   if (success) ++successes;
-  if (reached) samples.push_back(timeBounded() ? measure(state, steps) : static_cast<double>(steps));
+  if (reached) {
+    samples.push_back(timeBounded() ? measure(state, run.steps) : static_cast<double>(run.steps));
+  }
   const auto n = static_cast<uint64_t>(runs);
   const auto k = static_cast<uint64_t>(successes);
-  const double lower = clopperPearsonLower(k, n, alpha / 2);
-  const double upper = clopperPearsonUpper(k, n, alpha / 2);
+  AbstractJob* job = run.job;
+  const double lower = clopperPearsonLower(k, n, testBounds.alpha / 2);
+  const double upper = clopperPearsonUpper(k, n, testBounds.alpha / 2);
   if (upper - lower > 2 * epsilon) return Decision::kUndecided;
   job->probability = static_cast<double>(k) / static_cast<double>(n);
   job->intervalLow = lower;
   job->intervalHigh = upper;
-  job->samples = SampleStatistics(timeBounded(), static_cast<uint64_t>(bucketCount), samples, n,
-                                  boundLabel(job->formula[0]), bucketWidth);
+  job->samples = SampleStatistics(timeBounded(), static_cast<uint64_t>(run.bucketCount), samples,
+                                  n, boundLabel(job->formula[0]), run.bucketWidth);
   return Decision::kTrue;
 }
 

@@ -20,16 +20,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "checker/abstract_job.h"
-#include "checker/job_progress_filter.h"
 #include "checker/statistical_checker.h"
-#include "model/system.h"
-#include "smc/concrete_delay.h"
+#include "smc/concrete_run_stages.h"
 #include "smc/concrete_sinks.h"
-#include "smc/concrete_trans.h"
 #include "smc/stochastic_run.h"
 
 class FilterConfiguration;
@@ -52,7 +47,7 @@ class ProbaChecker : public StatisticalChecker, public BoundClock {
   // The whole experiment. Throws RuntimeException before any run when theta +- delta leaves
   // (0, 1) in a hypothesis test; evaluation errors of the model pass through.
   bool put(ConcreteState* initial) override;
-  bool concluded() const override { return !violation; }
+  bool concluded() const override { return !run.violation; }
 
  private:
   // The outcome of one experiment step: go on, or the verdict.
@@ -65,37 +60,16 @@ class ProbaChecker : public StatisticalChecker, public BoundClock {
   Decision estimateAfter(bool success, bool satisfied, ConcreteState& state);
   void dumpRun(bool success, ConcreteState& state) const;
 
-  // The stages, in members.
-  ConcreteDelay* delay;
-  ConcreteTrans* transitions;
-  ConcreteQuery* query;
-  JobProgressFilter<ConcreteState>* progress;
-  pipeline::Sink<ConcreteState>* entry = nullptr;
-  TimeClockScope timeClock;
+  ConcreteRunStages run;
+  ConcreteQuery* query;  // in members
 
-  System* system = nullptr;  // not owned
-  AbstractJob* job = nullptr;  // not owned
-  std::string* feedback = nullptr;  // not owned
   ObjectRef<Expression> stopCondition;
-  bool silent = true;
-  bool violation = false;
-  bool deadlock = false;
-  bool stopFlag = false;
-  bool runOver = false;
-  bool satisfied = false;
   bool box = false;
   bool estimate = true;
   double theta = 0.5;
   double epsilon = 0.1;
-  double deltaMinus = 0.01;
-  double deltaPlus = 0.01;
-  double alpha = 0.001;
-  double beta = 0.001;
-  double bucketWidth = 0;
-  int32_t bucketCount = 0;
-  int64_t steps = 0;
+  SequentialTestBounds testBounds;
   int64_t successes = 0;
   int64_t runs = 0;
   std::vector<double> samples;
-  ZenoGuard zeno;
 };

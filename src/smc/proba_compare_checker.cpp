@@ -13,11 +13,6 @@ constexpr double kBoundTolerance = 2.220446049250313e-16;  // 2^-52
 // The number of cut points of a parametric comparison when neither a count nor a width is set.
 constexpr int32_t kDefaultCuts = 200;
 
-template <class T>
-T valueOf(const void* value) {
-  return *static_cast<const T*>(value);
-}
-
 enum CutState : int32_t {
   kUndecided = 0,
   kDiffering = 1,   // the outcomes differ often enough: the ratio test runs
@@ -43,9 +38,9 @@ struct ProbaCompareChecker::Cut {
 
 // The constants of both tests, checked before any run.
 struct ProbaCompareChecker::Tests {
-  Tests(double deltaMinus, double deltaPlus, double alpha, double beta, double u0, double u1) {
-    const double q0 = 1 - deltaPlus;
-    const double q1 = 1 - deltaPlus - deltaMinus;
+  Tests(const SequentialTestBounds& bounds, double u0, double u1) {
+    const double q0 = 1 - bounds.deltaPlus;
+    const double q1 = 1 - bounds.deltaPlus - bounds.deltaMinus;
     if (!(q0 > 0 && q0 < 1)) throw RuntimeException("Invalid theta+delta = %g", q0);
     if (!(q1 > 0 && q1 < 1)) throw RuntimeException("Invalid theta-delta = %g", q1);
     if (!(u0 > 0)) throw RuntimeException("u0 must be > 0");
@@ -53,8 +48,8 @@ struct ProbaCompareChecker::Tests {
     if (!(u0 < u1)) throw RuntimeException("u0 and u1 must respect u0 < u1");
     agree = std::log(q1 / q0);
     disagree = std::log((1 - q1) / (1 - q0));
-    lowerLimit = std::log(beta / (1 - alpha));
-    upperLimit = std::log((1 - beta) / alpha);
+    lowerLimit = bounds.lowerLimit();
+    upperLimit = bounds.upperLimit();
     const double r = std::log(u1) - std::log(u0);
     slope = std::log((1 + u1) / (1 + u0)) / r;
     ratioLower = lowerLimit / r;
@@ -105,72 +100,39 @@ std::unique_ptr<StatisticalChecker> ProbaCompareChecker::create(FilterConfigurat
   return std::make_unique<ProbaCompareChecker>();
 }
 
-ProbaCompareChecker::ProbaCompareChecker()
-    : delay(members.add(std::make_unique<ConcreteDelay>(true))),
-      transitions(members.add(std::make_unique<ConcreteTrans>())),
-      query(members.add(std::make_unique<ConcreteQuery>())),
-      progress(members.add(std::make_unique<JobProgressFilter<ConcreteState>>())) {
-  delay->violation = &violation;
-  delay->deadlock = &deadlock;
-  delay->querySink = query;
-  transitions->violation = &violation;
-  transitions->transitionCounter = &steps;
-  query->runOver = &runOver;
-  query->satisfied = &satisfied;
+ProbaCompareChecker::ProbaCompareChecker() : run(members, true), query(run.addQuery(members)) {
+  run.delay->querySink = query;
 }
 
 ProbaCompareChecker::~ProbaCompareChecker() = default;
 
 void ProbaCompareChecker::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertySilent) {
-    silent = valueOf<bool>(value);
-  } else if (key == pipeline::kPropertyJob) {
-    job = static_cast<AbstractJob*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyDeltaMinus) {
-    deltaMinus = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyDeltaPlus) {
-    deltaPlus = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyAlpha) {
-    alpha = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyBeta) {
-    beta = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyRatioU0) {
-    u0 = valueOf<double>(value);
+  run.setProperty(key, value);
+  testBounds.setProperty(key, value);
+  if (key == pipeline::kPropertyRatioU0) {
+    u0 = runProperty<double>(value);
   } else if (key == pipeline::kPropertyRatioU1) {
-    u1 = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyHistoWidth) {
-    bucketWidth = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyHistoBars) {
-    bucketCount = valueOf<int32_t>(value);
-  } else if (key == pipeline::kPropertyFeedback) {
-    feedback = static_cast<std::string*>(const_cast<void*>(value));
+    u1 = runProperty<double>(value);
   } else if (key == pipeline::kPropertyCmpParam) {
-    parametric = valueOf<bool>(value);
+    parametric = runProperty<bool>(value);
   }
   members.setProperty(key, value);
 }
 
 void ProbaCompareChecker::prepare() {
-  entry = silent ? static_cast<pipeline::Sink<ConcreteState>*>(delay) : progress;
-  progress->connect(delay);
-  delay->connect(transitions);
-  transitions->connect(query);
-  transitions->validSamples = &delay->validSamples();
-  timeClock.acquire(*system);
-  system->resetStatistics();
+  run.prepare(query);
   members.prepare();
 }
 
 void ProbaCompareChecker::cleanup() {
-  timeClock.release();
+  run.cleanup();
   members.cleanup();
 }
 
 // The clocks of clock bounds are the job's last pairs: the second probability's last, the first's
 // before it when both have one.
 void ProbaCompareChecker::readProbabilities() {
+  AbstractJob* job = run.job;
   const uint64_t count = job->getExpressionCount();
   const bool secondClock = job->secondBoundKind == 2;
   ObjectRef<Expression> secondBoundClock = secondClock ? job->getExpression(count - 1) : nullptr;
@@ -192,12 +154,12 @@ std::vector<ProbaCompareChecker::Cut> ProbaCompareChecker::makeCuts(double& widt
   int64_t n = 1;
   width = 0;
   if (parametric && comparable) {
-    if (bucketWidth > 0) {
-      width = bucketWidth;
-      n = static_cast<int64_t>(std::floor(a.getBound() / bucketWidth)) + 1;
+    if (run.bucketWidth > 0) {
+      width = run.bucketWidth;
+      n = static_cast<int64_t>(std::floor(a.getBound() / run.bucketWidth)) + 1;
     } else {
-      if (bucketCount == 0) bucketCount = kDefaultCuts;
-      n = bucketCount;
+      if (run.bucketCount == 0) run.bucketCount = kDefaultCuts;
+      n = run.bucketCount;
       width = static_cast<double>(a.getBound()) / static_cast<double>(n);
     }
   }
@@ -205,13 +167,13 @@ std::vector<ProbaCompareChecker::Cut> ProbaCompareChecker::makeCuts(double& widt
 }
 
 bool ProbaCompareChecker::put(ConcreteState* initial) {
-  const Tests tests(deltaMinus, deltaPlus, alpha, beta, u0, u1);
-  violation = false;
+  const Tests tests(testBounds, u0, u1);
+  run.violation = false;
   readProbabilities();
   double width = 0;
   std::vector<Cut> cuts = makeCuts(width);
   for (Cut& cut : cuts) cut = tests.newCut();
-  RunStarter starter(*system);
+  RunStarter starter(*run.system);
   int64_t runs = 0;
   bool undecided = true;
   while (undecided) {
@@ -240,7 +202,7 @@ bool ProbaCompareChecker::put(ConcreteState* initial) {
   }
   if (cuts.size() > 1) writeCurve(cuts, width);
   bool verdict = cuts.back().state != kLess;
-  reportRunCount(feedback, runs);
+  reportRunCount(run.feedback, runs);
   next->put(&verdict);
   return verdict;
 }
@@ -248,42 +210,28 @@ bool ProbaCompareChecker::put(ConcreteState* initial) {
 bool ProbaCompareChecker::runOnce(const ConcreteState& initial, RunStarter& starter,
                                   const Probability& p, Outcome& outcome) {
   const BoundClock& bound = p.bound;
-  delay->setBoundClock(bound.timeBounded() ? bound.getBoundClock() : ObjectRef<Expression>());
-  delay->timeBounded = bound.timeBounded();
-  delay->runBound = bound.timeBounded() ? bound.getBound() : 0;
+  run.boundRuns(bound);
   query->setProperty(pipeline::kPropertyExpression, p.query.get());
-  delay->setProperty(pipeline::kPropertyExpression, p.query.get());
-  deadlock = false;
-  steps = 0;
-  delay->resetSamples();
-  runOver = false;
-  satisfied = false;
+  run.delay->setProperty(pipeline::kPropertyExpression, p.query.get());
+  run.beginRun();
   ConcreteState& state = starter.start(initial);
   query->put(&state);
-  zeno.reset();
   uint64_t dynamicSeen = starter.dynamicCountAtStart();
-  while (!runOver && !deadlock && !bound.reached(state, steps)) {
-    if (bound.timeBounded() && !zeno.progressing([&] { return bound.measure(state, steps); })) {
-      reportZenoRun(feedback);
-      violation = true;
-      return false;
-    }
-    if (system->getDynamicProcesses().size() != dynamicSeen) {
-      dynamicSeen = system->getDynamicProcesses().size();
-      transitions->prepare();
-    }
-    entry->put(&state);
-    if (violation) return false;
+  while (!run.runOver && !run.deadlock && !bound.reached(state, run.steps)) {
+    if (!run.progressing(bound, state)) return false;
+    run.followDynamicProcesses(dynamicSeen);
+    run.entry->put(&state);
+    if (run.violation) return false;
   }
-  outcome.end = bound.measure(state, steps);
-  bool reached = satisfied && !deadlock;
+  outcome.end = bound.measure(state, run.steps);
+  bool reached = run.satisfied && !run.deadlock;
   if (reached && bound.timeBounded()) reached = outcome.end <= bound.getBound() + kBoundTolerance;
   outcome.success = p.box ? !reached : reached;
   return true;
 }
 
 void ProbaCompareChecker::writeCurve(const std::vector<Cut>& cuts, double width) {
-  ComparisonCurve& curve = job->comparison;
+  ComparisonCurve& curve = run.job->comparison;
   curve.label = first.bound.timeBounded() ? "time" : "steps";
   curve.values.clear();
   for (const Cut& cut : cuts) {

@@ -20,16 +20,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "checker/abstract_job.h"
-#include "checker/job_progress_filter.h"
 #include "checker/statistical_checker.h"
-#include "model/system.h"
-#include "smc/concrete_delay.h"
+#include "smc/concrete_run_stages.h"
 #include "smc/concrete_sinks.h"
-#include "smc/concrete_trans.h"
 #include "smc/stochastic_run.h"
 
 class FilterConfiguration;
@@ -53,7 +48,7 @@ class ProbaCompareChecker : public StatisticalChecker {
   // The whole experiment. Throws RuntimeException before any run for parameters the tests cannot
   // use; evaluation errors of the model pass through.
   bool put(ConcreteState* initial) override;
-  bool concluded() const override { return !violation; }
+  bool concluded() const override { return !run.violation; }
 
  private:
   // One of the two probabilities: its run bound, its form and its query expression.
@@ -77,33 +72,13 @@ class ProbaCompareChecker : public StatisticalChecker {
                Outcome& outcome);
   void writeCurve(const std::vector<Cut>& cuts, double width);
 
-  // The stages, in members.
-  ConcreteDelay* delay;
-  ConcreteTrans* transitions;
-  ConcreteQuery* query;
-  JobProgressFilter<ConcreteState>* progress;
-  pipeline::Sink<ConcreteState>* entry = nullptr;
-  TimeClockScope timeClock;
+  ConcreteRunStages run;
+  ConcreteQuery* query;  // in members
 
-  System* system = nullptr;         // not owned
-  AbstractJob* job = nullptr;       // not owned
-  std::string* feedback = nullptr;  // not owned
   Probability first;
   Probability second;
-  bool silent = true;
-  bool violation = false;
-  bool deadlock = false;
   bool parametric = false;
-  bool runOver = false;
-  bool satisfied = false;
-  double bucketWidth = 0;
-  int32_t bucketCount = 0;
-  double deltaMinus = 0.01;
-  double deltaPlus = 0.01;
-  double alpha = 0.001;
-  double beta = 0.001;
+  SequentialTestBounds testBounds;
   double u0 = 0.9;
   double u1 = 1.1;
-  int64_t steps = 0;
-  ZenoGuard zeno;
 };

@@ -9,16 +9,9 @@
 
 namespace {
 
+using smc_test::kUniform;
 using smc_test::QueryJob;
 using smc_test::StatisticalSession;
-
-// Leaves "wait" at a time uniform on [2, 10]: done by time t with probability (t - 2) / 8.
-const char* const kUniform = R"(
-clock x;
-process P() { state wait { x <= 10 }, done; init wait;
-  trans wait -> done { guard x >= 2; }; }
-system P;
-)";
 
 // Two independent processes: A is done by time 1 with probability 1 - e^-3, B with 1 - e^-1.
 const char* const kTwoRates = R"(

@@ -18,16 +18,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "checker/abstract_job.h"
-#include "checker/job_progress_filter.h"
 #include "checker/statistical_checker.h"
-#include "model/system.h"
-#include "smc/concrete_delay.h"
+#include "smc/concrete_run_stages.h"
 #include "smc/concrete_sinks.h"
-#include "smc/concrete_trans.h"
 #include "smc/stochastic_run.h"
 
 class FilterConfiguration;
@@ -50,31 +45,16 @@ class ProbaEChecker : public StatisticalChecker, public BoundClock {
   void cleanup() override;
   // The whole experiment; evaluation errors of the model pass through.
   bool put(ConcreteState* initial) override;
-  bool concluded() const override { return !violation; }
+  bool concluded() const override { return !run.violation; }
 
  private:
   // The extreme of one run in `best`; false when the experiment must end (violation or Zeno).
   bool runOnce(const ConcreteState& initial, RunStarter& starter, bool maximum, double& best);
   void writeJob(const std::vector<double>& extremes, double sum);
 
-  // The stages, in members.
-  ConcreteDelay* delay;
-  ConcreteTrans* transitions;
-  ConcreteValue* observer;
-  JobProgressFilter<ConcreteState>* progress;
-  pipeline::Sink<ConcreteState>* entry = nullptr;
-  TimeClockScope timeClock;
+  ConcreteRunStages run;
+  ConcreteValue* observer;  // in members
 
-  System* system = nullptr;         // not owned
-  AbstractJob* job = nullptr;       // not owned
-  std::string* feedback = nullptr;  // not owned
-  bool silent = true;
-  bool violation = false;
-  bool deadlock = false;
-  int32_t bucketCount = 0;
-  double bucketWidth = 0;
-  int64_t steps = 0;
   int64_t runsWanted = 0;
   double value = 0;
-  ZenoGuard zeno;
 };

@@ -9,11 +9,6 @@
 
 namespace {
 
-template <class T>
-T valueOf(const void* value) {
-  return *static_cast<const T*>(value);
-}
-
 // A copy of `state` with its own copy of the instance records, so that the run going on cannot
 // change what the copy observed.
 std::unique_ptr<ConcreteState> observedCopy(const ConcreteState& state) {
@@ -87,64 +82,39 @@ int64_t ProbaMitl::plannedRuns(double alpha, double epsilon) {
 }
 
 ProbaMitl::ProbaMitl()
-    : delay(members.add(std::make_unique<ConcreteDelay>(false))),
-      transitions(members.add(std::make_unique<ConcreteTrans>())),
-      progress(members.add(std::make_unique<JobProgressFilter<ConcreteState>>())),
-      sink(members.add(std::make_unique<ConcreteMitlQuery>())) {
-  delay->violation = &violation;
-  delay->deadlock = &deadlock;
-  delay->stopConditionFlag = &stopFlag;
-  transitions->violation = &violation;
-  transitions->transitionCounter = &steps;
-}
+    : run(members, false), sink(members.add(std::make_unique<ConcreteMitlQuery>())) {}
 
 ProbaMitl::~ProbaMitl() = default;
 
 void ProbaMitl::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertySilent) {
-    silent = valueOf<bool>(value);
-  } else if (key == pipeline::kPropertyFeedback) {
-    feedback = static_cast<std::string*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyHistoBars) {
-    bucketCount = valueOf<int32_t>(value);
-  } else if (key == pipeline::kPropertyHistoWidth) {
-    bucketWidth = valueOf<double>(value);
-  } else if (key == pipeline::kPropertyEpsilon) {
-    epsilon = valueOf<double>(value);
+  run.setProperty(key, value);
+  if (key == pipeline::kPropertyEpsilon) {
+    epsilon = runProperty<double>(value);
   } else if (key == pipeline::kPropertyAlpha) {
-    alpha = valueOf<double>(value);
+    alpha = runProperty<double>(value);
   } else if (key == pipeline::kPropertyMeasureMitlDepth) {
-    sink->measure = valueOf<bool>(value);
+    sink->measure = runProperty<bool>(value);
   } else if (key == pipeline::kPropertyJob) {
-    job = static_cast<AbstractJob*>(const_cast<void*>(value));
-    delay->setProperty(pipeline::kPropertySmcDelayVariable, &stepDelay);
-    formula = ObjectRef<MitlExpr>(dynamic_cast<MitlExpr*>(job->getExpression(0).get()));
+    run.delay->setProperty(pipeline::kPropertySmcDelayVariable, &stepDelay);
+    formula = ObjectRef<MitlExpr>(dynamic_cast<MitlExpr*>(run.job->getExpression(0).get()));
     if (!formula) throw Bug("An MITL query without a formula");
   }
   members.setProperty(key, value);
 }
 
 void ProbaMitl::prepare() {
-  entry = silent ? static_cast<pipeline::Sink<ConcreteState>*>(delay) : progress;
-  progress->connect(delay);
-  delay->connect(transitions);
-  transitions->connect(sink);
-  timeClock.acquire(*system);
-  system->resetStatistics();
+  run.prepare(sink);
   // MITL runs have no bound: they go on until the formula is decided or the run cannot go on.
-  delay->runBound = 0;
-  delay->timeBounded = false;
-  transitions->validSamples = &delay->validSamples();
+  run.delay->runBound = 0;
+  run.delay->timeBounded = false;
   sink->decided = &decided;
-  sink->satisfied = &satisfied;
+  sink->satisfied = &run.satisfied;
   sink->delay = &stepDelay;
   members.prepare();
 }
 
 void ProbaMitl::cleanup() {
-  timeClock.release();
+  run.cleanup();
   members.cleanup();
 }
 
@@ -153,9 +123,9 @@ bool ProbaMitl::put(ConcreteState* initial) {
   int64_t runsDone = 0;
   int64_t satisfiedRuns = 0;
   std::vector<double> durations;
-  violation = false;
-  dynamicSeen = system->getDynamicProcesses().size();
-  RunStarter starter(*system);
+  run.violation = false;
+  dynamicSeen = run.system->getDynamicProcesses().size();
+  RunStarter starter(*run.system);
   bool verdict = true;
   while (runsDone < planned) {
     double decidedAt = 0;
@@ -164,66 +134,58 @@ bool ProbaMitl::put(ConcreteState* initial) {
       next->put(&verdict);
       return verdict;
     }
-    if (satisfied) {
+    if (run.satisfied) {
       durations.push_back(std::isinf(decidedAt) ? std::numeric_limits<double>::max() : decidedAt);
       ++satisfiedRuns;
     }
     sink->clearMeasures();
-    if (violation) {
+    if (run.violation) {
       verdict = false;
       break;
     }
     ++runsDone;
   }
-  job->probability = static_cast<double>(satisfiedRuns) / static_cast<double>(planned);
+  run.job->probability = static_cast<double>(satisfiedRuns) / static_cast<double>(planned);
   if (!durations.empty()) {
-    job->samples = SampleStatistics(true, static_cast<uint64_t>(bucketCount), durations,
-                                    static_cast<uint64_t>(planned), "run duration in time",
-                                    bucketWidth);
+    run.job->samples = SampleStatistics(true, static_cast<uint64_t>(run.bucketCount), durations,
+                                        static_cast<uint64_t>(planned), "run duration in time",
+                                        run.bucketWidth);
   }
-  if (!violation) reportRunCount(feedback, runsDone);
+  if (!run.violation) reportRunCount(run.feedback, runsDone);
   next->put(&verdict);
   return verdict;
 }
 
 bool ProbaMitl::runOnce(const ConcreteState& initial, RunStarter& starter, double& decidedAt) {
+  run.beginRun();
   decided = false;
-  satisfied = false;
-  deadlock = false;
-  steps = 0;
-  delay->resetSamples();
   int64_t guardCount = 0;
   double guardTime = 0;
   ConcreteState& state = starter.start(initial);
   sink->begin(formula, state);
   for (;;) {
-    if (deadlock) {
+    if (run.deadlock) {
       // The run cannot go on: the pending formula is rewritten once more over the last state.
       sink->put(&state);
       return true;
     }
     // A report ends the run: a stage that refused a step would refuse it again and again.
-    if (decided || violation) return true;
+    if (decided || run.violation) return true;
     stepDelay = 0;
     decidedAt = time(state);
-    entry->put(&state);
+    run.entry->put(&state);
     if (++guardCount > kGuardSteps) {
       const double now = time(state);
       if (now <= guardTime + 1.0) {
-        reportZenoRun(feedback);
-        violation = true;
+        run.abandonZenoRun();
         return false;
       }
       guardTime = now;
       guardCount = 0;
     }
-    if (system->getDynamicProcesses().size() != dynamicSeen) {
-      dynamicSeen = system->getDynamicProcesses().size();
-      transitions->prepare();
-      if (deadlock) {
-        sink->put(&state);
-        return true;
-      }
+    if (run.followDynamicProcesses(dynamicSeen) && run.deadlock) {
+      sink->put(&state);
+      return true;
     }
   }
 }
@@ -231,5 +193,5 @@ bool ProbaMitl::runOnce(const ConcreteState& initial, RunStarter& starter, doubl
 // The run's model time: the time clock, found by its index because the clocks of dynamic processes
 // follow it.
 double ProbaMitl::time(const ConcreteState& state) const {
-  return state.clockValues()[static_cast<uint64_t>(system->getTimeClock())];
+  return state.clockValues()[static_cast<uint64_t>(run.system->getTimeClock())];
 }

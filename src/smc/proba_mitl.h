@@ -20,18 +20,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "base/object.h"
-#include "checker/abstract_job.h"
-#include "checker/job_progress_filter.h"
 #include "checker/statistical_checker.h"
 #include "model/concrete_state.h"
 #include "model/mitl_expr.h"
-#include "model/system.h"
-#include "smc/concrete_delay.h"
-#include "smc/concrete_trans.h"
+#include "smc/concrete_run_stages.h"
 #include "smc/mitl_rewriting.h"
 #include "smc/stochastic_run.h"
 
@@ -100,7 +94,7 @@ class ProbaMitl : public StatisticalChecker {
   void cleanup() override;
   // The whole experiment; evaluation errors of the model pass through.
   bool put(ConcreteState* initial) override;
-  bool concluded() const override { return !violation; }
+  bool concluded() const override { return !run.violation; }
 
   const ConcreteMitlQuery& getSink() const { return *sink; }
 
@@ -110,29 +104,13 @@ class ProbaMitl : public StatisticalChecker {
   bool runOnce(const ConcreteState& initial, RunStarter& starter, double& decidedAt);
   double time(const ConcreteState& state) const;
 
-  // The stages, in members.
-  ConcreteDelay* delay;
-  ConcreteTrans* transitions;
-  JobProgressFilter<ConcreteState>* progress;
-  ConcreteMitlQuery* sink;
-  pipeline::Sink<ConcreteState>* entry = nullptr;
-  TimeClockScope timeClock;
+  ConcreteRunStages run;
+  ConcreteMitlQuery* sink;  // in members
 
-  System* system = nullptr;         // not owned
-  AbstractJob* job = nullptr;       // not owned
-  std::string* feedback = nullptr;  // not owned
   ObjectRef<MitlExpr> formula;
-  bool silent = true;
-  bool violation = false;
-  bool deadlock = false;
-  bool stopFlag = false;
   bool decided = false;
-  bool satisfied = false;
-  double bucketWidth = 0;
-  int32_t bucketCount = 0;
   double epsilon = 0;
   double alpha = 0;
   double stepDelay = 0;
-  int64_t steps = 0;
   uint64_t dynamicSeen = 0;
 };

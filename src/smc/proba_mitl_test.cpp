@@ -10,23 +10,10 @@
 
 namespace {
 
+using smc_test::kExponential;
+using smc_test::kUniform;
 using smc_test::QueryJob;
 using smc_test::StatisticalSession;
-
-// Leaves "wait" at a time uniform on [2, 10].
-const char* const kUniform = R"(
-clock x;
-process P() { state wait { x <= 10 }, done; init wait;
-  trans wait -> done { guard x >= 2; }; }
-system P;
-)";
-
-// Leaves "wait" after a delay exponential with rate 3.
-const char* const kExponential = R"(
-process P() { state wait[3], done; init wait;
-  trans wait -> done { }; }
-system P;
-)";
 
 // Nothing ever happens: the only delay is infinite.
 const char* const kStill = R"(

@@ -6,11 +6,6 @@
 
 namespace {
 
-template <class T>
-T valueOf(const void* value) {
-  return *static_cast<const T*>(value);
-}
-
 // The observed value of a series on a state: the expression's floating-point result.
 double observe(SimulationSeries& series, ConcreteState& state) {
   series.expression->evaluate(state);
@@ -50,74 +45,50 @@ std::unique_ptr<StatisticalChecker> ProbaSimulator::create(FilterConfiguration&)
 }
 
 ProbaSimulator::ProbaSimulator()
-    : delay(members.add(std::make_unique<ConcreteDelay>(false))),
+    : run(members, false),
       postDelay(members.add(std::make_unique<PostDelay>())),
-      transitions(members.add(std::make_unique<ConcreteTrans>())),
-      progress(members.add(std::make_unique<JobProgressFilter<ConcreteState>>())),
       dummy(members.add(std::make_unique<SMCDummySink>())),
-      query(members.add(std::make_unique<ConcreteQuery>())) {
-  delay->violation = &violation;
-  delay->deadlock = &deadlock;
-  delay->stopConditionFlag = &stopFlag;
-  transitions->violation = &violation;
-  transitions->transitionCounter = &steps;
-  postDelay->steps = &steps;
+      query(run.addQuery(members)) {
+  postDelay->steps = &run.steps;
   postDelay->pending = &pending;
 }
 
 ProbaSimulator::~ProbaSimulator() = default;
 
 void ProbaSimulator::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertySilent) {
-    silent = valueOf<bool>(value);
-  } else if (key == pipeline::kPropertyFeedback) {
-    feedback = static_cast<std::string*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertySmcResolution) {
-    resolution = valueOf<int32_t>(value);
+  run.setProperty(key, value);
+  if (key == pipeline::kPropertySmcResolution) {
+    resolution = runProperty<int32_t>(value);
   } else if (key == pipeline::kPropertyJob) {
-    job = static_cast<AbstractJob*>(const_cast<void*>(value));
-    takeBound(*job);
-    if (boundClock) delay->setBoundClock(boundClock);
+    takeBound(*run.job);
   }
   members.setProperty(key, value);
 }
 
 void ProbaSimulator::prepare() {
-  const SimulationTrajectories& record = job->trajectories;
-  entry = silent ? static_cast<pipeline::Sink<ConcreteState>*>(delay) : progress;
+  const SimulationTrajectories& record = run.job->trajectories;
   pipeline::Sink<ConcreteState>* last =
       record.hasPredicate ? static_cast<pipeline::Sink<ConcreteState>*>(query) : dummy;
-  progress->connect(delay);
-  delay->connect(postDelay);
-  postDelay->connect(transitions);
-  transitions->connect(last);
-  timeClock.acquire(*system);
-  system->resetStatistics();
-  query->runOver = &runOver;
-  query->satisfied = &satisfied;
+  run.prepare(last, postDelay);
   if (record.hasPredicate) {
     // The delay stage stops a delay where the predicate starts to hold.
     query->setProperty(pipeline::kPropertyExpression, record.predicate.get());
-    delay->setProperty(pipeline::kPropertyExpression, record.predicate.get());
-    delay->querySink = query;
+    run.delay->setProperty(pipeline::kPropertyExpression, record.predicate.get());
+    run.delay->querySink = query;
   }
-  delay->runBound = timeBounded() ? bound : 0;
-  delay->timeBounded = timeBounded();
-  transitions->validSamples = &delay->validSamples();
+  run.boundRuns(*this);
   members.prepare();
 }
 
 void ProbaSimulator::cleanup() {
-  timeClock.release();
+  run.cleanup();
   members.cleanup();
 }
 
 bool ProbaSimulator::put(ConcreteState* initial) {
-  SimulationTrajectories& record = job->trajectories;
+  SimulationTrajectories& record = run.job->trajectories;
   startExperiment();
-  RunStarter starter(*system);
+  RunStarter starter(*run.system);
   while (runsDone < record.runs) {
     if (runOnce(*initial, starter) == RunEnd::kExperimentOver) break;
     finishRun();
@@ -129,10 +100,10 @@ bool ProbaSimulator::put(ConcreteState* initial) {
   cutTrajectories(keptRuns);
   record.totalRuns = runsDone;
   record.keptRuns = keptRuns;
-  bool verdict = keptRuns > 0 && !violation;
+  bool verdict = keptRuns > 0 && !run.violation;
   tailLog.close();
-  if (record.hasPredicate && feedback != nullptr && !violation) {
-    *feedback = "Tried " + std::to_string(runsDone) + " runs in total and found " +
+  if (record.hasPredicate && run.feedback != nullptr && !run.violation) {
+    *run.feedback = "Tried " + std::to_string(runsDone) + " runs in total and found " +
                 std::to_string(keptRuns) + " accepting runs.";
   }
   next->put(&verdict);
@@ -140,8 +111,8 @@ bool ProbaSimulator::put(ConcreteState* initial) {
 }
 
 void ProbaSimulator::startExperiment() {
-  SimulationTrajectories& record = job->trajectories;
-  violation = false;
+  SimulationTrajectories& record = run.job->trajectories;
+  run.violation = false;
   runsDone = 0;
   keptRuns = 0;
   postDelay->tolerance = static_cast<double>(bound) / resolution;
@@ -157,48 +128,35 @@ void ProbaSimulator::startExperiment() {
 ProbaSimulator::RunEnd ProbaSimulator::runOnce(const ConcreteState& initial, RunStarter& starter) {
   for (PendingSample& p : pending) p.recorded = true;
   postDelay->trajectoryIndex = keptRuns;
-  deadlock = false;
-  stopFlag = false;
-  steps = 0;
-  delay->resetSamples();
-  satisfied = false;
-  runOver = false;
+  run.beginRun();
   ConcreteState& state = starter.start(initial);
-  zeno.reset();
   uint64_t dynamicSeen = starter.dynamicCountAtStart();
   for (;;) {
-    if (deadlock) return RunEnd::kDone;
-    if (violation) return RunEnd::kExperimentOver;
-    double x = static_cast<double>(steps);
+    if (run.deadlock) return RunEnd::kDone;
+    if (run.violation) return RunEnd::kExperimentOver;
+    double x = static_cast<double>(run.steps);
     bool mayStep = true;
     if (timeBounded()) {
-      x = measure(state, steps);
+      x = measure(state, run.steps);
       if (x > bound) {
         // Past the bound: the run ends without a sample at this state.
-        deadlock = true;
+        run.deadlock = true;
         return RunEnd::kDone;
       }
     } else {
-      mayStep = steps < bound;
+      mayStep = run.steps < bound;
     }
     sample(state, x);
     if (!mayStep) return RunEnd::kDone;
-    if (timeBounded() && !zeno.progressing([&] { return measure(state, steps); })) {
-      reportZenoRun(feedback);
-      violation = true;
-      return RunEnd::kExperimentOver;
-    }
-    if (job->trajectories.hasPredicate && satisfied) return RunEnd::kDone;
-    if (system->getDynamicProcesses().size() != dynamicSeen) {
-      dynamicSeen = system->getDynamicProcesses().size();
-      transitions->prepare();
-    }
-    entry->put(&state);
+    if (!run.progressing(*this, state)) return RunEnd::kExperimentOver;
+    if (run.job->trajectories.hasPredicate && run.satisfied) return RunEnd::kDone;
+    run.followDynamicProcesses(dynamicSeen);
+    run.entry->put(&state);
   }
 }
 
 void ProbaSimulator::sample(ConcreteState& state, double x) {
-  std::vector<SimulationSeries>& series = job->trajectories.series;
+  std::vector<SimulationSeries>& series = run.job->trajectories.series;
   for (size_t i = 0; i < series.size(); ++i) {
     SimulationSeries& s = series[i];
     if (s.ended) continue;
@@ -209,7 +167,7 @@ void ProbaSimulator::sample(ConcreteState& state, double x) {
 }
 
 void ProbaSimulator::finishRun() {
-  std::vector<SimulationSeries>& series = job->trajectories.series;
+  std::vector<SimulationSeries>& series = run.job->trajectories.series;
   for (size_t i = 0; i < series.size(); ++i) {
     const PendingSample& p = pending[i];
     if (!p.recorded) {
@@ -221,16 +179,16 @@ void ProbaSimulator::finishRun() {
 }
 
 bool ProbaSimulator::retainRun() {
-  if (!job->trajectories.hasPredicate || (satisfied && !deadlock)) return true;
+  if (!run.job->trajectories.hasPredicate || (run.satisfied && !run.deadlock)) return true;
   // The next run reuses the index of a run that is not kept.
-  for (SimulationSeries& s : job->trajectories.series) {
+  for (SimulationSeries& s : run.job->trajectories.series) {
     s.trajectories[static_cast<size_t>(keptRuns)].points.clear();
   }
   return false;
 }
 
 void ProbaSimulator::cutTrajectories(int64_t count) {
-  for (SimulationSeries& s : job->trajectories.series) {
+  for (SimulationSeries& s : run.job->trajectories.series) {
     s.trajectories.resize(static_cast<size_t>(count));
   }
 }

@@ -22,17 +22,13 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "checker/abstract_job.h"
-#include "checker/job_progress_filter.h"
 #include "checker/simulation_trajectories.h"
 #include "checker/statistical_checker.h"
-#include "model/system.h"
 #include "smc/concrete_delay.h"
+#include "smc/concrete_run_stages.h"
 #include "smc/concrete_sinks.h"
-#include "smc/concrete_trans.h"
 #include "smc/stochastic_run.h"
 
 class FilterConfiguration;
@@ -91,30 +87,15 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
   bool retainRun();
   void cutTrajectories(int64_t count);
 
-  // The stages, in members.
-  ConcreteDelay* delay;
+  ConcreteRunStages run;
+  // In members.
   PostDelay* postDelay;
-  ConcreteTrans* transitions;
-  JobProgressFilter<ConcreteState>* progress;
   SMCDummySink* dummy;
   ConcreteQuery* query;
-  pipeline::Sink<ConcreteState>* entry = nullptr;
-  TimeClockScope timeClock;
 
-  System* system = nullptr;         // not owned
-  AbstractJob* job = nullptr;       // not owned
-  std::string* feedback = nullptr;  // not owned
-  bool silent = true;
-  bool violation = false;
-  bool deadlock = false;
-  bool stopFlag = false;
-  bool satisfied = false;
-  bool runOver = false;
   int32_t resolution = 256;
-  int64_t steps = 0;
   int64_t runsDone = 0;
   int64_t keptRuns = 0;
   std::vector<PendingSample> pending;
   std::ofstream tailLog;
-  ZenoGuard zeno;
 };

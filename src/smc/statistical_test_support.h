@@ -17,6 +17,21 @@
 
 namespace smc_test {
 
+// Leaves "wait" at a time uniform on [2, 10]: done by time t with probability (t - 2) / 8.
+inline constexpr const char* kUniform = R"(
+clock x;
+process P() { state wait { x <= 10 }, done; init wait;
+  trans wait -> done { guard x >= 2; }; }
+system P;
+)";
+
+// Leaves "wait" after a delay exponential with rate 3: done by time t with probability 1 - e^-3t.
+inline constexpr const char* kExponential = R"(
+process P() { state wait[3], done; init wait;
+  trans wait -> done { }; }
+system P;
+)";
+
 class QueryJob : public AbstractJob {
  public:
   explicit QueryJob(const Property& property)
