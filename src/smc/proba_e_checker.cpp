@@ -68,11 +68,13 @@ bool ProbaEChecker::runOnce(const ConcreteState& initial, RunStarter& starter, b
   ConcreteState& state = starter.start(initial);
   observer->put(&state);
   best = value;
+  uint64_t dynamicSeen = starter.dynamicCountAtStart();
   for (;;) {
     if (run.deadlock || reached(state, run.steps)) return true;
     if (!run.progressing(*this, state)) return false;
     // The value of the state about to be stepped; the state that ends the run takes no part.
     if (maximum ? value > best : value < best) best = value;
+    run.followDynamicProcesses(dynamicSeen);
     run.entry->put(&state);
     if (run.violation) return false;
   }

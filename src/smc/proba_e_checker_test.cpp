@@ -93,6 +93,26 @@ TEST(ProbaEChecker, ObservedClockContributesItsRealValue) {
   EXPECT_EQ(StatisticalSession(kUniformExit).run("E[<=20; 5](max: n)")->probability, 7);
 }
 
+// At time 1 P spawns a child, which must leave at time 2: the spawned process takes part in the
+// rest of the run like any other.
+const char* const kSpawner = R"(
+dynamic Child();
+clock x, y;
+int n;
+process P() { state idle { x <= 1 }, spawned; init idle;
+  trans idle -> spawned { guard x >= 1; assign spawn Child(), y = 0; }; }
+process Child() { state run { y <= 1 }, done; init run;
+  trans run -> done { guard y >= 1; assign n = n + 1; }; }
+system P;
+)";
+
+TEST(ProbaEChecker, SpawnedProcessesTakeTheirTransitions) {
+  StatisticalSession session(kSpawner);
+  ObjectRef<QueryJob> job = session.run("E[<=5; 10](max: n)");
+  EXPECT_EQ(job->status, JobStatus::kSatisfied);
+  EXPECT_EQ(job->probability, 1);
+}
+
 TEST(ProbaEChecker, RefusesAnEmptyRunCount) {
   StatisticalSession session(kTicker);
   try {
