@@ -43,10 +43,10 @@ class Reader {
     const uint32_t low = static_cast<uint32_t>(handle);
     switch (low & kFormMask) {
       case kConstantForm:
-        count_ = (low >> 2) & (kMaxConstantCount - 1);
-        constant_ = (low & kAllMinusOne) != 0 ? ~0u : 0;
-        uniform_ = true;
-        constantForm_ = true;
+        valueCount = (low >> 2) & (kMaxConstantCount - 1);
+        constantValue = (low & kAllMinusOne) != 0 ? ~0u : 0;
+        uniform = true;
+        constantForm = true;
         break;
       case kPackedForm:
       case kPackedDifferences:
@@ -58,26 +58,26 @@ class Reader {
     }
   }
 
-  uint32_t count() const { return count_; }
-  bool isConstant() const { return constantForm_; }
-  uint32_t constant() const { return constant_; }
+  uint32_t count() const { return valueCount; }
+  bool isConstant() const { return constantForm; }
+  uint32_t constant() const { return constantValue; }
 
   uint32_t next() {
-    if (uniform_) return constant_;
-    const uint64_t bit = uint64_t{position_} * width_;
-    ++position_;
+    if (uniform) return constantValue;
+    const uint64_t bit = uint64_t{position} * width;
+    ++position;
     uint32_t field;
-    if (words_ == nullptr) {
-      field = (packed_ >> bit) & fieldMask(width_);
-    } else if (width_ == 32) {
-      field = words_[bit / 32];
+    if (words == nullptr) {
+      field = (packed >> bit) & fieldMask(width);
+    } else if (width == 32) {
+      field = words[bit / 32];
     } else {
-      field = (words_[bit / 32] >> (bit % 32)) & fieldMask(width_);
+      field = (words[bit / 32] >> (bit % 32)) & fieldMask(width);
     }
-    if (signed_) field = signExtend(field, width_);
-    if (!runningSum_) return field;
-    sum_ += field;
-    return sum_;
+    if (signedFields) field = signExtend(field, width);
+    if (!runningSum) return field;
+    sum += field;
+    return sum;
   }
 
  private:
@@ -85,39 +85,39 @@ class Reader {
     const uint32_t b = (low >> 2) & 3;
     const uint32_t count = (low >> 4) & ((1u << (5 - b)) - 1);
     if (count == 0) {
-      count_ = 1;
-      uniform_ = true;
-      constant_ = indices ? low >> 6 : static_cast<uint32_t>(static_cast<int32_t>(low) >> 6);
+      valueCount = 1;
+      uniform = true;
+      constantValue = indices ? low >> 6 : static_cast<uint32_t>(static_cast<int32_t>(low) >> 6);
       return;
     }
-    count_ = count;
-    width_ = 1u << b;
-    packed_ = low >> (9 - b);
-    signed_ = !indices;
-    runningSum_ = (low & kFormMask) == kPackedDifferences;
+    valueCount = count;
+    width = 1u << b;
+    packed = low >> (9 - b);
+    signedFields = !indices;
+    runningSum = (low & kFormMask) == kPackedDifferences;
   }
 
   void readBlock(const uint32_t* info, bool indices) {
     const uint32_t k = *info & kWidthCodeMask;
     const bool ownCount = (*info & kOwnCountWord) != 0;
-    count_ = ownCount ? info[1] : (*info >> kCountShift) & kMaxInfoCount;
-    words_ = info + (ownCount ? 2 : 1);
-    width_ = 1u << k;
-    signed_ = !indices && k < kPlainWidthCode;
-    runningSum_ = indices && (*info & kDifferences) != 0 && k < kPlainWidthCode;
+    valueCount = ownCount ? info[1] : (*info >> kCountShift) & kMaxInfoCount;
+    words = info + (ownCount ? 2 : 1);
+    width = 1u << k;
+    signedFields = !indices && k < kPlainWidthCode;
+    runningSum = indices && (*info & kDifferences) != 0 && k < kPlainWidthCode;
   }
 
-  uint32_t count_ = 0;
-  bool uniform_ = false;  // every value is constant_ (constant and single-value forms)
-  bool constantForm_ = false;
-  uint32_t constant_ = 0;
-  const uint32_t* words_ = nullptr;
-  uint32_t packed_ = 0;
-  uint32_t width_ = 32;
-  bool signed_ = false;
-  bool runningSum_ = false;
-  uint32_t position_ = 0;
-  uint32_t sum_ = 0;
+  uint32_t valueCount = 0;
+  bool uniform = false;  // every value is constantValue (constant and single-value forms)
+  bool constantForm = false;
+  uint32_t constantValue = 0;
+  const uint32_t* words = nullptr;
+  uint32_t packed = 0;
+  uint32_t width = 32;
+  bool signedFields = false;
+  bool runningSum = false;
+  uint32_t position = 0;
+  uint32_t sum = 0;
 };
 
 // A packed handle: form bits, b, count and the fields value(0) ... value(count - 1).
@@ -245,12 +245,12 @@ Handle CompressIntStorage::storeMasked(const int32_t* values, uint32_t n, const 
   // The bounds over all dense values are safe bounds for the selected ones.
   Spread spread;
   for (uint32_t i = 0; i < n; ++i) spread.add(values[i]);
-  picked_.resize(count);
+  picked.resize(count);
   const uint32_t limit = maskLimit(maskWords, n);
   for (uint32_t i = 0, k = 0; i < limit; ++i) {
-    if (selected(mask, i)) picked_[k++] = static_cast<uint32_t>(values[i]);
+    if (selected(mask, i)) picked[k++] = static_cast<uint32_t>(values[i]);
   }
-  return encodeIntegers(count, spread, hash, [&](uint32_t i) { return picked_[i]; });
+  return encodeIntegers(count, spread, hash, [&](uint32_t i) { return picked[i]; });
 }
 
 Handle CompressIntStorage::storePointers(Location* const* pointers, uint32_t count, uint32_t hash,

@@ -28,8 +28,8 @@ namespace storage {
 
 class CompressIntStorage : public CopyIntStorage {
  public:
-  CompressIntStorage(base::DataAllocator* allocator, uint32_t growthShift)
-      : CopyIntStorage(allocator, growthShift) {}
+  CompressIntStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift)
+      : CopyIntStorage(sharedAllocator, growthShift) {}
 
   void readChains(ChainRecord** table, ChainRecord* records, Handle handle) const override;
   uint32_t readPointers(Location** destination, Handle handle, Location* base) const override;

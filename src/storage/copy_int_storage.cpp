@@ -27,10 +27,10 @@ uint32_t indexOf(const Location* pointer, const Location* base) {
 
 }  // namespace
 
-CopyIntStorage::CopyIntStorage(base::DataAllocator* allocator, uint32_t growthShift)
-    : allocator_(allocator), shift_(growthShift), buckets_(new Entry*[kInitialMask + 1]()) {}
+CopyIntStorage::CopyIntStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift)
+    : allocator(sharedAllocator), shift(growthShift), buckets(new Entry*[kInitialMask + 1]()) {}
 
-CopyIntStorage::~CopyIntStorage() { delete[] buckets_; }
+CopyIntStorage::~CopyIntStorage() { delete[] buckets; }
 
 void CopyIntStorage::copyWords(uint32_t* destination, const uint32_t* source, uint32_t n) {
   if (n <= kWordLoopLimit) {
@@ -52,15 +52,15 @@ uint32_t CopyIntStorage::selectedCount(const uint32_t* mask, uint32_t maskWords,
 }
 
 CopyIntStorage::Entry* CopyIntStorage::addEntry(uint32_t words, uint32_t info, uint32_t hash) {
-  auto* entry = reinterpret_cast<Entry*>(allocator_->allocate(words));
+  auto* entry = reinterpret_cast<Entry*>(allocator->allocate(words));
   entry->hash = info;
-  Entry*& head = buckets_[hash & mask_];
+  Entry*& head = buckets[hash & tableMask];
   entry->next = head;
   head = entry;
-  ++count_;
-  if (growable_ && (mask_ >> shift_) < count_) {
-    base_doubleBuckets(buckets_, mask_);
-    growable_ = mask_ < kMaxMask;
+  ++storedEntries;
+  if (growable && (tableMask >> shift) < storedEntries) {
+    base_doubleBuckets(buckets, tableMask);
+    growable = tableMask < kMaxMask;
   }
   return entry;
 }
@@ -164,12 +164,12 @@ Handle CopyIntStorage::storeMasked(const int32_t* values, uint32_t n, const uint
   const uint32_t count = selectedCount(mask, maskWords, n);
   if (count == 0) return 0;
   // The selected values in position order, gathered once so that the lookup reads them by rank.
-  picked_.resize(count);
+  picked.resize(count);
   const uint32_t limit = maskLimit(maskWords, n);
   for (uint32_t i = 0, k = 0; i < limit; ++i) {
-    if (selected(mask, i)) picked_[k++] = static_cast<uint32_t>(values[i]);
+    if (selected(mask, i)) picked[k++] = static_cast<uint32_t>(values[i]);
   }
-  return findOrAdd(count, hash, [&](uint32_t i) { return picked_[i]; });
+  return findOrAdd(count, hash, [&](uint32_t i) { return picked[i]; });
 }
 
 bool CopyIntStorage::equalsMasked(const int32_t* values, uint32_t n, Handle handle,
@@ -186,8 +186,8 @@ bool CopyIntStorage::equalsMasked(const int32_t* values, uint32_t n, Handle hand
 }
 
 void CopyIntStorage::clear() {
-  count_ = 0;
-  std::fill(buckets_, buckets_ + uint64_t{mask_} + 1, nullptr);
+  storedEntries = 0;
+  std::fill(buckets, buckets + uint64_t{tableMask} + 1, nullptr);
 }
 
 void CopyIntStorage::release(Handle) {}

@@ -25,7 +25,7 @@ namespace storage {
 
 class CopyIntStorage : public DiscreteStorage {
  public:
-  CopyIntStorage(base::DataAllocator* allocator, uint32_t growthShift);
+  CopyIntStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift);
   CopyIntStorage(const CopyIntStorage&) = delete;
   CopyIntStorage& operator=(const CopyIntStorage&) = delete;
   ~CopyIntStorage() override;
@@ -51,8 +51,8 @@ class CopyIntStorage : public DiscreteStorage {
   uint32_t size(Handle handle) const override;
 
   // Table figures for statistics and tests.
-  uint64_t entryCount() const { return count_; }
-  uint32_t bucketMask() const { return mask_; }
+  uint64_t entryCount() const { return storedEntries; }
+  uint32_t bucketMask() const { return tableMask; }
 
  protected:
   // The first two fields of every entry; `hash` is the info word (its upper half is the upper half
@@ -65,7 +65,7 @@ class CopyIntStorage : public DiscreteStorage {
   static constexpr uint32_t kInitialMask = 0xFFFF;
   static constexpr uint32_t kMaxMask = 0x3FFFFFF;
 
-  Entry* chain(uint32_t hash) const { return buckets_[hash & mask_]; }
+  Entry* chain(uint32_t hash) const { return buckets[hash & tableMask]; }
   // Allocates an entry of `words` 32-bit words, sets its info word, links it at the head of the
   // chain of `hash`, counts it and doubles the table when due. The caller fills the rest.
   Entry* addEntry(uint32_t words, uint32_t info, uint32_t hash);
@@ -84,7 +84,7 @@ class CopyIntStorage : public DiscreteStorage {
   // Copies n words, with a word loop for short arrays and a block copy for long ones.
   static void copyWords(uint32_t* destination, const uint32_t* source, uint32_t n);
 
-  std::vector<uint32_t> picked_;  // the selected values of a masked vector being stored
+  std::vector<uint32_t> picked;  // the selected values of a masked vector being stored
 
  private:
   template <class Value>
@@ -93,12 +93,12 @@ class CopyIntStorage : public DiscreteStorage {
   static uint32_t countOf(Handle handle);
   static const uint32_t* valuesOf(Handle handle);
 
-  ObjectRef<base::DataAllocator> allocator_;
-  uint64_t count_ = 0;
-  uint32_t mask_ = kInitialMask;
-  uint32_t shift_;
-  bool growable_ = true;
-  Entry** buckets_;
+  ObjectRef<base::DataAllocator> allocator;
+  uint64_t storedEntries = 0;
+  uint32_t tableMask = kInitialMask;
+  uint32_t shift;
+  bool growable = true;
+  Entry** buckets;
 };
 
 }  // namespace storage

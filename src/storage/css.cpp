@@ -33,20 +33,20 @@ uint32_t zoneHash(const dbm::dbm_t& zone) {
 }  // namespace
 
 CSS::CSS(System& system, bool reduce)
-    : integerCount_(static_cast<uint32_t>(system.getIntegerCount())),
-      metaCount_(static_cast<uint32_t>(system.getMetaCount())),
-      ownerCounters_{-1},
-      locations_(&system.getLocationTable()) {
+    : integerCount(static_cast<uint32_t>(system.getIntegerCount())),
+      metaCount(static_cast<uint32_t>(system.getMetaCount())),
+      ownerCounters{-1},
+      locations(&system.getLocationTable()) {
   ObjectRef<base::DataAllocator> allocator(new base::DataAllocator);
-  discrete_ = storage::DiscreteStorage::create(allocator.get(), 0,
+  discrete = storage::DiscreteStorage::create(allocator.get(), 0,
                                                reduce ? kCompressIntegers : kCopyIntegers);
-  zones_ = storage::ZoneStorage::create(allocator.get(), 0, reduce ? kMinDbm16 : kDbmCopy16);
-  groups_ = std::make_unique<storage::ZoneGroups>(allocator.get());
+  zones = storage::ZoneStorage::create(allocator.get(), 0, reduce ? kMinDbm16 : kDbmCopy16);
+  groups = std::make_unique<storage::ZoneGroups>(allocator.get());
 }
 
 CSS::~CSS() {
-  for (uint64_t b = 0; b < table_.bucketCount(); ++b) {
-    for (IntrusiveHashTable::Element* e = table_.bucket(b); e != nullptr;) {
+  for (uint64_t b = 0; b < table.bucketCount(); ++b) {
+    for (IntrusiveHashTable::Element* e = table.bucket(b); e != nullptr;) {
       Node* node = asNode(e);
       e = e->next;
       releaseParts(node);
@@ -90,21 +90,21 @@ uint32_t CSS::entryHash(const Key& key) {
 }
 
 Location* CSS::locationBase() const {
-  return locations_->size() == 0 ? nullptr : &locations_->at(0);
+  return locations->size() == 0 ? nullptr : &locations->at(0);
 }
 
 uint32_t CSS::newOwner() {
-  if (nextOwner_ > kOwnerMask) throw Bug("Too many owners in the state store");
-  ownerCounters_.push_back(0);
-  return nextOwner_++;
+  if (nextOwner > kOwnerMask) throw Bug("Too many owners in the state store");
+  ownerCounters.push_back(0);
+  return nextOwner++;
 }
 
 void CSS::checkOwner(uint32_t owner) const {
-  if (owner >= ownerCounters_.size()) throw Bug("Unknown owner in the state store");
+  if (owner >= ownerCounters.size()) throw Bug("Unknown owner in the state store");
 }
 
 int32_t CSS::ownerEntries(uint32_t owner) const {
-  return owner != 0 && owner < ownerCounters_.size() ? ownerCounters_[owner] : 0;
+  return owner != 0 && owner < ownerCounters.size() ? ownerCounters[owner] : 0;
 }
 
 void CSS::store(const Key& key, const dbm::dbm_t& zone, uint32_t owner, Node* node) {
@@ -113,41 +113,41 @@ void CSS::store(const Key& key, const dbm::dbm_t& zone, uint32_t owner, Node* no
   SymbolicState& state = *key.state;
   const int32_t* metas = state.metaVector().cells;
   node->integers =
-      discrete_->storeInts(state.integerVector().cells, integerCount_, key.integerHash);
+      discrete->storeInts(state.integerVector().cells, integerCount, key.integerHash);
   node->metas =
-      discrete_->storeInts(metas, metaCount_, hashWords(metas, metaCount_ * sizeof(int32_t)));
-  node->locations = discrete_->storePointers(state.locationVector(),
+      discrete->storeInts(metas, metaCount, hashWords(metas, metaCount * sizeof(int32_t)));
+  node->locations = discrete->storePointers(state.locationVector(),
                                              static_cast<uint32_t>(state.getProcessCount()),
                                              key.locationHash, locationBase());
-  node->zone = zones_->store(zone, zoneHash(zone));
+  node->zone = zones->store(zone, zoneHash(zone));
   node->criterion = stateCriterion(state);
   node->tag = owner | kHeld;
   node->hash = entryHash(key);
-  table_.insert(node);
-  ++ownerCounters_[owner];
-  groups_->add(findGroup(key), node->hash, {sketchOf(zone), node});
+  table.insert(node);
+  ++ownerCounters[owner];
+  groups->add(findGroup(key), node->hash, {sketchOf(zone), node});
 }
 
 dbm::ZoneSketch CSS::sketchOf(const dbm::dbm_t& zone) {
   const uint32_t n = zone.getDimension();
-  if (sketchLayout_.dimension != n) sketchLayout_ = dbm_sketchLayout(n);
-  return dbm_sketch(zone.getMatrix(), sketchLayout_);
+  if (sketchLayout.dimension != n) sketchLayout = dbm_sketchLayout(n);
+  return dbm_sketch(zone.getMatrix(), sketchLayout);
 }
 
 storage::ZoneGroups::Group* CSS::findGroup(const Key& key) {
   SymbolicState& state = *key.state;
   const auto processes = static_cast<uint32_t>(state.getProcessCount());
   const Location* base = locationBase();
-  return groups_->find(entryHash(key), [&](const storage::ZoneGroups::Group& group) {
+  return groups->find(entryHash(key), [&](const storage::ZoneGroups::Group& group) {
     const Node* node = asNode(group.members()[0].entry);
-    return discrete_->equalsPointers(state.locationVector(), processes, base, node->locations) &&
-           discrete_->equalsInts(state.integerVector().cells, integerCount_, node->integers);
+    return discrete->equalsPointers(state.locationVector(), processes, base, node->locations) &&
+           discrete->equalsInts(state.integerVector().cells, integerCount, node->integers);
   });
 }
 
 storage::ZoneGroups::Group* CSS::groupOf(const Node* node) {
   storage::ZoneGroups::Group* group =
-      groups_->find(node->hash, [&](const storage::ZoneGroups::Group& g) {
+      groups->find(node->hash, [&](const storage::ZoneGroups::Group& g) {
         const Node* first = asNode(g.members()[0].entry);
         return first->locations == node->locations && first->integers == node->integers;
       });
@@ -160,12 +160,12 @@ CSS::Iterator CSS::find(const Key& key, const OwnerSet& owners) {
   SymbolicState& state = *key.state;
   const auto processes = static_cast<uint32_t>(state.getProcessCount());
   const Location* base = locationBase();
-  for (IntrusiveHashTable::Element* e = table_.bucket(table_.bucketOf(hash)); e != nullptr;
+  for (IntrusiveHashTable::Element* e = table.bucket(table.bucketOf(hash)); e != nullptr;
        e = e->next) {
     Node* node = asNode(e);
     if (node->hash == hash && owns(owners, node->owner()) &&
-        discrete_->equalsPointers(state.locationVector(), processes, base, node->locations) &&
-        discrete_->equalsInts(state.integerVector().cells, integerCount_, node->integers)) {
+        discrete->equalsPointers(state.locationVector(), processes, base, node->locations) &&
+        discrete->equalsInts(state.integerVector().cells, integerCount, node->integers)) {
       return Iterator{&owners, node};
     }
   }
@@ -189,8 +189,8 @@ CSS::Node* CSS::firstOwned(Node* node, uint64_t bucket, const OwnerSet& owners) 
   for (IntrusiveHashTable::Element* e = node; e != nullptr; e = e->next) {
     if (owns(owners, asNode(e)->owner())) return asNode(e);
   }
-  for (; bucket < table_.bucketCount(); ++bucket) {
-    for (IntrusiveHashTable::Element* e = table_.bucket(bucket); e != nullptr; e = e->next) {
+  for (; bucket < table.bucketCount(); ++bucket) {
+    for (IntrusiveHashTable::Element* e = table.bucket(bucket); e != nullptr; e = e->next) {
       if (owns(owners, asNode(e)->owner())) return asNode(e);
     }
   }
@@ -204,18 +204,18 @@ CSS::Iterator CSS::begin(const OwnerSet& owners) {
 void CSS::nextOwnedBy(Iterator& iterator) {
   Node* current = iterator.node;
   iterator.node =
-      firstOwned(asNode(current->next), table_.bucketOf(current->hash) + 1, *iterator.owners);
+      firstOwned(asNode(current->next), table.bucketOf(current->hash) + 1, *iterator.owners);
 }
 
 void CSS::restore(const Node* node, SymbolicState& state) {
-  locationScratch_.resize(discrete_->size(node->locations));
+  locationScratch.resize(discrete->size(node->locations));
   const uint32_t processes =
-      discrete_->readPointers(locationScratch_.data(), node->locations, locationBase());
-  for (uint32_t p = 0; p < processes; ++p) state.setLocation(p, locationScratch_[p]);
-  discrete_->readInts(state.integerVectorMutable().cells, node->integers);
-  if (node->metas != 0) discrete_->readInts(state.metaVectorMutable().cells, node->metas);
+      discrete->readPointers(locationScratch.data(), node->locations, locationBase());
+  for (uint32_t p = 0; p < processes; ++p) state.setLocation(p, locationScratch[p]);
+  discrete->readInts(state.integerVectorMutable().cells, node->integers);
+  if (node->metas != 0) discrete->readInts(state.metaVectorMutable().cells, node->metas);
   dbm::dbm_t zone;
-  zones_->read(zone, node->zone);
+  zones->read(zone, node->zone);
   state.zone.assignDbm(zone);
   noOpStateHook(&state);
 }
@@ -229,21 +229,21 @@ void CSS::setOwner(Node* node, uint32_t owner) {
   const uint32_t old = node->owner();
   if (owner == old) return;
   if (old == 0) throw Bug("Entry is not in the state store");
-  --ownerCounters_[old];
+  --ownerCounters[old];
   node->tag = (node->tag & ~kOwnerMask) | owner;
-  ++ownerCounters_[owner];
+  ++ownerCounters[owner];
 }
 
 void CSS::reassignOwners(const OwnerSet& owners, uint32_t owner) {
   if (owner != 0) checkOwner(owner);
   // Removing entries one by one would search each one's group: take them all out at once.
   if (owner == 0) {
-    groups_->eraseIf([&](const storage::ZoneGroups::Member& m) {
+    groups->eraseIf([&](const storage::ZoneGroups::Member& m) {
       return owns(owners, asNode(m.entry)->owner());
     });
   }
-  for (uint64_t b = 0; b < table_.bucketCount(); ++b) {
-    for (IntrusiveHashTable::Element* e = table_.bucket(b); e != nullptr;) {
+  for (uint64_t b = 0; b < table.bucketCount(); ++b) {
+    for (IntrusiveHashTable::Element* e = table.bucket(b); e != nullptr;) {
       Node* node = asNode(e);
       e = e->next;
       if (!owns(owners, node->owner())) continue;
@@ -257,10 +257,10 @@ void CSS::reassignOwners(const OwnerSet& owners, uint32_t owner) {
 }
 
 void CSS::releaseParts(Node* node) {
-  discrete_->release(node->integers);
-  discrete_->release(node->metas);
-  discrete_->release(node->locations);
-  zones_->release(node->zone);
+  discrete->release(node->integers);
+  discrete->release(node->metas);
+  discrete->release(node->locations);
+  zones->release(node->zone);
 }
 
 void CSS::remove(Node* node) {
@@ -269,7 +269,7 @@ void CSS::remove(Node* node) {
   storage::ZoneGroups::Group* group = groupOf(node);
   for (uint32_t i = group->size; i-- > 0;) {
     if (group->members()[i].entry == node) {
-      groups_->erase(group, i);
+      groups->erase(group, i);
       break;
     }
   }
@@ -277,8 +277,8 @@ void CSS::remove(Node* node) {
 }
 
 void CSS::detach(Node* node) {
-  --ownerCounters_[node->owner()];
-  table_.remove(node);
+  --ownerCounters[node->owner()];
+  table.remove(node);
   releaseParts(node);
   if ((node->tag & kHeld) != 0) {
     node->tag &= ~kOwnerMask;
@@ -288,7 +288,7 @@ void CSS::detach(Node* node) {
 }
 
 void CSS::releaseStored(Node* node) {
-  discrete_->release(node->metas);
+  discrete->release(node->metas);
   node->metas = 0;
 }
 
@@ -296,17 +296,17 @@ void CSS::mergeHull(dbm::fed_t& fed, const Node* node) {
   fed.convexHull();
   if (fed.isEmpty()) {
     dbm::dbm_t stored;
-    zones_->read(stored, node->zone);
+    zones->read(stored, node->zone);
     fed.assignDbm(stored);
     return;
   }
-  zones_->addTo(dbm::detail::MemberEditor(fed).current(), node->zone);
+  zones->addTo(dbm::detail::MemberEditor(fed).current(), node->zone);
 }
 
 bool CSS::relationWithNode(const dbm::fed_t& fed, int32_t criterion, const Node* node) {
   if (node->criterion > criterion) return false;
   for (const dbm::MemberNode* m = fed.first(); m != nullptr; m = m->next) {
-    switch (zones_->relation(m->dbm, node->zone)) {
+    switch (zones->relation(m->dbm, node->zone)) {
       case dbm::Different:
       case dbm::Superset:
         break;
@@ -324,7 +324,7 @@ CSS::Elimination CSS::relateAndEliminate(dbm::fed_t& fed, int32_t criterion, con
   dbm::detail::MemberEditor members(fed);
   while (!members.atEnd()) {
     bool drop = false;
-    switch (zones_->relation(members.current(), node->zone)) {
+    switch (zones->relation(members.current(), node->zone)) {
       case dbm::Different:
         break;
       case dbm::Superset:
@@ -369,9 +369,9 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
     } else {
       drop = relationWithNode(fed, criterion, node);
     }
-    if (fed.size() != memberSketches_.size()) sketchMembers(fed);
+    if (fed.size() != memberSketches.size()) sketchMembers(fed);
     if (drop) {
-      groups_->erase(group, i);
+      groups->erase(group, i);
       detach(node);
     }
   }
@@ -379,16 +379,16 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
 }
 
 void CSS::sketchMembers(const dbm::fed_t& fed) {
-  memberSketches_.clear();
+  memberSketches.clear();
   for (const dbm::MemberNode* m = fed.first(); m != nullptr; m = m->next) {
-    memberSketches_.push_back(sketchOf(m->dbm));
+    memberSketches.push_back(sketchOf(m->dbm));
   }
 }
 
 bool CSS::apartFromAll(const dbm::ZoneSketch& stored) const {
   // An empty federation is covered by any entry it meets: it is apart from nothing.
-  if (memberSketches_.empty()) return false;
-  for (const dbm::ZoneSketch& sketch : memberSketches_) {
+  if (memberSketches.empty()) return false;
+  for (const dbm::ZoneSketch& sketch : memberSketches) {
     if (!dbm_sketchesApart(sketch, stored)) return false;
   }
   return true;

@@ -168,9 +168,9 @@ class CSS : public base::Object {
 
   // Number of entries of an owner (0 for an owner not handed out).
   int32_t ownerEntries(uint32_t owner) const;
-  uint64_t size() const { return table_.size(); }
-  storage::DiscreteStorage& discreteStorage() { return *discrete_; }
-  storage::ZoneStorage& zoneStorage() { return *zones_; }
+  uint64_t size() const { return table.size(); }
+  storage::DiscreteStorage& discreteStorage() { return *discrete; }
+  storage::ZoneStorage& zoneStorage() { return *zones; }
 
  private:
   static bool owns(const OwnerSet& owners, uint32_t owner) {
@@ -194,16 +194,16 @@ class CSS : public base::Object {
   void sketchMembers(const dbm::fed_t& fed);
   dbm::ZoneSketch sketchOf(const dbm::dbm_t& zone);
 
-  uint32_t nextOwner_ = 1;
-  uint32_t integerCount_;
-  uint32_t metaCount_;
-  IntrusiveHashTable table_;
-  std::vector<int32_t> ownerCounters_;
-  LocationTable* locations_;  // the System's; not owned
-  ObjectRef<storage::DiscreteStorage> discrete_;
-  ObjectRef<storage::ZoneStorage> zones_;
-  std::vector<Location*> locationScratch_;
-  std::unique_ptr<storage::ZoneGroups> groups_;
-  dbm::SketchLayout sketchLayout_;
-  std::vector<dbm::ZoneSketch> memberSketches_;  // of the federation being checked
+  uint32_t nextOwner = 1;
+  uint32_t integerCount;
+  uint32_t metaCount;
+  IntrusiveHashTable table;
+  std::vector<int32_t> ownerCounters;
+  LocationTable* locations;  // the System's; not owned
+  ObjectRef<storage::DiscreteStorage> discrete;
+  ObjectRef<storage::ZoneStorage> zones;
+  std::vector<Location*> locationScratch;
+  std::unique_ptr<storage::ZoneGroups> groups;
+  dbm::SketchLayout sketchLayout;
+  std::vector<dbm::ZoneSketch> memberSketches;  // of the federation being checked
 };

@@ -204,8 +204,8 @@ std::unique_ptr<pipeline::Source<SymbolicStateReference*>> CSSPassedWaitingList:
   return std::make_unique<Enum>(*store, owners);
 }
 
-CSSPassedWaitingList::Enum::Enum(CSS& store, const CSS::OwnerSet& owners)
-    : store(store), iterator(store.begin(owners)) {}
+CSSPassedWaitingList::Enum::Enum(CSS& css, const CSS::OwnerSet& owners)
+    : store(css), iterator(css.begin(owners)) {}
 
 bool CSSPassedWaitingList::Enum::get(SymbolicStateReference** out) {
   if (iterator.node == nullptr) return false;

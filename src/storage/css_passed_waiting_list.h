@@ -96,7 +96,7 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
 class CSSPassedWaitingList::Enum : public pipeline::Source<SymbolicStateReference*>,
                                    public SymbolicStateReference {
  public:
-  Enum(CSS& store, const CSS::OwnerSet& owners);
+  Enum(CSS& css, const CSS::OwnerSet& owners);
 
   bool get(SymbolicStateReference** out) override;
   void getState(SymbolicState& out) override;

@@ -416,8 +416,8 @@ TEST(CSSKey, EntryHashIsTheLookup2MixOfBothHashes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reduce, CSSTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Reduced" : "Plain");
+                         [](const ::testing::TestParamInfo<bool>& paramInfo) {
+                           return std::string(paramInfo.param ? "Reduced" : "Plain");
                          });
 
 }  // namespace

@@ -55,30 +55,31 @@ bool apart(dbm::raw_bound_t stored, dbm::raw_bound_t other) {
 
 }  // namespace
 
-DBMStorage::DBMStorage(base::DataAllocator* allocator, uint32_t growthShift, bool int16)
-    : AbstractZoneStorage(allocator, growthShift),
-      int16_(int16),
-      scratch_(size_t{scratchCapacity_} * scratchCapacity_) {}
+DBMStorage::DBMStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift,
+                       bool int16Allowed)
+    : AbstractZoneStorage(sharedAllocator, growthShift),
+      int16(int16Allowed),
+      scratchBounds(size_t{scratchCapacity} * scratchCapacity) {}
 
 void DBMStorage::setProperty(const char* key, const void* value) {
   if (key == base::kPropertyExactRelation && value != nullptr) {
-    exact_ = *static_cast<const unsigned char*>(value) != 0;
+    exact = *static_cast<const unsigned char*>(value) != 0;
   }
 }
 
 dbm::raw_bound_t* DBMStorage::scratch(uint32_t n) {
-  if (n > scratchCapacity_) {
-    scratchCapacity_ = n + 2;
-    scratch_ = std::vector<dbm::raw_bound_t>(size_t{scratchCapacity_} * scratchCapacity_);
+  if (n > scratchCapacity) {
+    scratchCapacity = n + 2;
+    scratchBounds = std::vector<dbm::raw_bound_t>(size_t{scratchCapacity} * scratchCapacity);
   }
-  return scratch_.data();
+  return scratchBounds.data();
 }
 
 const dbm::raw_bound_t* DBMStorage::matrixOf(Handle handle) {
-  if (const dbm::raw_bound_t* cached = cache_.find(handle)) return cached;
+  if (const dbm::raw_bound_t* cached = cache.find(handle)) return cached;
   dbm::raw_bound_t* m = scratch(dbm_encodedDimension(encoded(handle)));
   const uint32_t n = dbm_decode(m, encoded(handle));
-  return cache_.put(handle, m, n);
+  return cache.put(handle, m, n);
 }
 
 uint32_t DBMStorage::dimension(Handle handle) const {
@@ -90,22 +91,22 @@ uint32_t DBMStorage::read(dbm::dbm_t& destination, Handle handle) {
     destination.newMatrix(1)[0] = RAW_ZERO_WEAK;
     return 1;
   }
-  if (const dbm::raw_bound_t* cached = cache_.find(handle)) {
-    const uint32_t n = cache_.dimension(handle);
+  if (const dbm::raw_bound_t* cached = cache.find(handle)) {
+    const uint32_t n = cache.dimension(handle);
     base_copyWords(destination.newMatrix(n), cached, size_t{n} * n);
     return n;
   }
   const uint32_t n = dbm_encodedDimension(encoded(handle));
   dbm::raw_bound_t* m = destination.newMatrix(n);
   dbm_decode(m, encoded(handle));
-  cache_.put(handle, m, n);
+  cache.put(handle, m, n);
   return n;
 }
 
 bool DBMStorage::hasZero(Handle handle) {
   if (handle == 0) return true;
-  if (const dbm::raw_bound_t* cached = cache_.find(handle)) {
-    return dbm_hasZero(cached, cache_.dimension(handle));
+  if (const dbm::raw_bound_t* cached = cache.find(handle)) {
+    return dbm_hasZero(cached, cache.dimension(handle));
   }
   return dbm_encodedHasZero(encoded(handle));
 }
@@ -125,30 +126,30 @@ Handle DBMStorage::findOrEncode(const dbm::dbm_t& zone, uint32_t hash, bool mini
   const dbm::raw_bound_t* m = zone.getMatrix();
   uint32_t constraints = 0;
   if (minimalGraph) {
-    graph_.resize(dbm_bitMatrixWords(n));
-    constraints = dbm_analyzeMinimalGraph(m, n, graph_.data());
+    graph.resize(dbm_bitMatrixWords(n));
+    constraints = dbm_analyzeMinimalGraph(m, n, graph.data());
   }
   for (Entry* entry = chain(hash); entry != nullptr; entry = entry->next) {
     if (upperHalf(entry->info) != upperHalf(hash)) continue;
     const bool same =
-        minimalGraph ? dbm_equalsEncodedMinGraph(m, n, graph_.data(), constraints, encodedOf(entry))
+        minimalGraph ? dbm_equalsEncodedMinGraph(m, n, graph.data(), constraints, encodedOf(entry))
                      : dbm_equalsEncoded(m, n, encodedOf(entry));
     if (!same) continue;
     if ((entry->info & kCountMask) != kPermanent) ++entry->info;
     const auto handle = reinterpret_cast<Handle>(encodedOf(entry));
-    cache_.put(handle, m, n);
+    cache.put(handle, m, n);
     return handle;
   }
   uint32_t* block =
-      minimalGraph ? dbm_encodeMinGraph(m, n, graph_.data(), constraints, int16_, kPrefixWords,
-                                        allocator_.get(), &base::DataAllocator::allocateCallback)
-                   : dbm_encode(m, n, false, int16_, kPrefixWords, allocator_.get(),
+      minimalGraph ? dbm_encodeMinGraph(m, n, graph.data(), constraints, int16, kPrefixWords,
+                                        allocator.get(), &base::DataAllocator::allocateCallback)
+                   : dbm_encode(m, n, false, int16, kPrefixWords, allocator.get(),
                                 &base::DataAllocator::allocateCallback);
   auto* entry = reinterpret_cast<Entry*>(block);
   entry->info = upperHalf(hash) | 1;
   link(entry, hash);
   const auto handle = reinterpret_cast<Handle>(encodedOf(entry));
-  cache_.put(handle, m, n);
+  cache.put(handle, m, n);
   return handle;
 }
 
@@ -160,38 +161,38 @@ void DBMStorage::release(Handle handle) {
   --entry->info;
   if (count > 1) return;
   unlink(entry);
-  cache_.drop(handle);
-  allocator_->deallocate(reinterpret_cast<uint32_t*>(entry),
+  cache.drop(handle);
+  allocator->deallocate(reinterpret_cast<uint32_t*>(entry),
                          dbm_encodedSize(encoded(handle)) + kPrefixWords);
 }
 
 void DBMStorage::clear() {
   forgetEntries();
-  cache_.clear();
+  cache.clear();
 }
 
 dbm::Relation DBMStorage::relationOfMatrices(const dbm::raw_bound_t* a, const dbm::raw_bound_t* b,
                                              uint32_t n) const {
-  if (exact_) return walkRelation(a, b, n);
+  if (exact) return walkRelation(a, b, n);
   return dbm_isSubsetEq(a, b, n) ? dbm::Subset : dbm::Different;
 }
 
 dbm::Relation DBMStorage::relationToEncoded(const dbm::raw_bound_t* matrix, uint32_t n,
                                             Handle handle) {
   if (dbm_encodedDimension(encoded(handle)) != n) return dbm::Different;
-  if (!exact_) return dbm_relationEncoded(matrix, n, encoded(handle), nullptr);
+  if (!exact) return dbm_relationEncoded(matrix, n, encoded(handle), nullptr);
   dbm::raw_bound_t* work = scratch(n);
   work[0] = 0;
   const dbm::Relation r = dbm_relationEncoded(matrix, n, encoded(handle), work);
-  if (work[0] == RAW_ZERO_WEAK) cache_.put(handle, work, n);
+  if (work[0] == RAW_ZERO_WEAK) cache.put(handle, work, n);
   return r;
 }
 
 dbm::Relation DBMStorage::relation(const dbm::dbm_t& zone, Handle handle) {
-  if (handle == 0) return exact_ ? dbm::Equal : dbm::Subset;
+  if (handle == 0) return exact ? dbm::Equal : dbm::Subset;
   const uint32_t n = zone.getDimension();
-  if (const dbm::raw_bound_t* cached = cache_.find(handle)) {
-    if (cache_.dimension(handle) != n) return dbm::Different;
+  if (const dbm::raw_bound_t* cached = cache.find(handle)) {
+    if (cache.dimension(handle) != n) return dbm::Different;
     return relationOfMatrices(zone.getMatrix(), cached, n);
   }
   return relationToEncoded(zone.getMatrix(), n, handle);
@@ -200,16 +201,16 @@ dbm::Relation DBMStorage::relation(const dbm::dbm_t& zone, Handle handle) {
 dbm::Relation DBMStorage::relationBetween(Handle a, Handle b) {
   if (a == 0) {
     if (b != 0) return dbm::Subset;
-    return exact_ ? dbm::Equal : dbm::Subset;
+    return exact ? dbm::Equal : dbm::Subset;
   }
-  if (b == 0) return exact_ ? dbm::Superset : dbm::Different;
+  if (b == 0) return exact ? dbm::Superset : dbm::Different;
   const uint32_t n = dimension(a);
   if (dimension(b) != n) return dbm::Different;
-  const dbm::raw_bound_t* ma = cache_.find(a);
-  const dbm::raw_bound_t* mb = cache_.find(b);
+  const dbm::raw_bound_t* ma = cache.find(a);
+  const dbm::raw_bound_t* mb = cache.find(b);
   if (ma != nullptr && mb != nullptr) return relationOfMatrices(ma, mb, n);
   if (ma == nullptr && mb == nullptr) return relationNoneCached(a, b);
-  if (exact_) {
+  if (exact) {
     // The encoded side may end up cached, evicting the other: nothing is read after the call.
     if (mb != nullptr) return swapInclusion(relationToEncoded(mb, n, a));
     return relationToEncoded(ma, n, b);
@@ -218,7 +219,7 @@ dbm::Relation DBMStorage::relationBetween(Handle a, Handle b) {
   dbm::raw_bound_t* decoded = scratch(n);
   dbm_decode(decoded, encoded(a));
   const dbm::Relation r = dbm_isSubsetEq(decoded, mb, n) ? dbm::Subset : dbm::Different;
-  cache_.put(a, decoded, n);
+  cache.put(a, decoded, n);
   return r;
 }
 
@@ -229,10 +230,10 @@ dbm::Relation DBMStorage::relationNoneCached(Handle a, Handle b) {
   dbm::raw_bound_t* decodedB = scratch(n);
   dbm_decode(decodedB, encoded(b));
   const dbm::Relation r =
-      exact_ ? dbm_relation(decodedA.data(), decodedB, n)
+      exact ? dbm_relation(decodedA.data(), decodedB, n)
              : (dbm_isSubsetEq(decodedA.data(), decodedB, n) ? dbm::Subset : dbm::Different);
-  cache_.put(a, decodedA.data(), n);
-  cache_.put(b, decodedB, n);
+  cache.put(a, decodedA.data(), n);
+  cache.put(b, decodedB, n);
   return r;
 }
 
@@ -272,7 +273,7 @@ void DBMStorage::addTo(dbm::dbm_t& zone, Handle handle) {
   const uint32_t n = zone.getDimension();
   if (dimension(handle) != n) throw Bug("Zone dimensions differ in DBMStorage::addTo");
   dbm::raw_bound_t* z = zone.getWritable();
-  if (const dbm::raw_bound_t* cached = cache_.find(handle)) {
+  if (const dbm::raw_bound_t* cached = cache.find(handle)) {
     dbm_convexUnion(z, cached, n);
   } else {
     dbm_convexUnionEncoded(z, n, encoded(handle), scratch(n));

@@ -25,8 +25,8 @@ namespace storage {
 
 class DBMStorage : public AbstractZoneStorage {
  public:
-  // `int16` lets the encoder use 16-bit entries.
-  DBMStorage(base::DataAllocator* allocator, uint32_t growthShift, bool int16);
+  // `int16Allowed` lets the encoder use 16-bit entries.
+  DBMStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift, bool int16Allowed);
   ~DBMStorage() override = default;
 
   // "base:EXACT_RELATION" with a non-null value: the byte it points to becomes the exact flag.
@@ -42,7 +42,7 @@ class DBMStorage : public AbstractZoneStorage {
   dbm::Relation relationBetween(Handle a, Handle b) override;
   // False for an empty zone or one of another dimension.
   bool tryMerge(dbm::dbm_t& zone, Handle handle) override;
-  bool isExactRelation() const override { return exact_; }
+  bool isExactRelation() const override { return exact; }
   // An empty zone becomes the stored zone. Throws Bug for a zone of another dimension.
   void addTo(dbm::dbm_t& zone, Handle handle) override;
   uint32_t dimension(Handle handle) const override;
@@ -64,18 +64,18 @@ class DBMStorage : public AbstractZoneStorage {
                                    uint32_t n) const;
   dbm::Relation relationNoneCached(Handle a, Handle b);
 
-  bool int16_;
-  bool exact_ = true;
-  uint32_t scratchCapacity_ = 13;
-  std::vector<dbm::raw_bound_t> scratch_;
-  std::vector<uint32_t> graph_;  // minimal-graph bit matrix of the zone being stored
-  ZoneCache cache_;
+  bool int16;
+  bool exact = true;
+  uint32_t scratchCapacity = 13;
+  std::vector<dbm::raw_bound_t> scratchBounds;
+  std::vector<uint32_t> graph;  // minimal-graph bit matrix of the zone being stored
+  ZoneCache cache;
 };
 
 class MinDBMStorage : public DBMStorage {
  public:
-  MinDBMStorage(base::DataAllocator* allocator, uint32_t growthShift, bool int16)
-      : DBMStorage(allocator, growthShift, int16) {}
+  MinDBMStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift, bool int16Allowed)
+      : DBMStorage(sharedAllocator, growthShift, int16Allowed) {}
 
   Handle store(const dbm::dbm_t& zone, uint32_t hash) override;
 };

@@ -241,8 +241,8 @@ TEST(DiscreteStorageFactory, TypesAndNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, DiscreteStorageTest, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                           return std::string(info.param == 1 ? "Compress" : "Copy");
+                         [](const ::testing::TestParamInfo<int32_t>& paramInfo) {
+                           return std::string(paramInfo.param == 1 ? "Compress" : "Copy");
                          });
 
 }  // namespace

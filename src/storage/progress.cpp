@@ -5,8 +5,9 @@
 #include "model/symbolic_state.h"
 #include "model/system.h"
 
-ProgressExpression::ProgressExpression(ObjectRef<Expression> guard, ObjectRef<Expression> value)
-    : guard(std::move(guard)), value(std::move(value)) {}
+ProgressExpression::ProgressExpression(ObjectRef<Expression> guardExpression,
+                                       ObjectRef<Expression> valueExpression)
+    : guard(std::move(guardExpression)), value(std::move(valueExpression)) {}
 
 void ProgressExpression::accept(ExpressionVisitor& visitor) {
   guard->accept(visitor);

@@ -25,7 +25,7 @@ inline constexpr int32_t kLowestProgress = -0x3fffffff;  // 0xC0000001
 
 class ProgressExpression : public TrivialExpression {
  public:
-  ProgressExpression(ObjectRef<Expression> guard, ObjectRef<Expression> value);
+  ProgressExpression(ObjectRef<Expression> guardExpression, ObjectRef<Expression> valueExpression);
 
   // The guard, then the value.
   void accept(ExpressionVisitor& visitor) override;

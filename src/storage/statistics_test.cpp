@@ -10,9 +10,9 @@ namespace {
 
 class Counter : public AbstractStatisticsProvider {
  public:
-  explicit Counter(int32_t value) : value(value) {}
-  void attach(StatisticsCollector* collector) {
-    setCollector(collector);
+  explicit Counter(int32_t initialValue) : value(initialValue) {}
+  void attach(StatisticsCollector* target) {
+    setCollector(target);
     addStatistic(1, "Group", "Size", "states");
     addStatistic(2, "Group", "Load", "states");
   }

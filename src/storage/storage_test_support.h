@@ -39,10 +39,10 @@ inline uint32_t hashOf(const std::vector<Location*>& v) {
 
 class RandomVectors {
  public:
-  explicit RandomVectors(uint32_t seed) : rng_(seed) {}
+  explicit RandomVectors(uint32_t seed) : rng(seed) {}
 
   uint32_t uniform(uint32_t low, uint32_t high) {
-    return std::uniform_int_distribution<uint32_t>(low, high)(rng_);
+    return std::uniform_int_distribution<uint32_t>(low, high)(rng);
   }
 
   // A vector of the given length whose values fit a signed field of `bits` bits (bits 1 to 32).
@@ -50,7 +50,7 @@ class RandomVectors {
     const int64_t high = (int64_t{1} << (bits - 1)) - 1;
     std::uniform_int_distribution<int64_t> value(-high - 1, high);
     std::vector<int32_t> v(length);
-    for (int32_t& x : v) x = static_cast<int32_t>(value(rng_));
+    for (int32_t& x : v) x = static_cast<int32_t>(value(rng));
     return v;
   }
 
@@ -79,7 +79,7 @@ class RandomVectors {
   }
 
  private:
-  std::mt19937 rng_;
+  std::mt19937 rng;
 };
 
 }  // namespace storage_test

@@ -21,7 +21,7 @@ using list_test::Seen;
 // The value of one integer cell: a progress measure over a or b.
 class Cell : public TrivialExpression {
  public:
-  explicit Cell(uint32_t cell) : cell(cell) {}
+  explicit Cell(uint32_t cellIndex) : cell(cellIndex) {}
   void accept(ExpressionVisitor&) override {}
   int32_t evaluate(PublicState& state) override { return std::as_const(state).integers()[cell]; }
 

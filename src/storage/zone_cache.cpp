@@ -24,7 +24,7 @@ void copyMatrix(dbm::raw_bound_t* destination, const dbm::raw_bound_t* source, s
 }  // namespace
 
 const dbm::raw_bound_t* ZoneCache::put(Handle handle, const dbm::raw_bound_t* matrix, uint32_t n) {
-  Slot*& slot = slots_[slotOf(handle)];
+  Slot*& slot = slots[slotOf(handle)];
   if (slot != nullptr && slot->handle == handle) return slot->matrix();
   const size_t entries = size_t{n} * n;
   if (slot == nullptr || slot->dimension != n) {
@@ -41,7 +41,7 @@ const dbm::raw_bound_t* ZoneCache::put(Handle handle, const dbm::raw_bound_t* ma
 }
 
 void ZoneCache::drop(Handle handle) {
-  Slot*& slot = slots_[slotOf(handle)];
+  Slot*& slot = slots[slotOf(handle)];
   if (slot != nullptr && slot->handle == handle) {
     std::free(slot);
     slot = nullptr;
@@ -49,7 +49,7 @@ void ZoneCache::drop(Handle handle) {
 }
 
 void ZoneCache::clear() {
-  for (Slot*& slot : slots_) {
+  for (Slot*& slot : slots) {
     std::free(slot);
     slot = nullptr;
   }

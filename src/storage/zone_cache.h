@@ -31,11 +31,11 @@ class ZoneCache {
 
   // The cached matrix of the handle, or null.
   const dbm::raw_bound_t* find(Handle handle) const {
-    const Slot* slot = slots_[slotOf(handle)];
+    const Slot* slot = slots[slotOf(handle)];
     return slot != nullptr && slot->handle == handle ? slot->matrix() : nullptr;
   }
   // The dimension of a cached handle.
-  uint32_t dimension(Handle handle) const { return slots_[slotOf(handle)]->dimension; }
+  uint32_t dimension(Handle handle) const { return slots[slotOf(handle)]->dimension; }
   // Keeps a copy of the n x n matrix under the handle (nothing when it is cached already);
   // returns the cached copy.
   const dbm::raw_bound_t* put(Handle handle, const dbm::raw_bound_t* matrix, uint32_t n);
@@ -57,7 +57,7 @@ class ZoneCache {
 
   static uint32_t slotOf(Handle handle) { return static_cast<uint32_t>(handle % kSlots); }
 
-  Slot* slots_[kSlots] = {};
+  Slot* slots[kSlots] = {};
 };
 
 }  // namespace storage

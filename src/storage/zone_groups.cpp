@@ -5,10 +5,10 @@
 
 namespace storage {
 
-ZoneGroups::ZoneGroups(base::DataAllocator* allocator) : allocator_(allocator) {}
+ZoneGroups::ZoneGroups(base::DataAllocator* sharedAllocator) : allocator(sharedAllocator) {}
 
 ZoneGroups::~ZoneGroups() {
-  IntrusiveHashTable::Iterator it(table_);
+  IntrusiveHashTable::Iterator it(table);
   IntrusiveHashTable::Element* e = nullptr;
   while (it.next(e)) discard(static_cast<Group*>(e));
 }
@@ -19,22 +19,22 @@ size_t ZoneGroups::blockWords(uint32_t capacity) {
 
 ZoneGroups::Group* ZoneGroups::allocate(uint32_t capacity) {
   static_assert(sizeof(Group) % alignof(Member) == 0, "members follow the header aligned");
-  Group* group = new (allocator_->allocate(blockWords(capacity))) Group;
+  Group* group = new (allocator->allocate(blockWords(capacity))) Group;
   group->size = 0;
   group->capacity = capacity;
   return group;
 }
 
 void ZoneGroups::discard(Group* group) {
-  table_.remove(group);
-  allocator_->deallocate(reinterpret_cast<uint32_t*>(group), blockWords(group->capacity));
+  table.remove(group);
+  allocator->deallocate(reinterpret_cast<uint32_t*>(group), blockWords(group->capacity));
 }
 
 ZoneGroups::Group* ZoneGroups::add(Group* group, uint32_t hash, const Member& member) {
   if (group == nullptr) {
     group = allocate(1);
     group->hash = hash;
-    table_.insert(group);
+    table.insert(group);
   } else if (group->size == group->capacity) {
     Group* grown = allocate(group->capacity * 2);
     grown->hash = group->hash;
@@ -42,7 +42,7 @@ ZoneGroups::Group* ZoneGroups::add(Group* group, uint32_t hash, const Member& me
     std::memcpy(static_cast<void*>(grown->members()), group->members(),
                 size_t{group->size} * sizeof(Member));
     discard(group);
-    table_.insert(grown);
+    table.insert(grown);
     group = grown;
   }
   group->members()[group->size++] = member;

@@ -38,7 +38,7 @@ class ZoneGroups {
     const Member* members() const { return reinterpret_cast<const Member*>(this + 1); }
   };
 
-  explicit ZoneGroups(base::DataAllocator* allocator);
+  explicit ZoneGroups(base::DataAllocator* sharedAllocator);
   ZoneGroups(const ZoneGroups&) = delete;
   ZoneGroups& operator=(const ZoneGroups&) = delete;
   ~ZoneGroups();
@@ -46,7 +46,7 @@ class ZoneGroups {
   // The group of the hash that satisfies `same`, or null.
   template <typename Same>
   Group* find(uint32_t hash, Same&& same) const {
-    for (IntrusiveHashTable::Element* e = table_.bucket(table_.bucketOf(hash)); e != nullptr;
+    for (IntrusiveHashTable::Element* e = table.bucket(table.bucketOf(hash)); e != nullptr;
          e = e->next) {
       Group* group = static_cast<Group*>(e);
       if (group->hash == hash && same(*group)) return group;
@@ -61,7 +61,7 @@ class ZoneGroups {
   // Removes every member for which `drop(member)` holds.
   template <typename Drop>
   void eraseIf(Drop&& drop) {
-    IntrusiveHashTable::Iterator it(table_);
+    IntrusiveHashTable::Iterator it(table);
     IntrusiveHashTable::Element* e = nullptr;
     while (it.next(e)) {
       Group* group = static_cast<Group*>(e);
@@ -74,7 +74,7 @@ class ZoneGroups {
       if (kept == 0) discard(group);
     }
   }
-  uint64_t size() const { return table_.size(); }
+  uint64_t size() const { return table.size(); }
 
  private:
   static size_t blockWords(uint32_t capacity);
@@ -82,8 +82,8 @@ class ZoneGroups {
   // Unlinks the group and gives its block back.
   void discard(Group* group);
 
-  ObjectRef<base::DataAllocator> allocator_;
-  IntrusiveHashTable table_;
+  ObjectRef<base::DataAllocator> allocator;
+  IntrusiveHashTable table;
 };
 
 }  // namespace storage

@@ -36,21 +36,22 @@ const char* ZoneStorage::typeName(int32_t type) {
 
 void ZoneStorage::setProperty(const char*, const void*) {}
 
-AbstractZoneStorage::AbstractZoneStorage(base::DataAllocator* allocator, uint32_t growthShift)
-    : allocator_(allocator), shift_(growthShift), buckets_(new Entry*[kInitialMask + 1]()) {}
+AbstractZoneStorage::AbstractZoneStorage(base::DataAllocator* sharedAllocator,
+                                         uint32_t growthShift)
+    : allocator(sharedAllocator), shift(growthShift), buckets(new Entry*[kInitialMask + 1]()) {}
 
-AbstractZoneStorage::~AbstractZoneStorage() { delete[] buckets_; }
+AbstractZoneStorage::~AbstractZoneStorage() { delete[] buckets; }
 
 void AbstractZoneStorage::link(Entry* entry, uint32_t hash) {
-  Entry*& head = buckets_[hash & mask_];
+  Entry*& head = buckets[hash & tableMask];
   entry->next = head;
   entry->link = &head;
   if (head != nullptr) head->link = &entry->next;
   head = entry;
-  ++count_;
-  if (growable_ && (mask_ >> shift_) < count_) {
-    base_doubleBucketsLinked(buckets_, mask_);
-    growable_ = mask_ < kMaxMask;
+  ++storedEntries;
+  if (growable && (tableMask >> shift) < storedEntries) {
+    base_doubleBucketsLinked(buckets, tableMask);
+    growable = tableMask < kMaxMask;
   }
 }
 
@@ -58,12 +59,12 @@ void AbstractZoneStorage::unlink(Entry* entry) {
   *entry->link = entry->next;
   if (entry->next != nullptr) entry->next->link = entry->link;
   entry->next = nullptr;
-  --count_;
+  --storedEntries;
 }
 
 void AbstractZoneStorage::forgetEntries() {
-  count_ = 0;
-  std::fill(buckets_, buckets_ + uint64_t{mask_} + 1, nullptr);
+  storedEntries = 0;
+  std::fill(buckets, buckets + uint64_t{tableMask} + 1, nullptr);
 }
 
 }  // namespace storage

@@ -76,8 +76,8 @@ class AbstractZoneStorage : public ZoneStorage {
   AbstractZoneStorage& operator=(const AbstractZoneStorage&) = delete;
   ~AbstractZoneStorage() override;
 
-  uint64_t entryCount() const { return count_; }
-  uint32_t bucketMask() const { return mask_; }
+  uint64_t entryCount() const { return storedEntries; }
+  uint32_t bucketMask() const { return tableMask; }
 
  protected:
   // Header of a stored zone: next link, address of the link pointing here, then the info word
@@ -92,7 +92,7 @@ class AbstractZoneStorage : public ZoneStorage {
   static constexpr uint32_t kInitialMask = 0xFFFF;
   static constexpr uint32_t kMaxMask = 0x3FFFFFF;
 
-  AbstractZoneStorage(base::DataAllocator* allocator, uint32_t growthShift);
+  AbstractZoneStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift);
 
   static uint32_t* encodedOf(Entry* entry) {
     return reinterpret_cast<uint32_t*>(entry) + kPrefixWords;
@@ -104,7 +104,7 @@ class AbstractZoneStorage : public ZoneStorage {
     return reinterpret_cast<const uint32_t*>(handle);
   }
 
-  Entry* chain(uint32_t hash) const { return buckets_[hash & mask_]; }
+  Entry* chain(uint32_t hash) const { return buckets[hash & tableMask]; }
   // Links a new entry at the head of the chain of `hash`, counts it and doubles when due.
   void link(Entry* entry, uint32_t hash);
   // Unlinks an entry through its back link and uncounts it.
@@ -112,14 +112,14 @@ class AbstractZoneStorage : public ZoneStorage {
   // Empties every bucket; the entries' memory stays with the allocator.
   void forgetEntries();
 
-  ObjectRef<base::DataAllocator> allocator_;
+  ObjectRef<base::DataAllocator> allocator;
 
  private:
-  uint64_t count_ = 0;
-  uint32_t mask_ = kInitialMask;
-  uint32_t shift_;
-  bool growable_ = true;
-  Entry** buckets_;
+  uint64_t storedEntries = 0;
+  uint32_t tableMask = kInitialMask;
+  uint32_t shift;
+  bool growable = true;
+  Entry** buckets;
 };
 
 }  // namespace storage

@@ -387,8 +387,8 @@ TEST(ZoneStorageFactory, TypesNamesAndEncodings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, ZoneStorageTest, ::testing::Values(0, 1, 2, 3),
-                         [](const ::testing::TestParamInfo<int32_t>& info) {
-                           return "Type" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int32_t>& paramInfo) {
+                           return "Type" + std::to_string(paramInfo.param);
                          });
 
 }  // namespace
