@@ -27,20 +27,10 @@ struct expression_t::Record {
 expression_t::expression_t(kind_t kind, const position_t& position)
     : data_(new Record(kind, position)) {}
 
-expression_t::expression_t(const expression_t& other) : data_(other.data_) {
-  if (data_) ++data_->count;
-}
+void expression_t::Counting::retain(Record* record) noexcept { ++record->count; }
 
-expression_t& expression_t::operator=(const expression_t& other) {
-  if (other.data_) ++other.data_->count;
-  Record* old = data_;
-  data_ = other.data_;
-  if (old && --old->count == 0) delete old;
-  return *this;
-}
-
-expression_t::~expression_t() {
-  if (data_ && --data_->count == 0) delete data_;
+void expression_t::Counting::release(Record* record) noexcept {
+  if (--record->count == 0) delete record;
 }
 
 expression_t expression_t::withChildren(kind_t kind, position_t position, const type_t& type,
@@ -58,7 +48,7 @@ void expression_t::updateDepth() {
   data_->depth = deepest + 1;
 }
 
-uint32_t expression_t::getDepth() const { return data_ == nullptr ? 0 : data_->depth; }
+uint32_t expression_t::getDepth() const { return data_.empty() ? 0 : data_->depth; }
 
 expression_t expression_t::createConstant(int32_t value, position_t position) {
   expression_t e(CONSTANT, position);
@@ -212,7 +202,7 @@ int32_t fixedChildCount(int32_t kind) {
 }  // namespace
 
 size_t expression_t::getSize() const {
-  if (data_ == nullptr || data_->kind < 0 || data_->kind >= PROCESSVAR) return 0;
+  if (data_.empty() || data_->kind < 0 || data_->kind >= PROCESSVAR) return 0;
   const int32_t fixed = fixedChildCount(data_->kind);
   // A list-like node reports its stored count, bounded by the children it really holds.
   if (fixed < 0) return std::min<size_t>(size_t(std::max(data_->value, 0)), data_->children.size());
@@ -235,7 +225,7 @@ int32_t expression_t::getIndex() const { return data_->value; }
 int32_t expression_t::getSync() const { return data_->value; }
 
 symbol_t expression_t::getSymbol() const {
-  if (data_ == nullptr) return symbol_t();
+  if (data_.empty()) return symbol_t();
   const kind_t kind = data_->kind;
   if (kind == IDENTIFIER) return data_->symbol;
   if (isLvalueUpdate(kind) || kind == SCENARIO || kind == ARRAY || kind == DOT || kind == SYNC ||
@@ -249,7 +239,7 @@ symbol_t expression_t::getSymbol() const {
 }
 
 bool expression_t::usesFP() const {
-  if (data_ == nullptr) return false;
+  if (data_.empty()) return false;
   if (data_->type.is(DOUBLE) || isMathBuiltin(data_->kind)) return true;
   const size_t n = getSize();
   for (size_t i = 0; i < n; ++i) {
@@ -260,7 +250,7 @@ bool expression_t::usesFP() const {
 
 bool expression_t::equal(const expression_t& other) const {
   if (data_ == other.data_) return true;
-  if (data_ == nullptr || other.data_ == nullptr) return false;
+  if (data_.empty() || other.data_.empty()) return false;
   const size_t n = getSize();
   if (n != other.getSize() || data_->kind != other.data_->kind ||
       data_->value != other.data_->value ||
@@ -276,11 +266,11 @@ bool expression_t::equal(const expression_t& other) const {
 }
 
 bool expression_t::operator<(const expression_t& o) const {
-  return data_ != nullptr && o.data_ != nullptr && data_ < o.data_;
+  return !data_.empty() && !o.data_.empty() && data_ < o.data_;
 }
 
 expression_t expression_t::cloneWith(const symbol_t* from, const symbol_t* to) const {
-  if (data_ == nullptr) return *this;
+  if (data_.empty()) return *this;
   expression_t e(data_->kind, data_->position);
   e.data_->value = data_->value;
   e.data_->doubleValue = data_->doubleValue;
@@ -300,7 +290,7 @@ expression_t expression_t::subst(const symbol_t& from, const symbol_t& to) const
 }
 
 expression_t expression_t::cloneTo(const frame_t& first, const frame_t& second) const {
-  if (data_ == nullptr) return *this;
+  if (data_.empty()) return *this;
   expression_t e(data_->kind, data_->position);
   e.data_->value = data_->value;
   e.data_->doubleValue = data_->doubleValue;
@@ -334,7 +324,7 @@ expression_t expression_t::copyNode() const {
 }
 
 expression_t expression_t::subst(const symbol_t& symbol, const expression_t& expr) const {
-  if (data_ == nullptr) return *this;
+  if (data_.empty()) return *this;
   if (data_->kind == IDENTIFIER && data_->symbol == symbol) return expr;
   if (data_->children.empty()) return *this;
   expression_t e = copyNode();

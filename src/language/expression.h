@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "language/counted_handle.h"
 #include "language/kinds.h"
 #include "language/position.h"
 // Types and symbols refer back to expressions; each of these headers completes its own class before
@@ -34,9 +35,6 @@ class expression_t {
   expression_t() = default;
   // A fresh node: value 0, no symbol, null type, no children.
   expression_t(kind_t kind, const position_t& position);
-  expression_t(const expression_t& other);
-  expression_t& operator=(const expression_t& other);
-  ~expression_t();
 
   // Factories. They check nothing: the caller passes as many children as the kind has.
   static expression_t createConstant(int32_t value, position_t position = position_t());
@@ -60,7 +58,7 @@ class expression_t {
   static expression_t createSync(const expression_t& channel, int32_t direction,
                                  position_t position = position_t());
 
-  bool empty() const { return data_ == nullptr; }
+  bool empty() const { return data_.empty(); }
   // The number of nodes on the longest path from this node down to a leaf: 1 for a leaf, 0 for
   // the empty expression. Kept in every node so that bounding it costs nothing; a child slot
   // replaced through operator[] is not reflected.
@@ -122,13 +120,18 @@ class expression_t {
 
  private:
   struct Record;
+  struct Counting {
+    static void retain(Record* record) noexcept;
+    static void release(Record* record) noexcept;
+  };
   explicit expression_t(Record* record) : data_(record) {}
   static expression_t withChildren(kind_t kind, position_t position, const type_t& type,
                                    std::vector<expression_t> children);
   expression_t cloneWith(const symbol_t* from, const symbol_t* to) const;
   // Sets the depth from the children the node holds.
   void updateDepth();
-  Record* data_ = nullptr;
+  // Copying shares the node; moving hands it over without touching its count.
+  CountedHandle<Record, Counting> data_;
 };
 
 std::ostream& operator<<(std::ostream& o, const expression_t& e);

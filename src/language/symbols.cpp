@@ -24,27 +24,13 @@ struct frame_t::Record {
   std::map<std::string, int32_t> index;
 };
 
-symbol_t::symbol_t(const symbol_t& other) : data_(other.data_) {
-  if (data_) ++data_->count;
+void symbol_t::Counting::retain(Record* record) noexcept { ++record->count; }
+
+void symbol_t::Counting::release(Record* record) noexcept {
+  if (--record->count == 0) delete record;
 }
 
-symbol_t& symbol_t::operator=(const symbol_t& other) {
-  if (other.data_) ++other.data_->count;
-  Record* old = data_;
-  data_ = other.data_;
-  if (old && --old->count == 0) delete old;
-  return *this;
-}
-
-symbol_t::~symbol_t() {
-  if (data_ && --data_->count == 0) delete data_;
-}
-
-frame_t symbol_t::getFrame() const {
-  frame_t::Record* owner = data_->owner;
-  if (owner) ++owner->count;
-  return frame_t(owner);
-}
+frame_t symbol_t::getFrame() const { return frame_t(frame_t::Handle::share(data_->owner)); }
 
 type_t symbol_t::getType() const { return data_->type; }
 void symbol_t::setType(const type_t& type) { data_->type = type; }
@@ -54,24 +40,10 @@ void symbol_t::setData(void* data) { data_->user = data; }
 std::string symbol_t::getName() const { return data_->name; }
 void symbol_t::setName(const std::string& name) { data_->name = name; }
 
-frame_t::frame_t(Record* record) : data_(record) {}
+void frame_t::Counting::retain(Record* record) noexcept { ++record->count; }
 
-frame_t::frame_t(const frame_t& other) : data_(other.data_) {
-  if (data_) ++data_->count;
-}
-
-frame_t& frame_t::operator=(const frame_t& other) {
-  if (other.data_) ++other.data_->count;
-  Record* old = data_;
-  data_ = other.data_;
-  release(old);
-  return *this;
-}
-
-frame_t::~frame_t() { release(data_); }
-
-void frame_t::release(Record* record) {
-  if (record == nullptr || --record->count != 0) return;
+void frame_t::Counting::release(Record* record) noexcept {
+  if (--record->count != 0) return;
   // Symbols may outlive the frame that owns them (a handle kept in an expression, or the symbol
   // listed in another frame too); their owner link must not point at freed memory, so getFrame
   // answers the null frame for them from now on.
@@ -81,13 +53,13 @@ void frame_t::release(Record* record) {
   delete record;
 }
 
-frame_t frame_t::createFrame() { return frame_t(new Record()); }
+frame_t frame_t::createFrame() { return frame_t(Handle(new Record())); }
 
 frame_t frame_t::createFrame(const frame_t& parent) {
-  Record* record = new Record();
+  Handle record(new Record());
   record->hasParent = true;
-  record->parent = parent.data_;
-  return frame_t(record);
+  record->parent = parent.data_.get();
+  return frame_t(std::move(record));
 }
 
 uint32_t frame_t::getSize() const { return data_->symbols.size(); }
@@ -111,13 +83,11 @@ bool frame_t::hasParent() const { return data_->hasParent; }
 
 frame_t frame_t::getParent() const {
   if (!data_->hasParent) throw NoParentException();
-  Record* parent = data_->parent;
-  if (parent) ++parent->count;
-  return frame_t(parent);
+  return frame_t(Handle::share(data_->parent));
 }
 
 bool frame_t::resolve(const std::string& name, symbol_t& symbol) const {
-  for (const Record* frame = data_; frame != nullptr;) {
+  for (const Record* frame = data_.get(); frame != nullptr;) {
     auto it = frame->index.find(name);
     if (it != frame->index.end()) {
       symbol = frame->symbols[it->second];
@@ -136,7 +106,7 @@ void frame_t::append(const symbol_t& symbol) {
 
 symbol_t frame_t::addSymbol(const std::string& name, const type_t& type, void* user) {
   auto* record = new symbol_t::Record();
-  record->owner = data_;
+  record->owner = data_.get();
   record->type = type;
   record->user = user;
   record->name = name;
@@ -157,7 +127,7 @@ void frame_t::moveTo(frame_t target) {
   if (target.data_ == data_) return;
   for (const symbol_t& symbol : data_->symbols) {
     target.append(symbol);
-    symbol.data_->owner = target.data_;
+    symbol.data_->owner = target.data_.get();
   }
   data_->symbols.clear();
   data_->index.clear();
@@ -170,7 +140,7 @@ void frame_t::remove(const symbol_t& symbol) {
   for (const symbol_t& s : symbols) {
     if (s == symbol) continue;
     append(s);
-    s.data_->owner = data_;
+    s.data_->owner = data_.get();
   }
 }
 

@@ -19,7 +19,9 @@
 #include <exception>
 #include <iosfwd>
 #include <string>
+#include <utility>
 
+#include "language/counted_handle.h"
 #include "language/range.h"
 
 namespace QELT {
@@ -32,9 +34,6 @@ class NoParentException : public std::exception {};
 class symbol_t {
  public:
   symbol_t() = default;
-  symbol_t(const symbol_t& other);
-  symbol_t& operator=(const symbol_t& other);
-  ~symbol_t();
 
   // A handle to the frame that owns the symbol; null when the symbol has none or when its owner
   // has been freed.
@@ -48,7 +47,7 @@ class symbol_t {
   // Renaming does not touch the index of any frame that lists the symbol.
   void setName(const std::string& name);
 
-  bool empty() const { return data_ == nullptr; }
+  bool empty() const { return data_.empty(); }
   bool operator==(const symbol_t& o) const { return data_ == o.data_; }
   bool operator!=(const symbol_t& o) const { return data_ != o.data_; }
   bool operator<(const symbol_t& o) const { return data_ < o.data_; }
@@ -56,16 +55,18 @@ class symbol_t {
  private:
   friend class frame_t;
   struct Record;
+  struct Counting {
+    static void retain(Record* record) noexcept;
+    static void release(Record* record) noexcept;
+  };
   explicit symbol_t(Record* record) : data_(record) {}
-  Record* data_ = nullptr;
+  // Copying shares the symbol; moving hands it over without touching its count.
+  CountedHandle<Record, Counting> data_;
 };
 
 class frame_t {
  public:
   frame_t() = default;
-  frame_t(const frame_t& other);
-  frame_t& operator=(const frame_t& other);
-  ~frame_t();
 
   static frame_t createFrame();
   // Precondition: parent is not null.
@@ -95,18 +96,23 @@ class frame_t {
   // by this frame afterwards.
   void remove(const symbol_t& symbol);
 
-  bool empty() const { return data_ == nullptr; }
+  bool empty() const { return data_.empty(); }
   bool operator==(const frame_t& o) const { return data_ == o.data_; }
   bool operator!=(const frame_t& o) const { return data_ != o.data_; }
 
  private:
   friend class symbol_t;
   struct Record;
-  explicit frame_t(Record* record);
-  // Drops one reference to the record and frees it with the last one.
-  static void release(Record* record);
+  // The last reference also cuts the owner link of every symbol the frame owns.
+  struct Counting {
+    static void retain(Record* record) noexcept;
+    static void release(Record* record) noexcept;
+  };
+  using Handle = CountedHandle<Record, Counting>;
+  explicit frame_t(Handle data) : data_(std::move(data)) {}
   void append(const symbol_t& symbol);
-  Record* data_ = nullptr;
+  // Copying shares the scope; moving hands it over without touching its count.
+  Handle data_;
 };
 
 // "<type text> <name>".

@@ -137,6 +137,33 @@ TEST_F(Frames, SymbolOutlivingItsFrameHasNoFrame) {
   EXPECT_TRUE(found == kept);
 }
 
+// The frames handed out by getFrame and getParent hold references of their own: the scope lives
+// as long as any of them, whoever created it.
+TEST_F(Frames, FramesReachedThroughLinksKeepTheScopeAlive) {
+  symbol_t x;
+  symbol_t y;
+  frame_t parent;
+  frame_t owner;
+  {
+    frame_t outer = frame_t::createFrame();
+    y = outer.addSymbol("y", intType);
+    frame_t inner = frame_t::createFrame(outer);
+    x = inner.addSymbol("x", intType);
+    parent = inner.getParent();
+    owner = x.getFrame();
+  }
+  EXPECT_TRUE(y.getFrame() == parent);
+  ASSERT_FALSE(x.getFrame().empty());
+  EXPECT_TRUE(x.getFrame() == owner);
+  symbol_t found;
+  ASSERT_TRUE(owner.resolve("y", found));
+  EXPECT_TRUE(found == y);
+  owner = frame_t();
+  EXPECT_TRUE(x.getFrame().empty());
+  parent = frame_t();
+  EXPECT_TRUE(y.getFrame().empty());
+}
+
 TEST_F(Frames, SymbolFieldsAndText) {
   frame_t frame = frame_t::createFrame();
   EXPECT_TRUE(frame_t::createFrame() != frame);

@@ -23,20 +23,10 @@ type_t::type_t(kind_t kind, const position_t& position, size_t children) : data_
   data_->children.resize(children);
 }
 
-type_t::type_t(const type_t& other) : data_(other.data_) {
-  if (data_) ++data_->count;
-}
+void type_t::Counting::retain(Record* record) noexcept { ++record->count; }
 
-type_t& type_t::operator=(const type_t& other) {
-  if (other.data_) ++other.data_->count;
-  Record* old = data_;
-  data_ = other.data_;
-  if (old && --old->count == 0) delete old;
-  return *this;
-}
-
-type_t::~type_t() {
-  if (data_ && --data_->count == 0) delete data_;
+void type_t::Counting::release(Record* record) noexcept {
+  if (--record->count == 0) delete record;
 }
 
 void type_t::updateDepth() {
@@ -45,7 +35,7 @@ void type_t::updateDepth() {
   data_->depth = deepest + 1;
 }
 
-uint32_t type_t::getDepth() const { return data_ == nullptr ? 0 : data_->depth; }
+uint32_t type_t::getDepth() const { return data_.empty() ? 0 : data_->depth; }
 
 type_t type_t::createPrimitive(kind_t kind, position_t position) {
   return type_t(kind, position, 0);
@@ -139,7 +129,7 @@ type_t type_t::createProcessSet(const type_t& instance, position_t position) {
   return t;
 }
 
-kind_t type_t::getKind() const { return data_ ? data_->kind : UNKNOWN; }
+kind_t type_t::getKind() const { return !data_.empty() ? data_->kind : UNKNOWN; }
 const position_t& type_t::getPosition() const { return data_->position; }
 expression_t type_t::getExpression() const { return data_->expr; }
 size_t type_t::size() const { return data_->children.size(); }
@@ -147,7 +137,7 @@ type_t type_t::operator[](uint32_t i) const { return data_->children[i].second; 
 type_t type_t::get(uint32_t i) const { return data_->children[i].second; }
 const std::string& type_t::getLabel(uint32_t i) const { return data_->children[i].first; }
 
-bool type_t::unknown() const { return data_ == nullptr || data_->kind == UNKNOWN; }
+bool type_t::unknown() const { return data_.empty() || data_->kind == UNKNOWN; }
 
 bool type_t::isPrefixKind(kind_t kind) {
   switch (kind) {
@@ -164,7 +154,7 @@ bool type_t::isPrefixKind(kind_t kind) {
   return !baseOrStructural;
 }
 
-bool type_t::isPrefix() const { return data_ != nullptr && isPrefixKind(data_->kind); }
+bool type_t::isPrefix() const { return !data_.empty() && isPrefixKind(data_->kind); }
 
 namespace {
 
@@ -179,7 +169,7 @@ bool lookedThroughByAccessors(kind_t kind) {
 }  // namespace
 
 bool type_t::is(kind_t kind) const {
-  if (data_ == nullptr || data_->kind == UNKNOWN) return kind == UNKNOWN;
+  if (data_.empty() || data_->kind == UNKNOWN) return kind == UNKNOWN;
   if (data_->kind == PROCESSVAR) return kind == PROCESSVAR;
   if (data_->kind == kind) return true;
   // A malformed wrapper without a child answers false instead of reading past its array.
@@ -190,7 +180,7 @@ bool type_t::is(kind_t kind) const {
 }
 
 type_t type_t::strip() const {
-  if (data_ == nullptr) return *this;
+  if (data_.empty()) return *this;
   if (lookedThroughByIs(data_->kind) && !data_->children.empty()) {
     return data_->children[0].second.strip();
   }
@@ -236,7 +226,7 @@ std::string type_t::getRecordLabel(size_t i) const {
 
 int32_t type_t::findIndexOf(const std::string& name) const {
   const type_t t = strip();
-  if (t.data_ == nullptr) return -1;
+  if (t.data_.empty()) return -1;
   for (size_t i = 0; i < t.data_->children.size(); ++i) {
     if (t.data_->children[i].first == name) return int32_t(i);
   }
@@ -260,7 +250,7 @@ std::pair<expression_t, expression_t> type_t::getRange() const {
 }
 
 type_t type_t::rename(const std::string& from, const std::string& to) const {
-  if (data_ == nullptr) return *this;
+  if (data_.empty()) return *this;
   type_t t(data_->kind, data_->position, data_->children.size());
   t.data_->expr = data_->expr;
   for (size_t i = 0; i < data_->children.size(); ++i) {
@@ -272,7 +262,7 @@ type_t type_t::rename(const std::string& from, const std::string& to) const {
 }
 
 type_t type_t::subst(const symbol_t& symbol, const expression_t& expr) const {
-  if (data_ == nullptr) return *this;
+  if (data_.empty()) return *this;
   type_t t(data_->kind, data_->position, data_->children.size());
   if (!data_->expr.empty()) t.data_->expr = data_->expr.subst(symbol, expr);
   for (size_t i = 0; i < data_->children.size(); ++i) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "language/counted_handle.h"
 #include "language/kinds.h"
 #include "language/position.h"
 
@@ -33,9 +34,6 @@ class type_t {
   type_t() = default;
   // A node of the kind with `children` unlabelled null children.
   type_t(kind_t kind, const position_t& position, size_t children);
-  type_t(const type_t& other);
-  type_t& operator=(const type_t& other);
-  ~type_t();
 
   static type_t createPrimitive(kind_t kind, position_t position = position_t());
   // A prefix (or REF) above `type`.
@@ -97,7 +95,7 @@ class type_t {
   bool isConstant() const;
   bool isNonConstant() const;
 
-  bool empty() const { return data_ == nullptr; }
+  bool empty() const { return data_.empty(); }
   // The number of type nodes on the longest path from this node down to a leaf (range bounds,
   // which are expressions, not counted): 1 for a primitive, 0 for the null type.
   uint32_t getDepth() const;
@@ -119,11 +117,16 @@ class type_t {
 
  private:
   struct Record;
+  struct Counting {
+    static void retain(Record* record) noexcept;
+    static void release(Record* record) noexcept;
+  };
   explicit type_t(Record* record) : data_(record) {}
   static type_t createScope(kind_t kind, const frame_t& frame, position_t position);
   // Sets the depth from the children the node holds.
   void updateDepth();
-  Record* data_ = nullptr;
+  // Copying shares the node; moving hands it over without touching its count.
+  CountedHandle<Record, Counting> data_;
 };
 
 std::ostream& operator<<(std::ostream& o, const type_t& type);
