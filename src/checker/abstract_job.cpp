@@ -5,20 +5,20 @@
 #include "model/symbolic_state.h"
 #include "model/trivial_expressions.h"
 
-AbstractJob::AbstractJob(const PropertyHeader& header, const QELT::expression_t& formula)
+AbstractJob::AbstractJob(const PropertyHeader& header, const QELT::expression_t& propertyFormula)
     : line(header.line),
       number(header.number),
       kind(header.kind),
-      formula(formula),
+      formula(propertyFormula),
       statistics(new DefaultStatisticsCollector) {
   initProcessStatUnits();
 }
 
 void RecycleState::operator()(SymbolicState* state) const { state->recycle(); }
 
-void AbstractJob::addExpression(const QELT::expression_t& formula,
+void AbstractJob::addExpression(const QELT::expression_t& queryFormula,
                                 ObjectRef<Expression> expression) {
-  expressions.emplace_back(formula, std::move(expression));
+  expressions.emplace_back(queryFormula, std::move(expression));
 }
 
 ObjectRef<Expression> AbstractJob::getExpression(uint64_t i) const {

@@ -79,7 +79,7 @@ struct PropertyHeader {
 
 class AbstractJob : public base::Object {
  public:
-  AbstractJob(const PropertyHeader& header, const QELT::expression_t& formula);
+  AbstractJob(const PropertyHeader& header, const QELT::expression_t& propertyFormula);
 
   // The server's job forgets its cached "Load" statistic.
   virtual void resetLoadStatistic() = 0;
@@ -89,7 +89,7 @@ class AbstractJob : public base::Object {
   // Refuses the request.
   virtual void fail(const std::string& message) = 0;
 
-  void addExpression(const QELT::expression_t& formula, ObjectRef<Expression> expression);
+  void addExpression(const QELT::expression_t& queryFormula, ObjectRef<Expression> expression);
   uint64_t getExpressionCount() const { return expressions.size(); }
   QELT::expression_t getFormula(uint64_t i) const { return expressions.at(i).first; }
   // The compiled expression of pair i; the constant true when there is no pair i (queries that

@@ -32,9 +32,9 @@ SymbolicState& symbolicView(PublicState& state) {
 
 }  // namespace
 
-DeadlockExpr::DeadlockExpr(FilterConfiguration& registry, ObjectRef<System> system)
-    : Expression(false, false), registry(&registry), system(std::move(system)) {
-  helper = wire(stages, registry, this->system.get(),
+DeadlockExpr::DeadlockExpr(FilterConfiguration& configuration, ObjectRef<System> compiledSystem)
+    : Expression(false, false), registry(&configuration), system(std::move(compiledSystem)) {
+  helper = wire(stages, configuration, system.get(),
                 [this](dbm::fed_t* enabled) { return removeEnabled(enabled); });
 }
 
@@ -65,12 +65,13 @@ int32_t DeadlockExpr::evaluate(PublicState& state) {
   return s.zone.isEmpty() ? 0 : 1;
 }
 
-NotDeadlockExpr::NotDeadlockExpr(FilterConfiguration& registry, ObjectRef<System> system)
+NotDeadlockExpr::NotDeadlockExpr(FilterConfiguration& configuration,
+                                 ObjectRef<System> compiledSystem)
     : Expression(false, false),
-      registry(&registry),
-      system(std::move(system)),
-      working(static_cast<uint32_t>(this->system->clockCount())) {
-  helper = wire(stages, registry, this->system.get(),
+      registry(&configuration),
+      system(std::move(compiledSystem)),
+      working(static_cast<uint32_t>(system->clockCount())) {
+  helper = wire(stages, configuration, system.get(),
                 [this](dbm::fed_t* enabled) { return addEnabled(enabled); });
 }
 

@@ -21,7 +21,7 @@
 
 class DeadlockExpr : public Expression {
  public:
-  DeadlockExpr(FilterConfiguration& registry, ObjectRef<System> system);
+  DeadlockExpr(FilterConfiguration& configuration, ObjectRef<System> compiledSystem);
   ~DeadlockExpr() override;
 
   void accept(ExpressionVisitor& visitor) override;
@@ -43,7 +43,7 @@ class DeadlockExpr : public Expression {
 
 class NotDeadlockExpr : public Expression {
  public:
-  NotDeadlockExpr(FilterConfiguration& registry, ObjectRef<System> system);
+  NotDeadlockExpr(FilterConfiguration& configuration, ObjectRef<System> compiledSystem);
   ~NotDeadlockExpr() override;
 
   void accept(ExpressionVisitor& visitor) override;

@@ -32,8 +32,8 @@
 
 class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int, int>> {
  public:
-  // `passed` receives the finished states that pop records; not owned.
-  explicit DFSStack(PassedList* passed) : passed(passed) {}
+  // `passedList` receives the finished states that pop records; not owned.
+  explicit DFSStack(PassedList* passedList) : passed(passedList) {}
   ~DFSStack() override;
   DFSStack(const DFSStack&) = delete;
   DFSStack& operator=(const DFSStack&) = delete;

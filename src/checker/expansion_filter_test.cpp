@@ -66,8 +66,9 @@ class Recorder : public pipeline::Sink<Successor> {
 };
 
 struct Expansion {
-  explicit Expansion(CompiledNetwork& net) : net(net), css(new CSS(*net.system, false)) {
-    search_test::configureSearch(registry, {"breadth first"}, *net.system);
+  explicit Expansion(CompiledNetwork& network)
+      : net(network), css(new CSS(*network.system, false)) {
+    search_test::configureSearch(registry, {"breadth first"}, *network.system);
     registry.set("transition-filter", [this](FilterConfiguration&) {
       auto stage = std::make_unique<CountingTransitionFilter>();
       stage->count = &expanded;

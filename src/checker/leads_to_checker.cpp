@@ -10,9 +10,9 @@ std::unique_ptr<LeadsToChecker> LeadsToChecker::create(
   return std::unique_ptr<LeadsToChecker>(new LeadsToChecker(reachability, registry));
 }
 
-LeadsToChecker::LeadsToChecker(pipeline::Filter<Successor, Successor>* reachability,
+LeadsToChecker::LeadsToChecker(pipeline::Filter<Successor, Successor>* reachabilityStage,
                                FilterConfiguration& registry)
-    : reachability(reachability), liveness(members.add(LivenessChecker::create(registry))) {}
+    : reachability(reachabilityStage), liveness(members.add(LivenessChecker::create(registry))) {}
 
 void LeadsToChecker::setProperty(const char* key, const void* value) {
   if (key == pipeline::kPropertyJob) {

@@ -43,7 +43,7 @@ class LeadsToChecker : public pipeline::CompoundFilter<Successor, std::pair<int,
   void cleanup() override;
 
  private:
-  LeadsToChecker(pipeline::Filter<Successor, Successor>* reachability,
+  LeadsToChecker(pipeline::Filter<Successor, Successor>* reachabilityStage,
                  FilterConfiguration& registry);
 
   pipeline::Filter<Successor, Successor>* reachability;  // not owned

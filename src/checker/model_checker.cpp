@@ -13,8 +13,9 @@ void createProcessWideTables() {
   setStateCriterion(nullptr);
 }
 
-ModelChecker::ModelChecker(QELT::TimedAutomataSystem* parsed, const VerifierOptions& options)
-    : parsed(parsed), options(options) {
+ModelChecker::ModelChecker(QELT::TimedAutomataSystem* parsedSystem,
+                           const VerifierOptions& verifierOptions)
+    : parsed(parsedSystem), options(verifierOptions) {
   compileModel();
 }
 

@@ -56,7 +56,7 @@ struct CheckResult {
 
 class ModelChecker : public base::Object {
  public:
-  ModelChecker(QELT::TimedAutomataSystem* parsed, const VerifierOptions& options);
+  ModelChecker(QELT::TimedAutomataSystem* parsedSystem, const VerifierOptions& verifierOptions);
   ~ModelChecker() override;
   ModelChecker(const ModelChecker&) = delete;
   ModelChecker& operator=(const ModelChecker&) = delete;

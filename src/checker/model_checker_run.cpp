@@ -42,7 +42,7 @@ JobStatus statusOf(bool found, bool counterexample, bool inconclusive, bool unde
 // Clears the model checker's current job when a run ends, however it ends.
 class CurrentJob {
  public:
-  CurrentJob(AbstractJob*& slot, AbstractJob& job) : slot(slot) { slot = &job; }
+  CurrentJob(AbstractJob*& jobSlot, AbstractJob& job) : slot(jobSlot) { slot = &job; }
   ~CurrentJob() { slot = nullptr; }
   CurrentJob(const CurrentJob&) = delete;
   CurrentJob& operator=(const CurrentJob&) = delete;

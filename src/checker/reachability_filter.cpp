@@ -17,7 +17,7 @@ namespace {
 // Empties an owning pointer when the scope ends.
 class ResetOnExit {
  public:
-  explicit ResetOnExit(std::unique_ptr<SymbolicState, RecycleState>& slot) : slot(slot) {}
+  explicit ResetOnExit(std::unique_ptr<SymbolicState, RecycleState>& stateSlot) : slot(stateSlot) {}
   ~ResetOnExit() { slot.reset(); }
   ResetOnExit(const ResetOnExit&) = delete;
   ResetOnExit& operator=(const ResetOnExit&) = delete;
@@ -52,7 +52,8 @@ std::unique_ptr<ReachabilityFilter> ReachabilityFilter::create(FilterConfigurati
   return std::unique_ptr<ReachabilityFilter>(new ReachabilityFilter(registry));
 }
 
-ReachabilityFilter::ReachabilityFilter(FilterConfiguration& registry) : registry(registry) {
+ReachabilityFilter::ReachabilityFilter(FilterConfiguration& configuration)
+    : registry(configuration) {
   canonize = registry.createInto<SuccessorStage>("canonize-filter", members);
   extrapolation = registry.createInto<SuccessorStage>("extrapolation-filter", members);
   expansion =

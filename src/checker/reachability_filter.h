@@ -62,7 +62,7 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   bool repairedSpuriousTarget() const { return repaired; }
 
  private:
-  explicit ReachabilityFilter(FilterConfiguration& registry);
+  explicit ReachabilityFilter(FilterConfiguration& configuration);
 
   void connectExplorationChain();
   // The stage the list's new states and the replayed states go to: the sup, inf or query stage.

@@ -40,10 +40,10 @@ struct CycleClocks {
 // cells and notes which clocks they reset and which they bound from above (x_i - x_0).
 class StepRecorder : public SimulatingStateDecorator {
  public:
-  StepRecorder(PublicState& state, int32_t* intCells, uint64_t integerCount, int32_t* metaCells,
-               uint64_t metaCount, CycleClocks& clocks)
-      : SimulatingStateDecorator(state, intCells, integerCount, metaCells, metaCount),
-        clocks(clocks) {}
+  StepRecorder(PublicState& state, int32_t* integerCopy, uint64_t integerCount, int32_t* metaCopy,
+               uint64_t metaCount, CycleClocks& cycleClocks)
+      : SimulatingStateDecorator(state, integerCopy, integerCount, metaCopy, metaCount),
+        clocks(cycleClocks) {}
 
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override {
     for (uint64_t k = 0; k < count; ++k) {
@@ -101,9 +101,9 @@ Edge* const* keptTransition(const Successor& item) {
 
 }  // namespace
 
-RobustDFSStack::RobustDFSStack(FilterConfiguration& registry, PassedList& passed,
-                               RWaitingStack& waiting, RWaitingStack& restart)
-    : passed(passed), waiting(waiting), restart(restart) {
+RobustDFSStack::RobustDFSStack(FilterConfiguration& registry, PassedList& passedList,
+                               RWaitingStack& waitingStack, RWaitingStack& restartStack)
+    : passed(passedList), waiting(waitingStack), restart(restartStack) {
   using Stage = pipeline::Filter<Successor, Successor>;
   successor = pipeline::adoptStage<Stage>(members, registry.create("successor-filter"));
   delay = pipeline::adoptStage<Stage>(members, registry.create("delay-filter"));

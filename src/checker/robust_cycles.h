@@ -44,8 +44,8 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
   // Takes "successor-filter", "delay-filter" and "extrapolation-filter" from the registry for the
   // replay of cycles. The passed list and the two stacks belong to the search and must outlive
   // this stage.
-  RobustDFSStack(FilterConfiguration& registry, PassedList& passed, RWaitingStack& waiting,
-                 RWaitingStack& restart);
+  RobustDFSStack(FilterConfiguration& registry, PassedList& passedList,
+                 RWaitingStack& waitingStack, RWaitingStack& restartStack);
   // Returns the states still on the path to their pool.
   ~RobustDFSStack() override;
   RobustDFSStack(const RobustDFSStack&) = delete;

@@ -17,7 +17,7 @@ using SuccessorStage = pipeline::Filter<Successor, Successor>;
 // after the exception would return it to the pool a second time.
 class ExpansionGuard : public pipeline::AbstractFilter<SymbolicState, SymbolicState> {
  public:
-  explicit ExpansionGuard(RobustDFSStack& path) : path(path) {}
+  explicit ExpansionGuard(RobustDFSStack& pathStack) : path(pathStack) {}
 
   bool put(SymbolicState* state) override {
     try {

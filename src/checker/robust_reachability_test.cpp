@@ -171,8 +171,10 @@ TEST(RobustReachability, WithoutCyclesTheAnswersAreTheExactOnes) {
 
 // One robust search over a registry configured by hand, as the model checker runs it.
 struct RobustSearch {
-  explicit RobustSearch(CompiledNetwork& net)
-      : net(net), job(new TestJob(PropertyKind::kReachStar)), css(new CSS(*net.system, false)) {
+  explicit RobustSearch(CompiledNetwork& network)
+      : net(network),
+        job(new TestJob(PropertyKind::kReachStar)),
+        css(new CSS(*network.system, false)) {
     registry.set("passed-list",
                  [](FilterConfiguration&) { return createPassedListFor(0); });
     checker = RobustReachabilityChecker::create(registry);

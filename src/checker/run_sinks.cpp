@@ -10,8 +10,8 @@ const bool kTrue = true;
 
 }  // namespace
 
-StopSink::StopSink(pipeline::Connectable* stage, CostFunction costFunction)
-    : stage(stage), costFunction(costFunction) {}
+StopSink::StopSink(pipeline::Connectable* listener, CostFunction costMeasure)
+    : stage(listener), costFunction(costMeasure) {}
 
 StopSink::~StopSink() { keep(nullptr); }
 
@@ -41,10 +41,10 @@ bool StopSink::put(Successor* item) {
   return true;
 }
 
-MinCostSink::MinCostSink(pipeline::Connectable* stage, CostFunction costFunction)
-    : StopSink(stage, costFunction) {
+MinCostSink::MinCostSink(pipeline::Connectable* listener, CostFunction costMeasure)
+    : StopSink(listener, costMeasure) {
   cost = kWorstCost;
-  if (stage != nullptr) stage->setProperty(pipeline::kPropertyMinCost, &cost);
+  if (listener != nullptr) listener->setProperty(pipeline::kPropertyMinCost, &cost);
 }
 
 bool MinCostSink::put(Successor* item) {
@@ -63,8 +63,8 @@ bool MinCostSink::put(Successor* item) {
   return true;
 }
 
-MaxCostSink::MaxCostSink(pipeline::Connectable* stage, CostFunction costFunction)
-    : StopSink(stage, costFunction) {
+MaxCostSink::MaxCostSink(pipeline::Connectable* listener, CostFunction costMeasure)
+    : StopSink(listener, costMeasure) {
   cost = kWorstCost;
 }
 

@@ -27,8 +27,8 @@
 
 class StopSink : public pipeline::Sink<Successor> {
  public:
-  // `stage` receives the stop; both it and the cost function may be null.
-  StopSink(pipeline::Connectable* stage, CostFunction costFunction);
+  // `listener` receives the stop; both it and the cost function may be null.
+  StopSink(pipeline::Connectable* listener, CostFunction costMeasure);
   ~StopSink() override;
   StopSink(const StopSink&) = delete;
   StopSink& operator=(const StopSink&) = delete;
@@ -62,7 +62,7 @@ class MinCostSink : public StopSink {
   static constexpr int32_t kWorstCost = 1073741823;
 
   // Publishes the best cost on the stage at once: "verifier:MINCOST" = the address of its cost.
-  MinCostSink(pipeline::Connectable* stage, CostFunction costFunction);
+  MinCostSink(pipeline::Connectable* listener, CostFunction costMeasure);
 
   // A null item as StopSink. A state strictly cheaper than the best replaces the kept one and
   // "verifier:MINCOST" is published again; any other is returned to its pool. True; never stops
@@ -75,7 +75,7 @@ class MaxCostSink : public StopSink {
  public:
   static constexpr int32_t kWorstCost = -1073741823;
 
-  MaxCostSink(pipeline::Connectable* stage, CostFunction costFunction);
+  MaxCostSink(pipeline::Connectable* listener, CostFunction costMeasure);
 
   // A null item as StopSink. A state strictly dearer than the best replaces the kept one; any
   // other is returned to its pool. True.
@@ -86,7 +86,7 @@ class MaxCostSink : public StopSink {
 // first, then from the first to the second (-1: the path ends in a deadlock or diverges).
 class TraceStopSink : public pipeline::Sink<std::pair<int, int>> {
  public:
-  explicit TraceStopSink(pipeline::Connectable* stage) : stage(stage) {}
+  explicit TraceStopSink(pipeline::Connectable* listener) : stage(listener) {}
 
   // Precondition: a pair. Keeps it, raises "verifier:STOP" on the stage; true.
   bool put(std::pair<int, int>* item) override;
@@ -104,7 +104,7 @@ class TraceStopSink : public pipeline::Sink<std::pair<int, int>> {
 // whoever owns the list. A null item (the end of a copy stage's group) is skipped. True.
 class CollectSuccessorSink : public pipeline::Sink<Successor> {
  public:
-  explicit CollectSuccessorSink(std::vector<Successor>& list) : list(list) {}
+  explicit CollectSuccessorSink(std::vector<Successor>& collected) : list(collected) {}
 
   bool put(Successor* item) override;
 

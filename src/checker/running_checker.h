@@ -13,9 +13,9 @@
 
 class RunningChecker {
  public:
-  RunningChecker(pipeline::Connectable*& slot, pipeline::Connectable& stage)
-      : slot(slot), stage(stage) {
-    slot = &stage;
+  RunningChecker(pipeline::Connectable*& currentSlot, pipeline::Connectable& checker)
+      : slot(currentSlot), stage(checker) {
+    currentSlot = &checker;
   }
   ~RunningChecker() {
     slot = nullptr;

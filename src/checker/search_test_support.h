@@ -36,8 +36,8 @@ namespace search_test {
 
 class TestJob : public AbstractJob {
  public:
-  explicit TestJob(PropertyKind kind)
-      : AbstractJob({1, 0, kind}, QELT::expression_t::createConstant(1)) {}
+  explicit TestJob(PropertyKind propertyKind)
+      : AbstractJob({1, 0, propertyKind}, QELT::expression_t::createConstant(1)) {}
   void resetLoadStatistic() override {}
   void tick() override { ++ticks; }
   void fail(const std::string&) override {}
@@ -141,10 +141,10 @@ enum class Traces { kNone, kStored, kChecked };
 // One reachability search over a registry configured by hand, as the model checker runs it. The
 // stop sink may be replaced (after the filter, when a test rebuilds it from a changed registry).
 struct ReachabilitySearch {
-  ReachabilitySearch(CompiledNetwork& net, const SearchOptions& options, PropertyKind kind,
+  ReachabilitySearch(CompiledNetwork& network, const SearchOptions& options, PropertyKind kind,
                      Traces traces = Traces::kNone)
-      : net(net), job(new TestJob(kind)), css(new CSS(*net.system, false)) {
-    configureSearch(registry, options, *net.system);
+      : net(network), job(new TestJob(kind)), css(new CSS(*network.system, false)) {
+    configureSearch(registry, options, *network.system);
     filter = ReachabilityFilter::create(registry);
     stop = std::make_unique<StopSink>(filter.get(), nullptr);
     silent = options.silent;

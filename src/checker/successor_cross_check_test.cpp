@@ -172,8 +172,8 @@ bool isBroadcast(int32_t channel) {
 // The transitions of the network at one clock valuation, each edge's guard read in full.
 class PointSemantics {
  public:
-  explicit PointSemantics(System& system)
-      : system(system), processCount(static_cast<uint32_t>(system.getProcesses().size())) {}
+  explicit PointSemantics(System& model)
+      : system(model), processCount(static_cast<uint32_t>(model.getProcesses().size())) {}
 
   // A concrete state with the discrete part of `discrete` and the clocks of `point`.
   std::unique_ptr<ConcreteState> concreteAt(const ConcreteState& base, SymbolicState& discrete,
@@ -426,8 +426,8 @@ struct PointStep {
 
 class ModelCrossCheck {
  public:
-  ModelCrossCheck(std::string name, ModelChecker& checker)
-      : name(std::move(name)),
+  ModelCrossCheck(std::string modelName, ModelChecker& checker)
+      : name(std::move(modelName)),
         system(*checker.getSystem()),
         registry(checker.getFilterConfiguration()),
         bound(samplingBound(system)),

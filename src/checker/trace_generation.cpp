@@ -15,11 +15,11 @@
 #include "pipeline/successor.h"
 #include "pipeline/successor_filter.h"
 
-Path::Path(ObjectRef<Path> parent, Transition transition, SymbolicState* state)
-    : transition(transition), state(state) {
-  if (!parent.isNull()) {
-    parent->addRef();
-    this->parent.reset(parent.get());
+Path::Path(ObjectRef<Path> previous, Transition taken, SymbolicState* reached)
+    : transition(taken), state(reached) {
+  if (!previous.isNull()) {
+    previous->addRef();
+    parent.reset(previous.get());
   }
 }
 
@@ -203,8 +203,8 @@ ObjectRef<Path> Replay::choose(Expression* expression) const {
   for (const ObjectRef<Path>& path : working) {
     if (expression == nullptr) return path;
     // Clock expressions narrow the zone they are evaluated on.
-    OwnedState copy(path->getState().clone());
-    if (expression->evaluate(*copy) != 0) return path;
+    OwnedState probe(path->getState().clone());
+    if (expression->evaluate(*probe) != 0) return path;
   }
   return nullptr;
 }

@@ -25,8 +25,8 @@
 
 class Path : public base::Object {
  public:
-  // Takes over `state` (a pool state whose zone is one DBM); `transition` is interned.
-  Path(ObjectRef<Path> parent, Transition transition, SymbolicState* state);
+  // Takes over `reached` (a pool state whose zone is one DBM); `taken` is interned.
+  Path(ObjectRef<Path> previous, Transition taken, SymbolicState* reached);
   // Unwinds the chain of ancestors no one else holds iteratively, so a long trace cannot exhaust
   // the stack; each state goes back to its pool.
   ~Path() override;

@@ -52,9 +52,9 @@ struct JobRefused : std::runtime_error {
 // Counts the explored states and stops the search once the budget is spent; refusals throw.
 class CountingJob : public AbstractJob {
  public:
-  CountingJob(const Property& property, ModelChecker& checker)
+  CountingJob(const Property& property, ModelChecker& modelChecker)
       : AbstractJob({property.line, property.number, property.kind}, property.formula),
-        checker(checker) {}
+        checker(modelChecker) {}
   void resetLoadStatistic() override {}
   void tick() override {
     if (++ticks > kStateBudget && !exhausted) {

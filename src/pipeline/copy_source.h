@@ -25,7 +25,7 @@ class CopySource : public pipeline::AbstractFilter<SymbolicState, SymbolicState>
 
 class RestoreSource : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  explicit RestoreSource(CopySource* copySource) : copySource(copySource) {}
+  explicit RestoreSource(CopySource* copyStage) : copySource(copyStage) {}
 
   // Recycles the item's state and forwards the item carrying the remembered source instead,
   // transition and constraint unchanged. A null item (the end of a group) is passed on as it is.

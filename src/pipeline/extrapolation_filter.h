@@ -89,7 +89,7 @@ class LocalExtrapolationFilter : public pipeline::AbstractFilter<Successor, Succ
   const std::vector<LocalClockBound>& boundsOf(uint64_t locationId) const;
 
  protected:
-  explicit LocalExtrapolationFilter(bool lu) : lu(lu) {}
+  explicit LocalExtrapolationFilter(bool luBounds) : lu(luBounds) {}
 
   bool lu;
   bool useLU = true;

@@ -46,7 +46,7 @@ class Source : public virtual Connectable {
 template <class F, class T>
 class FunctionToSinkAdapter : public Sink<T> {
  public:
-  explicit FunctionToSinkAdapter(F function) : function(std::move(function)) {}
+  explicit FunctionToSinkAdapter(F callback) : function(std::move(callback)) {}
   bool put(T* item) override { return function(item); }
 
  private:
@@ -143,7 +143,7 @@ class ObservableFilter : public AbstractFilter<T, T> {
     virtual bool after(bool answer) { return answer; }
   };
 
-  explicit ObservableFilter(Observer* observer = nullptr) : observer(observer) {}
+  explicit ObservableFilter(Observer* watcher = nullptr) : observer(watcher) {}
   void setObserver(Observer* value) { observer = value; }
 
   bool put(T* item) override {

@@ -23,7 +23,8 @@ static_assert(std::is_convertible_v<pipeline::AbstractFilter<int, long>*, Connec
 // Writes "<operation>:<name>" to a shared log for every framework operation it sees.
 class Recorder : public pipeline::AbstractFilter<int, int> {
  public:
-  Recorder(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+  Recorder(std::string label, std::vector<std::string>& events)
+      : name(std::move(label)), log(events) {}
   ~Recorder() override { log.push_back("delete:" + name); }
   void prepare() override { log.push_back("prepare:" + name); }
   void cleanup() override { log.push_back("cleanup:" + name); }
@@ -76,8 +77,8 @@ TEST(ConnectableCollection, ClearDeletesAndStaysUsable) {
 // A recorder that, when prepared the first time, adds another recorder to its own collection.
 class Spawner : public Recorder {
  public:
-  Spawner(ConnectableCollection& owner, std::vector<std::string>& log)
-      : Recorder("spawner", log), owner(owner) {}
+  Spawner(ConnectableCollection& collection, std::vector<std::string>& events)
+      : Recorder("spawner", events), owner(collection) {}
   void prepare() override {
     Recorder::prepare();
     if (!spawned) owner.add(std::make_unique<Recorder>("late", log));
@@ -174,7 +175,7 @@ TEST(CompoundFilter, ForwardsToItsMembersAndOwnsThem) {
 // A sink answering a fixed result and counting its items.
 class FixedSink : public pipeline::Sink<int> {
  public:
-  explicit FixedSink(bool answer) : answer(answer) {}
+  explicit FixedSink(bool reply) : answer(reply) {}
   bool put(int*) override {
     ++seen;
     return answer;

@@ -156,7 +156,7 @@ class Collector : public pipeline::Sink<Successor> {
 // state the item carried, so the pool count shows whether the stages above returned the rest.
 class ThrowingCollector : public Collector {
  public:
-  explicit ThrowingCollector(int throwAt) : throwAt(throwAt) {}
+  explicit ThrowingCollector(int failingPut) : throwAt(failingPut) {}
   bool put(Successor* item) override {
     if (++puts == throwAt) {
       if (item != nullptr) item->state->recycle();

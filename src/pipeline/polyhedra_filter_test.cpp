@@ -33,7 +33,8 @@ using pipeline_test::transitionOf;
 // Process `process` is in location `location`.
 class AtLocation : public TrivialExpression {
  public:
-  AtLocation(uint32_t process, const Location* location) : process(process), location(location) {}
+  AtLocation(uint32_t processIndex, const Location* target)
+      : process(processIndex), location(target) {}
   void accept(ExpressionVisitor&) override {}
   int32_t evaluate(PublicState& state) override {
     return state.getLocation(process) == location ? 1 : 0;
@@ -171,8 +172,8 @@ TEST(PolyhedraFilter, StoppedClockForbidsAPathTheZonesAllow) {
 // Counts the steps read from the traces it hands out and the rewinds.
 class CountingTrace : public Trace {
  public:
-  CountingTrace(ObjectRef<Trace> inner, int64_t& reads, int64_t& resets)
-      : inner(std::move(inner)), reads(reads), resets(resets) {}
+  CountingTrace(ObjectRef<Trace> wrapped, int64_t& readCount, int64_t& resetCount)
+      : inner(std::move(wrapped)), reads(readCount), resets(resetCount) {}
   void reset() override {
     ++resets;
     inner->reset();
@@ -207,8 +208,8 @@ class CountingTraceStore : public MemoryTraceStore {
 // Counts the evaluations of a query with clocks.
 class CountingQuery : public Expression {
  public:
-  explicit CountingQuery(ObjectRef<Expression> inner)
-      : Expression(false, true), inner(std::move(inner)) {}
+  explicit CountingQuery(ObjectRef<Expression> wrapped)
+      : Expression(false, true), inner(std::move(wrapped)) {}
   void accept(ExpressionVisitor&) override {}
   ObjectRef<Expression> negate() override { return inner->negate(); }
   int32_t evaluate(PublicState& state) override {

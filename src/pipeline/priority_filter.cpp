@@ -26,7 +26,7 @@ ObjectRef<Expression> conjoin(const ObjectRef<Expression>& older,
 // Empties the buffer on every way out of the end item.
 class ClearOnExit {
  public:
-  explicit ClearOnExit(std::vector<Edge* const*>& buffer) : buffer(buffer) {}
+  explicit ClearOnExit(std::vector<Edge* const*>& scratch) : buffer(scratch) {}
   ~ClearOnExit() { buffer.clear(); }
 
  private:

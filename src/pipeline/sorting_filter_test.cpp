@@ -143,7 +143,8 @@ TEST(SortingFilter, FlushesAfterTheObservedExpansion) {
     // Stands in for the expansion of one waiting state: three successors.
     class Expansion : public pipeline::Sink<SymbolicState> {
      public:
-      Expansion(Network& net, SortingFilter& sorter) : net(net), sorter(sorter) {}
+      Expansion(Network& network, SortingFilter& sortingFilter)
+          : net(network), sorter(sortingFilter) {}
       bool put(SymbolicState* state) override {
         for (int32_t cost : {2, 0, 1}) {
           SymbolicState* s = state->clone();

@@ -9,8 +9,8 @@ Edge* const* noTransition() {
   return kEmpty;
 }
 
-RecycleOnThrow::RecycleOnThrow(SymbolicState* state)
-    : state(state), uncaught(std::uncaught_exceptions()) {}
+RecycleOnThrow::RecycleOnThrow(SymbolicState* guarded)
+    : state(guarded), uncaught(std::uncaught_exceptions()) {}
 
 RecycleOnThrow::~RecycleOnThrow() {
   if (state != nullptr && std::uncaught_exceptions() > uncaught) state->recycle();

@@ -38,7 +38,7 @@ inline bool hasTransition(const Successor& item) {
 // the state has been handed on or recycled on the ordinary path.
 class RecycleOnThrow {
  public:
-  explicit RecycleOnThrow(SymbolicState* state);
+  explicit RecycleOnThrow(SymbolicState* guarded);
   RecycleOnThrow(const RecycleOnThrow&) = delete;
   RecycleOnThrow& operator=(const RecycleOnThrow&) = delete;
   ~RecycleOnThrow();

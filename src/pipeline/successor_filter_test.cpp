@@ -299,7 +299,7 @@ TEST(CopySource, RestoreSourceGivesBackTheSource) {
   // clone and ends the group with a null item.
   class Inner : public pipeline::AbstractFilter<SymbolicState, Successor> {
    public:
-    explicit Inner(Network& net) : net(net) {}
+    explicit Inner(Network& network) : net(network) {}
     bool put(SymbolicState* s) override {
       received = s;
       Successor one{s->clone(), transitionOf({net.eI}), nullptr};

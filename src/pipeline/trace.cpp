@@ -10,9 +10,9 @@ void MTSTrace::next() {
   if (cursor < steps.size()) ++cursor;
 }
 
-ConcatTrace::ConcatTrace(ObjectRef<Trace> first, ObjectRef<Trace> second)
-    : first(std::move(first)), second(std::move(second)) {
-  reading = this->first;
+ConcatTrace::ConcatTrace(ObjectRef<Trace> head, ObjectRef<Trace> tail)
+    : first(std::move(head)), second(std::move(tail)) {
+  reading = first;
 }
 
 void ConcatTrace::reset() {

@@ -57,10 +57,10 @@ class MTSTrace : public Trace {
   std::size_t cursor = 0;
 };
 
-// Reads all of `first`, then all of `second`. Both must be non-empty (concatTraces ensures it).
+// Reads all of `head`, then all of `tail`. Both must be non-empty (concatTraces ensures it).
 class ConcatTrace : public Trace {
  public:
-  ConcatTrace(ObjectRef<Trace> first, ObjectRef<Trace> second);
+  ConcatTrace(ObjectRef<Trace> head, ObjectRef<Trace> tail);
 
   void reset() override;
   void next() override;

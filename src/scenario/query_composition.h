@@ -25,7 +25,8 @@ namespace scenario {
 class CompilerView final : public CompilationView {
  public:
   // Neither is owned; both must outlive the view.
-  CompilerView(Compiler& compiler, System& system) : compiler(compiler), system(system) {}
+  CompilerView(Compiler& expressionCompiler, System& compiledSystem)
+      : compiler(expressionCompiler), system(compiledSystem) {}
 
   // Throws what Compiler::evaluate throws for an expression that is not computable.
   int32_t evaluate(const QELT::expression_t& expr) override;

@@ -34,9 +34,9 @@ std::pair<int32_t, int32_t> ModelView::getRange(const expression_t& expr) {
 }
 
 std::vector<ModelView::Process> ModelView::processes() {
-  if (listed_) return processes_;
+  if (listed) return givenProcesses;
   std::vector<Process> list;
-  for (const QELT::instance_t& process : system_->getProcesses()) {
+  for (const QELT::instance_t& process : system->getProcesses()) {
     Process p{process.uid.getName(), process.templ->uid.getName(), {}};
     for (const auto& [parameter, argument] : process.mapping) {
       p.bindings.emplace_back(parameter.getName(), std::to_string(evaluate(argument)));
@@ -47,8 +47,8 @@ std::vector<ModelView::Process> ModelView::processes() {
 }
 
 void ModelView::setProcesses(std::vector<Process> processes) {
-  listed_ = true;
-  processes_ = std::move(processes);
+  listed = true;
+  givenProcesses = std::move(processes);
 }
 
 std::string readDocument(const std::string& file,

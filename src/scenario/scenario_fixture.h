@@ -15,16 +15,16 @@ namespace scenario_test {
 // range types; the processes are those of the parsed model, or the list given.
 class ModelView : public scenario::CompilationView {
  public:
-  explicit ModelView(QELT::TimedAutomataSystem* system) : system_(system) {}
+  explicit ModelView(QELT::TimedAutomataSystem* parsedSystem) : system(parsedSystem) {}
   int32_t evaluate(const QELT::expression_t& expr) override;
   std::pair<int32_t, int32_t> getRange(const QELT::expression_t& expr) override;
   std::vector<Process> processes() override;
   void setProcesses(std::vector<Process> processes);
 
  private:
-  QELT::TimedAutomataSystem* system_;
-  bool listed_ = false;
-  std::vector<Process> processes_;
+  QELT::TimedAutomataSystem* system;
+  bool listed = false;
+  std::vector<Process> givenProcesses;
 };
 
 struct Model {

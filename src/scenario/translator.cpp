@@ -34,9 +34,11 @@ type_t rangeBelowWrappers(type_t type) {
   return type;
 }
 
-Translator::Translator(QELT::TimedAutomataSystem* system, CompilationView* compilation,
-                       QELT::instance_t* scenarioInstance)
-    : QELT::SystemBuilder(system), compilation(compilation), scenarioInstance(scenarioInstance) {}
+Translator::Translator(QELT::TimedAutomataSystem* parsedSystem, CompilationView* compilationView,
+                       QELT::instance_t* chartInstance)
+    : QELT::SystemBuilder(parsedSystem),
+      compilation(compilationView),
+      scenarioInstance(chartInstance) {}
 
 Translator::~Translator() = default;
 

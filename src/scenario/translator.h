@@ -65,8 +65,8 @@ QELT::type_t rangeBelowWrappers(QELT::type_t type);
 class Translator : public QELT::SystemBuilder {
  public:
   // None of the pointers is owned; all must outlive the translator.
-  Translator(QELT::TimedAutomataSystem* system, CompilationView* compilation,
-             QELT::instance_t* scenarioInstance);
+  Translator(QELT::TimedAutomataSystem* parsedSystem, CompilationView* compilationView,
+             QELT::instance_t* chartInstance);
   ~Translator() override;
 
   QELT::expression_t makeEquality(const std::string& name, int32_t value);

@@ -83,11 +83,12 @@ TEST(CommandLoop, RefusedOptionBlockRestReachesTheLoop) {
   EXPECT_FALSE(run.checkerDropped);
 }
 
-// Delivers `text`, then fails the next read by throwing `Failure`.
+// Delivers `content`, then fails the next read by throwing `Failure`.
 template <class Failure>
 class FailingInput : public std::streambuf {
  public:
-  FailingInput(std::string text, const char* message) : text(std::move(text)), message(message) {}
+  FailingInput(std::string content, const char* failureMessage)
+      : text(std::move(content)), message(failureMessage) {}
 
  protected:
   int_type underflow() override {

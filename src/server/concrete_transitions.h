@@ -42,8 +42,8 @@ SymbolicState* makeSymbolicView(System& system, ConcreteState& concrete);
 // sink (which keeps the state): the clock guards hold already when the item reaches it.
 class PrintConcreteTransitionFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  PrintConcreteTransitionFilter(std::ostream& out, ConcreteState& concrete)
-      : out(out), concrete(concrete) {}
+  PrintConcreteTransitionFilter(std::ostream& output, ConcreteState& concreteState)
+      : out(output), concrete(concreteState) {}
 
   // A null item answers true. An item whose clock guard cannot hold, or whose guard window is
   // empty, writes nothing and answers false; any other is written and answers true. Every state

@@ -5,8 +5,8 @@
 
 #include "model/concrete_state.h"
 
-GuardCollector::GuardCollector(ConcreteState& state)
-    : state(state), lowerEnd(0), upperEnd(DBL_MAX) {}
+GuardCollector::GuardCollector(ConcreteState& wrapped)
+    : state(wrapped), lowerEnd(0), upperEnd(DBL_MAX) {}
 
 int32_t* GuardCollector::integers() { return state.integers(); }
 const int32_t* GuardCollector::integers() const { return std::as_const(state).integers(); }

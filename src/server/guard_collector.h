@@ -20,7 +20,7 @@
 class GuardCollector : public PublicState {
  public:
   // The wrapped state (not owned) outlives the collector.
-  explicit GuardCollector(ConcreteState& state);
+  explicit GuardCollector(ConcreteState& wrapped);
 
   int32_t* integers() override;
   const int32_t* integers() const override;

@@ -11,9 +11,11 @@ void sampleSystemFigures(MemoryInfo& memory, ProcessStat& process) {
   readProcessStat(process);
 }
 
-Job::Job(const PropertyHeader& header, const QELT::expression_t& formula,
-         std::ostream& progressOut, ProgressSampler sampler)
-    : AbstractJob(header, formula), progressOut(progressOut), sampler(std::move(sampler)) {}
+Job::Job(const PropertyHeader& header, const QELT::expression_t& propertyFormula,
+         std::ostream& progressStream, ProgressSampler figureSampler)
+    : AbstractJob(header, propertyFormula),
+      progressOut(progressStream),
+      sampler(std::move(figureSampler)) {}
 
 void Job::tick() {
   if (ticksSinceSample <= threshold) {

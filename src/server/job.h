@@ -32,9 +32,9 @@ void sampleSystemFigures(MemoryInfo& memory, ProcessStat& process);
 
 class Job : public AbstractJob {
  public:
-  // Reports go to `progressOut`, which must outlive the job.
-  Job(const PropertyHeader& header, const QELT::expression_t& formula, std::ostream& progressOut,
-      ProgressSampler sampler = sampleSystemFigures);
+  // Reports go to `progressStream`, which must outlive the job.
+  Job(const PropertyHeader& header, const QELT::expression_t& propertyFormula,
+      std::ostream& progressStream, ProgressSampler figureSampler = sampleSystemFigures);
 
   void resetLoadStatistic() override { loadEntry.reset(); }
   // Counts one state; samples the figures when the ticks since the last sample pass the

@@ -22,7 +22,7 @@ namespace {
 // that nothing a query left there is taken for a problem of the next one.
 class QueryDiagnosticsScope {
  public:
-  explicit QueryDiagnosticsScope(QELT::TimedAutomataSystem& model) : model(model) {}
+  explicit QueryDiagnosticsScope(QELT::TimedAutomataSystem& queried) : model(queried) {}
   QueryDiagnosticsScope(const QueryDiagnosticsScope&) = delete;
   QueryDiagnosticsScope& operator=(const QueryDiagnosticsScope&) = delete;
   ~QueryDiagnosticsScope() {

@@ -47,7 +47,7 @@ bool parseInt(const std::string& token, int32_t& value) {
 // The client's text of one state, read token by token with every refusal a ProtocolError.
 class StateTextReader {
  public:
-  explicit StateTextReader(std::istream& in) : in(in) {}
+  explicit StateTextReader(std::istream& input) : in(input) {}
 
   // The next blank-separated token; "." where a number is due means the sender wrote too few.
   int32_t readInt() {

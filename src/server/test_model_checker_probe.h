@@ -19,8 +19,8 @@ inline QELT::TimedAutomataSystem* probeModel() {
 
 class CountedProbe : public ModelChecker {
  public:
-  explicit CountedProbe(bool& destroyed)
-      : ModelChecker(probeModel(), VerifierOptions()), destroyed(destroyed) {}
+  explicit CountedProbe(bool& destroyedFlag)
+      : ModelChecker(probeModel(), VerifierOptions()), destroyed(destroyedFlag) {}
   ~CountedProbe() override { destroyed = true; }
 
  private:

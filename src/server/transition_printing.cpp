@@ -4,8 +4,8 @@
 #include "model/system.h"
 #include "server/symbolic_wire.h"
 
-SourceFilter::SourceFilter(System& system, std::ostream& out, int32_t zoneFormat)
-    : recorded(system.allocateState()), out(out), format(zoneFormat) {
+SourceFilter::SourceFilter(System& system, std::ostream& output, int32_t zoneFormat)
+    : recorded(system.allocateState()), out(output), format(zoneFormat) {
   recorded->zone.setEmpty();
 }
 

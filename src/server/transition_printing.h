@@ -25,7 +25,7 @@ class System;
 class SourceFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
   // Takes the recorded source from the system's pool; the destructor gives it back.
-  SourceFilter(System& system, std::ostream& out, int32_t zoneFormat);
+  SourceFilter(System& system, std::ostream& output, int32_t zoneFormat);
   ~SourceFilter() override;
   SourceFilter(const SourceFilter&) = delete;
   SourceFilter& operator=(const SourceFilter&) = delete;
@@ -49,7 +49,7 @@ class SourceFilter : public pipeline::AbstractFilter<Successor, Successor> {
 
 class PrintTransitionSink : public pipeline::Sink<Successor> {
  public:
-  explicit PrintTransitionSink(const SourceFilter& source) : source(source) {}
+  explicit PrintTransitionSink(const SourceFilter& sourceFilter) : source(sourceFilter) {}
 
   // Writes the "0" blocks of the item and gives its state back to the pool; answers true. A null
   // item answers true.

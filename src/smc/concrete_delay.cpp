@@ -46,8 +46,8 @@ struct ConcreteDelay::Race {
   double smallestBound = kInfinity;
 };
 
-ConcreteDelay::ConcreteDelay(bool useExpression)
-    : useExpression(useExpression),
+ConcreteDelay::ConcreteDelay(bool boundedByExpression)
+    : useExpression(boundedByExpression),
       random(RandomGenerator::create()),
       stepRace(std::make_unique<Race>()) {}
 

@@ -48,8 +48,8 @@ struct ConcreteSuccessor {
 class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuccessor>,
                       public SimuError {
  public:
-  // `useExpression`: the query expression bounds each delay.
-  explicit ConcreteDelay(bool useExpression);
+  // `boundedByExpression`: the query expression bounds each delay.
+  explicit ConcreteDelay(bool boundedByExpression);
   ~ConcreteDelay() override;
 
   void setProperty(const char* key, const void* value) override;

@@ -79,7 +79,7 @@ bool ConcreteTrans::put(ConcreteSuccessor* successor) {
   return next->put(&state);
 }
 
-void ConcreteTrans::collect(ConcreteSuccessor& successor, std::vector<Branch>& branches) {
+void ConcreteTrans::collect(ConcreteSuccessor& successor, std::vector<Branch>& branchEdges) {
   ConcreteState& state = *successor.state;
   for (int32_t j = 0; j < processCount; ++j) {
     Location* location = state.getLocation(static_cast<uint32_t>(j));
@@ -96,9 +96,9 @@ void ConcreteTrans::collect(ConcreteSuccessor& successor, std::vector<Branch>& b
       if (ch < 0) continue;
       if (e->branchGroup != 0) {
         const int32_t g = e->branchGroup;
-        const bool seen = std::any_of(branches.begin(), branches.end(),
+        const bool seen = std::any_of(branchEdges.begin(), branchEdges.end(),
                                       [g](const Branch& b) { return b.group == g; });
-        branches.push_back({g, e.get()});
+        branchEdges.push_back({g, e.get()});
         if (seen) continue;
       }
       if (successor.permitted != nullptr &&
@@ -112,7 +112,7 @@ void ConcreteTrans::collect(ConcreteSuccessor& successor, std::vector<Branch>& b
   }
 }
 
-bool ConcreteTrans::choose(ConcreteState& state, const std::vector<Branch>& branches,
+bool ConcreteTrans::choose(ConcreteState& state, const std::vector<Branch>& branchEdges,
                            int32_t& channel) {
   while (!candidates.empty()) {
     const uint32_t k = random.uniformIndex(static_cast<uint32_t>(candidates.size() - 1));
@@ -126,7 +126,7 @@ bool ConcreteTrans::choose(ConcreteState& state, const std::vector<Branch>& bran
     }
     weighted.clear();
     int64_t total = 0;
-    for (const Branch& b : branches) {
+    for (const Branch& b : branchEdges) {
       if (b.group != g) continue;
       if (!b.edge->getProbability()) throw Bug("Probabilistic branch without a weight");
       const int64_t weight = b.edge->getProbability()->evaluate(state);

@@ -56,9 +56,9 @@ class ConcreteTrans : public pipeline::AbstractFilter<ConcreteSuccessor, Concret
     Edge* edge;
   };
 
-  void collect(ConcreteSuccessor& successor, std::vector<Branch>& branches);
+  void collect(ConcreteSuccessor& successor, std::vector<Branch>& branchEdges);
   // Picks the acting edge into transition[0]; false when no candidate is left.
-  bool choose(ConcreteState& state, const std::vector<Branch>& branches, int32_t& channel);
+  bool choose(ConcreteState& state, const std::vector<Branch>& branchEdges, int32_t& channel);
   // Appends the receivers of `channel`; false after an input-determinism report.
   bool synchronise(ConcreteState& state, int32_t channel);
   void fire(ConcreteState& state);

@@ -12,8 +12,8 @@ constexpr double kDelta = 1e-9;
 
 }  // namespace
 
-CSDecorator::CSDecorator(PublicState& state, const double* rates)
-    : StateDecorator(state), upper(std::numeric_limits<double>::infinity()), rates(rates) {}
+CSDecorator::CSDecorator(PublicState& state, const double* clockRates)
+    : StateDecorator(state), upper(std::numeric_limits<double>::infinity()), rates(clockRates) {}
 
 bool CSDecorator::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
   bool holds = true;

@@ -23,7 +23,7 @@ class CSDecorator : public StateDecorator {
  public:
   // Neither the state nor the rates (one per clock of the state) are owned; both outlive the
   // decorator.
-  CSDecorator(PublicState& state, const double* rates);
+  CSDecorator(PublicState& state, const double* clockRates);
 
   // Each record goes through tightenDouble; the conjunction of the answers, true for none. A record
   // with the infinite bound holds and bounds nothing.

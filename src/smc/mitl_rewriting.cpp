@@ -36,10 +36,10 @@ std::vector<int32_t> liveInstances(ConcreteState& state, int32_t index) {
 
 // --- Alterator -----------------------------------------------------------------------------------
 
-ObjectRef<MitlExpr> Alterator::alter(const ObjectRef<MitlExpr>& formula, ConcreteState& state,
-                                     double elapsed) {
-  this->state = &state;
-  this->elapsed = elapsed;
+ObjectRef<MitlExpr> Alterator::alter(const ObjectRef<MitlExpr>& formula, ConcreteState& observed,
+                                     double delay) {
+  state = &observed;
+  elapsed = delay;
   formula->accept(*this);
   return result;
 }

@@ -25,11 +25,13 @@ class ConcreteState;
 
 class Alterator : public MitlVisitor {
  public:
-  // Rewrites `formula` over `state` (not owned; only the bound variables of quantifiers are
-  // written in it) with `elapsed` model time spent there. CannotEvaluateExpression from an atom
+  virtual ~Alterator() = default;
+
+  // Rewrites `formula` over `observed` (not owned; only the bound variables of quantifiers are
+  // written in it) with `delay` model time spent there. CannotEvaluateExpression from an atom
   // passes through.
-  ObjectRef<MitlExpr> alter(const ObjectRef<MitlExpr>& formula, ConcreteState& state,
-                            double elapsed);
+  ObjectRef<MitlExpr> alter(const ObjectRef<MitlExpr>& formula, ConcreteState& observed,
+                            double delay);
 
   void visitMitlConj(const ObjectRef<MitlExpr>& node) override;
   void visitMitlDisj(const ObjectRef<MitlExpr>& node) override;
@@ -62,6 +64,8 @@ class Alterator : public MitlVisitor {
 // formula i) + i.
 class DepthCalculator : public MitlVisitor {
  public:
+  virtual ~DepthCalculator() = default;
+
   int32_t calculate(const ObjectRef<MitlExpr>& formula);
 
   void visitMitlConj(const ObjectRef<MitlExpr>& node) override;
@@ -87,6 +91,8 @@ class DepthCalculator : public MitlVisitor {
 // instance formulas.
 class TermCalculator : public MitlVisitor {
  public:
+  virtual ~TermCalculator() = default;
+
   int32_t calculate(const ObjectRef<MitlExpr>& formula);
 
   void visitMitlConj(const ObjectRef<MitlExpr>& node) override;
