@@ -19,26 +19,26 @@ bool within(const void* address, const void* first, const void* end) {
 }  // namespace
 
 DataAllocator::DataAllocator()
-    : freeLists_(new FreeBlock*[kInitialFreeLists]()),
-      freeListLength_(kInitialFreeLists),
-      current_(nullptr) {
+    : freeLists(new FreeBlock*[kInitialFreeLists]()),
+      freeListArrayLength(kInitialFreeLists),
+      currentPool(nullptr) {
   try {
-    current_ = newPool(nullptr);
+    currentPool = newPool(nullptr);
   } catch (...) {
-    delete[] freeLists_;
+    delete[] freeLists;
     throw;
   }
-  nextFree_ = firstWord(current_);
-  poolEnd_ = firstWord(current_) + kPoolWords;
+  nextFree = firstWord(currentPool);
+  poolEnd = firstWord(currentPool) + kPoolWords;
 }
 
 DataAllocator::~DataAllocator() {
-  for (Pool* pool = current_; pool != nullptr;) {
+  for (Pool* pool = currentPool; pool != nullptr;) {
     Pool* older = pool->older;
     deletePool(pool);
     pool = older;
   }
-  delete[] freeLists_;
+  delete[] freeLists;
 }
 
 DataAllocator::Pool* DataAllocator::newPool(Pool* older) {
@@ -53,46 +53,46 @@ uint32_t* DataAllocator::allocate(size_t n) {
   if (n == 0) return nullptr;
   if (n > kMaxRequestWords) throw std::bad_alloc();
   const size_t k = blockWords(n);
-  if (k < freeListLength_ && freeLists_[k] != nullptr) {
-    FreeBlock* block = freeLists_[k];
-    freeLists_[k] = block->next;
+  if (k < freeListArrayLength && freeLists[k] != nullptr) {
+    FreeBlock* block = freeLists[k];
+    freeLists[k] = block->next;
     return reinterpret_cast<uint32_t*>(block);
   }
   uint64_t* block;
   if (k <= currentPoolRest()) {
-    block = nextFree_;
+    block = nextFree;
   } else {
     block = startNewPool();
   }
-  nextFree_ = block + k;
+  nextFree = block + k;
   return reinterpret_cast<uint32_t*>(block);
 }
 
 // The rest of the current pool is too small for the request: it is offered to later requests of
 // exactly its size, and a fresh pool becomes current. Returns the new pool's first word.
 uint64_t* DataAllocator::startNewPool() {
-  Pool* pool = newPool(current_);
+  Pool* pool = newPool(currentPool);
   const size_t rest = currentPoolRest();
   if (rest > 0) {
     try {
-      pushFree(nextFree_, rest);
+      pushFree(nextFree, rest);
     } catch (...) {
       deletePool(pool);
       throw;
     }
   }
-  current_ = pool;
-  nextFree_ = firstWord(pool);
-  poolEnd_ = firstWord(pool) + kPoolWords;
-  return nextFree_;
+  currentPool = pool;
+  nextFree = firstWord(pool);
+  poolEnd = firstWord(pool) + kPoolWords;
+  return nextFree;
 }
 
 void DataAllocator::deallocate(uint32_t* block, size_t n) {
   if (n == 0) return;
   const size_t k = blockWords(n);
   auto* words = reinterpret_cast<uint64_t*>(block);
-  if (words + k == nextFree_) {
-    nextFree_ = words;
+  if (words + k == nextFree) {
+    nextFree = words;
     return;
   }
   pushFree(words, k);
@@ -101,42 +101,42 @@ void DataAllocator::deallocate(uint32_t* block, size_t n) {
 void DataAllocator::pushFree(uint64_t* block, size_t k) {
   ensureFreeList(k);
   auto* free = reinterpret_cast<FreeBlock*>(block);
-  free->next = freeLists_[k];
-  freeLists_[k] = free;
+  free->next = freeLists[k];
+  freeLists[k] = free;
 }
 
 void DataAllocator::ensureFreeList(size_t k) {
-  if (k < freeListLength_) return;
+  if (k < freeListArrayLength) return;
   const size_t length = k + 8;
   auto* lists = new FreeBlock*[length]();
-  std::memcpy(lists, freeLists_, freeListLength_ * sizeof(FreeBlock*));
-  delete[] freeLists_;
-  freeLists_ = lists;
-  freeListLength_ = length;
+  std::memcpy(lists, freeLists, freeListArrayLength * sizeof(FreeBlock*));
+  delete[] freeLists;
+  freeLists = lists;
+  freeListArrayLength = length;
 }
 
 void DataAllocator::reset() {
-  for (Pool* pool = current_->older; pool != nullptr;) {
+  for (Pool* pool = currentPool->older; pool != nullptr;) {
     Pool* older = pool->older;
     deletePool(pool);
     pool = older;
   }
-  current_->older = nullptr;
-  nextFree_ = firstWord(current_);
-  for (size_t k = 0; k < freeListLength_; ++k) freeLists_[k] = nullptr;
+  currentPool->older = nullptr;
+  nextFree = firstWord(currentPool);
+  for (size_t k = 0; k < freeListArrayLength; ++k) freeLists[k] = nullptr;
 }
 
 bool DataAllocator::owns(const void* block, size_t k) const {
-  bool inPool = within(block, firstWord(current_), nextFree_);
-  for (const Pool* pool = current_->older; !inPool && pool != nullptr; pool = pool->older) {
+  bool inPool = within(block, firstWord(currentPool), nextFree);
+  for (const Pool* pool = currentPool->older; !inPool && pool != nullptr; pool = pool->older) {
     inPool = within(block, firstWord(pool), firstWord(pool) + kPoolWords);
   }
   return inPool && !onFreeList(block, k);
 }
 
 bool DataAllocator::onFreeList(const void* block, size_t k) const {
-  if (k >= freeListLength_) return false;
-  for (const FreeBlock* free = freeLists_[k]; free != nullptr; free = free->next) {
+  if (k >= freeListArrayLength) return false;
+  for (const FreeBlock* free = freeLists[k]; free != nullptr; free = free->next) {
     if (free == block) return true;
   }
   return false;
@@ -152,14 +152,14 @@ void DataAllocator::deallocateCallback(uint32_t* block, size_t n, void* allocato
 
 size_t DataAllocator::poolCount() const {
   size_t count = 0;
-  for (const Pool* pool = current_; pool != nullptr; pool = pool->older) ++count;
+  for (const Pool* pool = currentPool; pool != nullptr; pool = pool->older) ++count;
   return count;
 }
 
 size_t DataAllocator::freeBlocks(size_t k) const {
   size_t count = 0;
-  if (k < freeListLength_) {
-    for (const FreeBlock* free = freeLists_[k]; free != nullptr; free = free->next) ++count;
+  if (k < freeListArrayLength) {
+    for (const FreeBlock* free = freeLists[k]; free != nullptr; free = free->next) ++count;
   }
   return count;
 }

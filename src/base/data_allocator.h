@@ -54,11 +54,11 @@ class DataAllocator : public Object {
 
   // Inspection for statistics and tests.
   size_t poolCount() const;
-  size_t freeListLength() const { return freeListLength_; }
+  size_t freeListLength() const { return freeListArrayLength; }
   // Number of blocks on free list k (0 beyond the array).
   size_t freeBlocks(size_t k) const;
   // 64-bit words of the current pool not handed out yet.
-  size_t currentPoolRest() const { return static_cast<size_t>(poolEnd_ - nextFree_); }
+  size_t currentPoolRest() const { return static_cast<size_t>(poolEnd - nextFree); }
 
   // Writes the pool count, the total, allocated, pool-rest and deallocated byte figures and the
   // bytes held by each free list.
@@ -88,11 +88,11 @@ class DataAllocator : public Object {
   void ensureFreeList(size_t k);
   bool onFreeList(const void* block, size_t k) const;
 
-  FreeBlock** freeLists_;
-  size_t freeListLength_;
-  Pool* current_;
-  uint64_t* nextFree_;
-  uint64_t* poolEnd_;
+  FreeBlock** freeLists;
+  size_t freeListArrayLength;
+  Pool* currentPool;
+  uint64_t* nextFree;
+  uint64_t* poolEnd;
 };
 
 }  // namespace base

@@ -26,7 +26,7 @@ std::ostream& DataAllocator::printStats(std::ostream& out) const {
   const uint64_t totalBytes = pools * kPoolWords * kBytesPerWord;
   const uint64_t restBytes = currentPoolRest() * kBytesPerWord;
   uint64_t freeBytes = 0;
-  for (size_t k = 0; k < freeListLength_; ++k) freeBytes += k * freeBlocks(k) * kBytesPerWord;
+  for (size_t k = 0; k < freeListArrayLength; ++k) freeBytes += k * freeBlocks(k) * kBytesPerWord;
 
   out << "DataAllocator stats: " << pools << " pools allocated\n";
   printFigure(out, "Total memory             ", totalBytes);
@@ -34,7 +34,7 @@ std::ostream& DataAllocator::printStats(std::ostream& out) const {
   printFigure(out, "Available in current pool", restBytes);
   printFigure(out, "Deallocated available    ", freeBytes);
   out << "Details of deallocated memory:";
-  for (size_t k = 0; k < freeListLength_; ++k) {
+  for (size_t k = 0; k < freeListArrayLength; ++k) {
     const uint64_t listBytes = k * freeBlocks(k) * kBytesPerWord;
     if (listBytes == 0) continue;
     out << " [" << k << "]=";

@@ -2,11 +2,11 @@
 
 namespace io {
 
-FileStreamBuffer::~FileStreamBuffer() { std::fflush(file_); }
+FileStreamBuffer::~FileStreamBuffer() { std::fflush(file); }
 
 FileStreamBuffer::int_type FileStreamBuffer::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  return std::putc(traits_type::to_char_type(c), file_);
+  return std::putc(traits_type::to_char_type(c), file);
 }
 
 }  // namespace io

@@ -13,14 +13,14 @@ namespace io {
 
 class FileStreamBuffer : public std::streambuf {
  public:
-  explicit FileStreamBuffer(std::FILE* file) : file_(file) {}
+  explicit FileStreamBuffer(std::FILE* output) : file(output) {}
   ~FileStreamBuffer() override;
 
  protected:
   int_type overflow(int_type c) override;
 
  private:
-  std::FILE* file_;
+  std::FILE* file;
 };
 
 // Runs a stream printer on a FILE stream and flushes the FILE afterwards.

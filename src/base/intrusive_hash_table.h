@@ -29,17 +29,17 @@ class IntrusiveHashTable {
   // before the next call (its successor is taken first); elements behind it must stay.
   class Iterator {
    public:
-    explicit Iterator(const IntrusiveHashTable& table);
+    explicit Iterator(const IntrusiveHashTable& hashTable);
     // False when no element is left; otherwise stores the current element in out and advances.
     bool next(Element*& out);
 
    private:
     void advanceToNonEmptyBucket();
 
-    const IntrusiveHashTable* table_;
-    uint64_t nextBucket_ = 0;
-    uint64_t bucketCount_;
-    Element* current_ = nullptr;
+    const IntrusiveHashTable* table;
+    uint64_t nextBucket = 0;
+    uint64_t bucketCount;
+    Element* current = nullptr;
   };
 
   // 4096 empty buckets.
@@ -63,18 +63,18 @@ class IntrusiveHashTable {
   // Detaches and returns the whole chain of one bucket (null if empty).
   Element* takeBucket(uint64_t index);
 
-  uint64_t bucketOf(uint32_t hash) const { return hash >> shift_; }
-  Element* bucket(uint64_t index) const { return buckets_[index]; }
-  Element* const* buckets() const { return buckets_.get(); }
-  uint64_t bucketCount() const { return bucketCount_; }
-  uint64_t growLimit() const { return growLimit_; }
-  int shift() const { return shift_; }
-  uint64_t size() const { return count_; }
+  uint64_t bucketOf(uint32_t hash) const { return hash >> hashShift; }
+  Element* bucket(uint64_t index) const { return bucketHeads[index]; }
+  Element* const* buckets() const { return bucketHeads.get(); }
+  uint64_t bucketCount() const { return numBuckets; }
+  uint64_t growLimit() const { return growThreshold; }
+  int shift() const { return hashShift; }
+  uint64_t size() const { return count; }
 
  private:
-  std::unique_ptr<Element*[]> buckets_;
-  uint64_t bucketCount_;
-  uint64_t growLimit_;
-  int shift_;
-  uint64_t count_ = 0;
+  std::unique_ptr<Element*[]> bucketHeads;
+  uint64_t numBuckets;
+  uint64_t growThreshold;
+  int hashShift;
+  uint64_t count = 0;
 };

@@ -16,16 +16,16 @@ class MemInfoFile {
   explicit MemInfoFile(const std::string& text) {
     char name[] = "/tmp/korvel_meminfo_XXXXXX";
     const int fd = mkstemp(name);
-    path_ = name;
+    filePath = name;
     std::FILE* file = fdopen(fd, "w");
     std::fputs(text.c_str(), file);
     std::fclose(file);
   }
-  ~MemInfoFile() { std::remove(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
+  ~MemInfoFile() { std::remove(filePath.c_str()); }
+  const char* path() const { return filePath.c_str(); }
 
  private:
-  std::string path_;
+  std::string filePath;
 };
 
 MemoryInfo readText(const std::string& text) {

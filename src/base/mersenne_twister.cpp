@@ -17,20 +17,20 @@ uint32_t twist(uint32_t current, uint32_t following, uint32_t shifted) {
 }  // namespace
 
 void MersenneTwister::initialize(uint32_t seed) {
-  state_[0] = seed;
+  state[0] = seed;
   for (uint32_t i = 1; i < kStateWords; ++i) {
-    state_[i] = 1812433253U * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
+    state[i] = 1812433253U * (state[i - 1] ^ (state[i - 1] >> 30)) + i;
   }
-  index_ = kStateWords;
+  index = kStateWords;
 }
 
 void MersenneTwister::regenerate() {
   for (uint32_t i = 0; i < kStateWords; ++i) {
-    const uint32_t following = state_[(i + 1) % kStateWords];
-    const uint32_t shifted = state_[(i + kShift) % kStateWords];
-    state_[i] = twist(state_[i], following, shifted);
+    const uint32_t following = state[(i + 1) % kStateWords];
+    const uint32_t shifted = state[(i + kShift) % kStateWords];
+    state[i] = twist(state[i], following, shifted);
   }
-  index_ = 0;
+  index = 0;
 }
 
 }  // namespace base

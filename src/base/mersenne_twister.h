@@ -23,8 +23,8 @@ class MersenneTwister {
   void seed(uint32_t seed) { initialize(seed); }
 
   uint32_t next() {
-    if (index_ == kStateWords) regenerate();
-    uint32_t y = state_[index_++];
+    if (index == kStateWords) regenerate();
+    uint32_t y = state[index++];
     y ^= y >> 11;
     y ^= (y << 7) & 0x9d2c5680U;
     y ^= (y << 15) & 0xefc60000U;
@@ -36,8 +36,8 @@ class MersenneTwister {
   void initialize(uint32_t seed);
   void regenerate();
 
-  std::array<uint32_t, kStateWords> state_;
-  uint32_t index_ = kStateWords;
+  std::array<uint32_t, kStateWords> state;
+  uint32_t index = kStateWords;
 };
 
 }  // namespace base

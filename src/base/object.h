@@ -24,7 +24,7 @@ class Object {
  public:
   Object() = default;
   // A copy is a new object: it starts uncounted whatever the count of its source.
-  Object(const Object&) : refCount_(0) {}
+  Object(const Object&) : referenceCount(0) {}
   Object& operator=(const Object&) { return *this; }
   virtual ~Object();
 
@@ -34,14 +34,14 @@ class Object {
 
   // Counting primitives, used by ObjectRef. addRef may be called twice for a function that keeps
   // the object and holds it in a temporary at once; each addRef needs a matching release.
-  void addRef() { ++refCount_; }
+  void addRef() { ++referenceCount; }
   void release() {
-    if (refCount_-- == 1) destroy();
+    if (referenceCount-- == 1) destroy();
   }
-  int32_t refCount() const { return refCount_; }
+  int32_t refCount() const { return referenceCount; }
 
  private:
-  int32_t refCount_ = 0;
+  int32_t referenceCount = 0;
 };
 
 // Deletes a non-null object; nothing for null. The static form of Object::destroy for callers that
@@ -59,23 +59,23 @@ class ObjectRef {
  public:
   ObjectRef() = default;
   ObjectRef(std::nullptr_t) {}
-  ObjectRef(T* object) : object_(object) { retain(object_); }
-  ObjectRef(const ObjectRef& other) : object_(other.object_) { retain(object_); }
-  ObjectRef(ObjectRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  ObjectRef(T* pointee) : object(pointee) { retain(object); }
+  ObjectRef(const ObjectRef& other) : object(other.object) { retain(object); }
+  ObjectRef(ObjectRef&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
   // Conversion up the class tree.
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  ObjectRef(const ObjectRef<U>& other) : object_(other.get()) {
-    retain(object_);
+  ObjectRef(const ObjectRef<U>& other) : object(other.get()) {
+    retain(object);
   }
-  ~ObjectRef() { drop(object_); }
+  ~ObjectRef() { drop(object); }
 
   // The new reference is taken before the old one is dropped, so assigning a reference to itself
   // never destroys the object.
-  ObjectRef& operator=(const ObjectRef& other) { return assign(other.object_); }
-  ObjectRef& operator=(T* object) { return assign(object); }
+  ObjectRef& operator=(const ObjectRef& other) { return assign(other.object); }
+  ObjectRef& operator=(T* pointee) { return assign(pointee); }
   ObjectRef& operator=(ObjectRef&& other) noexcept {
     if (this != &other) {
-      T* old = std::exchange(object_, std::exchange(other.object_, nullptr));
+      T* old = std::exchange(object, std::exchange(other.object, nullptr));
       drop(old);
     }
     return *this;
@@ -85,30 +85,30 @@ class ObjectRef {
     return *this;
   }
 
-  void reset() { drop(std::exchange(object_, nullptr)); }
+  void reset() { drop(std::exchange(object, nullptr)); }
 
-  T* get() const { return object_; }
-  T* operator->() const { return object_; }
-  T& operator*() const { return *object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-  bool isNull() const { return object_ == nullptr; }
+  T* get() const { return object; }
+  T* operator->() const { return object; }
+  T& operator*() const { return *object; }
+  explicit operator bool() const { return object != nullptr; }
+  bool isNull() const { return object == nullptr; }
 
-  friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.object_ == b.object_; }
-  friend bool operator==(const ObjectRef& a, const T* b) { return a.object_ == b; }
-  friend bool operator==(const ObjectRef& a, std::nullptr_t) { return a.object_ == nullptr; }
+  friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.object == b.object; }
+  friend bool operator==(const ObjectRef& a, const T* b) { return a.object == b; }
+  friend bool operator==(const ObjectRef& a, std::nullptr_t) { return a.object == nullptr; }
 
  private:
-  static void retain(T* object) {
-    if (object != nullptr) object->addRef();
+  static void retain(T* pointee) {
+    if (pointee != nullptr) pointee->addRef();
   }
-  static void drop(T* object) {
-    if (object != nullptr) object->release();
+  static void drop(T* pointee) {
+    if (pointee != nullptr) pointee->release();
   }
-  ObjectRef& assign(T* object) {
-    retain(object);
-    drop(std::exchange(object_, object));
+  ObjectRef& assign(T* pointee) {
+    retain(pointee);
+    drop(std::exchange(object, pointee));
     return *this;
   }
 
-  T* object_ = nullptr;
+  T* object = nullptr;
 };

@@ -9,11 +9,11 @@ namespace {
 // Records its own destruction in a counter owned by the test.
 class Tracked : public base::Object {
  public:
-  explicit Tracked(int* destroyed) : destroyed_(destroyed) {}
-  ~Tracked() override { ++*destroyed_; }
+  explicit Tracked(int* destroyCount) : destroyed(destroyCount) {}
+  ~Tracked() override { ++*destroyed; }
 
  private:
-  int* destroyed_;
+  int* destroyed;
 };
 
 class Derived : public Tracked {

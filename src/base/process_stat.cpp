@@ -26,13 +26,13 @@ uint64_t wallClockMs() {
 // Reads blank-separated fields from a stat file.
 class StatFields {
  public:
-  explicit StatFields(std::FILE* file) : file_(file) {}
+  explicit StatFields(std::FILE* statFile) : file(statFile) {}
 
   void skip(int count) {
     for (int i = 0; i < count; ++i) {
       skipBlanks();
       int c;
-      while ((c = std::getc(file_)) != EOF && c != ' ') {
+      while ((c = std::getc(file)) != EOF && c != ' ') {
       }
     }
   }
@@ -43,7 +43,7 @@ class StatFields {
     char text[64];
     size_t length = 0;
     int c;
-    while (length < sizeof text - 1 && (c = std::getc(file_)) != EOF) {
+    while (length < sizeof text - 1 && (c = std::getc(file)) != EOF) {
       if (c == ' ') break;
       text[length++] = static_cast<char>(c);
     }
@@ -54,12 +54,12 @@ class StatFields {
  private:
   void skipBlanks() {
     int c;
-    while ((c = std::getc(file_)) == ' ') {
+    while ((c = std::getc(file)) == ' ') {
     }
-    if (c != EOF) std::ungetc(c, file_);
+    if (c != EOF) std::ungetc(c, file);
   }
 
-  std::FILE* file_;
+  std::FILE* file;
 };
 
 }  // namespace

@@ -16,16 +16,16 @@ class StatFile {
   explicit StatFile(const std::string& text) {
     char name[] = "/tmp/korvel_stat_XXXXXX";
     const int fd = mkstemp(name);
-    path_ = name;
+    filePath = name;
     std::FILE* file = fdopen(fd, "w");
     std::fputs(text.c_str(), file);
     std::fclose(file);
   }
-  ~StatFile() { std::remove(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
+  ~StatFile() { std::remove(filePath.c_str()); }
+  const char* path() const { return filePath.c_str(); }
 
  private:
-  std::string path_;
+  std::string filePath;
 };
 
 // Sets the units for one test and restores the system's afterwards.

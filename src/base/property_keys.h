@@ -7,7 +7,7 @@
 // kPropertySize and kPropertyFlag are declared for every stage to accept and ignore.
 //
 //   stage->setProperty(base::kPropertyExactRelation, &exact);
-//   if (key == base::kPropertyExactRelation && value != nullptr) exact_ = *static_cast<bool*>(value);
+//   if (key == base::kPropertyExactRelation && value != nullptr) exact = *static_cast<bool*>(value);
 
 namespace base {
 

@@ -26,6 +26,6 @@ int32_t uniformInt(uint32_t u, int32_t a, int32_t b) {
 }  // namespace base::draw
 
 RandomGenerator::RandomGenerator(uint32_t seed)
-    : engine_(std::make_unique<base::MersenneTwister>(seed)) {}
+    : engine(std::make_unique<base::MersenneTwister>(seed)) {}
 
 RandomGenerator RandomGenerator::create() { return RandomGenerator(randomSeedCounter++); }

@@ -67,22 +67,22 @@ class RandomGenerator {
   ~RandomGenerator() = default;
 
   // Frees the engine. Nothing may be drawn from the handle afterwards.
-  void destroy() { engine_.reset(); }
+  void destroy() { engine.reset(); }
 
   // Restarts the stream of the given seed.
-  void seed(uint32_t seed) { engine_->seed(seed); }
+  void seed(uint32_t seed) { engine->seed(seed); }
 
-  double uniform01() { return base::draw::uniform01(engine_->next()); }
-  double uniformRange(double a, double b) { return base::draw::uniformRange(engine_->next(), a, b); }
-  double uniformUpTo(double x) { return base::draw::uniformUpTo(engine_->next(), x); }
+  double uniform01() { return base::draw::uniform01(engine->next()); }
+  double uniformRange(double a, double b) { return base::draw::uniformRange(engine->next(), a, b); }
+  double uniformUpTo(double x) { return base::draw::uniformUpTo(engine->next(), x); }
   // The rate must be positive.
-  double exponential(double rate) { return base::draw::exponential(engine_->next(), rate); }
-  uint32_t uniformIndex(uint32_t n) { return base::draw::uniformIndex(engine_->next(), n); }
+  double exponential(double rate) { return base::draw::exponential(engine->next(), rate); }
+  uint32_t uniformIndex(uint32_t n) { return base::draw::uniformIndex(engine->next(), n); }
   // Throws std::invalid_argument when a > b.
-  int32_t uniformInt(int32_t a, int32_t b) { return base::draw::uniformInt(engine_->next(), a, b); }
+  int32_t uniformInt(int32_t a, int32_t b) { return base::draw::uniformInt(engine->next(), a, b); }
 
  private:
   explicit RandomGenerator(uint32_t seed);
 
-  std::unique_ptr<base::MersenneTwister> engine_;
+  std::unique_ptr<base::MersenneTwister> engine;
 };

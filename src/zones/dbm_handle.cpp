@@ -57,20 +57,22 @@ void dbm_t::referDimensionOne() {
   setBlock(one);
 }
 
-dbm_t::dbm_t(const raw_bound_t* matrix, uint32_t n) : word_(emptyWord(n)) { assignRaw(matrix, n); }
+dbm_t::dbm_t(const raw_bound_t* matrix, uint32_t n) : handleWord(emptyWord(n)) {
+  assignRaw(matrix, n);
+}
 
 dbm_t& dbm_t::operator=(const dbm_t& other) {
   other.addRef();
   decRef();
-  word_ = other.word_;
+  handleWord = other.handleWord;
   return *this;
 }
 
 dbm_t& dbm_t::operator=(dbm_t&& other) noexcept {
   if (this != &other) {
     decRef();
-    word_ = other.word_;
-    other.word_ = emptyWord(getDimension());
+    handleWord = other.handleWord;
+    other.handleWord = emptyWord(getDimension());
   }
   return *this;
 }
@@ -106,7 +108,7 @@ raw_bound_t* dbm_t::newMatrix(uint32_t n) {
 void dbm_t::setEmpty() {
   const uint32_t n = getDimension();
   decRef();
-  word_ = emptyWord(n);
+  handleWord = emptyWord(n);
 }
 
 bool dbm_t::emptied() {
@@ -186,7 +188,7 @@ void dbm_t::setInit() {
 // --- Comparisons and tests ---------------------------------------------------------------------
 
 bool dbm_t::equals(const dbm_t& other) const {
-  if (word_ == other.word_) return true;
+  if (handleWord == other.handleWord) return true;
   if (isEmpty() || other.isEmpty()) return false;
   const uint32_t n = getDimension();
   return n == other.getDimension() &&
@@ -200,7 +202,7 @@ bool dbm_t::equalsRaw(const raw_bound_t* matrix) const {
 }
 
 bool dbm_t::isSubsetEq(const dbm_t& other) const {
-  if (word_ == other.word_) return true;
+  if (handleWord == other.handleWord) return true;
   if (getDimension() != other.getDimension()) return false;
   if (isEmpty()) return true;
   if (other.isEmpty()) return false;
@@ -216,7 +218,7 @@ bool dbm_t::isStrictSupersetOfRaw(const raw_bound_t* matrix) const {
 }
 
 Relation dbm_t::relation(const dbm_t& other) const {
-  if (word_ == other.word_) return Equal;
+  if (handleWord == other.handleWord) return Equal;
   if (getDimension() != other.getDimension()) return Different;
   if (isEmpty()) return Subset;
   if (other.isEmpty()) return Superset;
@@ -441,7 +443,7 @@ void dbm_t::shrinkExpand(const uint32_t* sourceBits, const uint32_t* targetBits,
     m += static_cast<uint32_t>(__builtin_popcount(targetBits[w]));
   if (isEmpty()) {
     base_bitsToIndexTable(targetBits, words, positionTable);
-    word_ = emptyWord(m);
+    handleWord = emptyWord(m);
     return;
   }
   if (m < 2) {
@@ -458,7 +460,7 @@ void dbm_t::shrinkExpand(const uint32_t* sourceBits, const uint32_t* targetBits,
 
 void dbm_t::resize(const int32_t* indexTable, uint32_t n) {
   if (isEmpty()) {
-    word_ = emptyWord(n);
+    handleWord = emptyWord(n);
     return;
   }
   if (n < 2) {

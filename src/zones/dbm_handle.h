@@ -37,12 +37,12 @@ class ClockAccessor : public base::Object {
 class dbm_t {
  public:
   // The empty zone of dimension n.
-  explicit dbm_t(uint32_t n = 1) : word_((uintptr_t{n} << 1) | 1) {}
+  explicit dbm_t(uint32_t n = 1) : handleWord((uintptr_t{n} << 1) | 1) {}
   // A zone holding a copy of the raw matrix.
   dbm_t(const raw_bound_t* matrix, uint32_t n);
-  dbm_t(const dbm_t& other) : word_(other.word_) { addRef(); }
-  dbm_t(dbm_t&& other) noexcept : word_(other.word_) {
-    other.word_ = emptyWord(other.getDimension());
+  dbm_t(const dbm_t& other) : handleWord(other.handleWord) { addRef(); }
+  dbm_t(dbm_t&& other) noexcept : handleWord(other.handleWord) {
+    other.handleWord = emptyWord(other.getDimension());
   }
   dbm_t& operator=(const dbm_t& other);
   dbm_t& operator=(dbm_t&& other) noexcept;
@@ -53,13 +53,13 @@ class dbm_t {
   static dbm_t fromLowerBounds(const int32_t* values, uint32_t n);
 
   // --- Representation ---------------------------------------------------------------------------
-  bool isEmpty() const { return (word_ & 1) != 0; }
+  bool isEmpty() const { return (handleWord & 1) != 0; }
   uint32_t getDimension() const {
-    return isEmpty() ? static_cast<uint32_t>(word_ >> 1) : block()->dimension();
+    return isEmpty() ? static_cast<uint32_t>(handleWord >> 1) : block()->dimension();
   }
   // The block (non-empty handles only) and the raw handle word.
-  DbmBlock* block() const { return reinterpret_cast<DbmBlock*>(word_); }
-  uintptr_t word() const { return word_; }
+  DbmBlock* block() const { return reinterpret_cast<DbmBlock*>(handleWord); }
+  uintptr_t word() const { return handleWord; }
   // The matrix of a non-empty handle.
   const raw_bound_t* getMatrix() const { return block()->matrix(); }
   raw_bound_t operator()(uint32_t i, uint32_t j) const {
@@ -182,7 +182,7 @@ class dbm_t {
   void addRef() const {
     if (!isEmpty()) ++block()->count;
   }
-  void setBlock(DbmBlock* b) { word_ = reinterpret_cast<uintptr_t>(b); }
+  void setBlock(DbmBlock* b) { handleWord = reinterpret_cast<uintptr_t>(b); }
   // A fresh private block of dimension n holding the given matrix.
   static DbmBlock* newBlockCopy(const raw_bound_t* matrix, uint32_t n);
   static DbmBlock* newBlock(uint32_t n);
@@ -191,7 +191,7 @@ class dbm_t {
   raw_bound_t* makePrivate();
   bool emptied();
 
-  uintptr_t word_;
+  uintptr_t handleWord;
 };
 
 static_assert(sizeof(dbm_t) == sizeof(void*), "a zone handle is one machine word");

@@ -20,11 +20,11 @@ namespace {
 
 class Names : public dbm::ClockAccessor {
  public:
-  explicit Names(std::vector<std::string> names) : names_(std::move(names)) {}
-  std::string getClockName(uint32_t clock) const override { return names_.at(clock); }
+  explicit Names(std::vector<std::string> clockNames) : names(std::move(clockNames)) {}
+  std::string getClockName(uint32_t clock) const override { return names.at(clock); }
 
  private:
-  std::vector<std::string> names_;
+  std::vector<std::string> names;
 };
 
 dbm_t initZone(uint32_t n) {

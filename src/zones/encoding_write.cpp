@@ -25,25 +25,25 @@ bool fits16(const raw_bound_t* values, uint32_t count) {
 // the high half of an odd last one left zero). RAW_INFINITY becomes kInfinity16 in 16 bits.
 class ValueWriter {
  public:
-  ValueWriter(uint32_t* area, bool values16) : area_(area), values16_(values16) {}
+  ValueWriter(uint32_t* valueArea, bool packed16) : area(valueArea), values16(packed16) {}
   void put(raw_bound_t v) {
-    if (!values16_) {
-      area_[count_++] = static_cast<uint32_t>(v);
+    if (!values16) {
+      area[count++] = static_cast<uint32_t>(v);
       return;
     }
     const uint32_t half = v == RAW_INFINITY ? kInfinity16 : (static_cast<uint32_t>(v) & 0xffffu);
-    if ((count_ & 1) == 0) {
-      area_[count_ >> 1] = half;
+    if ((count & 1) == 0) {
+      area[count >> 1] = half;
     } else {
-      area_[count_ >> 1] |= half << 16;
+      area[count >> 1] |= half << 16;
     }
-    ++count_;
+    ++count;
   }
 
  private:
-  uint32_t* area_;
-  bool values16_;
-  uint32_t count_ = 0;
+  uint32_t* area;
+  bool values16;
+  uint32_t count = 0;
 };
 
 uint32_t* allocateEncoding(uint32_t size, uint32_t prefixWords, void* context,

@@ -102,13 +102,14 @@ void fed_t::removeNodeAfter(MemberNode** link, FedHeader* header) {
 // --- Handle and sharing --------------------------------------------------------------------------
 
 fed_t::fed_t(const dbm_t& zone)
-    : h_(zone.isEmpty() ? newEmptyHeader(zone.getDimension())
+    : record(zone.isEmpty() ? newEmptyHeader(zone.getDimension())
                         : newHeaderFromDbm(zone, 0, nullptr)) {}
 
-fed_t::fed_t(const raw_bound_t* matrix, uint32_t n) : h_(newHeaderFromRaw(matrix, n, 0, nullptr)) {}
+fed_t::fed_t(const raw_bound_t* matrix, uint32_t n)
+    : record(newHeaderFromRaw(matrix, n, 0, nullptr)) {}
 
 // A moved-from handle keeps sharing the header: no allocation, so the move cannot fail.
-fed_t::fed_t(fed_t&& other) noexcept : h_(other.h_) { ++h_->refCount; }
+fed_t::fed_t(fed_t&& other) noexcept : record(other.record) { ++record->refCount; }
 
 fed_t& fed_t::operator=(fed_t&& other) noexcept {
   swap(other);
@@ -116,31 +117,31 @@ fed_t& fed_t::operator=(fed_t&& other) noexcept {
 }
 
 void fed_t::makeUnique() {
-  if (h_->refCount < 2) return;
-  FedHeader* copy = cloneHeader(h_, nullptr, 0);
-  --h_->refCount;
-  h_ = copy;
+  if (record->refCount < 2) return;
+  FedHeader* copy = cloneHeader(record, nullptr, 0);
+  --record->refCount;
+  record = copy;
 }
 
 dbm_t fed_t::holdMember(const raw_bound_t* matrix) const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (m->dbm.getMatrix() == matrix) return m->dbm;
   }
-  return dbm_t(h_->dim);
+  return dbm_t(record->dim);
 }
 
 void fed_t::releaseMembers() {
-  releaseNodes(h_->first);
-  h_->first = nullptr;
-  h_->count = 0;
+  releaseNodes(record->first);
+  record->first = nullptr;
+  record->count = 0;
 }
 
 // --- Construction, assignment and member transfer ------------------------------------------------
 
 fed_t& fed_t::assign(const fed_t& other) {
-  ++other.h_->refCount;
-  releaseRef(h_);
-  h_ = other.h_;
+  ++other.record->refCount;
+  releaseRef(record);
+  record = other.record;
   return *this;
 }
 
@@ -150,72 +151,72 @@ void fed_t::assignDbm(const dbm_t& zone) {
     return;
   }
   const dbm_t keep = zone;  // the zone may be one of the members released below
-  if (h_->refCount < 2) {
+  if (record->refCount < 2) {
     releaseMembers();
-    h_->first = newNode(keep, nullptr);
-    h_->count = 1;
-    h_->dim = keep.getDimension();
+    record->first = newNode(keep, nullptr);
+    record->count = 1;
+    record->dim = keep.getDimension();
   } else {
     FedHeader* fresh = newHeaderFromDbm(keep, 0, nullptr);
-    releaseRef(h_);
-    h_ = fresh;
+    releaseRef(record);
+    record = fresh;
   }
 }
 
 void fed_t::assignRaw(const raw_bound_t* matrix) {
-  const uint32_t n = h_->dim;
-  if (h_->refCount > 1) {
+  const uint32_t n = record->dim;
+  if (record->refCount > 1) {
     FedHeader* fresh = newHeaderFromRaw(matrix, n, 0, nullptr);
-    releaseRef(h_);
-    h_ = fresh;
+    releaseRef(record);
+    record = fresh;
     return;
   }
   dbm_t copy(matrix, n);
-  if (h_->count == 1) {
-    h_->first->dbm = std::move(copy);
+  if (record->count == 1) {
+    record->first->dbm = std::move(copy);
     return;
   }
   releaseMembers();
-  h_->first = allocateNode(nullptr);
-  h_->first->dbm = std::move(copy);
-  h_->count = 1;
+  record->first = allocateNode(nullptr);
+  record->first->dbm = std::move(copy);
+  record->count = 1;
 }
 
 void fed_t::setEmpty() {
   if (isEmpty()) return;
-  if (h_->refCount < 2) {
+  if (record->refCount < 2) {
     releaseMembers();
   } else {
-    FedHeader* fresh = newEmptyHeader(h_->dim);
-    releaseRef(h_);
-    h_ = fresh;
+    FedHeader* fresh = newEmptyHeader(record->dim);
+    releaseRef(record);
+    record = fresh;
   }
 }
 
 void fed_t::setEmptyDim(uint32_t dim) {
   setEmpty();
-  if (h_->dim == dim) return;
-  if (h_->refCount > 1) {  // an empty header shared with other handles keeps their dimension
+  if (record->dim == dim) return;
+  if (record->refCount > 1) {  // an empty header shared with other handles keeps their dimension
     FedHeader* fresh = newEmptyHeader(dim);
-    releaseRef(h_);
-    h_ = fresh;
+    releaseRef(record);
+    record = fresh;
     return;
   }
-  h_->dim = dim;
+  record->dim = dim;
 }
 
 void fed_t::setInit() {
-  const uint32_t n = h_->dim;
-  if (h_->count == 1 && dbm_isInit(h_->first->dbm.getMatrix(), n)) return;
+  const uint32_t n = record->dim;
+  if (record->count == 1 && dbm_isInit(record->first->dbm.getMatrix(), n)) return;
   dbm_t zone(n);
   zone.setInit();
   assignDbm(zone);
 }
 
 void fed_t::setZero() {
-  const uint32_t n = h_->dim;
-  if (h_->count == 1 &&
-      base_differsFromValue(h_->first->dbm.getMatrix(), size_t{n} * n, RAW_ZERO_WEAK) == 0) {
+  const uint32_t n = record->dim;
+  if (record->count == 1 &&
+      base_differsFromValue(record->first->dbm.getMatrix(), size_t{n} * n, RAW_ZERO_WEAK) == 0) {
     return;
   }
   dbm_t zone(n);
@@ -225,29 +226,29 @@ void fed_t::setZero() {
 
 void fed_t::pushFront(const dbm_t& zone) {
   makeUnique();
-  h_->first = newNode(zone, h_->first);
-  ++h_->count;
+  record->first = newNode(zone, record->first);
+  ++record->count;
 }
 
 void fed_t::pushFrontRaw(const raw_bound_t* matrix) {
   makeUnique();
-  h_->first = newNodeFromRaw(matrix, h_->dim, h_->first);
-  ++h_->count;
+  record->first = newNodeFromRaw(matrix, record->dim, record->first);
+  ++record->count;
 }
 
 void fed_t::pushNode(MemberNode* node) {
   makeUnique();
-  node->next = h_->first;
-  h_->first = node;
-  ++h_->count;
+  node->next = record->first;
+  record->first = node;
+  ++record->count;
 }
 
 uint64_t fed_t::takeNodes(MemberNode** out) {
   makeUnique();
   uint64_t k = 0;
-  for (MemberNode* node = h_->first; node != nullptr; node = node->next) out[k++] = node;
-  h_->first = nullptr;
-  h_->count = 0;
+  for (MemberNode* node = record->first; node != nullptr; node = node->next) out[k++] = node;
+  record->first = nullptr;
+  record->count = 0;
   return k;
 }
 
@@ -256,58 +257,58 @@ void fed_t::setNodes(MemberNode* const* nodes, uint64_t k) {
   makeUnique();
   for (uint64_t i = 0; i + 1 < k; ++i) nodes[i]->next = nodes[i + 1];
   if (k > 0) nodes[k - 1]->next = nullptr;
-  h_->first = k > 0 ? nodes[0] : nullptr;
-  h_->count = k;
+  record->first = k > 0 ? nodes[0] : nullptr;
+  record->count = k;
 }
 
 // --- Queries -------------------------------------------------------------------------------------
 
 bool fed_t::hasZero() const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (m->dbm.hasZero()) return true;
   }
   return false;
 }
 
 bool fed_t::hasMemberWithoutFixedClock() const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (m->dbm.hasNoFixedClock()) return true;
   }
   return false;
 }
 
 bool fed_t::isUnbounded() const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
-    if (dbm_isUnbounded(m->dbm.getMatrix(), h_->dim)) return true;
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
+    if (dbm_isUnbounded(m->dbm.getMatrix(), record->dim)) return true;
   }
   return false;
 }
 
 bool fed_t::hasEmptyMember() const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (m->dbm.isEmpty()) return true;
   }
   return false;
 }
 
 bool fed_t::hasMember(const dbm_t& zone) const {
-  if (zone.isEmpty()) return zone.getDimension() == h_->dim;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  if (zone.isEmpty()) return zone.getDimension() == record->dim;
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (m->dbm.equals(zone)) return true;
   }
   return false;
 }
 
 bool fed_t::hasMemberRaw(const raw_bound_t* matrix, uint32_t n) const {
-  if (n != h_->dim) return false;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  if (n != record->dim) return false;
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (base_equalWords(m->dbm.getMatrix(), matrix, size_t{n} * n)) return true;
   }
   return false;
 }
 
 bool fed_t::hasMemberBlock(const dbm_t& zone) const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (m->dbm.word() == zone.word()) return true;
   }
   return false;
@@ -315,7 +316,7 @@ bool fed_t::hasMemberBlock(const dbm_t& zone) const {
 
 int32_t fed_t::maxUpperRaw(uint32_t x) const {
   int32_t best = INT32_MIN;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     best = std::max(best, m->dbm(x, 0));
   }
   return best;
@@ -323,7 +324,7 @@ int32_t fed_t::maxUpperRaw(uint32_t x) const {
 
 int32_t fed_t::maxLowerRaw(uint32_t x) const {
   int32_t best = INT32_MIN;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     best = std::max(best, m->dbm(0, x));
   }
   return best;
@@ -333,7 +334,7 @@ int32_t fed_t::maxUpperSpread(uint32_t x) const {
   if (isEmpty()) return VALUE_MINUS_INFINITY;
   int32_t best = VALUE_INFINITY;
   bool found = false;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     const int32_t spread = m->dbm.upperSpread(x);
     if (spread == VALUE_INFINITY) continue;
     if (!found || spread > best) best = spread;
@@ -343,14 +344,14 @@ int32_t fed_t::maxUpperSpread(uint32_t x) const {
 }
 
 bool fed_t::hasLooserBound(uint32_t i, uint32_t j, raw_bound_t bound) const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (m->dbm.hasLooserBound(i, j, bound)) return true;
   }
   return false;
 }
 
 bool fed_t::canSatisfy(uint32_t i, uint32_t j, raw_bound_t bound) const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (bound >= m->dbm(i, j) || dbm_negateRaw(bound) < m->dbm(j, i)) return true;
   }
   return false;
@@ -359,7 +360,7 @@ bool fed_t::canSatisfy(uint32_t i, uint32_t j, raw_bound_t bound) const {
 bool fed_t::someMemberAboveRaw(const raw_bound_t* matrix, uint32_t n) const {
   if (isEmpty()) return false;
   if (n < 2) return true;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     const raw_bound_t* d = m->dbm.getMatrix();
     uint32_t i = 1;
     while (i < n && matrix[i * n] < d[i * n]) ++i;
@@ -369,10 +370,10 @@ bool fed_t::someMemberAboveRaw(const raw_bound_t* matrix, uint32_t n) const {
 }
 
 bool fed_t::intersects(const fed_t& other) const {
-  if (h_ == other.h_) return !isEmpty();
-  const uint32_t n = h_->dim;
-  for (const MemberNode* a = h_->first; a != nullptr; a = a->next) {
-    for (const MemberNode* b = other.h_->first; b != nullptr; b = b->next) {
+  if (record == other.record) return !isEmpty();
+  const uint32_t n = record->dim;
+  for (const MemberNode* a = record->first; a != nullptr; a = a->next) {
+    for (const MemberNode* b = other.record->first; b != nullptr; b = b->next) {
       if (dbm_haveIntersection(a->dbm.getMatrix(), b->dbm.getMatrix(), n)) return true;
     }
   }
@@ -380,27 +381,27 @@ bool fed_t::intersects(const fed_t& other) const {
 }
 
 bool fed_t::intersectsRaw(const raw_bound_t* matrix, uint32_t n) const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (dbm_haveIntersection(m->dbm.getMatrix(), matrix, n)) return true;
   }
   return false;
 }
 
 bool fed_t::intersectsDbm(const dbm_t& zone) const {
-  return !zone.isEmpty() && intersectsRaw(zone.getMatrix(), h_->dim);
+  return !zone.isEmpty() && intersectsRaw(zone.getMatrix(), record->dim);
 }
 
 void fed_t::memberMatrices(const raw_bound_t** out) const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) *out++ = m->dbm.getMatrix();
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) *out++ = m->dbm.getMatrix();
 }
 
 void fed_t::lowerBoundsDbm(dbm_t& out, const int32_t* v) const {
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   out = dbm_t::fromLowerBounds(v, n);
   if (n < 2) return;
   raw_bound_t* w = out.getWritable();
   for (uint32_t i = 1; i < n; ++i) {
-    for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+    for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
       if (m->dbm(0, i) < w[i]) w[i] = m->dbm(0, i);
     }
   }
@@ -412,7 +413,7 @@ template <typename Op>
 void fed_t::forEachMember(Op op) {
   if (isEmpty()) return;
   makeUnique();
-  for (MemberNode* m = h_->first; m != nullptr; m = m->next) op(m);
+  for (MemberNode* m = record->first; m != nullptr; m = m->next) op(m);
 }
 
 void fed_t::delay() {
@@ -480,7 +481,7 @@ void fed_t::update(uint32_t x, uint32_t y, int32_t c) {
 
 void fed_t::shiftClock(uint32_t x, int32_t c) {
   if (c == 0) return;
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   forEachMember([&](MemberNode* m) { dbm_shiftClock(writableMember(m), n, x, c); });
 }
 
@@ -501,28 +502,28 @@ void fed_t::weakenUpper(uint32_t x) {
 }
 
 void fed_t::extrapolateMax(const int32_t* max) {
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   forEachMember([&](MemberNode* m) { dbm_extrapolateMax(writableMember(m), n, max); });
 }
 
 void fed_t::extrapolateMaxDiagonal(const int32_t* max) {
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   forEachMember([&](MemberNode* m) { dbm_extrapolateMaxDiagonal(writableMember(m), n, max); });
 }
 
 void fed_t::extrapolateLU(const int32_t* lower, const int32_t* upper) {
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   forEachMember([&](MemberNode* m) { dbm_extrapolateLU(writableMember(m), n, lower, upper); });
 }
 
 void fed_t::extrapolateLUDiagonal(const int32_t* lower, const int32_t* upper) {
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   forEachMember(
       [&](MemberNode* m) { dbm_extrapolateLUDiagonal(writableMember(m), n, lower, upper); });
 }
 
 void fed_t::openUpperBounds() {
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   forEachMember([&](MemberNode* m) {
     raw_bound_t* w = writableMember(m);
     for (uint32_t i = 1; i < n; ++i) {
@@ -536,7 +537,7 @@ void fed_t::openUpperBounds() {
 
 void fed_t::intern() {
   // Interning changes no value, so a shared header may be changed in place.
-  for (MemberNode* m = h_->first; m != nullptr; m = m->next) m->dbm.intern();
+  for (MemberNode* m = record->first; m != nullptr; m = m->next) m->dbm.intern();
 }
 
 // --- Constraining operations ---------------------------------------------------------------------
@@ -545,16 +546,16 @@ template <typename Op>
 bool fed_t::constrainMembers(Op op) {
   if (isEmpty()) return false;
   makeUnique();
-  MemberNode** link = &h_->first;
+  MemberNode** link = &record->first;
   while (*link != nullptr) {
     MemberNode* m = *link;
     if (op(m) && !m->dbm.isEmpty()) {
       link = &m->next;
     } else {
-      removeNodeAfter(link, h_);
+      removeNodeAfter(link, record);
     }
   }
-  return h_->first != nullptr;
+  return record->first != nullptr;
 }
 
 bool fed_t::constrainBound(uint32_t i, uint32_t j, raw_bound_t bound) {
@@ -596,7 +597,7 @@ void fed_t::strictLowerBounds() {
 int32_t fed_t::zeroOtherClocksMax(uint32_t x) {
   constrainMembers([&](MemberNode* m) { return m->dbm.zeroOtherClocks(x); });
   int32_t best = 0;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     best = std::max(best, dbm_rawToValue(m->dbm(x, 0)));
   }
   return best;
@@ -605,12 +606,12 @@ int32_t fed_t::zeroOtherClocksMax(uint32_t x) {
 // --- Convex hulls --------------------------------------------------------------------------------
 
 void fed_t::convexHull() {
-  if (h_->count >= 2) convexHullCore();
+  if (record->count >= 2) convexHullCore();
 }
 
 void fed_t::convexHullCore() {
   makeUnique();
-  MemberNode* first = h_->first;
+  MemberNode* first = record->first;
   MemberNode* rest = first->next;
   first->next = nullptr;
   while (rest != nullptr) {
@@ -619,7 +620,7 @@ void fed_t::convexHullCore() {
     releaseNode(rest);
     rest = next;
   }
-  h_->count = 1;
+  record->count = 1;
 }
 
 void fed_t::convexUnionDbm(const dbm_t& zone) {
@@ -630,7 +631,7 @@ void fed_t::convexUnionDbm(const dbm_t& zone) {
     return;
   }
   makeUnique();
-  h_->first->dbm.convexUnion(zone);
+  record->first->dbm.convexUnion(zone);
 }
 
 void fed_t::convexUnionRaw(const raw_bound_t* matrix) {
@@ -640,14 +641,14 @@ void fed_t::convexUnionRaw(const raw_bound_t* matrix) {
     return;
   }
   makeUnique();
-  h_->first->dbm.convexUnionRaw(matrix);
+  record->first->dbm.convexUnionRaw(matrix);
 }
 
 void fed_t::convexUnionFed(const fed_t& other) {
   convexHull();
   if (other.isEmpty()) return;
-  dbm_t hull = other.h_->first->dbm;
-  for (const MemberNode* m = other.h_->first->next; m != nullptr; m = m->next) {
+  dbm_t hull = other.record->first->dbm;
+  for (const MemberNode* m = other.record->first->next; m != nullptr; m = m->next) {
     hull.convexUnion(m->dbm);
   }
   convexUnionDbm(hull);
@@ -657,10 +658,10 @@ void fed_t::convexUnionFed(const fed_t& other) {
 
 void fed_t::removeEmptyMembers() {
   makeUnique();
-  MemberNode** link = &h_->first;
+  MemberNode** link = &record->first;
   while (*link != nullptr) {
     if ((*link)->dbm.isEmpty()) {
-      removeNodeAfter(link, h_);
+      removeNodeAfter(link, record);
     } else {
       link = &(*link)->next;
     }
@@ -670,9 +671,9 @@ void fed_t::removeEmptyMembers() {
 bool fed_t::removeMember(const dbm_t& zone) {
   const uintptr_t word = zone.word();  // read before the member holding it is released
   makeUnique();
-  for (MemberNode** link = &h_->first; *link != nullptr; link = &(*link)->next) {
+  for (MemberNode** link = &record->first; *link != nullptr; link = &(*link)->next) {
     if ((*link)->dbm.word() == word) {
-      removeNodeAfter(link, h_);
+      removeNodeAfter(link, record);
       return true;
     }
   }
@@ -699,10 +700,10 @@ void fed_t::unboundedMembers(fed_t& out, const fed_t& source) { filterMembers(ou
 void fed_t::addOpenedCopies() {
   if (isEmpty()) return;
   makeUnique();
-  fed_t unchanged(h_->dim);
-  for (MemberNode* m = h_->first; m != nullptr; m = m->next) {
-    unchanged.h_->first = newNode(m->dbm, unchanged.h_->first);
-    ++unchanged.h_->count;
+  fed_t unchanged(record->dim);
+  for (MemberNode* m = record->first; m != nullptr; m = m->next) {
+    unchanged.record->first = newNode(m->dbm, unchanged.record->first);
+    ++unchanged.record->count;
     m->dbm.openBounds();
   }
   concatMove(unchanged);
@@ -720,10 +721,10 @@ void fed_t::resize(const int32_t* indexTable, uint32_t m) {
     return;
   }
   makeUnique();
-  for (MemberNode* node = h_->first; node != nullptr; node = node->next) {
+  for (MemberNode* node = record->first; node != nullptr; node = node->next) {
     node->dbm.resize(indexTable, m);
   }
-  h_->dim = m;
+  record->dim = m;
 }
 
 void fed_t::shrinkExpand(const uint32_t* sourceBits, const uint32_t* targetBits, uint32_t words,

@@ -54,16 +54,16 @@ class fed_t {
   static MemberNode* const endMarker;
 
   // The empty federation of dimension n.
-  explicit fed_t(uint32_t n = 1) : h_(newEmptyHeader(n)) {}
+  explicit fed_t(uint32_t n = 1) : record(newEmptyHeader(n)) {}
   // The federation of one zone (the empty federation of its dimension for an empty handle).
   explicit fed_t(const dbm_t& zone);
   // One private copy of the raw matrix.
   fed_t(const raw_bound_t* matrix, uint32_t n);
-  fed_t(const fed_t& other) : h_(other.h_) { ++h_->refCount; }
+  fed_t(const fed_t& other) : record(other.record) { ++record->refCount; }
   fed_t(fed_t&& other) noexcept;
   fed_t& operator=(const fed_t& other) { return assign(other); }
   fed_t& operator=(fed_t&& other) noexcept;
-  ~fed_t() { releaseRef(h_); }
+  ~fed_t() { releaseRef(record); }
 
   // --- Records and pools -------------------------------------------------------------------------
   static FedHeader* newEmptyHeader(uint32_t dim) { return allocateHeader(dim, 0, nullptr); }
@@ -94,13 +94,13 @@ class fed_t {
   static void removeNodeAfter(MemberNode** link, FedHeader* header);
 
   // --- Handle, sharing and member access ---------------------------------------------------------
-  FedHeader* header() const { return h_; }
-  const MemberNode* first() const { return h_->first; }
-  uint64_t size() const { return h_->count; }
-  uint32_t getDimension() const { return h_->dim; }
-  bool isEmpty() const { return h_->first == nullptr; }
+  FedHeader* header() const { return record; }
+  const MemberNode* first() const { return record->first; }
+  uint64_t size() const { return record->count; }
+  uint32_t getDimension() const { return record->dim; }
+  bool isEmpty() const { return record->first == nullptr; }
   // Exchanges the headers of two handles; no reference count changes.
-  void swap(fed_t& other) noexcept { std::swap(h_, other.h_); }
+  void swap(fed_t& other) noexcept { std::swap(record, other.record); }
   // Makes the header private: a shared one is replaced by cloneHeader's reversed copy.
   void makeUnique();
   // The first node of the private member list; each node's dbm is then a writable handle
@@ -108,7 +108,7 @@ class fed_t {
   // became empty with removeNodeAfter.
   MemberNode* writableFirst() {
     makeUnique();
-    return h_->first;
+    return record->first;
   }
   // The member's matrix made private (copied when shared, unlinked when interned).
   static raw_bound_t* writableMember(MemberNode* node) { return node->dbm.getWritable(); }
@@ -324,7 +324,7 @@ class fed_t {
   // operations on raw matrices so that the matrix outlives the member's removal.
   dbm_t holdMember(const raw_bound_t* matrix) const;
 
-  FedHeader* h_;
+  FedHeader* record;
 };
 
 static_assert(sizeof(fed_t) == sizeof(void*), "a federation handle is one pointer");

@@ -42,11 +42,11 @@ fed_t zoneMinus(const dbm_t& zone, const MemberNode* members) {
 }  // namespace
 
 void fed_t::clusterMerge(fed_t& fed) {
-  FedHeader* h = fed.h_;
+  FedHeader* h = fed.record;
   const uint32_t n = h->dim;
   if (h->count < 2) return;
   fed_t group(n);
-  FedHeader* v = group.h_;
+  FedHeader* v = group.record;
   MemberNode** cursor = &h->first;
   while (*cursor != nullptr) {
     MemberNode* a = *cursor;
@@ -130,7 +130,7 @@ void fed_t::clusterMerge(fed_t& fed) {
       v->first = newNode(a->dbm, v->first);
       ++v->count;
       group.removeRedundantMembers();
-      v = group.h_;
+      v = group.record;
       if (v->first->dbm.block() == a->dbm.block()) {
         removeNodeAfter(&v->first, v);
         cursor = &a->next;
@@ -144,13 +144,13 @@ void fed_t::clusterMerge(fed_t& fed) {
       v->first = nullptr;
       v->count = 0;
       covered.makeUnique();
-      appendList(h, covered.h_);
+      appendList(h, covered.record);
     }
   }
 }
 
 void fed_t::reduceByHull(fed_t& fed) {
-  FedHeader* h = fed.h_;
+  FedHeader* h = fed.record;
   if (h->count < 2) return;
   dbm_t hull = h->first->dbm;
   for (const MemberNode* m = h->first->next; m != nullptr; m = m->next) hull.convexUnion(m->dbm);
@@ -165,13 +165,13 @@ void fed_t::reduceByHull(fed_t& fed) {
   rebuilt.reduce();
   if (rebuilt.size() >= h->count) return;
   rebuilt.makeUnique();
-  FedHeader* r = rebuilt.h_;
+  FedHeader* r = rebuilt.record;
   std::swap(h->first, r->first);
   std::swap(h->count, r->count);
 }
 
 void fed_t::partitionReduce(fed_t& fed) {
-  FedHeader* h = fed.h_;
+  FedHeader* h = fed.record;
   const uint32_t n = h->dim;
   if (h->count == 2) {
     clusterMerge(fed);
@@ -182,7 +182,7 @@ void fed_t::partitionReduce(fed_t& fed) {
   std::vector<raw_bound_t> scratch(size_t{n} * n);
   while (h->first != nullptr) {
     fed_t group(n);
-    FedHeader* g = group.h_;
+    FedHeader* g = group.record;
     MemberNode* seed = h->first;
     unlinkNode(&h->first, h);
     seed->next = nullptr;
@@ -205,7 +205,7 @@ void fed_t::partitionReduce(fed_t& fed) {
     }
     clusterMerge(group);
     reduceByHull(group);
-    concatShorterFirst(&accumulated, group.h_);
+    concatShorterFirst(&accumulated, group.record);
   }
   h->first = accumulated.first;
   h->count = accumulated.count;

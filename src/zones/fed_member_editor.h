@@ -16,24 +16,24 @@ namespace dbm::detail {
 
 class MemberEditor {
  public:
-  explicit MemberEditor(fed_t& fed) : fed_(fed) {
-    fed_.makeUnique();
-    link_ = &fed_.header()->first;
+  explicit MemberEditor(fed_t& edited) : fed(edited) {
+    fed.makeUnique();
+    link = &fed.header()->first;
   }
   MemberEditor(const MemberEditor&) = delete;
   MemberEditor& operator=(const MemberEditor&) = delete;
 
-  bool atEnd() const { return *link_ == nullptr; }
+  bool atEnd() const { return *link == nullptr; }
   // The member under the cursor, as a writable handle; precondition: !atEnd().
-  dbm_t& current() { return (*link_)->dbm; }
+  dbm_t& current() { return (*link)->dbm; }
   // Moves on to the next member; precondition: !atEnd().
-  void keep() { link_ = &(*link_)->next; }
+  void keep() { link = &(*link)->next; }
   // Removes the member under the cursor, which then stands on the next one; precondition: !atEnd().
-  void drop() { fed_t::removeNodeAfter(link_, fed_.header()); }
+  void drop() { fed_t::removeNodeAfter(link, fed.header()); }
 
  private:
-  fed_t& fed_;
-  MemberNode** link_;
+  fed_t& fed;
+  MemberNode** link;
 };
 
 }  // namespace dbm::detail

@@ -75,9 +75,9 @@ void fed_t::removeIncludedMembers(FedHeader* header, uint32_t n) {
 }
 
 void fed_t::removeIncludedMembers() {
-  if (h_->count < 2) return;
+  if (record->count < 2) return;
   makeUnique();
-  removeIncludedMembers(h_, h_->dim);
+  removeIncludedMembers(record, record->dim);
 }
 
 void fed_t::removeMutuallyIncluded(FedHeader* f, FedHeader* g) {

@@ -42,14 +42,14 @@ double roomBelow(int32_t c, bool strict, double value) {
 }  // namespace
 
 bool fed_t::containsIntPoint(const int32_t* point, uint32_t n) const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (dbm_containsIntPoint(point, m->dbm.getMatrix(), n)) return true;
   }
   return false;
 }
 
 bool fed_t::containsRealPoint(const double* point, uint32_t n) const {
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     if (dbm_containsRealPoint(point, m->dbm.getMatrix(), n)) return true;
   }
   return false;
@@ -57,7 +57,7 @@ bool fed_t::containsRealPoint(const double* point, uint32_t n) const {
 
 double* fed_t::getValuation(double* point, bool* freeClocks) const {
   if (isEmpty()) throw std::out_of_range("No clock valuation for empty federations");
-  return h_->first->dbm.getValuation(point, freeClocks);
+  return record->first->dbm.getValuation(point, freeClocks);
 }
 
 bool fed_t::getMinDelay(const double* point, uint32_t n, double* delay, double* bound, bool* strict,
@@ -76,7 +76,7 @@ bool fed_t::getMinDelay(const double* point, uint32_t n, double* delay, double* 
     *bound = kInfinity;
     *strict = true;
   }
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     double d = kInfinity, b = kInfinity;
     bool s = true;
     dbm_getMinDelay(m->dbm, point, n, &d, both ? &b : nullptr, both ? &s : nullptr, stopped);
@@ -93,7 +93,7 @@ bool fed_t::getMinDelay(const double* point, uint32_t n, double* delay, double* 
 
 bool fed_t::getMaxBackDelay(const double* point, uint32_t n, double* delay, double limit) const {
   double best = 0;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     double d = 0;
     dbm_getMaxBackDelay(m->dbm, point, n, &d, limit);
     if (d > best) best = d;
@@ -134,7 +134,7 @@ bool fed_t::getDelays(const double* point, uint32_t n, double* minDelay, double*
   const MemberNode* previous = nullptr;
   auto* moved = static_cast<double*>(alloca(sizeof(double) * n));
   // Follow the chain of members that hold the delayed point, as long as the delay grows.
-  const MemberNode* m = h_->first;
+  const MemberNode* m = record->first;
   while (m != nullptr) {
     moved[0] = point[0];
     for (uint32_t i = 1; i < n; ++i) {
@@ -177,7 +177,7 @@ bool fed_t::getDelays(const double* point, uint32_t n, double* minDelay, double*
       }
       d = reached;
       previous = m;
-      m = h_->first;
+      m = record->first;
       continue;
     }
     m = m->next;
@@ -187,7 +187,7 @@ bool fed_t::getDelays(const double* point, uint32_t n, double* minDelay, double*
 
 double fed_t::maxBackDelayChain(const double* point, uint32_t n) const {
   if (n <= 1) return 0;
-  const MemberNode* current = h_->first;
+  const MemberNode* current = record->first;
   while (current != nullptr && !dbm_containsRealPoint(point, current->dbm.getMatrix(), n)) {
     current = current->next;
   }
@@ -205,7 +205,7 @@ double fed_t::maxBackDelayChain(const double* point, uint32_t n) const {
     // Another member that reaches the current one's lower boundary, tested on every clock as the
     // step above measures every clock.
     const MemberNode* found = nullptr;
-    for (const MemberNode* m = h_->first; m != nullptr && found == nullptr; m = m->next) {
+    for (const MemberNode* m = record->first; m != nullptr && found == nullptr; m = m->next) {
       if (m == current) continue;
       const raw_bound_t* other = m->dbm.getMatrix();
       bool meets = true;
@@ -222,8 +222,8 @@ double fed_t::maxBackDelayChain(const double* point, uint32_t n) const {
 }
 
 uint64_t fed_t::hash(uint32_t seed) const {
-  const uint32_t n = h_->dim;
-  const size_t count = h_->count;
+  const uint32_t n = record->dim;
+  const size_t count = record->count;
   std::vector<uint32_t> heap;
   uint32_t* words;
   if (count <= 256) {
@@ -233,7 +233,7 @@ uint64_t fed_t::hash(uint32_t seed) const {
     words = heap.data();
   }
   size_t k = 0;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
     words[k++] = static_cast<uint32_t>(
         hashBytes(m->dbm.getMatrix(), sizeof(raw_bound_t) * size_t{n} * n, n * n));
   }
@@ -244,16 +244,16 @@ uint64_t fed_t::hash(uint32_t seed) const {
 std::string fed_t::toString(const ClockAccessor& accessor, bool full) const {
   if (isEmpty()) return "false";
   std::string text;
-  for (const MemberNode* m = h_->first; m != nullptr; m = m->next) {
-    if (m != h_->first) text += " || ";
+  for (const MemberNode* m = record->first; m != nullptr; m = m->next) {
+    if (m != record->first) text += " || ";
     text += m->dbm.toString(accessor, full);
   }
   return text;
 }
 
 std::ostream& fed_t::print(std::ostream& out) const {
-  const uint64_t m = h_->count;
-  const uint32_t n = h_->dim;
+  const uint64_t m = record->count;
+  const uint32_t n = record->dim;
   const char* prefix = dbm_linePrefix();
   const bool matrix = dbm_matrixFormat();
   if (m == 0) {
@@ -272,8 +272,8 @@ std::ostream& fed_t::print(std::ostream& out) const {
     if (matrix) return out << " }";
     out << '\n';
   } else {
-    for (const MemberNode* member = h_->first; member != nullptr; member = member->next) {
-      if (member != h_->first) out << prefix << (matrix ? ",matrix\\\n" : ",\n");
+    for (const MemberNode* member = record->first; member != nullptr; member = member->next) {
+      if (member != record->first) out << prefix << (matrix ? ",matrix\\\n" : ",\n");
       dbm_printMatrix(out, member->dbm.getMatrix(), n);
     }
   }

@@ -11,7 +11,7 @@ namespace dbm {
 // --- Intersection --------------------------------------------------------------------------------
 
 void fed_t::intersectFed(const fed_t& other) {
-  if (h_ == other.h_) return;
+  if (record == other.record) return;
   if (other.isEmpty()) {
     setEmpty();
     return;
@@ -27,36 +27,36 @@ void fed_t::intersectDbm(const dbm_t& zone) {
   }
   if (isEmpty()) return;
   makeUnique();
-  intersectDbmDedup(h_, zone);
-  reduce(h_, h_->dim, 0);
+  intersectDbmDedup(record, zone);
+  reduce(record, record->dim, 0);
 }
 
 void fed_t::intersectRaw(const raw_bound_t* matrix) {
   if (isEmpty()) return;
   const dbm_t held = holdMember(matrix);
   makeUnique();
-  intersectRawDedup(h_, matrix, h_->dim);
-  reduce(h_, h_->dim, 0);
+  intersectRawDedup(record, matrix, record->dim);
+  reduce(record, record->dim, 0);
 }
 
 void fed_t::intersectFedCore(const fed_t& other) {
   const fed_t keep = other;
   makeUnique();
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   FedHeader accumulated{0, nullptr, 1, n};
   uint64_t reduced = 0;
-  for (const MemberNode* g = keep.h_->first->next; g != nullptr; g = g->next) {
-    FedHeader piece{h_->count, appendNodes(h_->first, nullptr), 1, n};
+  for (const MemberNode* g = keep.record->first->next; g != nullptr; g = g->next) {
+    FedHeader piece{record->count, appendNodes(record->first, nullptr), 1, n};
     intersectDbmDedup(&piece, g->dbm);
     accumulated.first = concatNodes(accumulated.first, piece.first);
     accumulated.count += piece.count;
     reduce(&accumulated, n, reduced);
     reduced = accumulated.count;
   }
-  intersectDbmDedup(h_, keep.h_->first->dbm);
-  h_->first = concatNodes(accumulated.first, h_->first);
-  h_->count += accumulated.count;
-  reduce(h_, n, reduced);
+  intersectDbmDedup(record, keep.record->first->dbm);
+  record->first = concatNodes(accumulated.first, record->first);
+  record->count += accumulated.count;
+  reduce(record, n, reduced);
 }
 
 // --- Pairwise reduction --------------------------------------------------------------------------
@@ -166,50 +166,50 @@ void fed_t::mergeReduce(FedHeader* h, uint32_t n, uint64_t skip, int mode, bool 
 }
 
 void fed_t::reduce(uint64_t skip) {
-  if (h_->count < 2) return;
+  if (record->count < 2) return;
   makeUnique();
-  reduce(h_, h_->dim, skip);
+  reduce(record, record->dim, skip);
 }
 
 void fed_t::mergeReduce(uint64_t skip, int mode) {
-  if (h_->count < 2) return;
+  if (record->count < 2) return;
   makeUnique();
-  mergeReduce(h_, h_->dim, skip, mode);
+  mergeReduce(record, record->dim, skip, mode);
 }
 
 // --- Exact redundancy ----------------------------------------------------------------------------
 
 void fed_t::removeRedundantMembers() {
-  if (h_->count < 2) return;
+  if (record->count < 2) return;
   makeUnique();
-  const uint32_t n = h_->dim;
-  MemberNode** link = &h_->first;
-  MemberNode* r = h_->first;
+  const uint32_t n = record->dim;
+  MemberNode** link = &record->first;
+  MemberNode* r = record->first;
   while (r != nullptr) {
     *link = r->next;
-    --h_->count;
-    if (h_->count == 0) {
+    --record->count;
+    if (record->count == 0) {
       r->next = nullptr;
       *link = r;
-      h_->count = 1;
+      record->count = 1;
       return;
     }
     if (everyMemberIncludedIn(*this, r->dbm.getMatrix(), n)) {
       releaseMembers();
       r->next = nullptr;
-      h_->first = r;
-      h_->count = 1;
+      record->first = r;
+      record->count = 1;
       return;
     }
     if (r->dbm.isSubsetOfFed(*this)) {
       releaseNode(r);
-      if (h_->count < 2) return;
+      if (record->count < 2) return;
       r = *link;
       continue;
     }
     r->next = *link;
     *link = r;
-    ++h_->count;
+    ++record->count;
     link = &r->next;
     r = r->next;
   }
@@ -221,22 +221,22 @@ void fed_t::splitExtrapolateMax(const ClockConstraint* first, const ClockConstra
                                 const int32_t* max) {
   if (isEmpty()) return;
   makeUnique();
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   for (const ClockConstraint* c = first; c != last; ++c) {
-    for (MemberNode* m = h_->first; m != nullptr; m = m->next) {
+    for (MemberNode* m = record->first; m != nullptr; m = m->next) {
       if (c->bound >= m->dbm(c->i, c->j) || dbm_negateRaw(c->bound) >= m->dbm(c->j, c->i)) {
         continue;
       }
       MemberNode* inside = newNode(m->dbm, m->next);
       m->next = inside;
-      ++h_->count;
+      ++record->count;
       inside->dbm.constrainBound(c->i, c->j, c->bound);
       m->dbm.constrainBound(c->j, c->i, dbm_negateRaw(c->bound));
       m = inside;
     }
   }
   std::vector<ClockConstraint> sides;
-  MemberNode** link = &h_->first;
+  MemberNode** link = &record->first;
   while (*link != nullptr) {
     MemberNode* m = *link;
     sides.clear();
@@ -247,12 +247,12 @@ void fed_t::splitExtrapolateMax(const ClockConstraint* first, const ClockConstra
       m->dbm.constrainBound(side->i, side->j, side->bound);
     }
     if (m->dbm.isEmpty()) {
-      removeNodeAfter(link, h_);
+      removeNodeAfter(link, record);
     } else {
       link = &m->next;
     }
   }
-  reduce(h_, n, 0);
+  reduce(record, n, 0);
 }
 
 }  // namespace dbm

@@ -131,9 +131,9 @@ void fed_t::subtractRawCore(const raw_bound_t* r, uint32_t n) {
   auto* graph = static_cast<uint32_t*>(alloca(sizeof(uint32_t) * words));
   uint32_t constraints = 0;
   bool analysed = false;
-  MemberNode* member = h_->first;
-  h_->first = nullptr;
-  h_->count = 0;
+  MemberNode* member = record->first;
+  record->first = nullptr;
+  record->count = 0;
   while (member != nullptr) {
     MemberNode* next = member->next;
     if (!dbm_haveIntersection(member->dbm.getMatrix(), r, n)) {
@@ -158,46 +158,46 @@ void fed_t::subtractRawCore(const raw_bound_t* r, uint32_t n) {
     concatShorterFirst(&result, &pieces);
     member = next;
   }
-  h_->first = result.first;
-  h_->count = result.count;
+  record->first = result.first;
+  record->count = result.count;
 }
 
 void fed_t::subtractRaw(const raw_bound_t* matrix) {
   if (isEmpty()) return;
-  if (h_->dim == 1) {
+  if (record->dim == 1) {
     setEmpty();
     return;
   }
   const dbm_t held = holdMember(matrix);
   makeUnique();
-  subtractRawCore(matrix, h_->dim);
+  subtractRawCore(matrix, record->dim);
 }
 
 void fed_t::subtractDbm(const dbm_t& zone) {
   if (isEmpty() || zone.isEmpty()) return;
-  if (h_->dim == 1) {
+  if (record->dim == 1) {
     setEmpty();
     return;
   }
   const dbm_t keep = zone;  // the zone may be one of the members split below
   makeUnique();
-  subtractRawCore(keep.getMatrix(), h_->dim);
+  subtractRawCore(keep.getMatrix(), record->dim);
 }
 
 void fed_t::subtractFed(const fed_t& other) {
-  if (h_ == other.h_) {
+  if (record == other.record) {
     setEmpty();
     return;
   }
   if (other.size() == 1) {
-    subtractDbm(other.h_->first->dbm);
+    subtractDbm(other.record->first->dbm);
     return;
   }
   if (isEmpty() || other.isEmpty()) return;
   const fed_t keep = other;
   makeUnique();
-  for (const MemberNode* m = keep.h_->first; m != nullptr && !isEmpty(); m = m->next) {
-    subtractRawCore(m->dbm.getMatrix(), h_->dim);
+  for (const MemberNode* m = keep.record->first; m != nullptr && !isEmpty(); m = m->next) {
+    subtractRawCore(m->dbm.getMatrix(), record->dim);
   }
 }
 
@@ -213,7 +213,7 @@ void fed_t::subtractDbmRaw(fed_t& out, const dbm_t& zone, const raw_bound_t* mat
       uint32_t constraints = dbm_analyzeMinimalGraph(matrix, n, graph);
       constraints = dbm_cleanMinimalGraph(matrix, n, graph, constraints);
       if (constraints > 0) {
-        FedHeader* h = result.h_;
+        FedHeader* h = result.record;
         splitMember(newNode(zone, nullptr), matrix, n, graph, constraints, h);
       }
     }
@@ -245,7 +245,7 @@ void fed_t::subtractRawRaw(fed_t& out, const raw_bound_t* a, const raw_bound_t* 
 
 void fed_t::pastMinusRaw(const raw_bound_t* matrix) {
   if (isEmpty()) return;
-  const uint32_t n = h_->dim;
+  const uint32_t n = record->dim;
   if (n >= 2 && !someMemberAboveRaw(matrix, n)) {
     const dbm_t held = holdMember(matrix);
     makeUnique();
@@ -272,8 +272,8 @@ void fed_t::pastMinusFed(const fed_t& other) {
   }
   const fed_t keep = other;
   makeUnique();
-  const uint32_t n = h_->dim;
-  for (const MemberNode* b = keep.h_->first; b != nullptr; b = b->next) {
+  const uint32_t n = record->dim;
+  for (const MemberNode* b = keep.record->first; b != nullptr; b = b->next) {
     if (n >= 2 && !someMemberAboveRaw(b->dbm.getMatrix(), n)) {
       subtractRawCore(b->dbm.getMatrix(), n);
       if (isEmpty()) return;

@@ -8,7 +8,7 @@ namespace dbm {
 bool fed_t::dropIncludedMembers(const raw_bound_t* matrix, uint32_t n) {
   makeUnique();
   bool add = true;
-  MemberNode** link = &h_->first;
+  MemberNode** link = &record->first;
   while (*link != nullptr) {
     const Relation r = dbm_relation((*link)->dbm.getMatrix(), matrix, n);
     if (r == Different) {
@@ -17,7 +17,7 @@ bool fed_t::dropIncludedMembers(const raw_bound_t* matrix, uint32_t n) {
       add = false;
       link = &(*link)->next;
     } else {
-      removeNodeAfter(link, h_);
+      removeNodeAfter(link, record);
     }
   }
   return add;
@@ -30,9 +30,9 @@ void fed_t::addDbm(const dbm_t& zone) {
   }
   if (zone.isEmpty()) return;
   const dbm_t keep = zone;  // may be a member dropped below
-  if (dropIncludedMembers(keep.getMatrix(), h_->dim)) {
-    h_->first = newNode(keep, h_->first);
-    ++h_->count;
+  if (dropIncludedMembers(keep.getMatrix(), record->dim)) {
+    record->first = newNode(keep, record->first);
+    ++record->count;
   }
 }
 
@@ -42,14 +42,14 @@ void fed_t::addRaw(const raw_bound_t* matrix) {
     return;
   }
   const dbm_t held = holdMember(matrix);
-  if (dropIncludedMembers(matrix, h_->dim)) {
-    h_->first = newNodeFromRaw(matrix, h_->dim, h_->first);
-    ++h_->count;
+  if (dropIncludedMembers(matrix, record->dim)) {
+    record->first = newNodeFromRaw(matrix, record->dim, record->first);
+    ++record->count;
   }
 }
 
 void fed_t::unionWith(const fed_t& other) {
-  if (h_ == other.h_) return;
+  if (record == other.record) return;
   if (isEmpty()) {
     assign(other);
     return;
@@ -57,11 +57,11 @@ void fed_t::unionWith(const fed_t& other) {
   if (other.isEmpty()) return;
   const fed_t keep = other;  // holds the other's members while this one changes
   makeUnique();
-  const uint32_t n = h_->dim;
-  for (const MemberNode* e = keep.h_->first; e != nullptr; e = e->next) {
+  const uint32_t n = record->dim;
+  for (const MemberNode* e = keep.record->first; e != nullptr; e = e->next) {
     if (dropIncludedMembers(e->dbm.getMatrix(), n)) {
-      h_->first = newNode(e->dbm, h_->first);
-      ++h_->count;
+      record->first = newNode(e->dbm, record->first);
+      ++record->count;
     }
   }
 }
@@ -93,35 +93,35 @@ void fed_t::unionMove(fed_t& other) {
   if (other.isEmpty() || takeOwnHeader(*this, other)) return;
   makeUnique();
   other.makeUnique();
-  removeMutuallyIncluded(h_, other.h_);
-  concatShorterFirst(h_, other.h_);
+  removeMutuallyIncluded(record, other.record);
+  concatShorterFirst(record, other.record);
 }
 
 void fed_t::appendMove(fed_t& other) {
   if (other.isEmpty() || takeOwnHeader(*this, other)) return;
   makeUnique();
   other.makeUnique();
-  h_->first = concatNodes(h_->first, other.h_->first);
-  h_->count += other.h_->count;
-  other.h_->first = nullptr;
-  other.h_->count = 0;
+  record->first = concatNodes(record->first, other.record->first);
+  record->count += other.record->count;
+  other.record->first = nullptr;
+  other.record->count = 0;
 }
 
 void fed_t::prependMove(fed_t& other) {
   if (other.isEmpty() || takeOwnHeader(*this, other)) return;
   makeUnique();
   other.makeUnique();
-  h_->first = concatNodes(other.h_->first, h_->first);
-  h_->count += other.h_->count;
-  other.h_->first = nullptr;
-  other.h_->count = 0;
+  record->first = concatNodes(other.record->first, record->first);
+  record->count += other.record->count;
+  other.record->first = nullptr;
+  other.record->count = 0;
 }
 
 void fed_t::concatMove(fed_t& other) {
   if (other.isEmpty() || takeOwnHeader(*this, other)) return;
   makeUnique();
   other.makeUnique();
-  concatShorterFirst(h_, other.h_);
+  concatShorterFirst(record, other.record);
 }
 
 }  // namespace dbm

@@ -125,10 +125,10 @@ inline bool floydWarshall(Matrix& m, uint32_t n) {
 
 class RandomZones {
  public:
-  explicit RandomZones(uint32_t seed) : rng_(seed) {}
+  explicit RandomZones(uint32_t seed) : rng(seed) {}
 
   int32_t uniform(int32_t low, int32_t high) {
-    return std::uniform_int_distribution<int32_t>(low, high)(rng_);
+    return std::uniform_int_distribution<int32_t>(low, high)(rng);
   }
   bool coin() { return uniform(0, 1) == 1; }
 
@@ -165,7 +165,7 @@ class RandomZones {
   }
 
  private:
-  std::mt19937 rng_;
+  std::mt19937 rng;
 };
 
 }  // namespace zone_test
