@@ -22,7 +22,8 @@ ObjectRef<Expression> constant(int32_t v) { return ObjectRef<Expression>(new Con
 // evaluation strategy.
 class CountingConstant : public Constant {
  public:
-  explicit CountingConstant(int32_t v, int* counter) : Constant(v), counter(counter) {}
+  explicit CountingConstant(int32_t v, int* evaluationCount)
+      : Constant(v), counter(evaluationCount) {}
   int32_t evaluate(PublicState& state) override {
     ++*counter;
     return Constant::evaluate(state);
@@ -345,7 +346,7 @@ TEST(ClockQueries, CannotBeNegated) {
 // Records the order in which constants are evaluated and visited.
 class OrderProbe : public Constant {
  public:
-  OrderProbe(int32_t v, std::string* log) : Constant(v), log(log) {}
+  OrderProbe(int32_t v, std::string* order) : Constant(v), log(order) {}
   int32_t evaluate(PublicState& state) override {
     *log += std::to_string(getValue());
     return Constant::evaluate(state);

@@ -59,8 +59,8 @@ int32_t SumExpr::evaluate(PublicState& state) {
 
 // --- ClockSupExpr and ClockInfExpr ---------------------------------------------------------------
 
-ClockSupExpr::ClockSupExpr(ObjectRef<Expression> clock, ClockSet clocks)
-    : Expression(false, true), clock(std::move(clock)), clockSet(std::move(clocks)) {
+ClockSupExpr::ClockSupExpr(ObjectRef<Expression> clockIndex, ClockSet clocks)
+    : Expression(false, true), clock(std::move(clockIndex)), clockSet(std::move(clocks)) {
   reads = this->clock->getReads();
 }
 
@@ -91,21 +91,22 @@ int32_t ClockSupExpr::evaluateBound(PublicState& state, bool supremum) {
   throw Bug("ClockIndexExp cannot be evaluated");
 }
 
-ClockInfExpr::ClockInfExpr(ObjectRef<Expression> clock, ClockSet clocks)
-    : ClockSupExpr(std::move(clock), std::move(clocks)) {}
+ClockInfExpr::ClockInfExpr(ObjectRef<Expression> clockIndex, ClockSet clocks)
+    : ClockSupExpr(std::move(clockIndex), std::move(clocks)) {}
 
 int32_t ClockInfExpr::evaluate(PublicState& state) { return evaluateBound(state, false); }
 
 // --- DoubleClockExpr -----------------------------------------------------------------------------
 
-DoubleClockExpr::DoubleClockExpr(ObjectRef<Expression> clockI, ObjectRef<Expression> clockJ,
-                                 ObjectRef<Expression> bound, bool strict, bool negated)
+DoubleClockExpr::DoubleClockExpr(ObjectRef<Expression> firstClock,
+                                 ObjectRef<Expression> secondClock, ObjectRef<Expression> limit,
+                                 bool markedStrict, bool markedNegated)
     : Expression(false, true),
-      clockI(std::move(clockI)),
-      clockJ(std::move(clockJ)),
-      bound(std::move(bound)),
-      strict(strict),
-      negated(negated) {}
+      clockI(std::move(firstClock)),
+      clockJ(std::move(secondClock)),
+      bound(std::move(limit)),
+      strict(markedStrict),
+      negated(markedNegated) {}
 
 void DoubleClockExpr::accept(ExpressionVisitor& visitor) { visitor.visitDoubleClockExpr(*this); }
 
@@ -123,8 +124,8 @@ int32_t DoubleClockExpr::evaluate(PublicState& state) {
 
 // --- SimpleConstraintExpr ------------------------------------------------------------------------
 
-SimpleConstraintExpr::SimpleConstraintExpr(dbm::ClockConstraint constraint)
-    : Expression(false, true), constraint(constraint) {}
+SimpleConstraintExpr::SimpleConstraintExpr(dbm::ClockConstraint clockConstraint)
+    : Expression(false, true), constraint(clockConstraint) {}
 
 void SimpleConstraintExpr::accept(ExpressionVisitor& visitor) {
   visitor.visitSimpleConstraintExpr(*this);

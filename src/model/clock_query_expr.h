@@ -42,8 +42,8 @@ class ClockSupExpr : public Expression {
  public:
   using ClockSet = std::set<uint32_t>;
 
-  // `clock` evaluates to a zone index; `clocks` are the indices it may denote.
-  ClockSupExpr(ObjectRef<Expression> clock, ClockSet clocks);
+  // `clockIndex` evaluates to a zone index; `clocks` are the indices it may denote.
+  ClockSupExpr(ObjectRef<Expression> clockIndex, ClockSet clocks);
 
   void accept(ExpressionVisitor& visitor) override;
   // Throws Bug "ClockSupExpr cannot be negated.".
@@ -66,7 +66,7 @@ class ClockSupExpr : public Expression {
 // concrete state the floor of the clock value as a weak bound. Visited as a ClockSupExpr.
 class ClockInfExpr : public ClockSupExpr {
  public:
-  ClockInfExpr(ObjectRef<Expression> clock, ClockSet clocks);
+  ClockInfExpr(ObjectRef<Expression> clockIndex, ClockSet clocks);
 
   int32_t evaluate(PublicState& state) override;
 };
@@ -75,8 +75,8 @@ class ClockInfExpr : public ClockSupExpr {
 // opposite. Evaluation hands the constraint to PublicState::tightenDouble.
 class DoubleClockExpr : public Expression {
  public:
-  DoubleClockExpr(ObjectRef<Expression> clockI, ObjectRef<Expression> clockJ,
-                  ObjectRef<Expression> bound, bool strict, bool negated);
+  DoubleClockExpr(ObjectRef<Expression> firstClock, ObjectRef<Expression> secondClock,
+                  ObjectRef<Expression> limit, bool markedStrict, bool markedNegated);
 
   void accept(ExpressionVisitor& visitor) override;
   // x_j - x_i with the same bound, strictness and negation inverted.
@@ -94,7 +94,7 @@ class DoubleClockExpr : public Expression {
 // One raw constraint record handed to PublicState::constrainAll.
 class SimpleConstraintExpr : public Expression {
  public:
-  explicit SimpleConstraintExpr(dbm::ClockConstraint constraint);
+  explicit SimpleConstraintExpr(dbm::ClockConstraint clockConstraint);
 
   void accept(ExpressionVisitor& visitor) override;
   // {j, i, 1 - raw}: the complement.

@@ -40,9 +40,7 @@ void sizeClocks(ClockVector& clocks, const System& system) {
 
 }  // namespace
 
-ConcreteState::ConcreteState(System& system) : DiscreteState(system) {
-  sizeClocks(clocks, system);
-}
+ConcreteState::ConcreteState(System& owner) : DiscreteState(owner) { sizeClocks(clocks, owner); }
 
 ConcreteState::ConcreteState(const ConcreteState& other)
     : DiscreteState(other), instanceTable(other.instanceTable) {

@@ -59,7 +59,7 @@ class ConcreteState : public DiscreteState {
   static constexpr double kTolerance = 1e-14;
 
   // Every clock 0, no instance records.
-  explicit ConcreteState(System& system);
+  explicit ConcreteState(System& owner);
   // The discrete part and the clock values of other, clock vector sized from the System's current
   // clock lists (clocks other does not have are 0); shares other's instance records.
   ConcreteState(const ConcreteState& other);

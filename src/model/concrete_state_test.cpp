@@ -129,7 +129,7 @@ TEST(ConcreteState, GrowLocationsAddsNullSlots) {
 // and one clock c (initially 1.5); the first argument becomes the value of n.
 class FakeCompiler : public DynamicTemplateCompiler {
  public:
-  explicit FakeCompiler(System& system) : system(system) {}
+  explicit FakeCompiler(System& target) : system(target) {}
 
   ObjectRef<Process> compileDynamicTemplate(QELT::template_t& t,
                                             const std::vector<int32_t>&) override {

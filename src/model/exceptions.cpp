@@ -12,11 +12,11 @@ InitialStateUndefinedException::InitialStateUndefinedException()
     : std::runtime_error("The initial state is undefined") {}
 
 CannotEvaluateExpression::CannotEvaluateExpression(const std::string& message,
-                                                   QELT::position_t position)
-    : std::runtime_error(message), position(position) {}
+                                                   QELT::position_t sourcePosition)
+    : std::runtime_error(message), position(sourcePosition) {}
 
-CompileError::CompileError(const std::string& message, QELT::position_t position)
-    : std::runtime_error(message), position(position) {}
+CompileError::CompileError(const std::string& message, QELT::position_t sourcePosition)
+    : std::runtime_error(message), position(sourcePosition) {}
 
 KorvelException::KorvelException() noexcept : message{} {}
 
@@ -44,9 +44,7 @@ RuntimeException::RuntimeException(const char* format, ...) {
   va_end(args);
 }
 
-RuntimeException::RuntimeException(VerbatimText, const char* message) noexcept {
-  copyMessage(message);
-}
+RuntimeException::RuntimeException(VerbatimText, const char* text) noexcept { copyMessage(text); }
 
 InvalidOptionsException::InvalidOptionsException(const char* format, ...) {
   va_list args;
@@ -55,6 +53,5 @@ InvalidOptionsException::InvalidOptionsException(const char* format, ...) {
   va_end(args);
 }
 
-SuccessorException::SuccessorException(const char* state, const char* channel,
-                                       const char* message)
-    : RuntimeException(VerbatimText{}, message), stateText(state), channelText(channel) {}
+SuccessorException::SuccessorException(const char* state, const char* channel, const char* text)
+    : RuntimeException(VerbatimText{}, text), stateText(state), channelText(channel) {}

@@ -52,7 +52,7 @@ class InitialStateUndefinedException : public std::runtime_error {
 // without a source position carries the unset position.
 class CannotEvaluateExpression : public std::runtime_error {
  public:
-  CannotEvaluateExpression(const std::string& message, QELT::position_t position);
+  CannotEvaluateExpression(const std::string& message, QELT::position_t sourcePosition);
   QELT::position_t getPosition() const { return position; }
 
  private:
@@ -62,7 +62,7 @@ class CannotEvaluateExpression : public std::runtime_error {
 // A model construct cannot be compiled; carries the position of the offending expression or type.
 class CompileError : public std::runtime_error {
  public:
-  CompileError(const std::string& message, QELT::position_t position);
+  CompileError(const std::string& message, QELT::position_t sourcePosition);
   QELT::position_t getPosition() const { return position; }
 
  private:
@@ -101,7 +101,7 @@ class RuntimeException : public KorvelException {
  protected:
   struct VerbatimText {};
   // The message is taken as plain text, never as a format.
-  RuntimeException(VerbatimText, const char* message) noexcept;
+  RuntimeException(VerbatimText, const char* text) noexcept;
 };
 
 // Declared for bad options; nothing throws it.
@@ -114,7 +114,7 @@ class InvalidOptionsException : public KorvelException {
 // computed. Keeps its own copies of the source state (printed as text) and of the channel name.
 class SuccessorException : public RuntimeException {
  public:
-  SuccessorException(const char* state, const char* channel, const char* message);
+  SuccessorException(const char* state, const char* channel, const char* text);
 
   const std::string& state() const { return stateText; }
   const std::string& channel() const { return channelText; }

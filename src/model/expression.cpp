@@ -2,7 +2,8 @@
 
 #include "model/trivial_expressions.h"
 
-Expression::Expression(bool trivial, bool convex) : trivial(trivial), convex(convex) {}
+Expression::Expression(bool markedTrivial, bool markedConvex)
+    : trivial(markedTrivial), convex(markedConvex) {}
 
 Expression::~Expression() = default;
 

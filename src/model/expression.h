@@ -50,7 +50,7 @@ class Expression : public base::Object {
   const VariableSet& getWrites() const { return writes; }
 
  protected:
-  Expression(bool trivial, bool convex);
+  Expression(bool markedTrivial, bool markedConvex);
 
   bool trivial;
   bool convex;

@@ -39,14 +39,14 @@ bool ChannelSignature::nonEmpty() const {
   return false;
 }
 
-Location::Location(int32_t id, int32_t processIndex, int32_t number, std::string name,
-                   bool committed, bool urgent)
-    : id(id),
-      number(number),
-      committed(committed),
-      urgent(urgent),
-      name(std::move(name)),
-      processIndex(processIndex) {}
+Location::Location(int32_t locationId, int32_t ownerProcess, int32_t locationNumber,
+                   std::string locationName, bool markedCommitted, bool markedUrgent)
+    : id(locationId),
+      number(locationNumber),
+      committed(markedCommitted),
+      urgent(markedUrgent),
+      name(std::move(locationName)),
+      processIndex(ownerProcess) {}
 
 Location::~Location() = default;
 

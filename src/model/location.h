@@ -51,8 +51,8 @@ struct ClockRate {
 
 class Location : public ModelElement {
  public:
-  Location(int32_t id, int32_t processIndex, int32_t number, std::string name, bool committed,
-           bool urgent);
+  Location(int32_t locationId, int32_t ownerProcess, int32_t locationNumber,
+           std::string locationName, bool markedCommitted, bool markedUrgent);
   Location(Location&&) = default;
   ~Location() override;
 

@@ -8,7 +8,8 @@
 
 // --- MitlExpr ------------------------------------------------------------------------------------
 
-MitlExpr::MitlExpr(bool trivial, bool convex) : Expression(trivial, convex) {}
+MitlExpr::MitlExpr(bool markedTrivial, bool markedConvex)
+    : Expression(markedTrivial, markedConvex) {}
 
 MitlExpr::~MitlExpr() = default;
 
@@ -53,10 +54,11 @@ void printOrNull(std::ostream& out, const ObjectRef<MitlExpr>& formula) {
 
 // --- Atoms and constants -------------------------------------------------------------------------
 
-MitlAtom::MitlAtom(ObjectRef<Expression> predicate, QELT::expression_t source)
-    : MitlExpr(checkedPredicate(predicate).isTrivial(), checkedPredicate(predicate).isConvex()),
-      predicate(std::move(predicate)),
-      source(std::move(source)) {}
+MitlAtom::MitlAtom(ObjectRef<Expression> statePredicate, QELT::expression_t sourceExpression)
+    : MitlExpr(checkedPredicate(statePredicate).isTrivial(),
+               checkedPredicate(statePredicate).isConvex()),
+      predicate(std::move(statePredicate)),
+      source(std::move(sourceExpression)) {}
 
 void MitlAtom::collectAtoms(std::vector<ObjectRef<Expression>>& atoms) {
   atoms.push_back(predicate);
@@ -100,8 +102,8 @@ void MitlFalse::print(std::ostream& out) { out << "(false)"; }
 
 // --- Binary forms --------------------------------------------------------------------------------
 
-MitlBinary::MitlBinary(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right)
-    : MitlExpr(false, false), left(std::move(left)), right(std::move(right)) {}
+MitlBinary::MitlBinary(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand)
+    : MitlExpr(false, false), left(std::move(leftOperand)), right(std::move(rightOperand)) {}
 
 void MitlBinary::collectAtoms(std::vector<ObjectRef<Expression>>& atoms) {
   left->collectAtoms(atoms);
@@ -110,8 +112,8 @@ void MitlBinary::collectAtoms(std::vector<ObjectRef<Expression>>& atoms) {
 
 bool MitlBinary::containsNext() { return left->containsNext() || right->containsNext(); }
 
-MitlConj::MitlConj(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right)
-    : MitlBinary(std::move(left), std::move(right)) {}
+MitlConj::MitlConj(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand)
+    : MitlBinary(std::move(leftOperand), std::move(rightOperand)) {}
 
 void MitlConj::accept(MitlVisitor& visitor) {
   visitCounted(this, visitor, &MitlVisitor::visitMitlConj);
@@ -125,8 +127,8 @@ void MitlConj::print(std::ostream& out) {
   out << ")";
 }
 
-MitlDisj::MitlDisj(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right)
-    : MitlBinary(std::move(left), std::move(right)) {}
+MitlDisj::MitlDisj(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand)
+    : MitlBinary(std::move(leftOperand), std::move(rightOperand)) {}
 
 void MitlDisj::accept(MitlVisitor& visitor) {
   visitCounted(this, visitor, &MitlVisitor::visitMitlDisj);
@@ -140,7 +142,8 @@ void MitlDisj::print(std::ostream& out) {
   out << ")";
 }
 
-MitlNext::MitlNext(ObjectRef<MitlExpr> operand) : MitlExpr(false, false), operand(std::move(operand)) {}
+MitlNext::MitlNext(ObjectRef<MitlExpr> subformula)
+    : MitlExpr(false, false), operand(std::move(subformula)) {}
 
 void MitlNext::collectAtoms(std::vector<ObjectRef<Expression>>& atoms) {
   operand->collectAtoms(atoms);
@@ -158,9 +161,12 @@ void MitlNext::print(std::ostream& out) {
   out << ")";
 }
 
-MitlBounded::MitlBounded(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right, int32_t strict,
-                         double lower, double upper)
-    : MitlBinary(std::move(left), std::move(right)), lower(lower), upper(upper), strict(strict) {}
+MitlBounded::MitlBounded(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand,
+                         int32_t strictness, double lowerBound, double upperBound)
+    : MitlBinary(std::move(leftOperand), std::move(rightOperand)),
+      lower(lowerBound),
+      upper(upperBound),
+      strict(strictness) {}
 
 void MitlBounded::printBounded(std::ostream& out, const char* op) {
   out << "(";
@@ -171,9 +177,10 @@ void MitlBounded::printBounded(std::ostream& out, const char* op) {
   out << ")";
 }
 
-MitlUntil::MitlUntil(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right, int32_t strict,
-                     double lower, double upper)
-    : MitlBounded(std::move(left), std::move(right), strict, lower, upper) {}
+MitlUntil::MitlUntil(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand,
+                     int32_t strictness, double lowerBound, double upperBound)
+    : MitlBounded(std::move(leftOperand), std::move(rightOperand), strictness, lowerBound,
+                  upperBound) {}
 
 void MitlUntil::accept(MitlVisitor& visitor) {
   visitCounted(this, visitor, &MitlVisitor::visitMitlUntil);
@@ -181,9 +188,10 @@ void MitlUntil::accept(MitlVisitor& visitor) {
 
 void MitlUntil::print(std::ostream& out) { printBounded(out, "U["); }
 
-MitlRelease::MitlRelease(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right, int32_t strict,
-                         double lower, double upper)
-    : MitlBounded(std::move(left), std::move(right), strict, lower, upper) {}
+MitlRelease::MitlRelease(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand,
+                         int32_t strictness, double lowerBound, double upperBound)
+    : MitlBounded(std::move(leftOperand), std::move(rightOperand), strictness, lowerBound,
+                  upperBound) {}
 
 void MitlRelease::accept(MitlVisitor& visitor) {
   visitCounted(this, visitor, &MitlVisitor::visitMitlRelease);
@@ -193,12 +201,12 @@ void MitlRelease::print(std::ostream& out) { printBounded(out, "R["); }
 
 // --- Quantifiers ---------------------------------------------------------------------------------
 
-MitlQuantifier::MitlQuantifier(ObjectRef<Variable> variable, ObjectRef<MitlExpr> body,
-                               int32_t templateIndex)
+MitlQuantifier::MitlQuantifier(ObjectRef<Variable> boundVariable,
+                               ObjectRef<MitlExpr> quantifiedBody, int32_t rangeTemplate)
     : MitlExpr(false, false),
-      variable(std::move(variable)),
-      body(std::move(body)),
-      templateIndex(templateIndex) {}
+      variable(std::move(boundVariable)),
+      body(std::move(quantifiedBody)),
+      templateIndex(rangeTemplate) {}
 
 void MitlQuantifier::collectAtoms(std::vector<ObjectRef<Expression>>&) {}
 
@@ -219,9 +227,9 @@ void MitlQuantifier::printInstances(std::ostream& out, const char* separator) {
   out << "=";
 }
 
-MitlExists::MitlExists(ObjectRef<Variable> variable, ObjectRef<MitlExpr> body,
-                       int32_t templateIndex)
-    : MitlQuantifier(std::move(variable), std::move(body), templateIndex) {}
+MitlExists::MitlExists(ObjectRef<Variable> boundVariable, ObjectRef<MitlExpr> quantifiedBody,
+                       int32_t rangeTemplate)
+    : MitlQuantifier(std::move(boundVariable), std::move(quantifiedBody), rangeTemplate) {}
 
 bool MitlExists::isFalse() { return instantiated && instanceFormulas.empty(); }
 
@@ -231,9 +239,9 @@ void MitlExists::accept(MitlVisitor& visitor) {
 
 void MitlExists::print(std::ostream& out) { printInstances(out, "||"); }
 
-MitlForall::MitlForall(ObjectRef<Variable> variable, ObjectRef<MitlExpr> body,
-                       int32_t templateIndex)
-    : MitlQuantifier(std::move(variable), std::move(body), templateIndex) {}
+MitlForall::MitlForall(ObjectRef<Variable> boundVariable, ObjectRef<MitlExpr> quantifiedBody,
+                       int32_t rangeTemplate)
+    : MitlQuantifier(std::move(boundVariable), std::move(quantifiedBody), rangeTemplate) {}
 
 bool MitlForall::isTrue() { return instantiated && instanceFormulas.empty(); }
 

@@ -59,9 +59,9 @@ class MitlExpr : public Expression {
 // A state predicate, true in a state when its evaluation is not 0.
 class MitlAtom : public MitlExpr {
  public:
-  // `predicate` must not be null; `source` is the model expression it was compiled from, used only
-  // for printing.
-  MitlAtom(ObjectRef<Expression> predicate, QELT::expression_t source);
+  // `statePredicate` must not be null; `sourceExpression` is the model expression it was compiled
+  // from, used only for printing.
+  MitlAtom(ObjectRef<Expression> statePredicate, QELT::expression_t sourceExpression);
 
   using MitlExpr::accept;
   void collectAtoms(std::vector<ObjectRef<Expression>>& atoms) override;
@@ -111,7 +111,7 @@ class MitlBinary : public MitlExpr {
   const ObjectRef<MitlExpr>& getRight() const { return right; }
 
  protected:
-  MitlBinary(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right);
+  MitlBinary(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand);
 
   ObjectRef<MitlExpr> left;
   ObjectRef<MitlExpr> right;
@@ -119,7 +119,7 @@ class MitlBinary : public MitlExpr {
 
 class MitlConj : public MitlBinary {
  public:
-  MitlConj(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right);
+  MitlConj(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand);
 
   using MitlExpr::accept;
   void accept(MitlVisitor& visitor) override;
@@ -128,7 +128,7 @@ class MitlConj : public MitlBinary {
 
 class MitlDisj : public MitlBinary {
  public:
-  MitlDisj(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right);
+  MitlDisj(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand);
 
   using MitlExpr::accept;
   void accept(MitlVisitor& visitor) override;
@@ -138,7 +138,7 @@ class MitlDisj : public MitlBinary {
 // The operand must hold from the next observed state on.
 class MitlNext : public MitlExpr {
  public:
-  explicit MitlNext(ObjectRef<MitlExpr> operand);
+  explicit MitlNext(ObjectRef<MitlExpr> subformula);
 
   using MitlExpr::accept;
   void collectAtoms(std::vector<ObjectRef<Expression>>& atoms) override;
@@ -160,8 +160,8 @@ class MitlBounded : public MitlBinary {
   int32_t getStrict() const { return strict; }
 
  protected:
-  MitlBounded(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right, int32_t strict, double lower,
-              double upper);
+  MitlBounded(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand, int32_t strictness,
+              double lowerBound, double upperBound);
   void printBounded(std::ostream& out, const char* op);
 
   double lower;
@@ -173,8 +173,8 @@ class MitlBounded : public MitlBinary {
 // one, and left at every observed state before it.
 class MitlUntil : public MitlBounded {
  public:
-  MitlUntil(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right, int32_t strict, double lower,
-            double upper);
+  MitlUntil(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand, int32_t strictness,
+            double lowerBound, double upperBound);
 
   using MitlExpr::accept;
   void accept(MitlVisitor& visitor) override;
@@ -184,8 +184,8 @@ class MitlUntil : public MitlBounded {
 // The dual form of until, with the rewriting rules of smc/mitl_rewriting.h.
 class MitlRelease : public MitlBounded {
  public:
-  MitlRelease(ObjectRef<MitlExpr> left, ObjectRef<MitlExpr> right, int32_t strict, double lower,
-              double upper);
+  MitlRelease(ObjectRef<MitlExpr> leftOperand, ObjectRef<MitlExpr> rightOperand, int32_t strictness,
+              double lowerBound, double upperBound);
 
   using MitlExpr::accept;
   void accept(MitlVisitor& visitor) override;
@@ -214,7 +214,8 @@ class MitlQuantifier : public MitlExpr {
   std::vector<int32_t>& getInstanceIds() { return instanceIds; }
 
  protected:
-  MitlQuantifier(ObjectRef<Variable> variable, ObjectRef<MitlExpr> body, int32_t templateIndex);
+  MitlQuantifier(ObjectRef<Variable> boundVariable, ObjectRef<MitlExpr> quantifiedBody,
+                 int32_t rangeTemplate);
   void printInstances(std::ostream& out, const char* separator);
 
   ObjectRef<Variable> variable;
@@ -229,7 +230,8 @@ class MitlQuantifier : public MitlExpr {
 // formula left.
 class MitlExists : public MitlQuantifier {
  public:
-  MitlExists(ObjectRef<Variable> variable, ObjectRef<MitlExpr> body, int32_t templateIndex);
+  MitlExists(ObjectRef<Variable> boundVariable, ObjectRef<MitlExpr> quantifiedBody,
+             int32_t rangeTemplate);
 
   using MitlExpr::accept;
   bool isFalse() override;
@@ -241,7 +243,8 @@ class MitlExists : public MitlQuantifier {
 // left.
 class MitlForall : public MitlQuantifier {
  public:
-  MitlForall(ObjectRef<Variable> variable, ObjectRef<MitlExpr> body, int32_t templateIndex);
+  MitlForall(ObjectRef<Variable> boundVariable, ObjectRef<MitlExpr> quantifiedBody,
+             int32_t rangeTemplate);
 
   using MitlExpr::accept;
   bool isTrue() override;

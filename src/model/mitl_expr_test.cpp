@@ -140,6 +140,8 @@ TEST(MitlExpr, ContainsNextAndCollectAtomsWalkLeftFirst) {
 // Records which visit operation each node reaches and the reference count during the visit.
 class RecordingVisitor : public MitlVisitor {
  public:
+  virtual ~RecordingVisitor() = default;
+
   void visitMitlConj(const ObjectRef<MitlExpr>& n) override { record("conj", n); }
   void visitMitlDisj(const ObjectRef<MitlExpr>& n) override { record("disj", n); }
   void visitMitlUntil(const ObjectRef<MitlExpr>& n) override { record("until", n); }

@@ -21,7 +21,7 @@ namespace mitl_test {
 // A predicate computed by a function of the state; counts its evaluations.
 class Probe : public TrivialExpression {
  public:
-  explicit Probe(std::function<int32_t(PublicState&)> f) : f(std::move(f)) {}
+  explicit Probe(std::function<int32_t(PublicState&)> compute) : f(std::move(compute)) {}
   void accept(ExpressionVisitor&) override {}
   int32_t evaluate(PublicState& state) override {
     ++evaluations;

@@ -18,9 +18,9 @@ namespace model_test {
 // A trivial expression yielding `value`, with the given read and write sets.
 class FakeExpr : public TrivialExpression {
  public:
-  explicit FakeExpr(int32_t value, Expression::VariableSet readSet = {},
+  explicit FakeExpr(int32_t result, Expression::VariableSet readSet = {},
                     Expression::VariableSet writeSet = {})
-      : value(value) {
+      : value(result) {
     reads = std::move(readSet);
     writes = std::move(writeSet);
   }
@@ -61,19 +61,19 @@ class ProcessBuilder {
   // `kinds` marks location i committed ('c') or urgent ('u'); anything else is an ordinary one.
   // `number` is the process number the locations record when builders are interleaved; by default
   // the number the process will get if it is registered next.
-  ProcessBuilder(System& system, std::string name, std::vector<std::string> locationNames,
-                 bool dynamic = false, std::string kinds = "", int32_t number = -1)
-      : system(system), dynamic(dynamic), process(new Process(locationNames.size(), name)) {
-    processNumber = number >= 0 ? number
-                                : static_cast<int32_t>(dynamic ? system.getProcesses().size() +
-                                                                     system.getDynamicProcesses()
-                                                                         .size()
-                                                               : system.getProcesses().size());
+  ProcessBuilder(System& target, std::string name, std::vector<std::string> locationNames,
+                 bool isDynamic = false, std::string kinds = "", int32_t number = -1)
+      : system(target), dynamic(isDynamic), process(new Process(locationNames.size(), name)) {
+    processNumber = number >= 0
+                        ? number
+                        : static_cast<int32_t>(isDynamic ? target.getProcesses().size() +
+                                                               target.getDynamicProcesses().size()
+                                                         : target.getProcesses().size());
     for (size_t i = 0; i < locationNames.size(); ++i) {
       const char kind = i < kinds.size() ? kinds[i] : ' ';
-      Location* l = system.getLocationTable().add(processNumber, static_cast<int32_t>(i),
-                                                  locationNames[i], kind == 'c', kind == 'u',
-                                                  dynamic);
+      Location* l =
+          target.getLocationTable().add(processNumber, static_cast<int32_t>(i), locationNames[i],
+                                        kind == 'c', kind == 'u', isDynamic);
       process->setLocationAt(i, l);
     }
     process->initial = process->getLocations().empty() ? nullptr : process->getLocations()[0];

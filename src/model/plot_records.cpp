@@ -6,11 +6,11 @@
 
 const char kPlotLineEnd[] = "\\\n";
 
-PlotFormat::PlotFormat(std::ostream& out)
-    : out(out), flags(out.flags()), precision(out.precision()) {
-  out.unsetf(std::ios_base::floatfield);
-  out.unsetf(std::ios_base::showpoint | std::ios_base::showpos | std::ios_base::uppercase);
-  out.precision(6);
+PlotFormat::PlotFormat(std::ostream& stream)
+    : out(stream), flags(stream.flags()), precision(stream.precision()) {
+  stream.unsetf(std::ios_base::floatfield);
+  stream.unsetf(std::ios_base::showpoint | std::ios_base::showpos | std::ios_base::uppercase);
+  stream.precision(6);
 }
 
 PlotFormat::~PlotFormat() {

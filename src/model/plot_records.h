@@ -23,7 +23,7 @@
 // settings when it goes.
 class PlotFormat {
  public:
-  explicit PlotFormat(std::ostream& out);
+  explicit PlotFormat(std::ostream& stream);
   ~PlotFormat();
   PlotFormat(const PlotFormat&) = delete;
   PlotFormat& operator=(const PlotFormat&) = delete;

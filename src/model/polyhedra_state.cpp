@@ -3,8 +3,8 @@
 #include "model/exceptions.h"
 #include "model/system.h"
 
-PolyhedraState::PolyhedraState(System& system) : DiscreteState(system) {
-  polyhedron.init(system.getClockVariableIndices().size());
+PolyhedraState::PolyhedraState(System& owner) : DiscreteState(owner) {
+  polyhedron.init(owner.getClockVariableIndices().size());
 }
 
 PolyhedraState::~PolyhedraState() { polyhedron.release(); }
@@ -33,9 +33,9 @@ void PolyhedraState::setClock(uint32_t, double) {}
 void PolyhedraState::getClock(uint32_t, double&) {}
 
 void PolyhedraState::applyClockRates() {
-  System& system = *getSystem();
-  ClockRateBits bits(system.getClockVariableIndices().size());
-  if (system.computeClockRates(*this, bits.words())) {
+  System& owner = *getSystem();
+  ClockRateBits bits(owner.getClockVariableIndices().size());
+  if (owner.computeClockRates(*this, bits.words())) {
     polyhedron.delayStopped(bits.stopped());
   } else {
     polyhedron.delay();

@@ -22,7 +22,7 @@
 class PolyhedraState : public DiscreteState {
  public:
   // The discrete part for the System and an empty polyhedron over its ordinary clocks.
-  explicit PolyhedraState(System& system);
+  explicit PolyhedraState(System& owner);
   PolyhedraState(const PolyhedraState&) = delete;
   ~PolyhedraState() override;
 

@@ -8,11 +8,11 @@
 #include "model/location.h"
 #include "model/system.h"
 
-Process::Process(uint64_t locationCount, std::string name)
+Process::Process(uint64_t locationCount, std::string processName)
     : locations(locationCount, nullptr),
       outgoing(locationCount),
       incoming(locationCount),
-      name(std::move(name)) {}
+      name(std::move(processName)) {}
 
 Process::~Process() = default;
 

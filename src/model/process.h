@@ -33,7 +33,7 @@ class Process : public base::Object, public ModelElement {
   using EdgeList = std::vector<ObjectRef<Edge>>;
 
   // `locationCount` empty location slots and edge lists.
-  Process(uint64_t locationCount, std::string name);
+  Process(uint64_t locationCount, std::string processName);
   ~Process() override;
 
   void setLocationAt(uint64_t number, Location* location);

@@ -30,9 +30,9 @@ uint64_t bucketsFor(double span, double width) {
 
 }  // namespace
 
-SampleStatistics::SampleStatistics(bool realValued, uint64_t requestedBuckets,
-                                   const std::vector<double>& values, uint64_t totalRuns,
-                                   std::string label, double requestedWidth) {
+SampleStatistics::SampleStatistics(bool valuesAreReal, uint64_t requestedBuckets,
+                                   const std::vector<double>& values, uint64_t runCount,
+                                   std::string valueLabel, double requestedWidth) {
   if (values.empty()) return;
   minimum = maximum = sum = values.front();
   sumOfSquares = values.front() * values.front();
@@ -44,10 +44,10 @@ SampleStatistics::SampleStatistics(bool realValued, uint64_t requestedBuckets,
     sumOfSquares += v * v;
   }
   // A caller that reports fewer runs than values would make the count of values wrap.
-  runsWithoutValue = totalRuns > values.size() ? totalRuns - values.size() : 0;
+  runsWithoutValue = runCount > values.size() ? runCount - values.size() : 0;
   this->totalRuns = runsWithoutValue + values.size();
-  this->realValued = realValued;
-  this->label = std::move(label);
+  this->realValued = valuesAreReal;
+  this->label = std::move(valueLabel);
   chooseBuckets(requestedBuckets, requestedWidth, values.size());
   fillBuckets(values);
 }

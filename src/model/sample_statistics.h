@@ -23,8 +23,8 @@ class SampleStatistics {
   // Rebuilds the record from the values. A requested bucket count or width of 0 lets the record
   // choose. Throws RuntimeError when the requested width would need an unreasonable number of
   // buckets.
-  SampleStatistics(bool realValued, uint64_t requestedBuckets, const std::vector<double>& values,
-                   uint64_t totalRuns, std::string label, double requestedWidth);
+  SampleStatistics(bool valuesAreReal, uint64_t requestedBuckets, const std::vector<double>& values,
+                   uint64_t runCount, std::string valueLabel, double requestedWidth);
 
   // Half the width of the two-sided confidence interval of the mean at level 1 - alpha (Student's
   // t). Needs at least two values; Boost.Math raises std::domain_error otherwise, and

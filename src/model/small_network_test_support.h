@@ -34,8 +34,9 @@ inline ObjectRef<Expression> clockGuard(uint32_t i, uint32_t j, int32_t b, bool 
 // Integer cell dst := integer cell src, read through the read-only cells as compiled code does.
 class AssignCell : public TrivialExpression {
  public:
-  AssignCell(uint32_t dst, uint32_t src, std::string* log = nullptr, char mark = ' ')
-      : dst(dst), src(src), log(log), mark(mark) {}
+  AssignCell(uint32_t targetCell, uint32_t sourceCell, std::string* evaluationLog = nullptr,
+             char logMark = ' ')
+      : dst(targetCell), src(sourceCell), log(evaluationLog), mark(logMark) {}
   void accept(ExpressionVisitor&) override {}
   int32_t evaluate(PublicState& state) override {
     if (log != nullptr) *log += mark;
@@ -59,7 +60,7 @@ inline ObjectRef<Expression> assign(uint32_t dst, uint32_t src, std::string* log
 // Resets a clock to a value.
 class ResetClock : public TrivialExpression {
  public:
-  ResetClock(uint32_t clock, int32_t value) : clock(clock), value(value) {}
+  ResetClock(uint32_t clockIndex, int32_t resetValue) : clock(clockIndex), value(resetValue) {}
   void accept(ExpressionVisitor&) override {}
   int32_t evaluate(PublicState& state) override {
     state.resetClock(clock, value);

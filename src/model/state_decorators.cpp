@@ -71,12 +71,12 @@ ConcreteState* ConstStateDecorator::asConcrete() { return nullptr; }
 
 // --- SimulatingStateDecorator --------------------------------------------------------------------
 
-SimulatingStateDecorator::SimulatingStateDecorator(PublicState& state, int32_t* intCells,
-                                                   uint64_t integerCount, int32_t* metaCells,
+SimulatingStateDecorator::SimulatingStateDecorator(PublicState& state, int32_t* integerCopy,
+                                                   uint64_t integerCount, int32_t* metaCopy,
                                                    uint64_t metaCount)
-    : ConstStateDecorator(state), intCells(intCells), metaCells(metaCells) {
-  copyCells(intCells, state.integers(), integerCount);
-  copyCells(metaCells, state.metas(), metaCount);
+    : ConstStateDecorator(state), intCells(integerCopy), metaCells(metaCopy) {
+  copyCells(integerCopy, state.integers(), integerCount);
+  copyCells(metaCopy, state.metas(), metaCount);
 }
 
 int32_t* SimulatingStateDecorator::integers() { return intCells; }
@@ -85,9 +85,9 @@ int32_t* SimulatingStateDecorator::metas() { return metaCells; }
 
 // --- StepBackRecorder ----------------------------------------------------------------------------
 
-StepBackRecorder::StepBackRecorder(PublicState& state, int32_t* intCells, uint64_t integerCount,
-                                   int32_t* metaCells, uint64_t metaCount)
-    : SimulatingStateDecorator(state, intCells, integerCount, metaCells, metaCount) {}
+StepBackRecorder::StepBackRecorder(PublicState& state, int32_t* integerCopy, uint64_t integerCount,
+                                   int32_t* metaCopy, uint64_t metaCount)
+    : SimulatingStateDecorator(state, integerCopy, integerCount, metaCopy, metaCount) {}
 
 bool StepBackRecorder::constrainAll(const dbm::ClockConstraint* records, uint64_t count) {
   constraints.insert(constraints.end(), records, records + count);

@@ -83,8 +83,8 @@ class ConstStateDecorator : public PublicState {
 // alive; the constructor copies the wrapped state's cells into them.
 class SimulatingStateDecorator : public ConstStateDecorator {
  public:
-  SimulatingStateDecorator(PublicState& state, int32_t* intCells, uint64_t integerCount,
-                           int32_t* metaCells, uint64_t metaCount);
+  SimulatingStateDecorator(PublicState& state, int32_t* integerCopy, uint64_t integerCount,
+                           int32_t* metaCopy, uint64_t metaCount);
 
   int32_t* integers() override;
   const int32_t* integers() const override;
@@ -102,8 +102,8 @@ class StepBackRecorder : public SimulatingStateDecorator {
  public:
   using Reset = std::pair<int32_t, int32_t>;
 
-  StepBackRecorder(PublicState& state, int32_t* intCells, uint64_t integerCount, int32_t* metaCells,
-                   uint64_t metaCount);
+  StepBackRecorder(PublicState& state, int32_t* integerCopy, uint64_t integerCount,
+                   int32_t* metaCopy, uint64_t metaCount);
 
   // Appends every record and accepts them.
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;

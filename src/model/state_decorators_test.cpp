@@ -17,8 +17,8 @@ using model_test::TestState;
 // target := source, as a compiled update does it: evaluate the source, then write the variable.
 class Assign : public TrivialExpression {
  public:
-  Assign(ObjectRef<Variable> target, ObjectRef<Expression> source)
-      : target(std::move(target)), source(std::move(source)) {}
+  Assign(ObjectRef<Variable> assigned, ObjectRef<Expression> valueSource)
+      : target(std::move(assigned)), source(std::move(valueSource)) {}
   void accept(ExpressionVisitor&) override {}
   int32_t evaluate(PublicState& state) override {
     target->setValue(state, source->evaluate(state));

@@ -35,7 +35,7 @@ void noOpStateHook(SymbolicState*) {}
 
 // --- Construction and the pool -------------------------------------------------------------------
 
-SymbolicState::SymbolicState(System& system) : DiscreteState(system), zone(zoneDimension(system)) {}
+SymbolicState::SymbolicState(System& owner) : DiscreteState(owner), zone(zoneDimension(owner)) {}
 
 SymbolicState::~SymbolicState() = default;
 
@@ -138,14 +138,14 @@ int32_t SymbolicState::relation(const SymbolicState& other) const {
 }
 
 void SymbolicState::applyClockRates() {
-  System& system = *getSystem();
-  if (!system.hasStopWatches) {
+  System& owner = *getSystem();
+  if (!owner.hasStopWatches) {
     zone.delay();
     return;
   }
-  ClockRateBits bits(system.getClockVariableIndices().size());
-  if (system.computeClockRates(*this, bits.words())) {
-    system.stopwatchUsed = true;
+  ClockRateBits bits(owner.getClockVariableIndices().size());
+  if (owner.computeClockRates(*this, bits.words())) {
+    owner.stopwatchUsed = true;
     zone.delayStopped(bits.stopped());
   } else {
     zone.delay();

@@ -94,7 +94,7 @@ class SymbolicState : public DiscreteState {
   friend class System;
 
   // A state for the System with an empty zone of the System's clock dimension.
-  explicit SymbolicState(System& system);
+  explicit SymbolicState(System& owner);
   ~SymbolicState() override;
 
   void writeZoneEntries(std::ostream& out, bool minimal) const;

@@ -58,12 +58,12 @@ void SymbolicState::print(std::ostream& out, const uint8_t* mask) {
 }
 
 void SymbolicState::printConstraints(std::ostream& out) const {
-  const System& system = *const_cast<SymbolicState*>(this)->getSystem();
+  const System& owner = *const_cast<SymbolicState*>(this)->getSystem();
   const bool several = zone.size() > 1;
   for (const dbm::MemberNode* m = zone.first(); m != nullptr; m = m->next) {
     if (m != zone.first()) out << " or ";
     if (several) out << '(';
-    printMember(out, system, m->dbm);
+    printMember(out, owner, m->dbm);
     if (several) out << ')';
   }
 }
@@ -96,7 +96,7 @@ void SymbolicState::writeZoneEntries(std::ostream& out, bool minimal) const {
 
 void SymbolicState::writeProtocol(std::ostream& out, bool minimal) const {
   SymbolicState& self = const_cast<SymbolicState&>(*this);
-  const System& system = *self.getSystem();
+  const System& owner = *self.getSystem();
   for (uint64_t p = 0; p < getProcessCount(); ++p) {
     const Location* location = locationVector()[p];
     if (location == nullptr) throw Bug("SymbolicState::writeProtocol: a process has no location");
@@ -104,12 +104,12 @@ void SymbolicState::writeProtocol(std::ostream& out, bool minimal) const {
   }
   out << "\n.\n";
   writeZoneEntries(out, minimal);
-  for (uint64_t index : system.getIntegerVariableIndices()) {
-    Variable* variable = system.getVariable(index);
+  for (uint64_t index : owner.getIntegerVariableIndices()) {
+    Variable* variable = owner.getVariable(index);
     if (variable != nullptr) out << variable->getValue(self) << ' ';
   }
-  for (uint64_t index : system.getMetaVariableIndices()) {
-    Variable* variable = system.getVariable(index);
+  for (uint64_t index : owner.getMetaVariableIndices()) {
+    Variable* variable = owner.getVariable(index);
     if (variable == nullptr || variable->getName().rfind('#', 0) == 0) continue;
     out << variable->getValue(self) << ' ';
   }

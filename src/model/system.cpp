@@ -270,10 +270,10 @@ uint64_t System::clockCount() const {
   return clockVariableIndices.size() + dynamicClockVariableIndices.size();
 }
 
-SystemClockAccessor::SystemClockAccessor(const System& system, PublicState& state)
-    : system(&system), clockTable(system.clockCount(), -1) {
+SystemClockAccessor::SystemClockAccessor(const System& clockOwner, PublicState& state)
+    : system(&clockOwner), clockTable(clockOwner.clockCount(), -1) {
   for (uint64_t i = 0; i < clockTable.size(); ++i) {
-    Variable* clock = system.clockVariable(static_cast<uint32_t>(i));
+    Variable* clock = clockOwner.clockVariable(static_cast<uint32_t>(i));
     const int32_t index = clock != nullptr ? clock->getValue(state) : -1;
     if (index >= 0) clockTable[i] = index;
   }

@@ -354,7 +354,7 @@ class System : public base::Object, public ModelElement {
 // index of the i-th clock variable (ordinary clocks, then dynamic ones).
 class SystemClockAccessor : public dbm::ClockAccessor {
  public:
-  SystemClockAccessor(const System& system, PublicState& state);
+  SystemClockAccessor(const System& clockOwner, PublicState& state);
   // The name of the clock variable at position clockTable[clock]; empty for an unknown clock.
   std::string getClockName(uint32_t clock) const override;
 

@@ -18,7 +18,7 @@ void unite(Expression::VariableSet& into, const Expression::VariableSet& from) {
 
 }  // namespace
 
-Constant::Constant(int32_t value) : value(value) {}
+Constant::Constant(int32_t constantValue) : value(constantValue) {}
 
 void Constant::accept(ExpressionVisitor& visitor) { visitor.visitConstant(*this); }
 
@@ -26,7 +26,7 @@ int32_t Constant::evaluate(PublicState&) { return value; }
 
 bool Constant::isConstant() { return true; }
 
-DoubleConstant::DoubleConstant(double value) : value(value) {}
+DoubleConstant::DoubleConstant(double constantValue) : value(constantValue) {}
 
 void DoubleConstant::accept(ExpressionVisitor&) {}
 
@@ -37,7 +37,8 @@ int32_t DoubleConstant::evaluate(PublicState& state) {
 
 bool DoubleConstant::isConstant() { return true; }
 
-NotExpression::NotExpression(ObjectRef<Expression> operand) : operand(std::move(operand)) {
+NotExpression::NotExpression(ObjectRef<Expression> negatedOperand)
+    : operand(std::move(negatedOperand)) {
   reads = this->operand->getReads();
   writes = this->operand->getWrites();
   requireTrivial(*this->operand, "NotExpression used with non-trivial expression.");
@@ -54,8 +55,9 @@ int32_t NotExpression::evaluate(PublicState& state) {
   return operand->evaluate(state) == 0 ? 1 : 0;
 }
 
-CommaExpression::CommaExpression(ObjectRef<Expression> first, ObjectRef<Expression> second)
-    : first(std::move(first)), second(std::move(second)) {
+CommaExpression::CommaExpression(ObjectRef<Expression> firstOperand,
+                                 ObjectRef<Expression> secondOperand)
+    : first(std::move(firstOperand)), second(std::move(secondOperand)) {
   for (const Expression* operand : {this->first.get(), this->second.get()}) {
     unite(reads, operand->getReads());
     unite(writes, operand->getWrites());
@@ -76,8 +78,8 @@ int32_t CommaExpression::evaluate(PublicState& state) {
   return second->evaluate(state);
 }
 
-Product::Product(ObjectRef<Expression> left, ObjectRef<Expression> right)
-    : left(std::move(left)), right(std::move(right)) {
+Product::Product(ObjectRef<Expression> leftFactor, ObjectRef<Expression> rightFactor)
+    : left(std::move(leftFactor)), right(std::move(rightFactor)) {
   for (const Expression* operand : {this->left.get(), this->right.get()}) {
     unite(reads, operand->getReads());
     unite(writes, operand->getWrites());
@@ -100,7 +102,7 @@ int32_t Product::evaluate(PublicState& state) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-IncrementVariable::IncrementVariable(Variable* variable) : variable(variable) {}
+IncrementVariable::IncrementVariable(Variable* counter) : variable(counter) {}
 
 void IncrementVariable::accept(ExpressionVisitor&) {}
 
@@ -109,13 +111,13 @@ int32_t IncrementVariable::evaluate(PublicState& state) {
   return 0;
 }
 
-ForeachExpr::ForeachExpr(ObjectRef<Expression> body, Variable* variable, int32_t templateNumber,
-                         std::string text)
+ForeachExpr::ForeachExpr(ObjectRef<Expression> loopBody, Variable* loopVariable,
+                         int32_t rangeTemplate, std::string sourceText)
     : Expression(false, false),
-      text(std::move(text)),
-      variable(variable),
-      templateNumber(templateNumber),
-      body(std::move(body)) {}
+      text(std::move(sourceText)),
+      variable(loopVariable),
+      templateNumber(rangeTemplate),
+      body(std::move(loopBody)) {}
 
 void ForeachExpr::accept(ExpressionVisitor&) {}
 

@@ -20,7 +20,7 @@ class Variable;
 
 class Constant : public TrivialExpression {
  public:
-  explicit Constant(int32_t value);
+  explicit Constant(int32_t constantValue);
 
   void accept(ExpressionVisitor& visitor) override;
   int32_t evaluate(PublicState& state) override;
@@ -34,7 +34,7 @@ class Constant : public TrivialExpression {
 // Evaluation stores the value in the state's doubleResult and yields 0. Not visited.
 class DoubleConstant : public TrivialExpression {
  public:
-  explicit DoubleConstant(double value);
+  explicit DoubleConstant(double constantValue);
 
   void accept(ExpressionVisitor& visitor) override;
   int32_t evaluate(PublicState& state) override;
@@ -49,7 +49,7 @@ class DoubleConstant : public TrivialExpression {
 class NotExpression : public TrivialExpression {
  public:
   // Throws Bug when the operand is not trivial.
-  explicit NotExpression(ObjectRef<Expression> operand);
+  explicit NotExpression(ObjectRef<Expression> negatedOperand);
 
   void accept(ExpressionVisitor& visitor) override;
   ObjectRef<Expression> negate() override;
@@ -64,7 +64,7 @@ class NotExpression : public TrivialExpression {
 class CommaExpression : public TrivialExpression {
  public:
   // Throws Bug when an operand is not trivial.
-  CommaExpression(ObjectRef<Expression> first, ObjectRef<Expression> second);
+  CommaExpression(ObjectRef<Expression> firstOperand, ObjectRef<Expression> secondOperand);
 
   void accept(ExpressionVisitor& visitor) override;
   int32_t evaluate(PublicState& state) override;
@@ -78,7 +78,7 @@ class CommaExpression : public TrivialExpression {
 class Product : public TrivialExpression {
  public:
   // Throws Bug when an operand is not trivial.
-  Product(ObjectRef<Expression> left, ObjectRef<Expression> right);
+  Product(ObjectRef<Expression> leftFactor, ObjectRef<Expression> rightFactor);
 
   void accept(ExpressionVisitor& visitor) override;
   int32_t evaluate(PublicState& state) override;
@@ -92,7 +92,7 @@ class Product : public TrivialExpression {
 // variable; this expression only points to it.
 class IncrementVariable : public TrivialExpression {
  public:
-  explicit IncrementVariable(Variable* variable);
+  explicit IncrementVariable(Variable* counter);
 
   void accept(ExpressionVisitor& visitor) override;
   int32_t evaluate(PublicState& state) override;
@@ -107,8 +107,8 @@ class IncrementVariable : public TrivialExpression {
 // yields 1. Negation yields the expression itself; nothing is visited.
 class ForeachExpr : public Expression {
  public:
-  ForeachExpr(ObjectRef<Expression> body, Variable* variable, int32_t templateNumber,
-              std::string text);
+  ForeachExpr(ObjectRef<Expression> loopBody, Variable* loopVariable, int32_t rangeTemplate,
+              std::string sourceText);
 
   void accept(ExpressionVisitor& visitor) override;
   ObjectRef<Expression> negate() override;

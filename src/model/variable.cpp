@@ -63,13 +63,13 @@ int32_t wrappingAdd(int32_t a, int32_t b) {
 
 // --- Variable ------------------------------------------------------------------------------------
 
-Variable::Variable(bool isConstant, int32_t initialValue, int32_t lower, int32_t upper,
-                   std::string name)
+Variable::Variable(bool isConstant, int32_t startValue, int32_t lowerBound, int32_t upperBound,
+                   std::string variableName)
     : constant(isConstant),
-      initialValue(initialValue),
-      lower(lower),
-      upper(upper),
-      name(std::move(name)) {}
+      initialValue(startValue),
+      lower(lowerBound),
+      upper(upperBound),
+      name(std::move(variableName)) {}
 
 Variable::~Variable() = default;
 
@@ -120,8 +120,8 @@ std::ostream& operator<<(std::ostream& out, Variable& variable) {
 
 // --- Constants -----------------------------------------------------------------------------------
 
-ConstantVariable::ConstantVariable(int32_t value, bool dynamic)
-    : Variable(!dynamic, value, value, value, "") {}
+ConstantVariable::ConstantVariable(int32_t value, bool inDynamicProcess)
+    : Variable(!inDynamicProcess, value, value, value, "") {}
 
 void ConstantVariable::describe(std::ostream& out) { out << id << ":const:" << initialValue; }
 
@@ -131,7 +131,8 @@ void ConstantVariable::initialise(PublicState&, int32_t value) {
   upper = value;
 }
 
-ConstantFPVariable::ConstantFPVariable(double value) : Variable(true, 0, 0, 0, ""), value(value) {}
+ConstantFPVariable::ConstantFPVariable(double constantValue)
+    : Variable(true, 0, 0, 0, ""), value(constantValue) {}
 
 double ConstantFPVariable::getDouble(PublicState&) { return value; }
 
@@ -144,10 +145,10 @@ void ConstantFPVariable::initialiseDouble(PublicState&, double newValue) { value
 
 // --- Clocks --------------------------------------------------------------------------------------
 
-ClockVariable::ClockVariable(std::string name, uint32_t clockIndex, double initialClockValue)
-    : Variable(true, 0, 0, 1073741823, std::move(name)),
-      clockIndex(clockIndex),
-      initialClockValue(initialClockValue) {}
+ClockVariable::ClockVariable(std::string variableName, uint32_t clockNumber, double startValue)
+    : Variable(true, 0, 0, 1073741823, std::move(variableName)),
+      clockIndex(clockNumber),
+      initialClockValue(startValue) {}
 
 int32_t ClockVariable::getValue(PublicState&) { return static_cast<int32_t>(clockIndex); }
 
@@ -174,9 +175,10 @@ void ClockVariable::describe(std::ostream& out) {
 
 // --- Integer and meta cells ----------------------------------------------------------------------
 
-StateVariable::StateVariable(int32_t initialValue, int32_t lower, int32_t upper, std::string name,
-                             uint64_t index)
-    : Variable(false, initialValue, lower, upper, std::move(name)), index(index) {}
+StateVariable::StateVariable(int32_t startValue, int32_t lowerBound, int32_t upperBound,
+                             std::string variableName, uint64_t cellIndex)
+    : Variable(false, startValue, lowerBound, upperBound, std::move(variableName)),
+      index(cellIndex) {}
 
 int32_t StateVariable::getValue(PublicState& state) {
   return readOnlyIntegerCells(std::as_const(state))[index];
@@ -193,9 +195,10 @@ void StateVariable::describe(std::ostream& out) {
       << name;
 }
 
-StateMetaVariable::StateMetaVariable(int32_t initialValue, int32_t lower, int32_t upper,
-                                     std::string name, uint64_t index)
-    : Variable(false, initialValue, lower, upper, std::move(name)), index(index) {}
+StateMetaVariable::StateMetaVariable(int32_t startValue, int32_t lowerBound, int32_t upperBound,
+                                     std::string variableName, uint64_t cellIndex)
+    : Variable(false, startValue, lowerBound, upperBound, std::move(variableName)),
+      index(cellIndex) {}
 
 int32_t StateMetaVariable::getValue(PublicState& state) { return metaCells(state)[index]; }
 
@@ -224,11 +227,11 @@ void writeBit(int32_t& cell, uint32_t mask, int32_t value) {
 
 }  // namespace
 
-StateBitVariable::StateBitVariable(std::string name, uint32_t bitPosition, int32_t initialBit,
-                                   uint64_t index)
-    : Variable(false, initialBit, 0, 1, std::move(name)),
+StateBitVariable::StateBitVariable(std::string variableName, uint32_t bitPosition,
+                                   int32_t initialBit, uint64_t cellIndex)
+    : Variable(false, initialBit, 0, 1, std::move(variableName)),
       mask(bitMask(bitPosition)),
-      index(index) {}
+      index(cellIndex) {}
 
 int32_t StateBitVariable::getValue(PublicState& state) {
   return (static_cast<uint32_t>(integerCells(state)[index]) & mask) != 0 ? 1 : 0;
@@ -243,11 +246,11 @@ void StateBitVariable::describe(std::ostream& out) {
   out << id << ":var:0:1:" << initialValue << ":" << index << ":" << name;
 }
 
-StateMetaBitVariable::StateMetaBitVariable(std::string name, uint32_t bitPosition,
-                                           int32_t initialBit, uint64_t index)
-    : Variable(false, initialBit, 0, 1, std::move(name)),
+StateMetaBitVariable::StateMetaBitVariable(std::string variableName, uint32_t bitPosition,
+                                           int32_t initialBit, uint64_t cellIndex)
+    : Variable(false, initialBit, 0, 1, std::move(variableName)),
       mask(bitMask(bitPosition)),
-      index(index) {}
+      index(cellIndex) {}
 
 int32_t StateMetaBitVariable::getValue(PublicState& state) {
   return (static_cast<uint32_t>(metaCells(state)[index]) & mask) != 0 ? 1 : 0;
@@ -264,8 +267,10 @@ void StateMetaBitVariable::describe(std::ostream& out) {
 
 // --- Floating-point cells ------------------------------------------------------------------------
 
-FPVariable::FPVariable(std::string name, uint64_t index, double initialDouble)
-    : Variable(false, 0, 0, 0, std::move(name)), index(index), initialDouble(initialDouble) {}
+FPVariable::FPVariable(std::string variableName, uint64_t cellIndex, double startValue)
+    : Variable(false, 0, 0, 0, std::move(variableName)),
+      index(cellIndex),
+      initialDouble(startValue) {}
 
 int32_t FPVariable::getValue(PublicState& state) { return truncateToInt32(getDouble(state)); }
 
@@ -291,8 +296,11 @@ void FPVariable::describe(std::ostream& out) {
 
 // --- Locations as conditions ---------------------------------------------------------------------
 
-LocationVariable::LocationVariable(std::string name, uint64_t process, Location* location)
-    : Variable(false, 0, 0, 1, std::move(name)), process(process), location(location) {}
+LocationVariable::LocationVariable(std::string variableName, uint64_t processIndex,
+                                   Location* watchedLocation)
+    : Variable(false, 0, 0, 1, std::move(variableName)),
+      process(processIndex),
+      location(watchedLocation) {}
 
 int32_t LocationVariable::getValue(PublicState& state) {
   return state.getLocation(static_cast<uint32_t>(process)) == location ? 1 : 0;
@@ -310,9 +318,10 @@ void LocationVariable::describe(std::ostream& out) {
 
 // --- System-wide values --------------------------------------------------------------------------
 
-SystemMetaVariable::SystemMetaVariable(int32_t initialValue, int32_t lower, int32_t upper,
-                                       std::string name)
-    : Variable(false, initialValue, lower, upper, std::move(name)), currentValue(lower) {}
+SystemMetaVariable::SystemMetaVariable(int32_t startValue, int32_t lowerBound, int32_t upperBound,
+                                       std::string variableName)
+    : Variable(false, startValue, lowerBound, upperBound, std::move(variableName)),
+      currentValue(lowerBound) {}
 
 int32_t SystemMetaVariable::getValue(PublicState&) { return currentValue; }
 
@@ -326,8 +335,8 @@ void SystemMetaVariable::describe(std::ostream& out) {
   out << id << ":sys_meta:" << lower << ":" << upper << ":" << name;
 }
 
-SystemMetaFPVariable::SystemMetaFPVariable(std::string name, double value)
-    : Variable(false, 0, 0, 0, std::move(name)), value(value) {}
+SystemMetaFPVariable::SystemMetaFPVariable(std::string variableName, double startValue)
+    : Variable(false, 0, 0, 0, std::move(variableName)), value(startValue) {}
 
 int32_t SystemMetaFPVariable::getValue(PublicState&) { return truncateToInt32(value); }
 

@@ -23,7 +23,8 @@
 
 class Variable : public TrivialExpression {
  public:
-  Variable(bool isConstant, int32_t initialValue, int32_t lower, int32_t upper, std::string name);
+  Variable(bool isConstant, int32_t startValue, int32_t lowerBound, int32_t upperBound,
+           std::string variableName);
   ~Variable() override;
 
   // Variables are not visited.
@@ -72,7 +73,7 @@ std::ostream& operator<<(std::ostream& out, Variable& variable);
 // An integer constant. Made for a dynamic process it does not count as constant.
 class ConstantVariable : public Variable {
  public:
-  ConstantVariable(int32_t value, bool dynamic);
+  ConstantVariable(int32_t value, bool inDynamicProcess);
   void describe(std::ostream& out) override;
   // Sets the value and the range to `value`.
   void initialise(PublicState& state, int32_t value) override;
@@ -80,7 +81,7 @@ class ConstantVariable : public Variable {
 
 class ConstantFPVariable : public Variable {
  public:
-  explicit ConstantFPVariable(double value);
+  explicit ConstantFPVariable(double constantValue);
   double getDouble(PublicState& state) override;
   void describe(std::ostream& out) override;
   void initialiseDouble(PublicState& state, double value) override;
@@ -93,7 +94,7 @@ class ConstantFPVariable : public Variable {
 // its real value is read and written through the state's clock operations.
 class ClockVariable : public Variable {
  public:
-  ClockVariable(std::string name, uint32_t clockIndex, double initialClockValue);
+  ClockVariable(std::string variableName, uint32_t clockNumber, double startValue);
   int32_t getValue(PublicState& state) override;
   double getDouble(PublicState& state) override;
   // A negative value is refused; otherwise the clock is reset to it.
@@ -113,8 +114,8 @@ class ClockVariable : public Variable {
 // through the mutable ones.
 class StateVariable : public Variable {
  public:
-  StateVariable(int32_t initialValue, int32_t lower, int32_t upper, std::string name,
-                uint64_t index);
+  StateVariable(int32_t startValue, int32_t lowerBound, int32_t upperBound,
+                std::string variableName, uint64_t cellIndex);
   int32_t getValue(PublicState& state) override;
   bool setValue(PublicState& state, int32_t value) override;
   void describe(std::ostream& out) override;
@@ -127,8 +128,8 @@ class StateVariable : public Variable {
 // A bounded integer in the state's meta cell `index`.
 class StateMetaVariable : public Variable {
  public:
-  StateMetaVariable(int32_t initialValue, int32_t lower, int32_t upper, std::string name,
-                    uint64_t index);
+  StateMetaVariable(int32_t startValue, int32_t lowerBound, int32_t upperBound,
+                    std::string variableName, uint64_t cellIndex);
   int32_t getValue(PublicState& state) override;
   bool setValue(PublicState& state, int32_t value) override;
   void describe(std::ostream& out) override;
@@ -142,7 +143,8 @@ class StateMetaVariable : public Variable {
 // through the mutable cells, so within a simultaneous assignment it reads its new value.
 class StateBitVariable : public Variable {
  public:
-  StateBitVariable(std::string name, uint32_t bitPosition, int32_t initialBit, uint64_t index);
+  StateBitVariable(std::string variableName, uint32_t bitPosition, int32_t initialBit,
+                   uint64_t cellIndex);
   int32_t getValue(PublicState& state) override;
   // Any non-zero value sets the bit, 0 clears it.
   bool setValue(PublicState& state, int32_t value) override;
@@ -157,7 +159,8 @@ class StateBitVariable : public Variable {
 // A boolean packed as one bit of meta cell `index`.
 class StateMetaBitVariable : public Variable {
  public:
-  StateMetaBitVariable(std::string name, uint32_t bitPosition, int32_t initialBit, uint64_t index);
+  StateMetaBitVariable(std::string variableName, uint32_t bitPosition, int32_t initialBit,
+                       uint64_t cellIndex);
   int32_t getValue(PublicState& state) override;
   bool setValue(PublicState& state, int32_t value) override;
   void describe(std::ostream& out) override;
@@ -172,7 +175,7 @@ class StateMetaBitVariable : public Variable {
 // truncated toward zero.
 class FPVariable : public Variable {
  public:
-  FPVariable(std::string name, uint64_t index, double initialDouble);
+  FPVariable(std::string variableName, uint64_t cellIndex, double startValue);
   int32_t getValue(PublicState& state) override;
   double getDouble(PublicState& state) override;
   bool setValue(PublicState& state, int32_t value) override;
@@ -191,7 +194,7 @@ class Location;
 // True in a state where process `process` is in `location`: a location used as a condition.
 class LocationVariable : public Variable {
  public:
-  LocationVariable(std::string name, uint64_t process, Location* location);
+  LocationVariable(std::string variableName, uint64_t processIndex, Location* watchedLocation);
   int32_t getValue(PublicState& state) override;
   void describe(std::ostream& out) override;
   uint64_t getProcess() const { return process; }
@@ -206,7 +209,8 @@ class LocationVariable : public Variable {
 // bound.
 class SystemMetaVariable : public Variable {
  public:
-  SystemMetaVariable(int32_t initialValue, int32_t lower, int32_t upper, std::string name);
+  SystemMetaVariable(int32_t startValue, int32_t lowerBound, int32_t upperBound,
+                     std::string variableName);
   int32_t getValue(PublicState& state) override;
   bool setValue(PublicState& state, int32_t value) override;
   void describe(std::ostream& out) override;
@@ -218,7 +222,7 @@ class SystemMetaVariable : public Variable {
 // A system-wide floating-point value kept in the variable.
 class SystemMetaFPVariable : public Variable {
  public:
-  SystemMetaFPVariable(std::string name, double value);
+  SystemMetaFPVariable(std::string variableName, double startValue);
   int32_t getValue(PublicState& state) override;
   double getDouble(PublicState& state) override;
   bool setValue(PublicState& state, int32_t value) override;
