@@ -1,8 +1,8 @@
 #include "compiler/compiler.h"
 
-Compiler::Compiler(QELT::TimedAutomataSystem* parsed)
+Compiler::Compiler(QELT::TimedAutomataSystem* model)
     : scalarsets([this](const QELT::expression_t& bound) { return evaluate(bound); }),
-      parsed(parsed),
+      parsed(model),
       system(new System),
       program(new Program(*system)),
       analyser(new ExpressionAnalyser(this)),

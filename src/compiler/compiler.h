@@ -62,9 +62,9 @@ class Compiler : public base::Object,
                  public QELT::StatementVisitor,
                  public DynamicTemplateCompiler {
  public:
-  // Creates the empty System, its Program and the root of the layout tree. `parsed` is not owned
+  // Creates the empty System, its Program and the root of the layout tree. `model` is not owned
   // and must outlive the Compiler.
-  explicit Compiler(QELT::TimedAutomataSystem* parsed);
+  explicit Compiler(QELT::TimedAutomataSystem* model);
   ~Compiler() override;
   Compiler(const Compiler&) = delete;
   Compiler& operator=(const Compiler&) = delete;

@@ -327,8 +327,8 @@ TEST_P(CorpusAgreement, CompiledGuardsAndUpdatesAgreeWithTheParsedTrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CorpusAgreement, testing::ValuesIn(corpusModels()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& modelInfo) {
+                           std::string name = modelInfo.param;
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });

@@ -20,7 +20,7 @@ constexpr int64_t kIterationLimit = 100000;
 template <class Frames>
 class ScopedFrame {
  public:
-  explicit ScopedFrame(Frames& frames) : frames(frames) { frames.emplace_back(); }
+  explicit ScopedFrame(Frames& stack) : frames(stack) { stack.emplace_back(); }
   ~ScopedFrame() { frames.pop_back(); }
   ScopedFrame(const ScopedFrame&) = delete;
   ScopedFrame& operator=(const ScopedFrame&) = delete;
@@ -81,8 +81,8 @@ bool DirectValue::operator==(const DirectValue& other) const {
   return isReal ? real == other.real : number == other.number;
 }
 
-DirectEvaluator::DirectEvaluator(QELT::TimedAutomataSystem& parsed, System& system)
-    : parsed(parsed), system(system) {}
+DirectEvaluator::DirectEvaluator(QELT::TimedAutomataSystem& model, System& runtime)
+    : parsed(model), system(runtime) {}
 
 // ---------------------------------------------------------------- processes and edges
 

@@ -62,7 +62,7 @@ struct DirectValue {
 class DirectEvaluator {
  public:
   // Both must outlive the evaluator; the System is only used to find variables by name.
-  DirectEvaluator(QELT::TimedAutomataSystem& parsed, System& system);
+  DirectEvaluator(QELT::TimedAutomataSystem& model, System& runtime);
 
   // Binds the names of one process of the system line: the values of its set parameters (read from
   // its name), its template parameters and its local declarations. Forgets select bindings.

@@ -45,8 +45,8 @@ class ExpressionAnalyser : public base::Object {
   using LocationSet = std::set<Location>;
   using CellSet = Expression::VariableSet;
 
-  // `compiler` is not owned and must outlive the analyser.
-  explicit ExpressionAnalyser(Compiler* compiler) : compiler(compiler) {}
+  // The compiler (`owner`) is not owned and must outlive the analyser.
+  explicit ExpressionAnalyser(Compiler* owner) : compiler(owner) {}
 
   void setScope(Symbol* node) { scope = node; }
   Symbol* getScope() const { return scope; }
@@ -83,8 +83,8 @@ class ExpressionAnalyser : public base::Object {
 // Hands every expression of a function body to ExpressionAnalyser::collectReads.
 class FunctionAnalyserRead : public QELT::ExpressionVisitor {
  public:
-  FunctionAnalyserRead(ExpressionAnalyser* analyser, ExpressionAnalyser::CellSet* reads)
-      : analyser(analyser), reads(reads) {}
+  FunctionAnalyserRead(ExpressionAnalyser* cellAnalyser, ExpressionAnalyser::CellSet* readCells)
+      : analyser(cellAnalyser), reads(readCells) {}
   void visitExpression(QELT::expression_t e) override { analyser->collectReads(e, *reads); }
 
  private:

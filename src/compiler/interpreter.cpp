@@ -86,7 +86,7 @@ int32_t modulo(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
 // Keeps the count of runs in progress right when a run ends by an exception.
 class RunCount {
  public:
-  explicit RunCount(int32_t& depth) : depth(depth) { ++depth; }
+  explicit RunCount(int32_t& runDepth) : depth(runDepth) { ++runDepth; }
   ~RunCount() { --depth; }
   RunCount(const RunCount&) = delete;
   RunCount& operator=(const RunCount&) = delete;

@@ -641,7 +641,7 @@ TEST(Interpreter, DynamicEvalRunsNestedCodeAboveTheOuterCells) {
 // process does): the code vector and both stacks reallocate under the running instruction.
 class GrowingExpression : public TrivialExpression {
  public:
-  explicit GrowingExpression(Program& program) : program(program) {}
+  explicit GrowingExpression(Program& running) : program(running) {}
   void accept(ExpressionVisitor&) override {}
   int32_t evaluate(PublicState&) override {
     for (int i = 0; i < 5000; ++i) program.emit(QELT::position_t(), opClockLoad);

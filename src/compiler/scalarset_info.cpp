@@ -23,7 +23,7 @@ void append(std::vector<T>& to, const std::vector<T>& from) {
 
 }  // namespace
 
-ScalarsetInfo::ScalarsetInfo(BoundEvaluator evaluate) : evaluate(std::move(evaluate)) {}
+ScalarsetInfo::ScalarsetInfo(BoundEvaluator boundEvaluator) : evaluate(std::move(boundEvaluator)) {}
 
 bool ScalarsetInfo::sameScalarsetType(const QELT::type_t& a, const QELT::type_t& b) {
   const QELT::type_t x = throughPrefixes(a);

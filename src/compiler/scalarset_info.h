@@ -45,7 +45,7 @@ class ScalarsetInfo {
   // The compiler's evaluation of a constant expression (a range bound).
   using BoundEvaluator = std::function<int32_t(const QELT::expression_t&)>;
 
-  explicit ScalarsetInfo(BoundEvaluator evaluate);
+  explicit ScalarsetInfo(BoundEvaluator boundEvaluator);
 
   // The record of the scalarset the type names, made (with `size` elements) when it is new.
   Scalarset& findOrAddScalarset(const QELT::type_t& type);

@@ -26,54 +26,54 @@ class CountedHandle {
  public:
   CountedHandle() = default;
   // Adopts one reference the caller already holds (a fresh record starts with one).
-  explicit CountedHandle(Record* record) noexcept : record_(record) {}
-  // A handle taking a new reference to `record`; empty for null.
-  static CountedHandle share(Record* record) {
-    if (record != nullptr) Counting::retain(record);
-    return CountedHandle(record);
+  explicit CountedHandle(Record* adopted) noexcept : record(adopted) {}
+  // A handle taking a new reference to `shared`; empty for null.
+  static CountedHandle share(Record* shared) {
+    if (shared != nullptr) Counting::retain(shared);
+    return CountedHandle(shared);
   }
 
-  CountedHandle(const CountedHandle& other) : record_(other.record_) {
-    if (record_ != nullptr) Counting::retain(record_);
+  CountedHandle(const CountedHandle& other) : record(other.record) {
+    if (record != nullptr) Counting::retain(record);
   }
-  CountedHandle(CountedHandle&& other) noexcept : record_(std::exchange(other.record_, nullptr)) {}
+  CountedHandle(CountedHandle&& other) noexcept : record(std::exchange(other.record, nullptr)) {}
   ~CountedHandle() {
-    if (record_ != nullptr) Counting::release(record_);
+    if (record != nullptr) Counting::release(record);
   }
 
   // The new reference is taken before the old one is dropped, so assigning a handle to itself, or
   // a handle reached through the record it is about to drop, never frees the record too early.
   CountedHandle& operator=(const CountedHandle& other) {
-    if (other.record_ != nullptr) Counting::retain(other.record_);
-    dropAfter(other.record_);
+    if (other.record != nullptr) Counting::retain(other.record);
+    dropAfter(other.record);
     return *this;
   }
   // The record is taken from `other` before the old one is dropped, for the same reason. Moving a
   // handle into itself changes nothing.
   CountedHandle& operator=(CountedHandle&& other) noexcept {
-    if (this != &other) dropAfter(std::exchange(other.record_, nullptr));
+    if (this != &other) dropAfter(std::exchange(other.record, nullptr));
     return *this;
   }
 
-  bool empty() const { return record_ == nullptr; }
-  Record* get() const { return record_; }
-  Record* operator->() const { return record_; }
+  bool empty() const { return record == nullptr; }
+  Record* get() const { return record; }
+  Record* operator->() const { return record; }
 
   // Identity: two handles are equal when they point at the same record.
   bool operator==(const CountedHandle& other) const = default;
   std::strong_ordering operator<=>(const CountedHandle& other) const {
-    return std::compare_three_way{}(record_, other.record_);
+    return std::compare_three_way{}(record, other.record);
   }
 
  private:
-  // Points at `record` (whose reference is already held) and then drops the old one; the handle
-  // is in its new state before the release can run any destructor.
-  void dropAfter(Record* record) noexcept {
-    Record* old = std::exchange(record_, record);
+  // Points at `replacement` (whose reference is already held) and then drops the old one; the
+  // handle is in its new state before the release can run any destructor.
+  void dropAfter(Record* replacement) noexcept {
+    Record* old = std::exchange(record, replacement);
     if (old != nullptr) Counting::release(old);
   }
 
-  Record* record_ = nullptr;
+  Record* record = nullptr;
 };
 
 }  // namespace QELT

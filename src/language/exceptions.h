@@ -25,11 +25,11 @@ class TypeException : public std::runtime_error {
 
 class NotSupportedException : public std::exception {
  public:
-  explicit NotSupportedException(const char* text) : text_(text ? text : "") {}
-  const char* what() const noexcept override { return text_.c_str(); }
+  explicit NotSupportedException(const char* message) : text(message ? message : "") {}
+  const char* what() const noexcept override { return text.c_str(); }
 
  private:
-  std::string text_;
+  std::string text;
 };
 
 }  // namespace QELT

@@ -25,7 +25,7 @@ struct expression_t::Record {
 };
 
 expression_t::expression_t(kind_t kind, const position_t& position)
-    : data_(new Record(kind, position)) {}
+    : handle(new Record(kind, position)) {}
 
 void expression_t::Counting::retain(Record* record) noexcept { ++record->count; }
 
@@ -36,50 +36,50 @@ void expression_t::Counting::release(Record* record) noexcept {
 expression_t expression_t::withChildren(kind_t kind, position_t position, const type_t& type,
                                         std::vector<expression_t> children) {
   expression_t e(kind, position);
-  e.data_->type = type;
-  e.data_->children = std::move(children);
+  e.handle->type = type;
+  e.handle->children = std::move(children);
   e.updateDepth();
   return e;
 }
 
 void expression_t::updateDepth() {
   uint32_t deepest = 0;
-  for (const expression_t& child : data_->children) deepest = std::max(deepest, child.getDepth());
-  data_->depth = deepest + 1;
+  for (const expression_t& child : handle->children) deepest = std::max(deepest, child.getDepth());
+  handle->depth = deepest + 1;
 }
 
-uint32_t expression_t::getDepth() const { return data_.empty() ? 0 : data_->depth; }
+uint32_t expression_t::getDepth() const { return handle.empty() ? 0 : handle->depth; }
 
 expression_t expression_t::createConstant(int32_t value, position_t position) {
   expression_t e(CONSTANT, position);
-  e.data_->value = value;
-  e.data_->type = type_t::createPrimitive(INT);
+  e.handle->value = value;
+  e.handle->type = type_t::createPrimitive(INT);
   return e;
 }
 
 expression_t expression_t::createDouble(double value, position_t position) {
   expression_t e(CONSTANT, position);
-  e.data_->doubleValue = value;
-  e.data_->type = type_t::createPrimitive(DOUBLE);
+  e.handle->doubleValue = value;
+  e.handle->type = type_t::createPrimitive(DOUBLE);
   return e;
 }
 
 expression_t expression_t::createIdentifier(const symbol_t& symbol, position_t position) {
   expression_t e(IDENTIFIER, position);
-  e.data_->symbol = symbol;
-  if (!symbol.empty()) e.data_->type = symbol.getType();
+  e.handle->symbol = symbol;
+  if (!symbol.empty()) e.handle->type = symbol.getType();
   return e;
 }
 
 expression_t expression_t::createExit(position_t position) {
   expression_t e(EXIT, position);
-  e.data_->type = type_t::createPrimitive(VOID_TYPE);
+  e.handle->type = type_t::createPrimitive(VOID_TYPE);
   return e;
 }
 
 expression_t expression_t::createDeadlock(position_t position) {
   expression_t e(DEADLOCK, position);
-  e.data_->type = type_t::createPrimitive(CONSTRAINT);
+  e.handle->type = type_t::createPrimitive(CONSTRAINT);
   return e;
 }
 
@@ -103,26 +103,26 @@ expression_t expression_t::createTernary(kind_t kind, const expression_t& first,
 expression_t expression_t::createNary(kind_t kind, const std::vector<expression_t>& children,
                                       position_t position, const type_t& type) {
   expression_t e = withChildren(kind, position, type, children);
-  e.data_->value = int32_t(children.size());
+  e.handle->value = int32_t(children.size());
   return e;
 }
 
 expression_t expression_t::createDot(const expression_t& child, int32_t index, position_t position,
                                      const type_t& type) {
   expression_t e = withChildren(DOT, position, type, {child});
-  e.data_->value = index;
+  e.handle->value = index;
   return e;
 }
 
 expression_t expression_t::createSync(const expression_t& channel, int32_t direction,
                                       position_t position) {
   expression_t e = withChildren(SYNC, position, type_t(), {channel});
-  e.data_->value = direction;
+  e.handle->value = direction;
   return e;
 }
 
-kind_t expression_t::getKind() const { return data_->kind; }
-const position_t& expression_t::getPosition() const { return data_->position; }
+kind_t expression_t::getKind() const { return handle->kind; }
+const position_t& expression_t::getPosition() const { return handle->position; }
 
 namespace {
 
@@ -202,83 +202,83 @@ int32_t fixedChildCount(int32_t kind) {
 }  // namespace
 
 size_t expression_t::getSize() const {
-  if (data_.empty() || data_->kind < 0 || data_->kind >= PROCESSVAR) return 0;
-  const int32_t fixed = fixedChildCount(data_->kind);
+  if (handle.empty() || handle->kind < 0 || handle->kind >= PROCESSVAR) return 0;
+  const int32_t fixed = fixedChildCount(handle->kind);
   // A list-like node reports its stored count, bounded by the children it really holds.
-  if (fixed < 0) return std::min<size_t>(size_t(std::max(data_->value, 0)), data_->children.size());
-  return std::min<size_t>(size_t(fixed), data_->children.size());
+  if (fixed < 0) return std::min<size_t>(size_t(std::max(handle->value, 0)), handle->children.size());
+  return std::min<size_t>(size_t(fixed), handle->children.size());
 }
 
-expression_t& expression_t::operator[](uint32_t i) { return data_->children[i]; }
-const expression_t& expression_t::operator[](uint32_t i) const { return data_->children[i]; }
-expression_t expression_t::get(uint32_t i) const { return data_->children[i]; }
-type_t expression_t::getType() const { return data_->type; }
-void expression_t::setType(const type_t& type) { data_->type = type; }
+expression_t& expression_t::operator[](uint32_t i) { return handle->children[i]; }
+const expression_t& expression_t::operator[](uint32_t i) const { return handle->children[i]; }
+expression_t expression_t::get(uint32_t i) const { return handle->children[i]; }
+type_t expression_t::getType() const { return handle->type; }
+void expression_t::setType(const type_t& type) { handle->type = type; }
 
 int32_t expression_t::getValue() const {
-  if (data_->type.is(INT)) return data_->value;
-  return data_->value != 0 ? 1 : 0;
+  if (handle->type.is(INT)) return handle->value;
+  return handle->value != 0 ? 1 : 0;
 }
 
-double expression_t::getDoubleValue() const { return data_->doubleValue; }
-int32_t expression_t::getIndex() const { return data_->value; }
-int32_t expression_t::getSync() const { return data_->value; }
+double expression_t::getDoubleValue() const { return handle->doubleValue; }
+int32_t expression_t::getIndex() const { return handle->value; }
+int32_t expression_t::getSync() const { return handle->value; }
 
 symbol_t expression_t::getSymbol() const {
-  if (data_.empty()) return symbol_t();
-  const kind_t kind = data_->kind;
-  if (kind == IDENTIFIER) return data_->symbol;
+  if (handle.empty()) return symbol_t();
+  const kind_t kind = handle->kind;
+  if (kind == IDENTIFIER) return handle->symbol;
   if (isLvalueUpdate(kind) || kind == SCENARIO || kind == ARRAY || kind == DOT || kind == SYNC ||
       kind == FUNCALL) {
-    return getSize() > 0 ? data_->children[0].getSymbol() : symbol_t();
+    return getSize() > 0 ? handle->children[0].getSymbol() : symbol_t();
   }
   if (kind == INLINE_IF || kind == COMMA) {
-    return getSize() > 1 ? data_->children[1].getSymbol() : symbol_t();
+    return getSize() > 1 ? handle->children[1].getSymbol() : symbol_t();
   }
   return symbol_t();
 }
 
 bool expression_t::usesFP() const {
-  if (data_.empty()) return false;
-  if (data_->type.is(DOUBLE) || isMathBuiltin(data_->kind)) return true;
+  if (handle.empty()) return false;
+  if (handle->type.is(DOUBLE) || isMathBuiltin(handle->kind)) return true;
   const size_t n = getSize();
   for (size_t i = 0; i < n; ++i) {
-    if (data_->children[i].usesFP()) return true;
+    if (handle->children[i].usesFP()) return true;
   }
   return false;
 }
 
 bool expression_t::equal(const expression_t& other) const {
-  if (data_ == other.data_) return true;
-  if (data_.empty() || other.data_.empty()) return false;
+  if (handle == other.handle) return true;
+  if (handle.empty() || other.handle.empty()) return false;
   const size_t n = getSize();
-  if (n != other.getSize() || data_->kind != other.data_->kind ||
-      data_->value != other.data_->value ||
-      std::bit_cast<uint64_t>(data_->doubleValue) !=
-          std::bit_cast<uint64_t>(other.data_->doubleValue) ||
-      data_->symbol != other.data_->symbol) {
+  if (n != other.getSize() || handle->kind != other.handle->kind ||
+      handle->value != other.handle->value ||
+      std::bit_cast<uint64_t>(handle->doubleValue) !=
+          std::bit_cast<uint64_t>(other.handle->doubleValue) ||
+      handle->symbol != other.handle->symbol) {
     return false;
   }
   for (size_t i = 0; i < n; ++i) {
-    if (!data_->children[i].equal(other.data_->children[i])) return false;
+    if (!handle->children[i].equal(other.handle->children[i])) return false;
   }
   return true;
 }
 
 bool expression_t::operator<(const expression_t& o) const {
-  return !data_.empty() && !o.data_.empty() && data_ < o.data_;
+  return !handle.empty() && !o.handle.empty() && handle < o.handle;
 }
 
 expression_t expression_t::cloneWith(const symbol_t* from, const symbol_t* to) const {
-  if (data_.empty()) return *this;
-  expression_t e(data_->kind, data_->position);
-  e.data_->value = data_->value;
-  e.data_->doubleValue = data_->doubleValue;
-  e.data_->type = data_->type;
-  e.data_->symbol = (from != nullptr && data_->symbol == *from) ? *to : data_->symbol;
-  e.data_->children.reserve(data_->children.size());
-  for (const expression_t& child : data_->children)
-    e.data_->children.push_back(child.cloneWith(from, to));
+  if (handle.empty()) return *this;
+  expression_t e(handle->kind, handle->position);
+  e.handle->value = handle->value;
+  e.handle->doubleValue = handle->doubleValue;
+  e.handle->type = handle->type;
+  e.handle->symbol = (from != nullptr && handle->symbol == *from) ? *to : handle->symbol;
+  e.handle->children.reserve(handle->children.size());
+  for (const expression_t& child : handle->children)
+    e.handle->children.push_back(child.cloneWith(from, to));
   e.updateDepth();
   return e;
 }
@@ -290,45 +290,45 @@ expression_t expression_t::subst(const symbol_t& from, const symbol_t& to) const
 }
 
 expression_t expression_t::cloneTo(const frame_t& first, const frame_t& second) const {
-  if (data_.empty()) return *this;
-  expression_t e(data_->kind, data_->position);
-  e.data_->value = data_->value;
-  e.data_->doubleValue = data_->doubleValue;
-  e.data_->type = data_->type;
-  e.data_->symbol = data_->symbol;
-  if (!data_->symbol.empty()) {
-    const std::string name = data_->symbol.getName();
+  if (handle.empty()) return *this;
+  expression_t e(handle->kind, handle->position);
+  e.handle->value = handle->value;
+  e.handle->doubleValue = handle->doubleValue;
+  e.handle->type = handle->type;
+  e.handle->symbol = handle->symbol;
+  if (!handle->symbol.empty()) {
+    const std::string name = handle->symbol.getName();
     symbol_t found;
     if ((!first.empty() && first.resolve(name, found)) ||
         (!second.empty() && second.resolve(name, found))) {
-      e.data_->symbol = found;
+      e.handle->symbol = found;
     }
   }
-  e.data_->children.reserve(data_->children.size());
-  for (const expression_t& child : data_->children) {
-    e.data_->children.push_back(child.cloneTo(first, second));
+  e.handle->children.reserve(handle->children.size());
+  for (const expression_t& child : handle->children) {
+    e.handle->children.push_back(child.cloneTo(first, second));
   }
   e.updateDepth();
   return e;
 }
 
 expression_t expression_t::copyNode() const {
-  expression_t e(data_->kind, data_->position);
-  e.data_->value = data_->value;
-  e.data_->doubleValue = data_->doubleValue;
-  e.data_->type = data_->type;
-  e.data_->symbol = data_->symbol;
-  e.data_->children = data_->children;
-  e.data_->depth = data_->depth;
+  expression_t e(handle->kind, handle->position);
+  e.handle->value = handle->value;
+  e.handle->doubleValue = handle->doubleValue;
+  e.handle->type = handle->type;
+  e.handle->symbol = handle->symbol;
+  e.handle->children = handle->children;
+  e.handle->depth = handle->depth;
   return e;
 }
 
 expression_t expression_t::subst(const symbol_t& symbol, const expression_t& expr) const {
-  if (data_.empty()) return *this;
-  if (data_->kind == IDENTIFIER && data_->symbol == symbol) return expr;
-  if (data_->children.empty()) return *this;
+  if (handle.empty()) return *this;
+  if (handle->kind == IDENTIFIER && handle->symbol == symbol) return expr;
+  if (handle->children.empty()) return *this;
   expression_t e = copyNode();
-  for (expression_t& child : e.data_->children) child = child.subst(symbol, expr);
+  for (expression_t& child : e.handle->children) child = child.subst(symbol, expr);
   e.updateDepth();
   return e;
 }

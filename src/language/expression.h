@@ -58,7 +58,7 @@ class expression_t {
   static expression_t createSync(const expression_t& channel, int32_t direction,
                                  position_t position = position_t());
 
-  bool empty() const { return data_.empty(); }
+  bool empty() const { return handle.empty(); }
   // The number of nodes on the longest path from this node down to a leaf: 1 for a leaf, 0 for
   // the empty expression. Kept in every node so that bounding it costs nothing; a child slot
   // replaced through operator[] is not reflected.
@@ -83,7 +83,7 @@ class expression_t {
   bool usesFP() const;
   // Structural equality; types and positions take no part.
   bool equal(const expression_t& other) const;
-  bool operator==(const expression_t& o) const { return data_ == o.data_; }
+  bool operator==(const expression_t& o) const { return handle == o.handle; }
   bool operator<(const expression_t& o) const;
 
   // Precedence of a kind; throws std::runtime_error "Strange expression" for kinds without one.
@@ -124,14 +124,14 @@ class expression_t {
     static void retain(Record* record) noexcept;
     static void release(Record* record) noexcept;
   };
-  explicit expression_t(Record* record) : data_(record) {}
+  explicit expression_t(Record* record) : handle(record) {}
   static expression_t withChildren(kind_t kind, position_t position, const type_t& type,
                                    std::vector<expression_t> children);
   expression_t cloneWith(const symbol_t* from, const symbol_t* to) const;
   // Sets the depth from the children the node holds.
   void updateDepth();
   // Copying shares the node; moving hands it over without touching its count.
-  CountedHandle<Record, Counting> data_;
+  CountedHandle<Record, Counting> handle;
 };
 
 std::ostream& operator<<(std::ostream& o, const expression_t& e);

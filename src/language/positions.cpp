@@ -6,15 +6,15 @@
 namespace QELT {
 
 void Positions::add(uint32_t position, uint32_t offset, uint32_t line, const std::string& path) {
-  if (!records_.empty() && position < records_.back().position) {
+  if (!records.empty() && position < records.back().position) {
     throw std::logic_error("Positions must be monotonically increasing");
   }
-  records_.push_back(lineRecord{position, offset, line, path});
+  records.push_back(lineRecord{position, offset, line, path});
 }
 
 const lineRecord& Positions::find(uint32_t position) const {
-  if (records_.empty()) throw std::logic_error("No positions have been added");
-  return lookup(position, 0, uint32_t(records_.size()));
+  if (records.empty()) throw std::logic_error("No positions have been added");
+  return lookup(position, 0, uint32_t(records.size()));
 }
 
 const lineRecord& Positions::lookup(uint32_t position, uint32_t first, uint32_t end) const {
@@ -22,13 +22,13 @@ const lineRecord& Positions::lookup(uint32_t position, uint32_t first, uint32_t 
   uint32_t hi = end;
   while (lo + 1 < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
-    if (position >= records_[mid].position) {
+    if (position >= records[mid].position) {
       lo = mid;
     } else {
       hi = mid;
     }
   }
-  return records_[lo];
+  return records[lo];
 }
 
 namespace {

@@ -39,10 +39,10 @@ class Positions {
   // The search step of find over the records [first, end); precondition: first < end <= size.
   const lineRecord& lookup(uint32_t position, uint32_t first, uint32_t end) const;
 
-  size_t size() const { return records_.size(); }
+  size_t size() const { return records.size(); }
 
  private:
-  std::vector<lineRecord> records_;
+  std::vector<lineRecord> records;
 };
 
 struct error_t {

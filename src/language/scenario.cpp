@@ -64,16 +64,16 @@ bool simregion_t::isInPrechart() const {
   return false;
 }
 
-void simregion_t::setMessage(std::deque<message_t>& messages, int32_t nr) {
-  pointTo(messages, nr, message);
+void simregion_t::setMessage(std::deque<message_t>& messages, int32_t number) {
+  pointTo(messages, number, message);
 }
 
-void simregion_t::setCondition(std::deque<condition_t>& conditions, int32_t nr) {
-  pointTo(conditions, nr, condition);
+void simregion_t::setCondition(std::deque<condition_t>& conditions, int32_t number) {
+  pointTo(conditions, number, condition);
 }
 
-void simregion_t::setUpdate(std::deque<update_t>& updates, int32_t nr) {
-  pointTo(updates, nr, update);
+void simregion_t::setUpdate(std::deque<update_t>& updates, int32_t number) {
+  pointTo(updates, number, update);
 }
 
 bool cut_t::contains(int32_t nr) const {

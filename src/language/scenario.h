@@ -66,10 +66,10 @@ struct simregion_t {
   int32_t getLoc() const;
   // Prechart flag of the first present part, or false.
   bool isInPrechart() const;
-  // Point the part to the first record numbered `nr`; no change when there is none.
-  void setMessage(std::deque<message_t>& messages, int32_t nr);
-  void setCondition(std::deque<condition_t>& conditions, int32_t nr);
-  void setUpdate(std::deque<update_t>& updates, int32_t nr);
+  // Point the part to the first record numbered `number`; no change when there is none.
+  void setMessage(std::deque<message_t>& messages, int32_t number);
+  void setCondition(std::deque<condition_t>& conditions, int32_t number);
+  void setUpdate(std::deque<update_t>& updates, int32_t number);
   // "s(m:<label> c: HOT <label> u:<label>)", the present parts only.
   std::string toString() const;
 };

@@ -118,7 +118,7 @@ class BlockStatement : public Statement, public declarations_t {
   using iterator = std::vector<std::unique_ptr<Statement>>::iterator;
   using const_iterator = std::vector<std::unique_ptr<Statement>>::const_iterator;
 
-  explicit BlockStatement(const frame_t& frame) : declarations_t(frame) {}
+  explicit BlockStatement(const frame_t& scope) : declarations_t(scope) {}
   ~BlockStatement() override;
   int32_t accept(StatementVisitor* visitor) override;
   bool returns() override;
@@ -139,7 +139,7 @@ class BlockStatement : public Statement, public declarations_t {
 
 class SwitchStatement : public BlockStatement {
  public:
-  SwitchStatement(const frame_t& frame, const expression_t& e) : BlockStatement(frame), cond(e) {}
+  SwitchStatement(const frame_t& scope, const expression_t& e) : BlockStatement(scope), cond(e) {}
   int32_t accept(StatementVisitor* visitor) override;
   bool returns() override { return false; }
   std::string toString(const std::string& prefix) const override;
@@ -149,7 +149,7 @@ class SwitchStatement : public BlockStatement {
 
 class CaseStatement : public BlockStatement {
  public:
-  CaseStatement(const frame_t& frame, const expression_t& e) : BlockStatement(frame), cond(e) {}
+  CaseStatement(const frame_t& scope, const expression_t& e) : BlockStatement(scope), cond(e) {}
   int32_t accept(StatementVisitor* visitor) override;
   bool returns() override { return false; }
   std::string toString(const std::string& prefix) const override;
@@ -159,7 +159,7 @@ class CaseStatement : public BlockStatement {
 
 class DefaultStatement : public BlockStatement {
  public:
-  explicit DefaultStatement(const frame_t& frame) : BlockStatement(frame) {}
+  explicit DefaultStatement(const frame_t& scope) : BlockStatement(scope) {}
   int32_t accept(StatementVisitor* visitor) override;
   bool returns() override { return false; }
   std::string toString(const std::string& prefix) const override;

@@ -130,11 +130,11 @@ int32_t ExpressionVisitor::visitReturnStatement(ReturnStatement* s) {
 }
 
 void CollectChangesVisitor::visitExpression(expression_t expr) {
-  expr.collectPossibleWrites(changes_);
+  expr.collectPossibleWrites(changes);
 }
 
 void CollectDependenciesVisitor::visitExpression(expression_t expr) {
-  expr.collectPossibleReads(dependencies_);
+  expr.collectPossibleReads(dependencies);
 }
 
 }  // namespace QELT

@@ -58,22 +58,22 @@ class ExpressionVisitor : public AbstractStatementVisitor {
 // Adds the symbols each visited expression may write. The set is the caller's.
 class CollectChangesVisitor : public ExpressionVisitor {
  public:
-  explicit CollectChangesVisitor(std::set<symbol_t>& changes) : changes_(changes) {}
+  explicit CollectChangesVisitor(std::set<symbol_t>& writes) : changes(writes) {}
   void visitExpression(expression_t expr) override;
 
  private:
-  std::set<symbol_t>& changes_;
+  std::set<symbol_t>& changes;
 };
 
 // Adds the symbols each visited expression may read. The set is the caller's.
 class CollectDependenciesVisitor : public ExpressionVisitor {
  public:
-  explicit CollectDependenciesVisitor(std::set<symbol_t>& dependencies)
-      : dependencies_(dependencies) {}
+  explicit CollectDependenciesVisitor(std::set<symbol_t>& reads)
+      : dependencies(reads) {}
   void visitExpression(expression_t expr) override;
 
  private:
-  std::set<symbol_t>& dependencies_;
+  std::set<symbol_t>& dependencies;
 };
 
 }  // namespace QELT

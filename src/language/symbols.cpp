@@ -30,15 +30,15 @@ void symbol_t::Counting::release(Record* record) noexcept {
   if (--record->count == 0) delete record;
 }
 
-frame_t symbol_t::getFrame() const { return frame_t(frame_t::Handle::share(data_->owner)); }
+frame_t symbol_t::getFrame() const { return frame_t(frame_t::Handle::share(handle->owner)); }
 
-type_t symbol_t::getType() const { return data_->type; }
-void symbol_t::setType(const type_t& type) { data_->type = type; }
-void* symbol_t::getData() { return data_->user; }
-const void* symbol_t::getData() const { return data_->user; }
-void symbol_t::setData(void* data) { data_->user = data; }
-std::string symbol_t::getName() const { return data_->name; }
-void symbol_t::setName(const std::string& name) { data_->name = name; }
+type_t symbol_t::getType() const { return handle->type; }
+void symbol_t::setType(const type_t& type) { handle->type = type; }
+void* symbol_t::getData() { return handle->user; }
+const void* symbol_t::getData() const { return handle->user; }
+void symbol_t::setData(void* data) { handle->user = data; }
+std::string symbol_t::getName() const { return handle->name; }
+void symbol_t::setName(const std::string& name) { handle->name = name; }
 
 void frame_t::Counting::retain(Record* record) noexcept { ++record->count; }
 
@@ -48,7 +48,7 @@ void frame_t::Counting::release(Record* record) noexcept {
   // listed in another frame too); their owner link must not point at freed memory, so getFrame
   // answers the null frame for them from now on.
   for (const symbol_t& symbol : record->symbols) {
-    if (symbol.data_->owner == record) symbol.data_->owner = nullptr;
+    if (symbol.handle->owner == record) symbol.handle->owner = nullptr;
   }
   delete record;
 }
@@ -58,36 +58,36 @@ frame_t frame_t::createFrame() { return frame_t(Handle(new Record())); }
 frame_t frame_t::createFrame(const frame_t& parent) {
   Handle record(new Record());
   record->hasParent = true;
-  record->parent = parent.data_.get();
+  record->parent = parent.handle.get();
   return frame_t(std::move(record));
 }
 
-uint32_t frame_t::getSize() const { return data_->symbols.size(); }
-symbol_t& frame_t::operator[](int32_t i) { return data_->symbols[i]; }
-const symbol_t& frame_t::operator[](int32_t i) const { return data_->symbols[i]; }
+uint32_t frame_t::getSize() const { return handle->symbols.size(); }
+symbol_t& frame_t::operator[](int32_t i) { return handle->symbols[i]; }
+const symbol_t& frame_t::operator[](int32_t i) const { return handle->symbols[i]; }
 
 int32_t frame_t::getIndexOf(const std::string& name) const {
-  auto it = data_->index.find(name);
-  return it == data_->index.end() ? -1 : it->second;
+  auto it = handle->index.find(name);
+  return it == handle->index.end() ? -1 : it->second;
 }
 
 int32_t frame_t::getIndexOf(const symbol_t& symbol) const {
-  const std::vector<symbol_t>& symbols = data_->symbols;
+  const std::vector<symbol_t>& symbols = handle->symbols;
   for (size_t i = 0; i < symbols.size(); ++i) {
     if (symbols[i] == symbol) return int32_t(i);
   }
   return -1;
 }
 
-bool frame_t::hasParent() const { return data_->hasParent; }
+bool frame_t::hasParent() const { return handle->hasParent; }
 
 frame_t frame_t::getParent() const {
-  if (!data_->hasParent) throw NoParentException();
-  return frame_t(Handle::share(data_->parent));
+  if (!handle->hasParent) throw NoParentException();
+  return frame_t(Handle::share(handle->parent));
 }
 
 bool frame_t::resolve(const std::string& name, symbol_t& symbol) const {
-  for (const Record* frame = data_.get(); frame != nullptr;) {
+  for (const Record* frame = handle.get(); frame != nullptr;) {
     auto it = frame->index.find(name);
     if (it != frame->index.end()) {
       symbol = frame->symbols[it->second];
@@ -99,14 +99,14 @@ bool frame_t::resolve(const std::string& name, symbol_t& symbol) const {
 }
 
 void frame_t::append(const symbol_t& symbol) {
-  data_->symbols.push_back(symbol);
-  const std::string& name = symbol.data_->name;
-  if (!name.empty()) data_->index[name] = int32_t(data_->symbols.size() - 1);
+  handle->symbols.push_back(symbol);
+  const std::string& name = symbol.handle->name;
+  if (!name.empty()) handle->index[name] = int32_t(handle->symbols.size() - 1);
 }
 
 symbol_t frame_t::addSymbol(const std::string& name, const type_t& type, void* user) {
   auto* record = new symbol_t::Record();
-  record->owner = data_.get();
+  record->owner = handle.get();
   record->type = type;
   record->user = user;
   record->name = name;
@@ -119,28 +119,28 @@ void frame_t::add(const symbol_t& symbol) { append(symbol); }
 
 void frame_t::add(const frame_t& frame) {
   // Copy first: adding a frame to itself must not iterate over a growing array.
-  const std::vector<symbol_t> symbols = frame.data_->symbols;
+  const std::vector<symbol_t> symbols = frame.handle->symbols;
   for (const symbol_t& symbol : symbols) append(symbol);
 }
 
 void frame_t::moveTo(frame_t target) {
-  if (target.data_ == data_) return;
-  for (const symbol_t& symbol : data_->symbols) {
+  if (target.handle == handle) return;
+  for (const symbol_t& symbol : handle->symbols) {
     target.append(symbol);
-    symbol.data_->owner = target.data_.get();
+    symbol.handle->owner = target.handle.get();
   }
-  data_->symbols.clear();
-  data_->index.clear();
+  handle->symbols.clear();
+  handle->index.clear();
 }
 
 void frame_t::remove(const symbol_t& symbol) {
-  const std::vector<symbol_t> symbols = data_->symbols;
-  data_->symbols.clear();
-  data_->index.clear();
+  const std::vector<symbol_t> symbols = handle->symbols;
+  handle->symbols.clear();
+  handle->index.clear();
   for (const symbol_t& s : symbols) {
     if (s == symbol) continue;
     append(s);
-    s.data_->owner = data_.get();
+    s.handle->owner = handle.get();
   }
 }
 

@@ -47,10 +47,10 @@ class symbol_t {
   // Renaming does not touch the index of any frame that lists the symbol.
   void setName(const std::string& name);
 
-  bool empty() const { return data_.empty(); }
-  bool operator==(const symbol_t& o) const { return data_ == o.data_; }
-  bool operator!=(const symbol_t& o) const { return data_ != o.data_; }
-  bool operator<(const symbol_t& o) const { return data_ < o.data_; }
+  bool empty() const { return handle.empty(); }
+  bool operator==(const symbol_t& o) const { return handle == o.handle; }
+  bool operator!=(const symbol_t& o) const { return handle != o.handle; }
+  bool operator<(const symbol_t& o) const { return handle < o.handle; }
 
  private:
   friend class frame_t;
@@ -59,9 +59,9 @@ class symbol_t {
     static void retain(Record* record) noexcept;
     static void release(Record* record) noexcept;
   };
-  explicit symbol_t(Record* record) : data_(record) {}
+  explicit symbol_t(Record* record) : handle(record) {}
   // Copying shares the symbol; moving hands it over without touching its count.
-  CountedHandle<Record, Counting> data_;
+  CountedHandle<Record, Counting> handle;
 };
 
 class frame_t {
@@ -96,9 +96,9 @@ class frame_t {
   // by this frame afterwards.
   void remove(const symbol_t& symbol);
 
-  bool empty() const { return data_.empty(); }
-  bool operator==(const frame_t& o) const { return data_ == o.data_; }
-  bool operator!=(const frame_t& o) const { return data_ != o.data_; }
+  bool empty() const { return handle.empty(); }
+  bool operator==(const frame_t& o) const { return handle == o.handle; }
+  bool operator!=(const frame_t& o) const { return handle != o.handle; }
 
  private:
   friend class symbol_t;
@@ -109,10 +109,10 @@ class frame_t {
     static void release(Record* record) noexcept;
   };
   using Handle = CountedHandle<Record, Counting>;
-  explicit frame_t(Handle data) : data_(std::move(data)) {}
+  explicit frame_t(Handle data) : handle(std::move(data)) {}
   void append(const symbol_t& symbol);
   // Copying shares the scope; moving hands it over without touching its count.
-  Handle data_;
+  Handle handle;
 };
 
 // "<type text> <name>".

@@ -100,9 +100,9 @@ TimedAutomataSystem::TimedAutomataSystem() : globals(frame_t::createFrame()) {
 
 TimedAutomataSystem::~TimedAutomataSystem() = default;
 
-template_t* TimedAutomataSystem::getDynamicTemplate(const std::string& name) {
+template_t* TimedAutomataSystem::getDynamicTemplate(const std::string& templateName) {
   for (template_t& t : dynamicTemplates) {
-    if (t.uid.getName() == name) return &t;
+    if (t.uid.getName() == templateName) return &t;
   }
   return nullptr;
 }
@@ -115,27 +115,27 @@ std::vector<template_t*>& TimedAutomataSystem::getDynamicTemplates() {
   return dynamicTemplateIndex;
 }
 
-int32_t TimedAutomataSystem::getProcPriority(const std::string& name) const {
-  auto it = procPriorities.find(name);
+int32_t TimedAutomataSystem::getProcPriority(const std::string& processName) const {
+  auto it = procPriorities.find(processName);
   return it == procPriorities.end() ? 0 : it->second;
 }
 
 variable_t* TimedAutomataSystem::addVariable(declarations_t* decls, const type_t& type,
-                                             const std::string& name, const expression_t& init) {
-  return declareVariable(decls->variables, decls->frame, type, name, init);
+                                             const std::string& variableName, const expression_t& init) {
+  return declareVariable(decls->variables, decls->frame, type, variableName, init);
 }
 
 variable_t* TimedAutomataSystem::addLocalVariable(function_t* function, frame_t frame,
-                                                  const type_t& type, const std::string& name,
+                                                  const type_t& type, const std::string& variableName,
                                                   const expression_t& init) {
-  return declareVariable(function->variables, frame, type, name, init);
+  return declareVariable(function->variables, frame, type, variableName, init);
 }
 
 bool TimedAutomataSystem::addFunction(declarations_t* decls, const type_t& type,
-                                      const std::string& name, function_t*& out) {
-  const bool known = decls->frame.getIndexOf(name) != -1;
+                                      const std::string& functionName, function_t*& out) {
+  const bool known = decls->frame.getIndexOf(functionName) != -1;
   function_t& function = decls->functions.emplace_back();
-  function.uid = decls->frame.addSymbol(name, type, &function);
+  function.uid = decls->frame.addSymbol(functionName, type, &function);
   out = &function;
   return !known;
 }
@@ -151,8 +151,8 @@ void TimedAutomataSystem::addGanttChart(declarations_t* decls, const gantt_t& ga
 
 iodecl_t* TimedAutomataSystem::addIODecl() { return &globals.iodecl.emplace_back(); }
 
-void TimedAutomataSystem::declareTemplate(template_t& templ, kind_t kind, const std::string& name,
-                                          const frame_t& params) {
+void TimedAutomataSystem::declareTemplate(template_t& templ, kind_t kind,
+                                          const std::string& templateName, const frame_t& params) {
   const type_t type =
       kind == LSC_INSTANCE ? type_t::createLscInstance(params) : type_t::createInstance(params);
   templ.parameters = params;
@@ -160,27 +160,27 @@ void TimedAutomataSystem::declareTemplate(template_t& templ, kind_t kind, const 
   templ.frame.add(params);
   templ.templ = &templ;
   // The user data of every instance-typed symbol is an instance_t, a template's included.
-  templ.uid = globals.frame.addSymbol(name, type, static_cast<instance_t*>(&templ));
+  templ.uid = globals.frame.addSymbol(templateName, type, static_cast<instance_t*>(&templ));
   templ.arguments = 0;
   templ.unbound = params.getSize();
   templ.dynamic = false;
 }
 
-template_t* TimedAutomataSystem::addTemplate(const std::string& name, const frame_t& params,
+template_t* TimedAutomataSystem::addTemplate(const std::string& templateName, const frame_t& params,
                                              bool isTA, const std::string& type,
                                              const std::string& mode) {
   template_t& templ = templates.emplace_back();
-  declareTemplate(templ, isTA ? INSTANCE : LSC_INSTANCE, name, params);
+  declareTemplate(templ, isTA ? INSTANCE : LSC_INSTANCE, templateName, params);
   templ.isTA = isTA;
   templ.type = type;
   templ.mode = mode;
   return &templ;
 }
 
-template_t* TimedAutomataSystem::addDynamicTemplate(const std::string& name,
+template_t* TimedAutomataSystem::addDynamicTemplate(const std::string& templateName,
                                                     const frame_t& params) {
   template_t& templ = dynamicTemplates.emplace_back();
-  declareTemplate(templ, INSTANCE, name, params);
+  declareTemplate(templ, INSTANCE, templateName, params);
   templ.isTA = true;
   templ.dynamic = true;
   templ.dynindex = int32_t(dynamicTemplates.size() - 1);
@@ -189,27 +189,27 @@ template_t* TimedAutomataSystem::addDynamicTemplate(const std::string& name,
 }
 
 instance_t* TimedAutomataSystem::instantiate(std::list<instance_t>& list, kind_t kind,
-                                             const std::string& name, const instance_t* inst,
+                                             const std::string& instanceName, const instance_t* inst,
                                              const frame_t& params,
                                              const std::vector<expression_t>& arguments) {
   const type_t type =
       kind == LSC_INSTANCE ? type_t::createLscInstance(params) : type_t::createInstance(params);
   instance_t& instance = list.emplace_back();
-  instance.uid = globals.frame.addSymbol(name, type, &instance);
+  instance.uid = globals.frame.addSymbol(instanceName, type, &instance);
   instance.bindArguments(*inst, params, arguments);
   return &instance;
 }
 
-instance_t* TimedAutomataSystem::addInstance(const std::string& name, const instance_t* inst,
+instance_t* TimedAutomataSystem::addInstance(const std::string& instanceName, const instance_t* inst,
                                              const frame_t& params,
                                              const std::vector<expression_t>& arguments) {
-  return instantiate(instances, INSTANCE, name, inst, params, arguments);
+  return instantiate(instances, INSTANCE, instanceName, inst, params, arguments);
 }
 
-instance_t* TimedAutomataSystem::addLscInstance(const std::string& name, const instance_t* inst,
+instance_t* TimedAutomataSystem::addLscInstance(const std::string& instanceName, const instance_t* inst,
                                                 const frame_t& params,
                                                 const std::vector<expression_t>& arguments) {
-  return instantiate(lscInstances, LSC_INSTANCE, name, inst, params, arguments);
+  return instantiate(lscInstances, LSC_INSTANCE, instanceName, inst, params, arguments);
 }
 
 void TimedAutomataSystem::addProcess(const instance_t& instance) {
@@ -245,8 +245,8 @@ void TimedAutomataSystem::addChanPriority(char separator, const expression_t& ch
   chanPriorities.back().tail.emplace_back(separator, chan);
 }
 
-void TimedAutomataSystem::setProcPriority(const std::string& name, int32_t level) {
-  procPriorities[name] = level;
+void TimedAutomataSystem::setProcPriority(const std::string& processName, int32_t level) {
+  procPriorities[processName] = level;
   if (level != 0) priorityDeclared = true;
 }
 

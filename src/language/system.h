@@ -139,7 +139,7 @@ class TimedAutomataSystem {
   std::list<template_t>& getTemplates() { return templates; }
   std::list<instance_t>& getProcesses() { return processes; }
   // The first dynamic template of that name, or null.
-  template_t* getDynamicTemplate(const std::string& name);
+  template_t* getDynamicTemplate(const std::string& templateName);
   // Pointers to the dynamic templates in order; invalid after the next addDynamicTemplate.
   std::vector<template_t*>& getDynamicTemplates();
 
@@ -149,7 +149,7 @@ class TimedAutomataSystem {
   expression_t getAfterUpdate() const { return afterUpdate; }
   std::list<chan_priority_t>& getChanPriorities() { return chanPriorities; }
   // The level registered for the process name; 0 for a name never registered.
-  int32_t getProcPriority(const std::string& name) const;
+  int32_t getProcPriority(const std::string& processName) const;
   bool hasPriorityDeclaration() const { return priorityDeclared; }
   void setStrictInvariants() { strictInvariants = true; }
   bool hasStrictInvariants() const { return strictInvariants; }
@@ -167,31 +167,31 @@ class TimedAutomataSystem {
 
   // Throws TypeException "$Duplicate_definition_of %1%" for a name already in the block's frame;
   // the record and its symbol are added all the same (without the initialiser).
-  variable_t* addVariable(declarations_t* decls, const type_t& type, const std::string& name,
+  variable_t* addVariable(declarations_t* decls, const type_t& type, const std::string& variableName,
                           const expression_t& init);
   // As addVariable, for a local variable of `function` declared in `frame`.
   variable_t* addLocalVariable(function_t* function, frame_t frame, const type_t& type,
-                               const std::string& name, const expression_t& init);
+                               const std::string& variableName, const expression_t& init);
   // False for a name already in the block's frame; the record and its symbol are added anyway.
-  bool addFunction(declarations_t* decls, const type_t& type, const std::string& name,
+  bool addFunction(declarations_t* decls, const type_t& type, const std::string& functionName,
                    function_t*& out);
   void addProgressMeasure(declarations_t* decls, const expression_t& guard,
                           const expression_t& measure);
   void addGanttChart(declarations_t* decls, const gantt_t& gantt);
   iodecl_t* addIODecl();
-  template_t* addTemplate(const std::string& name, const frame_t& params, bool isTA = true,
+  template_t* addTemplate(const std::string& templateName, const frame_t& params, bool isTA = true,
                           const std::string& type = "", const std::string& mode = "");
-  template_t* addDynamicTemplate(const std::string& name, const frame_t& params);
-  instance_t* addInstance(const std::string& name, const instance_t* inst, const frame_t& params,
+  template_t* addDynamicTemplate(const std::string& templateName, const frame_t& params);
+  instance_t* addInstance(const std::string& instanceName, const instance_t* inst, const frame_t& params,
                           const std::vector<expression_t>& arguments);
-  instance_t* addLscInstance(const std::string& name, const instance_t* inst, const frame_t& params,
-                             const std::vector<expression_t>& arguments);
+  instance_t* addLscInstance(const std::string& instanceName, const instance_t* inst,
+                             const frame_t& params, const std::vector<expression_t>& arguments);
   void addProcess(const instance_t& instance);
   void removeProcess(const symbol_t& process);
   void beginChanPriority(const expression_t& chan);
   // Precondition: beginChanPriority was called before; otherwise std::logic_error.
   void addChanPriority(char separator, const expression_t& chan);
-  void setProcPriority(const std::string& name, int32_t level);
+  void setProcPriority(const std::string& processName, int32_t level);
 
   // Diagnostics. addError and addWarning look both ends of the range up in the positions table, so
   // they throw std::logic_error "No positions have been added" before the first addPosition.
@@ -234,10 +234,10 @@ class TimedAutomataSystem {
   Positions positions;
 
  private:
-  instance_t* instantiate(std::list<instance_t>& list, kind_t kind, const std::string& name,
+  instance_t* instantiate(std::list<instance_t>& list, kind_t kind, const std::string& instanceName,
                           const instance_t* inst, const frame_t& params,
                           const std::vector<expression_t>& arguments);
-  void declareTemplate(template_t& templ, kind_t kind, const std::string& name,
+  void declareTemplate(template_t& templ, kind_t kind, const std::string& templateName,
                        const frame_t& params);
 };
 

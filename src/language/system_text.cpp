@@ -56,14 +56,14 @@ namespace {
 // function text must not list them among the locals.
 class IterationVariables : public AbstractStatementVisitor {
  public:
-  explicit IterationVariables(std::set<symbol_t>& found) : found_(found) {}
+  explicit IterationVariables(std::set<symbol_t>& declared) : found(declared) {}
   int32_t visitIterationStatement(IterationStatement* s) override {
-    found_.insert(s->symbol);
+    found.insert(s->symbol);
     return AbstractStatementVisitor::visitIterationStatement(s);
   }
 
  private:
-  std::set<symbol_t>& found_;
+  std::set<symbol_t>& found;
 };
 
 }  // namespace

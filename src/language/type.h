@@ -95,13 +95,13 @@ class type_t {
   bool isConstant() const;
   bool isNonConstant() const;
 
-  bool empty() const { return data_.empty(); }
+  bool empty() const { return handle.empty(); }
   // The number of type nodes on the longest path from this node down to a leaf (range bounds,
   // which are expressions, not counted): 1 for a primitive, 0 for the null type.
   uint32_t getDepth() const;
-  bool operator==(const type_t& o) const { return data_ == o.data_; }
-  bool operator!=(const type_t& o) const { return data_ != o.data_; }
-  bool operator<(const type_t& o) const { return data_ < o.data_; }
+  bool operator==(const type_t& o) const { return handle == o.handle; }
+  bool operator!=(const type_t& o) const { return handle != o.handle; }
+  bool operator<(const type_t& o) const { return handle < o.handle; }
 
   // Debug text: "(int)", "(const (range (int) \"0\" \"5\"))"; the null type is "unknown".
   std::string toString() const;
@@ -121,12 +121,12 @@ class type_t {
     static void retain(Record* record) noexcept;
     static void release(Record* record) noexcept;
   };
-  explicit type_t(Record* record) : data_(record) {}
+  explicit type_t(Record* record) : handle(record) {}
   static type_t createScope(kind_t kind, const frame_t& frame, position_t position);
   // Sets the depth from the children the node holds.
   void updateDepth();
   // Copying shares the node; moving hands it over without touching its count.
-  CountedHandle<Record, Counting> data_;
+  CountedHandle<Record, Counting> handle;
 };
 
 std::ostream& operator<<(std::ostream& o, const type_t& type);

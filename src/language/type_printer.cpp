@@ -147,7 +147,7 @@ bool isQualifier(kind_t kind) {
 }  // namespace
 
 std::string type_t::toString() const {
-  if (data_.empty()) return "unknown";
+  if (handle.empty()) return "unknown";
   const expression_t expr = getExpression();
   if (!expr.empty()) return "\"" + expr.toString() + "\"";
   std::string out = "(" + kindWord(debugWord(getKind()), getKind());
@@ -160,7 +160,7 @@ std::string type_t::toString() const {
 }
 
 std::string type_t::toDeclarationString() const {
-  if (data_.empty()) return "unknown";
+  if (handle.empty()) return "unknown";
   if (!getExpression().empty()) return std::string();
   const kind_t kind = getKind();
   switch (kind) {
@@ -189,7 +189,7 @@ std::string type_t::toDeclarationString() const {
 }
 
 std::string type_t::toDeclarationString(const std::string& name) const {
-  if (data_.empty() || !getExpression().empty()) return toDeclarationString() + " " + name;
+  if (handle.empty() || !getExpression().empty()) return toDeclarationString() + " " + name;
   const kind_t kind = getKind();
   if ((isQualifier(kind) || kind == REF) && size() == 1) {
     return kindWord(declarationWord(kind), kind) + " " + get(0).toDeclarationString(name);

@@ -12,13 +12,13 @@ void popExpressions(std::vector<expression_t>& stack, size_t n) {
   stack.resize(stack.size() - n);
 }
 
-ExpressionBuilder::ExpressionBuilder(TimedAutomataSystem* system) : system(system) {
-  frames.push_back(system->getGlobalFrame());
+ExpressionBuilder::ExpressionBuilder(TimedAutomataSystem* model) : system(model) {
+  frames.push_back(model->getGlobalFrame());
 }
 
-void ExpressionBuilder::addPosition(uint32_t position, uint32_t offset, uint32_t line,
+void ExpressionBuilder::addPosition(uint32_t lineStart, uint32_t offset, uint32_t line,
                                     const std::string& path) {
-  system->addPosition(position, offset, line, path);
+  system->addPosition(lineStart, offset, line, path);
 }
 
 void ExpressionBuilder::handleError(const std::string& message) {

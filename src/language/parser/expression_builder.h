@@ -49,11 +49,11 @@ inline constexpr uint32_t kMaxTypeDepth = 1000;
 class ExpressionBuilder : public AbstractBuilder {
  public:
   // The system is not owned and must outlive the builder.
-  explicit ExpressionBuilder(TimedAutomataSystem* system);
+  explicit ExpressionBuilder(TimedAutomataSystem* model);
   ~ExpressionBuilder() override = default;
 
   // Reporting and names.
-  void addPosition(uint32_t position, uint32_t offset, uint32_t line, const std::string& path) override;
+  void addPosition(uint32_t lineStart, uint32_t offset, uint32_t line, const std::string& path) override;
   void handleError(const std::string& message) override;
   void handleWarning(const std::string& message) override;
   bool isType(const char* name) override;

@@ -265,8 +265,8 @@ system P;
   b.exprId("P");
   b.exprDot("s");
   std::vector<std::string> labels;
-  for (QELT::type_t t = b.getExpressions().back().getType(); t.getKind() == QELT::LABEL; t = t[0]) {
-    labels.push_back(t.getLabel(0));
+  for (QELT::type_t type = b.getExpressions().back().getType(); type.getKind() == QELT::LABEL; type = type[0]) {
+    labels.push_back(type.getLabel(0));
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"S", "P::", "#scalarset0"}));
   b.exprId("P");

@@ -142,29 +142,29 @@ Flat randomFlat(std::mt19937& random) {
 // The reference: precedence climbing over the flat expression.
 class Reference {
  public:
-  explicit Reference(const Flat& flat) : flat_(flat) {}
+  explicit Reference(const Flat& expression) : flat(expression) {}
   std::string parse() { return parseFrom(1); }
 
  private:
   std::string operand(size_t i) const {
-    const std::string& text = flat_.operands[i];
+    const std::string& text = flat.operands[i];
     if (text[0] == '-') return "(-" + text.substr(1) + ")";
     if (text.rfind("not ", 0) == 0) return "(!" + text.substr(4) + ")";
     if (text.size() > 2 && text.substr(text.size() - 2) == "++") return "(" + text + ")";
     return text;
   }
   std::string parseFrom(int minLevel) {
-    std::string left = operand(next_++);
-    while (next_ - 1 < flat_.operators.size() && flat_.operators[next_ - 1]->level >= minLevel) {
-      const Operator* op = flat_.operators[next_ - 1];
+    std::string left = operand(next++);
+    while (next - 1 < flat.operators.size() && flat.operators[next - 1]->level >= minLevel) {
+      const Operator* op = flat.operators[next - 1];
       std::string right = parseFrom(op->right ? op->level : op->level + 1);
       left = "(" + left + " " + op->printed + " " + right + ")";
     }
     return left;
   }
 
-  const Flat& flat_;
-  size_t next_ = 0;
+  const Flat& flat;
+  size_t next = 0;
 };
 
 TEST(GrammarPrecedence, RandomExpressionsGroupLikeThePrecedenceTable) {

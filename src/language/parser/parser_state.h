@@ -51,19 +51,19 @@ class ParserAction {
  public:
   template <class Operation>
   void call(int32_t start, int32_t end, Operation&& operation) {
-    if (skipped_) return;
+    if (skipped) return;
     ParserBuilder& builder = *parserState().builder;
     builder.setPosition(static_cast<uint32_t>(start), static_cast<uint32_t>(end));
     try {
       operation(builder);
     } catch (const TypeException& e) {
       reportErrorText(builder, e.what());
-      skipped_ = true;
+      skipped = true;
     }
   }
 
  private:
-  bool skipped_ = false;
+  bool skipped = false;
 };
 
 // Name of a token code as it appears in syntax-error messages ("T_ID", "';'", "$end").

@@ -111,9 +111,9 @@ void RecordingBuilder::record(const std::string& name, const std::string& argume
   if (throwOn.count(call) != 0) throw QELT::TypeException("$test_failure");
 }
 
-void RecordingBuilder::addPosition(uint32_t position, uint32_t offset, uint32_t line,
+void RecordingBuilder::addPosition(uint32_t lineStart, uint32_t offset, uint32_t line,
                                    const std::string& path) {
-  lines.push_back({position, offset, line, path});
+  lines.push_back({lineStart, offset, line, path});
 }
 
 void RecordingBuilder::handleError(const std::string& message) {

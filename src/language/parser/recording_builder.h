@@ -45,7 +45,7 @@ class RecordingBuilder : public QELT::AbstractBuilder {
   // The position range current when the first call with this text was made.
   QELT::position_t positionOf(const std::string& call) const;
 
-  void addPosition(uint32_t position, uint32_t offset, uint32_t line, const std::string& path) override;
+  void addPosition(uint32_t lineStart, uint32_t offset, uint32_t line, const std::string& path) override;
   void handleError(const std::string& message) override;
   void handleWarning(const std::string& message) override;
   bool isType(const char* name) override;

@@ -4,8 +4,8 @@
 
 namespace QELT {
 
-StatementBuilder::StatementBuilder(TimedAutomataSystem* system)
-    : ExpressionBuilder(system), params(frame_t::createFrame()) {
+StatementBuilder::StatementBuilder(TimedAutomataSystem* model)
+    : ExpressionBuilder(model), params(frame_t::createFrame()) {
   currentTemplate = nullptr;
 }
 

@@ -27,7 +27,7 @@ namespace QELT {
 
 class StatementBuilder : public ExpressionBuilder {
  public:
-  explicit StatementBuilder(TimedAutomataSystem* system);
+  explicit StatementBuilder(TimedAutomataSystem* model);
   ~StatementBuilder() override = default;
 
   // Types and declarations (statement_builder_declarations.cpp).

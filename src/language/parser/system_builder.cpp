@@ -15,7 +15,7 @@ std::string duplicate(const char* name) {
 
 }  // namespace
 
-SystemBuilder::SystemBuilder(TimedAutomataSystem* system) : StatementBuilder(system) {}
+SystemBuilder::SystemBuilder(TimedAutomataSystem* model) : StatementBuilder(model) {}
 
 SystemBuilder::~SystemBuilder() = default;
 

@@ -30,7 +30,7 @@ namespace QELT {
 
 class SystemBuilder : public StatementBuilder {
  public:
-  explicit SystemBuilder(TimedAutomataSystem* system);
+  explicit SystemBuilder(TimedAutomataSystem* model);
   ~SystemBuilder() override;
 
   // Templates, locations and edges (system_builder.cpp).

@@ -99,7 +99,7 @@ int32_t xmlLabelPart(const char* kind) {
 
 std::string XMLReader::getPath(int32_t stopTag) const {
   std::string text;
-  for (const std::vector<int32_t>& level : path_) {
+  for (const std::vector<int32_t>& level : elementPath) {
     if (level.empty()) break;
     const int32_t tag = level.back();
     bool indexed = false;
@@ -117,15 +117,15 @@ std::string XMLReader::getPath(int32_t stopTag) const {
 }
 
 void XMLReader::pushTag(int32_t tag) {
-  path_.back().push_back(tag);
-  path_.emplace_back();
+  elementPath.back().push_back(tag);
+  elementPath.emplace_back();
 }
 
 int32_t XMLReader::popTag() {
   // The first level lists the root; an end with nothing open above it cannot close anything.
-  if (path_.size() < 2) throw std::runtime_error("Invalid nesting in XML document");
-  path_.pop_back();
-  return path_.back().back();
+  if (elementPath.size() < 2) throw std::runtime_error("Invalid nesting in XML document");
+  elementPath.pop_back();
+  return elementPath.back().back();
 }
 
 bool XMLReader::IdLess::operator()(const XmlString& a, const XmlString& b) const {

@@ -64,40 +64,40 @@ void XMLReader::TextReaderDeleter::operator()(_xmlTextReader* reader) const { xm
 
 void XMLReader::XmlFreeDeleter::operator()(unsigned char* text) const { xmlFree(text); }
 
-XMLReader::XMLReader(TextReaderHandle reader, ParserBuilder* builder, bool newSyntax)
-    : reader_(std::move(reader)), builder_(builder), newSyntax_(newSyntax), path_(1) {
+XMLReader::XMLReader(TextReaderHandle textReader, ParserBuilder* parserBuilder, bool currentSyntax)
+    : reader(std::move(textReader)), builder(parserBuilder), newSyntax(currentSyntax), elementPath(1) {
   read();
 }
 
 // The id keys go before the text reader: members are destroyed in reverse order of declaration.
 XMLReader::~XMLReader() = default;
 
-int XMLReader::nodeType() const { return xmlTextReaderNodeType(reader_.get()); }
+int XMLReader::nodeType() const { return xmlTextReaderNodeType(reader.get()); }
 
 bool XMLReader::atText() const { return nodeType() == kTextNode; }
 
 const char* XMLReader::currentText() const {
-  const xmlChar* value = xmlTextReaderConstValue(reader_.get());
+  const xmlChar* value = xmlTextReaderConstValue(reader.get());
   return value == nullptr ? "" : reinterpret_cast<const char*>(value);
 }
 
 XMLReader::XmlString XMLReader::attribute(const char* name) const {
-  return XmlString(xmlTextReaderGetAttribute(reader_.get(), reinterpret_cast<const xmlChar*>(name)));
+  return XmlString(xmlTextReaderGetAttribute(reader.get(), reinterpret_cast<const xmlChar*>(name)));
 }
 
 void XMLReader::read() {
   const int type = nodeType();
-  if (type == kEndElementNode || (type == kElementNode && xmlTextReaderIsEmptyElement(reader_.get()) == 1)) {
+  if (type == kEndElementNode || (type == kElementNode && xmlTextReaderIsEmptyElement(reader.get()) == 1)) {
     if (popTag() != getElement()) throw std::runtime_error("Invalid nesting in XML document");
   }
   // The walk never reads past the system element, so the end of the document is always unexpected;
   // so is an error of libxml2 it could not recover from.
-  if (xmlTextReaderRead(reader_.get()) != 1) throw std::runtime_error("Unexpected end of XML document");
+  if (xmlTextReaderRead(reader.get()) != 1) throw std::runtime_error("Unexpected end of XML document");
   if (nodeType() == kElementNode) pushTag(getElement());
 }
 
 int32_t XMLReader::getElement() {
-  const int32_t tag = xmlTagOf(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader_.get())));
+  const int32_t tag = xmlTagOf(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get())));
   if (tag < 0) throw std::runtime_error("Unknown tag in XML file");
   return tag;
 }
@@ -106,7 +106,7 @@ bool XMLReader::begin(int32_t tag) {
   for (;;) {
     if (nodeType() == kElementNode) {
       if (getElement() != tag) return false;
-      if (xmlTextReaderIsEmptyElement(reader_.get()) != 1) return true;
+      if (xmlTextReaderIsEmptyElement(reader.get()) != 1) return true;
     }
     read();
   }
@@ -118,23 +118,23 @@ bool XMLReader::atElement(int32_t tag) {
 }
 
 void XMLReader::registerElement(const std::string& path) {
-  positionSetPath(builder_, path);
-  positionAdvance(builder_, 1);
+  positionSetPath(builder, path);
+  positionAdvance(builder, 1);
 }
 
 void XMLReader::report(const std::string& message) {
-  if (auto* formatted = dynamic_cast<AbstractBuilder*>(builder_)) {
+  if (auto* formatted = dynamic_cast<AbstractBuilder*>(builder)) {
     formatted->handleErrorFormatted("%s", message.c_str());
   } else {
-    builder_->handleError(message);
+    builder->handleError(message);
   }
 }
 
 std::string XMLReader::readName(bool raw) {
   if (!atText()) return "";
   const std::string text = currentText();
-  positionSetPath(builder_, getPath(TAG_NONE));
-  positionAdvance(builder_, static_cast<uint32_t>(text.size()));
+  positionSetPath(builder, getPath(TAG_NONE));
+  positionAdvance(builder, static_cast<uint32_t>(text.size()));
   std::string name = text;
   if (!raw) {
     size_t first = 0;
@@ -164,8 +164,8 @@ int32_t XMLReader::readNumber() {
   read();
   if (!atText()) return -1;
   const char* text = currentText();
-  positionSetPath(builder_, getPath(TAG_NONE));
-  positionAdvance(builder_, static_cast<uint32_t>(std::strlen(text)));
+  positionSetPath(builder, getPath(TAG_NONE));
+  positionAdvance(builder, static_cast<uint32_t>(std::strlen(text)));
   const long value = std::strtol(text, nullptr, 10);
   // Out-of-range numbers saturate like strtol does, at the bounds of the 32-bit result.
   if (value > INT32_MAX) return INT32_MAX;
@@ -181,19 +181,19 @@ std::string XMLReader::readOptionalName(int32_t tag, bool raw) {
 
 std::string XMLReader::lookupReference(const unsigned char* id) const {
   if (id == nullptr) throw std::runtime_error("Missing reference");
-  auto it = ids_.find(id);
-  if (it == ids_.end()) throw std::runtime_error("Missing reference");
+  auto it = ids.find(id);
+  if (it == ids.end()) throw std::runtime_error("Missing reference");
   return it->second;
 }
 
 void XMLReader::storeId(XmlString id, const std::string& name) {
   // An element without id cannot be referred to; it is read without an entry.
   if (!id) return;
-  auto it = ids_.find(id.get());
-  if (it != ids_.end()) {
+  auto it = ids.find(id.get());
+  if (it != ids.end()) {
     it->second = name;
   } else {
-    ids_.emplace(std::move(id), name);
+    ids.emplace(std::move(id), name);
   }
 }
 
@@ -209,7 +209,7 @@ std::string XMLReader::readReference(int32_t tag, const char* missing) {
 }
 
 int XMLReader::parseText(const char* text, int32_t part) {
-  return parseSystemText(text, builder_, newSyntax_, part, getPath(TAG_NONE));
+  return parseSystemText(text, builder, newSyntax, part, getPath(TAG_NONE));
 }
 
 void XMLReader::parseElementText(int32_t part) {
@@ -222,13 +222,13 @@ void XMLReader::parseElementTextOrEmpty(int32_t tag, int32_t part) {
   // next sibling, whose path the empty text must not be registered under.
   const std::string path = getPath(tag);
   read();
-  parseSystemText(atText() ? currentText() : "", builder_, newSyntax_, part, path);
+  parseSystemText(atText() ? currentText() : "", builder, newSyntax, part, path);
 }
 
 void XMLReader::readDocument() {
   const bool nta = begin(TAG_NTA);
   if (!nta && !begin(TAG_PROJECT)) throw std::runtime_error("Missing nta or project element");
-  rootIsNta_ = nta;
+  rootIsNta = nta;
   read();
 
   if (begin(TAG_DECLARATION)) parseElementText(PART_DECLARATION);
@@ -240,10 +240,10 @@ void XMLReader::readDocument() {
   if (atElement(TAG_SYSTEM)) {
     parseElementTextOrEmpty(TAG_SYSTEM, PART_SYSTEM);
   } else {
-    registerElement(rootIsNta_ ? "/nta" : "/project");
+    registerElement(rootIsNta ? "/nta" : "/project");
     report("$Missing_system_tag");
   }
-  builder_->done();
+  builder->done();
 }
 
 }  // namespace QELT

@@ -94,7 +94,7 @@ class XMLReader {
   using XmlString = std::unique_ptr<unsigned char, XmlFreeDeleter>;
 
   // Takes the reader and moves to the first node of the document. Throws like read.
-  XMLReader(TextReaderHandle reader, ParserBuilder* builder, bool newSyntax);
+  XMLReader(TextReaderHandle textReader, ParserBuilder* parserBuilder, bool currentSyntax);
   virtual ~XMLReader();
   XMLReader(const XMLReader&) = delete;
   XMLReader& operator=(const XMLReader&) = delete;
@@ -167,15 +167,15 @@ class XMLReader {
   std::string idText(const XmlString& id) const;
   std::string readReference(int32_t tag, const char* missing);
 
-  TextReaderHandle reader_;
-  std::map<XmlString, std::string, IdLess> ids_;
-  ParserBuilder* builder_;
-  bool newSyntax_;
-  std::vector<std::vector<int32_t>> path_;
-  bool rootIsNta_ = true;
-  int32_t prechartLocation_ = -1;
-  std::string chartType_;
-  std::string chartMode_;
+  TextReaderHandle reader;
+  std::map<XmlString, std::string, IdLess> ids;
+  ParserBuilder* builder;
+  bool newSyntax;
+  std::vector<std::vector<int32_t>> elementPath;
+  bool rootIsNta = true;
+  int32_t prechartLocation = -1;
+  std::string chartType;
+  std::string chartMode;
 };
 
 }  // namespace QELT

@@ -18,12 +18,12 @@ bool XMLReader::readLsc() {
   read();
   try {
     const std::string name = readOptionalName(TAG_NAME, false);
-    builder_->lscTemplateNames.push_back(name);
+    builder->lscTemplateNames.push_back(name);
     if (begin(TAG_PARAMETER)) parseElementText(PART_PARAMETERS);
-    chartType_ = readOptionalName(TAG_TYPE, false);
-    chartMode_ = readOptionalName(TAG_MODE, false);
+    chartType = readOptionalName(TAG_TYPE, false);
+    chartMode = readOptionalName(TAG_MODE, false);
     registerElement(path);
-    builder_->procBegin(name.c_str(), false, chartType_, chartMode_);
+    builder->procBegin(name.c_str(), false, chartType, chartMode);
     if (begin(TAG_DECLARATION)) parseElementText(PART_DECLARATION);
     while (skipElement(TAG_YLOCCOORD)) {
     }
@@ -37,7 +37,7 @@ bool XMLReader::readLsc() {
     while (readLscUpdate()) {
     }
     registerElement(path);
-    builder_->procEnd();
+    builder->procEnd();
   } catch (const TypeException& e) {
     report(e.what());
   }
@@ -63,8 +63,8 @@ bool XMLReader::readInstance() {
     if (name.empty()) report("$Instance_name_is_required");
     storeId(std::move(id), name);
     registerElement(path);
-    builder_->procInstanceLine();
-    parseSystemText(name.c_str(), builder_, newSyntax_, PART_INSTANCELINE, textPath);
+    builder->procInstanceLine();
+    parseSystemText(name.c_str(), builder, newSyntax, PART_INSTANCELINE, textPath);
   } catch (const TypeException& e) {
     report(e.what());
   }
@@ -73,19 +73,19 @@ bool XMLReader::readInstance() {
 
 bool XMLReader::readPrechart() {
   if (!atElement(TAG_PRECHART)) {
-    prechartLocation_ = -1;
-    builder_->hasPrechart(false);
+    prechartLocation = -1;
+    builder->hasPrechart(false);
     return false;
   }
   const std::string path = getPath(TAG_PRECHART);
   read();
   try {
-    prechartLocation_ = readLscLocation();
-    if (chartType_ == "existential") {
+    prechartLocation = readLscLocation();
+    if (chartType == "existential") {
       registerElement(path);
       report("$Existential_charts_must_not_have_prechart");
     }
-    builder_->hasPrechart(true);
+    builder->hasPrechart(true);
   } catch (const TypeException& e) {
     report(e.what());
   }
@@ -101,7 +101,7 @@ bool XMLReader::readMessage() {
     const std::string target = readTarget();
     const int32_t location = readLscLocation();
     registerElement(path);
-    builder_->procMessage(source.c_str(), target.c_str(), location, location < prechartLocation_);
+    builder->procMessage(source.c_str(), target.c_str(), location, location < prechartLocation);
     registerElement(path);
     readLabel("message", true);
   } catch (const TypeException& e) {
@@ -119,7 +119,7 @@ bool XMLReader::readCondition() {
     const int32_t location = readLscLocation();
     registerElement(path);
     const bool hot = readTemperature() == "hot";
-    builder_->procCondition(anchors, location, location < prechartLocation_, hot);
+    builder->procCondition(anchors, location, location < prechartLocation, hot);
     readLabel("condition", true);
   } catch (const TypeException& e) {
     report(e.what());
@@ -135,7 +135,7 @@ bool XMLReader::readLscUpdate() {
     const std::string anchor = readAnchor();
     const int32_t location = readLscLocation();
     registerElement(path);
-    builder_->procLscUpdate(anchor.c_str(), location, location < prechartLocation_);
+    builder->procLscUpdate(anchor.c_str(), location, location < prechartLocation);
     readLabel("update", true);
   } catch (const TypeException& e) {
     report(e.what());
@@ -174,7 +174,7 @@ std::string XMLReader::readTemperature() {
 bool XMLReader::readLabel(const std::string& expectedKind, bool required) {
   if (!begin(TAG_LABEL)) {
     if (required) {
-      positionSetPath(builder_, getPath(TAG_NONE));
+      positionSetPath(builder, getPath(TAG_NONE));
       if (expectedKind == "message") report("$Message_label_is_required");
       if (expectedKind == "update") report("$Update_label_is_required");
       if (expectedKind == "condition") report("$Condition_label_is_required");

@@ -23,7 +23,7 @@ bool XMLReader::readTemplate() {
     const std::string name = readOptionalName(TAG_NAME, false);
     if (begin(TAG_PARAMETER)) parseElementText(PART_PARAMETERS);
     registerElement(path);
-    builder_->procBegin(name.c_str(), true, "", "");
+    builder->procBegin(name.c_str(), true, "", "");
     if (begin(TAG_DECLARATION)) parseElementText(PART_DECLARATION);
     while (readLocation()) {
     }
@@ -34,7 +34,7 @@ bool XMLReader::readTemplate() {
     while (readTransition()) {
     }
     registerElement(path);
-    builder_->procEnd();
+    builder->procEnd();
   } catch (const TypeException& e) {
     report(e.what());
   }
@@ -64,9 +64,9 @@ bool XMLReader::readLocation() {
     if (isBlankName(name)) name = "_" + idText(id);
     storeId(std::move(id), name);
     registerElement(path);
-    builder_->procState(name.c_str(), hasInvariant, hasExponentialRate);
-    if (committed) builder_->procStateCommit(name.c_str());
-    if (urgent) builder_->procStateUrgent(name.c_str());
+    builder->procState(name.c_str(), hasInvariant, hasExponentialRate);
+    if (committed) builder->procStateCommit(name.c_str());
+    if (urgent) builder->procStateUrgent(name.c_str());
   } catch (const TypeException& e) {
     report(e.what());
   }
@@ -93,7 +93,7 @@ bool XMLReader::readBranchpoint() {
     const std::string name = "_" + idText(id);
     storeId(std::move(id), name);
     registerElement(path);
-    builder_->procBranchpoint(name.c_str());
+    builder->procBranchpoint(name.c_str());
   } catch (const TypeException& e) {
     report(e.what());
   }
@@ -107,7 +107,7 @@ bool XMLReader::readInit() {
   }
   const XmlString ref = attribute("ref");
   if (ref) {
-    builder_->procStateInit(lookupReference(ref.get()).c_str());
+    builder->procStateInit(lookupReference(ref.get()).c_str());
   } else {
     report("$Missing_initial_location");
   }
@@ -125,7 +125,7 @@ bool XMLReader::readTransition() {
     read();
     const std::string source = readSource();
     const std::string target = readTarget();
-    builder_->procEdgeBegin(source.c_str(), target.c_str(), controllable, actionName.c_str());
+    builder->procEdgeBegin(source.c_str(), target.c_str(), controllable, actionName.c_str());
     while (begin(TAG_LABEL)) {
       const XmlString kind = attribute("kind");
       read();
@@ -133,7 +133,7 @@ bool XMLReader::readTransition() {
       if (atText() && part >= 0) parseText(currentText(), part);
     }
     while (begin(TAG_NAIL)) read();
-    builder_->procEdgeEnd(source.c_str(), target.c_str());
+    builder->procEdgeEnd(source.c_str(), target.c_str());
   } catch (const TypeException& e) {
     report(e.what());
   }

@@ -26,7 +26,7 @@ class CompileTimeComputableValues : public SystemVisitor {
   bool contains(const symbol_t& symbol) const;
 
  private:
-  std::set<symbol_t> symbols_;
+  std::set<symbol_t> symbols;
 };
 
 }  // namespace QELT

@@ -44,35 +44,35 @@ void TypeChecker::visitVariable(variable_t& variable) {
   }
 }
 
-void TypeChecker::visitFunction(function_t& function) {
-  const type_t type = function.uid.getType().strip();
+void TypeChecker::visitFunction(function_t& definition) {
+  const type_t type = definition.uid.getType().strip();
   if (type.empty() || type.size() == 0) return;
   const type_t returnType = type[0];
   checkDeclarationType(returnType);
   if (!returnType.is(VOID_TYPE) && !isValidReturnType(returnType)) {
     reportErrorAtType(system, returnType, "$Invalid_return_type");
   }
-  if (!function.body) return;
+  if (!definition.body) return;
 
-  this->function = &function;
-  function.body->accept(this);
+  this->function = &definition;
+  definition.body->accept(this);
   this->function = nullptr;
 
   // What the body may write and read, less what lives only inside the call: its locals and its
   // parameters, references included.
-  CollectChangesVisitor changes(function.changes);
-  function.body->accept(&changes);
-  CollectDependenciesVisitor dependencies(function.depends);
-  function.body->accept(&dependencies);
-  for (const variable_t& local : function.variables) {
-    function.changes.erase(local.uid);
-    function.depends.erase(local.uid);
+  CollectChangesVisitor changes(definition.changes);
+  definition.body->accept(&changes);
+  CollectDependenciesVisitor dependencies(definition.depends);
+  definition.body->accept(&dependencies);
+  for (const variable_t& local : definition.variables) {
+    definition.changes.erase(local.uid);
+    definition.depends.erase(local.uid);
   }
-  const frame_t& frame = function.body->frame;
+  const frame_t& frame = definition.body->frame;
   const size_t parameters = type.size() - 1;
   for (size_t i = 0; !frame.empty() && i < parameters && i < frame.getSize(); ++i) {
-    function.changes.erase(frame[int32_t(i)]);
-    function.depends.erase(frame[int32_t(i)]);
+    definition.changes.erase(frame[int32_t(i)]);
+    definition.depends.erase(frame[int32_t(i)]);
   }
 }
 

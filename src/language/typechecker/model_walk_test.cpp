@@ -226,8 +226,8 @@ TEST_F(ModelWalk, MessagesComeInWalkOrder) {
 
 // One faulty model: it adds its fault and answers the records it expects.
 struct Expected {
-  Expected(Records errors, Records warnings = {})
-      : errors(std::move(errors)), warnings(std::move(warnings)) {}
+  Expected(Records expectedErrors, Records expectedWarnings = {})
+      : errors(std::move(expectedErrors)), warnings(std::move(expectedWarnings)) {}
   Records errors;
   Records warnings;
 };

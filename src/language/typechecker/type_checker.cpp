@@ -13,12 +13,12 @@ void reportErrorAtType(TimedAutomataSystem* system, const type_t& type,
   system->addError(type.empty() ? position_t() : type.getPosition(), message);
 }
 
-TypeChecker::TypeChecker(TimedAutomataSystem* system) : system(system) {
+TypeChecker::TypeChecker(TimedAutomataSystem* model) : system(model) {
   // The set must be complete before the first check asks it.
-  system->accept(compileTimeComputableValues);
+  model->accept(compileTimeComputableValues);
   // These two expressions get no other check.
-  checkExpression(system->getBeforeUpdate());
-  checkExpression(system->getAfterUpdate());
+  checkExpression(model->getBeforeUpdate());
+  checkExpression(model->getAfterUpdate());
 }
 
 bool TypeChecker::visitTemplateBefore(template_t& templ) {

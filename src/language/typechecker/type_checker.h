@@ -44,7 +44,7 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
  public:
   // Collects the compile-time computable symbols of the whole system, then types the system-wide
   // before and after updates. The system is not owned and must outlive the checker.
-  explicit TypeChecker(TimedAutomataSystem* system);
+  explicit TypeChecker(TimedAutomataSystem* model);
   TypeChecker(const TypeChecker&) = delete;
   TypeChecker& operator=(const TypeChecker&) = delete;
 
@@ -61,7 +61,7 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   // Declarations and the system-level declarations of the global block; the channel priorities are
   // checked last, by visitSystemAfter.
   void visitVariable(variable_t& variable) override;
-  void visitFunction(function_t& function) override;
+  void visitFunction(function_t& definition) override;
   void visitIODecl(iodecl_t& declaration) override;
   void visitProgressMeasure(progress_t& measure) override;
   void visitGanttChart(gantt_t& chart) override;

@@ -33,14 +33,14 @@ TypeChecker::Outcome TypeChecker::typeArrayAccess(const expression_t& expr) {
 }
 
 TypeChecker::Outcome TypeChecker::typeCall(const expression_t& expr) {
-  const type_t function = expr[0].getType().strip();
-  if (function.getKind() != FUNCTION) return Outcome::keep(true);
+  const type_t calleeType = expr[0].getType().strip();
+  if (calleeType.getKind() != FUNCTION) return Outcome::keep(true);
   // Parameter i (child i of the function type, after the return type) pairs with argument i. A call
   // with a wrong argument count was reported by its builder; only the pairs that exist are checked.
-  const size_t pairs = std::min(function.size(), expr.getSize());
+  const size_t pairs = std::min(calleeType.size(), expr.getSize());
   bool ok = true;
   for (size_t i = 1; i < pairs; ++i) {
-    if (!checkParameterCompatible(*this, function[uint32_t(i)], expr[uint32_t(i)])) ok = false;
+    if (!checkParameterCompatible(*this, calleeType[uint32_t(i)], expr[uint32_t(i)])) ok = false;
   }
   return Outcome::keep(ok);
 }

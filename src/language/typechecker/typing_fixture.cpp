@@ -102,20 +102,20 @@ X TypingTest::var(const std::string& name) {
 }
 
 type_t TypingTest::scalarSet(const std::string& name) {
-  for (const auto& known : scalarSets_) {
+  for (const auto& known : scalarSets) {
     if (known.first == name) return known.second;
   }
-  const std::string generated = "#scalarset" + std::to_string(scalarSets_.size());
+  const std::string generated = "#scalarset" + std::to_string(scalarSets.size());
   const type_t set = type_t::createRange(prim(SCALAR), expression_t::createConstant(0),
                                          expression_t::createConstant(2));
   const type_t named = type_t::createLabel(type_t::createLabel(set, generated), name);
-  scalarSets_.emplace_back(name, named);
+  scalarSets.emplace_back(name, named);
   return named;
 }
 
 TypeChecker& TypingTest::checker() {
-  if (!checker_) checker_ = std::make_unique<TypeChecker>(&system);
-  return *checker_;
+  if (!typeChecker) typeChecker = std::make_unique<TypeChecker>(&system);
+  return *typeChecker;
 }
 
 namespace {

@@ -101,8 +101,8 @@ class TypingTest : public ::testing::Test {
   TimedAutomataSystem system;
 
  private:
-  std::unique_ptr<TypeChecker> checker_;
-  std::vector<std::pair<std::string, type_t>> scalarSets_;
+  std::unique_ptr<TypeChecker> typeChecker;
+  std::vector<std::pair<std::string, type_t>> scalarSets;
 };
 
 }  // namespace typing_test
