@@ -15,14 +15,14 @@ ProbaEChecker::ProbaEChecker()
 
 ProbaEChecker::~ProbaEChecker() = default;
 
-void ProbaEChecker::setProperty(const char* key, const void* value) {
-  run.setProperty(key, value);
+void ProbaEChecker::setProperty(const char* key, const void* setting) {
+  run.setProperty(key, setting);
   if (key == pipeline::kPropertyNbRuns) {
-    runsWanted = runProperty<int32_t>(value);
+    runsWanted = runProperty<int32_t>(setting);
   } else if (key == pipeline::kPropertyJob) {
     takeBound(*run.job);
   }
-  members.setProperty(key, value);
+  members.setProperty(key, setting);
 }
 
 void ProbaEChecker::prepare() {
