@@ -15,9 +15,9 @@
 //
 // On exit, standard error gets "peak RSS KiB N": the high-water mark of this process's own
 // memory image (VmHWM); after a search that kept a passed/waiting set also "bytes per stored
-// state N": the growth of that mark from just before the search, over the states stored. The parent cannot measure it: the resource usage of a child that was
-// spawned by a large parent (a Python harness) starts from the parent's peak, which the exec
-// carries over.
+// state N": the growth of that mark from just before the search, over the states stored. The parent
+// cannot measure it: the resource usage of a child that was spawned by a large parent (a Python
+// harness) starts from the parent's peak, which the exec carries over.
 
 #include <cstdint>
 #include <cstdlib>
@@ -176,8 +176,7 @@ char statusLetter(JobStatus status) {
     case JobStatus::kMaybeNotSatisfied: return 'N';
     case JobStatus::kFailed: return 'E';
     case JobStatus::kNew:
-    case JobStatus::kRunning:
-      break;
+    case JobStatus::kRunning: break;
   }
   return '?';
 }
@@ -207,8 +206,8 @@ int check(QELT::TimedAutomataSystem& parsed, const Arguments& args) {
   }
   const std::string message = oneLine(checker->getMessage());
   std::cout << statusLetter(job->status) << ' ' << job->exploredStates() << ' '
-            << (stored ? std::to_string(*stored) : std::string("-"))
-            << (message.empty() ? "" : " ") << message << '\n';
+            << (stored ? std::to_string(*stored) : std::string("-")) << (message.empty() ? "" : " ")
+            << message << '\n';
   return 0;
 }
 

@@ -1,8 +1,8 @@
 // Parsing speed of the model grammar and the system builder on a generated textual model: 200
 // templates with ten locations each and 2,000 edges carrying guards, synchronisations and updates.
-#include "language/system.h"
 #include "language/parser/parser.h"
 #include "language/parser/system_builder.h"
+#include "language/system.h"
 
 #include <benchmark/benchmark.h>
 

@@ -122,7 +122,8 @@ void runGenerator(benchmark::State& state, const std::string& model, const char*
     runs += session.runs();
     steps += job->ticks;
   }
-  state.counters["runs/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
+  state.counters["runs/s"] =
+      benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
   state.counters["transitions/s"] =
       benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
 }

@@ -54,7 +54,7 @@ TEST(DataAllocator, GivingBackTheNewestBlockRewindsTheBump) {
 
 TEST(DataAllocator, FreedBlocksAreReusedBySizeClassOnly) {
   DataAllocator allocator;
-  uint32_t* small = allocator.allocate(6);  // 3 words
+  uint32_t* small = allocator.allocate(6);   // 3 words
   uint32_t* other = allocator.allocate(10);  // 5 words
   allocator.allocate(2);                     // keeps the others off the bump end
   allocator.deallocate(small, 6);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/terminal.h"
 #include "base/file_stream_buffer.h"
+#include "base/terminal.h"
 
 namespace {
 

@@ -49,7 +49,8 @@ uint64_t murmurHash64A(const unsigned char* data, size_t length, uint64_t seed) 
     h *= kM;
   }
   if (pos < length) {
-    for (size_t b = length - pos; b > 0; --b) h ^= static_cast<uint64_t>(data[pos + b - 1]) << (8 * (b - 1));
+    for (size_t b = length - pos; b > 0; --b)
+      h ^= static_cast<uint64_t>(data[pos + b - 1]) << (8 * (b - 1));
     h *= kM;
   }
   h ^= h >> 47;
@@ -58,7 +59,9 @@ uint64_t murmurHash64A(const unsigned char* data, size_t length, uint64_t seed) 
   return h;
 }
 
-const unsigned char* bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
+const unsigned char* bytes(const char* text) {
+  return reinterpret_cast<const unsigned char*>(text);
+}
 
 TEST(HashBytes, KnownValues) {
   EXPECT_EQ(hashBytes("abc", 3, 0), 0xbfdbe9adb176b06cULL);

@@ -104,7 +104,7 @@ TEST(IntrusiveHashTable, GrowthReversesEachSplitChain) {
 TEST(IntrusiveHashTable, Remove) {
   IntrusiveHashTable table;
   Entry lone, first, second, third;
-  lone.hash = 0x00100000U;  // bucket 1
+  lone.hash = 0x00100000U;                              // bucket 1
   first.hash = second.hash = third.hash = 0x00200000U;  // bucket 2
   for (Entry* e : {&lone, &first, &second, &third}) table.insert(e);
 

@@ -1,10 +1,10 @@
 #include "base/memory_info.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include <new>
 

@@ -68,8 +68,9 @@ TEST(MemoryInfo, Units) {
                         {"B", 0},  {"", 2},      {"pages", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
-    std::string text = std::string("MemTotal: 2 ") + c.unit +
-                       "\nMemFree: 1 kB\nBuffers: 0 kB\nCached: 0 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+    std::string text =
+        std::string("MemTotal: 2 ") + c.unit +
+        "\nMemFree: 1 kB\nBuffers: 0 kB\nCached: 0 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
     EXPECT_EQ(readText(text).physTotal, c.expected);
   }
   const std::string bytes =
@@ -213,10 +214,10 @@ TEST(MemoryBudget, RefusesOnlyWhatCannotFitInWhatIsLeft) {
 TEST(MemoryBudget, ChargesAddUpAndARefusalChargesNothing) {
   MemInfoFile file(kTwoMebibytesAvailable);
   MemoryBudget budget(file.path());
-  budget.charge(1024, 1024);                                   // 1 MiB of 2
-  EXPECT_THROW(budget.charge(1025, 1024), std::bad_alloc);     // 1 MiB left, 1 KiB short
-  EXPECT_NO_THROW(budget.charge(1024, 1024));                  // the refusal took nothing
-  EXPECT_THROW(budget.charge(1, 1), std::bad_alloc);           // all gone
+  budget.charge(1024, 1024);                                // 1 MiB of 2
+  EXPECT_THROW(budget.charge(1025, 1024), std::bad_alloc);  // 1 MiB left, 1 KiB short
+  EXPECT_NO_THROW(budget.charge(1024, 1024));               // the refusal took nothing
+  EXPECT_THROW(budget.charge(1, 1), std::bad_alloc);        // all gone
 }
 
 TEST(MemoryBudget, RequireChargesNothing) {

@@ -1,9 +1,9 @@
 #include "base/process_stat.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <sys/time.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/time.h>
 #include <vector>
 
 namespace {
@@ -50,14 +50,14 @@ std::vector<std::string> syntheticFields() {
   fields[0] = "4242";
   fields[1] = "(korvel)";
   fields[2] = "R";
-  fields[13] = "7";     // utime
-  fields[14] = "20";    // stime
-  fields[15] = "3";     // cutime
-  fields[16] = "5";     // cstime
+  fields[13] = "7";         // utime
+  fields[14] = "20";        // stime
+  fields[15] = "3";         // cutime
+  fields[16] = "5";         // cstime
   fields[22] = "10485760";  // vsize, bytes
-  fields[23] = "256";   // rss, pages
-  fields[35] = "2";     // nswap
-  fields[36] = "1";     // cnswap
+  fields[23] = "256";       // rss, pages
+  fields[35] = "2";         // nswap
+  fields[36] = "1";         // cnswap
   return fields;
 }
 
@@ -77,7 +77,7 @@ TEST_F(ProcessStatTest, ComputesFiguresFromFields) {
   EXPECT_EQ(stat.systemTime, 250U);  // 10 ms * (20 + 5)
   EXPECT_EQ(stat.virtualSize, 10240U);
   EXPECT_EQ(stat.residentSize, 1024U);
-  EXPECT_EQ(stat.swapSize, 12U);     // 4096 * 3 >> 10
+  EXPECT_EQ(stat.swapSize, 12U);  // 4096 * 3 >> 10
   EXPECT_GE(stat.timestamp, before);
   EXPECT_LE(stat.timestamp, after);
 }
@@ -164,8 +164,10 @@ TEST(ProcessStat, RealProcFileAgreesWithItsOwnNumbers) {
   EXPECT_GE(live.systemTime, expected.systemTime);
   EXPECT_LE(live.systemTime, later.systemTime);
   const uint64_t slackKiB = 64 * 1024;
-  EXPECT_NEAR(static_cast<double>(live.virtualSize), static_cast<double>(later.virtualSize), slackKiB);
-  EXPECT_NEAR(static_cast<double>(live.residentSize), static_cast<double>(later.residentSize), slackKiB);
+  EXPECT_NEAR(static_cast<double>(live.virtualSize), static_cast<double>(later.virtualSize),
+              slackKiB);
+  EXPECT_NEAR(static_cast<double>(live.residentSize), static_cast<double>(later.residentSize),
+              slackKiB);
 }
 
 }  // namespace

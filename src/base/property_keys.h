@@ -7,7 +7,8 @@
 // kPropertySize and kPropertyFlag are declared for every stage to accept and ignore.
 //
 //   stage->setProperty(base::kPropertyExactRelation, &exact);
-//   if (key == base::kPropertyExactRelation && value != nullptr) exact = *static_cast<bool*>(value);
+//   if (key == base::kPropertyExactRelation && value != nullptr) exact =
+//   *static_cast<bool*>(value);
 
 namespace base {
 

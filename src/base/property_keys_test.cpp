@@ -13,7 +13,8 @@ TEST(PropertyKeys, TextsAndDistinctAddresses) {
   // Keys are compared by address: an equal string elsewhere is not the key.
   const char copy[] = "base:SIZE";
   EXPECT_NE(static_cast<const char*>(copy), static_cast<const char*>(base::kPropertySize));
-  EXPECT_NE(static_cast<const void*>(base::kPropertySize), static_cast<const void*>(base::kPropertyFlag));
+  EXPECT_NE(static_cast<const void*>(base::kPropertySize),
+            static_cast<const void*>(base::kPropertyFlag));
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST(RandomDraw, IntegerDrawBounds) {
     EXPECT_EQ(base::draw::uniformInt(u, -7, -7), -7);
     EXPECT_EQ(base::draw::uniformInt(u, 0, 1), static_cast<int32_t>(u >> 31));
     EXPECT_EQ(base::draw::uniformIndex(u, kMax), u);
-    EXPECT_EQ(base::draw::uniformInt(u, INT_MIN, INT_MAX), static_cast<int32_t>(INT_MIN + static_cast<int64_t>(u)));
+    EXPECT_EQ(base::draw::uniformInt(u, INT_MIN, INT_MAX),
+              static_cast<int32_t>(INT_MIN + static_cast<int64_t>(u)));
   }
   EXPECT_EQ(base::draw::uniformIndex(kMax, 9), 9U);
   EXPECT_EQ(base::draw::uniformIndex(0, 9), 0U);

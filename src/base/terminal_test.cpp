@@ -10,7 +10,8 @@ namespace {
 
 TEST(Terminal, DumbOnlyForExactlyDumb) {
   const char* original = std::getenv("TERM");
-  const std::optional<std::string> saved = original ? std::optional<std::string>(original) : std::nullopt;
+  const std::optional<std::string> saved =
+      original ? std::optional<std::string>(original) : std::nullopt;
   EXPECT_EQ(dumbTerminal, saved.has_value() && *saved == "dumb");
 
   unsetenv("TERM");

@@ -52,12 +52,9 @@ TEST(Words, EqualWordsPointerRules) {
     bool equal;
   };
   const Case cases[] = {
-      {"two nulls", nullptr, nullptr, 3, true},
-      {"null and array", nullptr, a, 3, false},
-      {"array and null", a, nullptr, 0, false},
-      {"empty ranges", a, b + 1, 0, true},
-      {"same pointer", a, a, 3, true},
-      {"equal contents", a, b, 3, true},
+      {"two nulls", nullptr, nullptr, 3, true}, {"null and array", nullptr, a, 3, false},
+      {"array and null", a, nullptr, 0, false}, {"empty ranges", a, b + 1, 0, true},
+      {"same pointer", a, a, 3, true},          {"equal contents", a, b, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +126,7 @@ TEST(Words, SortWordsMatchesStdSort) {
     const uint32_t range = round % 2 == 0 ? 4 : 0xFFFFFFFFU;  // many duplicates, or few
     std::vector<uint32_t> words(n);
     for (auto& w : words) w = range == 0xFFFFFFFFU ? random() : random() % range;
-    if (round % 10 == 0) std::sort(words.begin(), words.end());  // sorted input
+    if (round % 10 == 0) std::sort(words.begin(), words.end());    // sorted input
     if (round % 10 == 1) std::sort(words.rbegin(), words.rend());  // reversed input
     std::vector<uint32_t> expected = words;
     std::sort(expected.begin(), expected.end());

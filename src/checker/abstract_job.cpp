@@ -50,9 +50,7 @@ bool AbstractJob::isReachabilityKind() const {
     case PropertyKind::kAlways:
     case PropertyKind::kReach:
     case PropertyKind::kAlwaysStar:
-    case PropertyKind::kReachStar:
-      return true;
-    default:
-      return false;
+    case PropertyKind::kReachStar: return true;
+    default: return false;
   }
 }

@@ -41,25 +41,16 @@ FilterConfiguration::Factory livenessTransitions(bool priorities, bool broadcast
 
 void selectExtrapolation(FilterConfiguration& filters, int32_t kind) {
   switch (kind) {
-    case 0:
-      throw Bug("Unreachable");
-    case 1:
-      filters.remove("extrapolation-filter");
-      break;
-    case 2:
-      filters.alias("extrapolation-filter", "difference-extrapolation-filter");
-      break;
+    case 0: throw Bug("Unreachable");
+    case 1: filters.remove("extrapolation-filter"); break;
+    case 2: filters.alias("extrapolation-filter", "difference-extrapolation-filter"); break;
     case 3:
       // Local bounds would merge the lower and upper bounds of the extra clock of fastest traces.
-      filters.alias("extrapolation-filter", excludedClock() != -1
-                                                ? "lu-local-extrapolation-filter"
-                                                : "local-extrapolation-filter");
+      filters.alias("extrapolation-filter", excludedClock() != -1 ? "lu-local-extrapolation-filter"
+                                                                  : "local-extrapolation-filter");
       break;
-    case 4:
-      filters.alias("extrapolation-filter", "lu-local-extrapolation-filter");
-      break;
-    default:
-      break;
+    case 4: filters.alias("extrapolation-filter", "lu-local-extrapolation-filter"); break;
+    default: break;
   }
   filters.alias("brix-extrapolation-filter", "extrapolation-filter");
 }

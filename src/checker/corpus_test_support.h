@@ -156,8 +156,7 @@ inline std::vector<CorpusModel> repositoryModels() {
 // The standard output of a shell command run in the benchmark model folder; an empty text and a
 // test failure when the command fails.
 inline std::string benchOutput(const std::string& command) {
-  const std::string line =
-      "cd '" + (sourceDir() / "bench" / "models").string() + "' && " + command;
+  const std::string line = "cd '" + (sourceDir() / "bench" / "models").string() + "' && " + command;
   FILE* pipe = popen(line.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot run: " << line;

@@ -41,8 +41,8 @@ bool recycleItem(Successor* successor) {
 
 DeadlockHelper::DeadlockHelper(FilterConfiguration& registry) {
   using SuccessorStage = pipeline::Filter<Successor, Successor>;
-  transitionStage = members.add(createStage<pipeline::Filter<SymbolicState, Successor>>(
-      registry, "transition-filter", true));
+  transitionStage = members.add(
+      createStage<pipeline::Filter<SymbolicState, Successor>>(registry, "transition-filter", true));
   SuccessorStage* successorStage =
       members.add(createStage<SuccessorStage>(registry, "successor-filter", false));
   copyStage = members.add(createStage<SuccessorStage>(registry, "copy-filter", true));

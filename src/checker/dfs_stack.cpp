@@ -79,7 +79,8 @@ const DFSStack::Entry* DFSStack::findLoop(uint32_t hash, const Successor& item) 
 dbm::fed_t DFSStack::stepBack(const Record& record, SymbolicState& source) {
   dbm::fed_t zone = record.zone;
   pastIn(*record.state, zone);
-  source.getSystem()->recordInvariants(source, record.transition, zone, record.constraint, -1, nullptr);
+  source.getSystem()->recordInvariants(source, record.transition, zone, record.constraint, -1,
+                                       nullptr);
   return zone;
 }
 

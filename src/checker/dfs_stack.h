@@ -23,11 +23,11 @@
 #include "base/intrusive_hash_table.h"
 #include "base/object.h"
 #include "checker/abstract_job.h"
-#include "pipeline/trace.h"
 #include "model/expression.h"
 #include "model/system.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
+#include "pipeline/trace.h"
 #include "storage/passed_list.h"
 
 class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int, int>> {
@@ -45,7 +45,9 @@ class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int, int>>
   bool put(Successor* item) override;
 
   // The state of the top entry; null when the stack is empty.
-  SymbolicState* topState() const { return entries.empty() ? nullptr : entries.back()->state.get(); }
+  SymbolicState* topState() const {
+    return entries.empty() ? nullptr : entries.back()->state.get();
+  }
   // Whether `state` closed a loop in this run.
   bool isLoopCloser(const SymbolicState* state) const;
   // Removes the top entry; with `finished` its state is first added to the passed list. The state

@@ -34,13 +34,11 @@ std::unique_ptr<pipeline::Connectable> createList(int32_t representation, bool s
     case 1:
       if (sweepLine) return CSSSweepLinePassedWaitingList::create();
       return CSSPassedWaitingList::create();
-    case 2:
-      return CSSBitStateHashingPassedWaitingList::create();
+    case 2: return CSSBitStateHashingPassedWaitingList::create();
     case 3:
       if (sweepLine) return CHSweepLinePassedWaitingList::create();
       return CHPassedWaitingList::create();
-    default:
-      throw Bug("Representation not supported");
+    default: throw Bug("Representation not supported");
   }
 }
 
@@ -51,31 +49,23 @@ bool symmetryDisabled() { return kSymmetryDisabled; }
 
 int32_t stateOrderFor(int32_t searchOrder) {
   switch (searchOrder) {
-    case 0:
-      return 0;
+    case 0: return 0;
     case 1:
     case 2:
-    case 4:
-      return 1;
+    case 4: return 1;
     case 3:
-    case 5:
-      return 2;
-    default:
-      throw Bug("Order not supported");
+    case 5: return 2;
+    default: throw Bug("Order not supported");
   }
 }
 
 std::unique_ptr<pipeline::Connectable> createPassedListFor(int32_t representation) {
   switch (representation) {
     case 0:
-    case 1:
-      return CSSPassedList::create();
-    case 2:
-      return BitStatePassedList::create();
-    case 3:
-      return CHPassedList::create();
-    default:
-      throw Bug("Representation not supported");
+    case 1: return CSSPassedList::create();
+    case 2: return BitStatePassedList::create();
+    case 3: return CHPassedList::create();
+    default: throw Bug("Representation not supported");
   }
 }
 

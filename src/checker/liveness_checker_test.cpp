@@ -231,9 +231,12 @@ TEST(LivenessQueries, TracesReplayAndLoopsCloseOnTheirFirstState) {
 // explorations or not, run one at a time or together.
 TEST(LivenessQueries, ReachabilityAfterLeadsToIsNotMisledByItsWiring) {
   const std::pair<const char*, JobStatus> queries[] = {
-      {"E<> P.grant", kHolds},         {"P.idle --> P.grant", kFails},
-      {"E<> P.grant", kHolds},         {"A[] served == 0", kFails},
-      {"P.req --> P.grant", kHolds},   {"E<> P.req and x > 3", kFails},
+      {"E<> P.grant", kHolds},
+      {"P.idle --> P.grant", kFails},
+      {"E<> P.grant", kHolds},
+      {"A[] served == 0", kFails},
+      {"P.req --> P.grant", kHolds},
+      {"E<> P.req and x > 3", kFails},
       {"A[] P.req imply x <= 3", kHolds},
   };
   for (const int32_t traceKind : {0, 1}) {
@@ -302,7 +305,8 @@ int64_t statesLost(Session& session, const std::string& query, bool stopAtFirst)
   search->prepare();
   const auto before = static_cast<int64_t>(system.pooledStateCount());
   Successor initial{system.makeInitialState(nullptr), noTransition(), {}};
-  if (const ObjectRef<TraceStore>& store = session.checker->getTraceStore(); store.get() != nullptr) {
+  if (const ObjectRef<TraceStore>& store = session.checker->getTraceStore();
+      store.get() != nullptr) {
     initial.state->traceNumber = store->add(noTransition(), -1);
   }
   search->put(&initial);

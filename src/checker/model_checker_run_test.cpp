@@ -55,7 +55,8 @@ TEST(ModelCheckerRun, ApproximatingOptionsAnswerMaybe) {
     JobStatus expected;
   };
   const Case cases[] = {
-      {"under-approximation finds nothing", 2, "E<> P.done and n == 2", JobStatus::kMaybeNotSatisfied},
+      {"under-approximation finds nothing", 2, "E<> P.done and n == 2",
+       JobStatus::kMaybeNotSatisfied},
       {"under-approximation finds a witness", 2, "E<> P.done", JobStatus::kSatisfied},
       {"over-approximation without a trace", 3, "E<> P.done", JobStatus::kMaybeSatisfied},
       {"over-approximation, safety refuted", 3, "A[] x <= 2", JobStatus::kMaybeNotSatisfied},

@@ -8,6 +8,7 @@
 
 #include "language/typechecker/entry_points.h"
 #include "model/exceptions.h"
+#include "model/process.h"
 #include "model/symbolic_state.h"
 #include "model/variable.h"
 #include "pipeline/csp_transition_filter.h"
@@ -18,7 +19,6 @@
 #include "pipeline/successor_filter_broadcast.h"
 #include "storage/css_passed_waiting_list.h"
 #include "storage/passed_list.h"
-#include "model/process.h"
 
 namespace {
 
@@ -73,8 +73,7 @@ TEST(ModelChecker, ReportsNonZeroClockAssignments) {
 }
 
 TEST(ModelChecker, CompileErrorsBecomeErrorsOfTheModelAtTheirPosition) {
-  const std::string text =
-      "int[0,3] n = 5;\nprocess P() { state s; init s; }\nsystem P;\n";
+  const std::string text = "int[0,3] n = 5;\nprocess P() { state s; init s; }\nsystem P;\n";
   ParsedModel model(text);
   ObjectRef<ModelChecker> checker(new ModelChecker(&model.parsed, VerifierOptions()));
 
@@ -107,7 +106,8 @@ enum class ExtrapolationStage { kNone, kDifference, kLocal, kLowerUpper };
 ExtrapolationStage extrapolationOf(FilterConfiguration& registry, const char* name) {
   std::unique_ptr<pipeline::Connectable> stage(registry.create(name));
   if (stage == nullptr) return ExtrapolationStage::kNone;
-  if (dynamic_cast<LULocalExtrapolationFilter*>(stage.get())) return ExtrapolationStage::kLowerUpper;
+  if (dynamic_cast<LULocalExtrapolationFilter*>(stage.get()))
+    return ExtrapolationStage::kLowerUpper;
   if (dynamic_cast<LocalExtrapolationFilter*>(stage.get())) return ExtrapolationStage::kLocal;
   EXPECT_NE(dynamic_cast<ExtrapolationFilter*>(stage.get()), nullptr);
   return ExtrapolationStage::kDifference;
@@ -185,8 +185,8 @@ TEST(SearchPreparation, SearchOrdersChooseTheSortingStageAndTheAuxiliaryVariable
   VerifierOptions random;
   random.searchOrder = 2;
   ObjectRef<ModelChecker> randomChecker(new ModelChecker(&model.parsed, random));
-  EXPECT_TRUE(creates<RandomSortingFilter>(randomChecker->getFilterConfiguration(),
-                                           "sorting-filter"));
+  EXPECT_TRUE(
+      creates<RandomSortingFilter>(randomChecker->getFilterConfiguration(), "sorting-filter"));
   randomChecker.reset();
 
   VerifierOptions distance;
@@ -205,8 +205,8 @@ TEST(SearchPreparation, SearchOrdersChooseTheSortingStageAndTheAuxiliaryVariable
   shortest.traceKind = 2;
   shortest.traceOptimisation = 3;
   ObjectRef<ModelChecker> shortestChecker(new ModelChecker(&model.parsed, shortest));
-  EXPECT_TRUE(creates<CostSortingFilter>(shortestChecker->getFilterConfiguration(),
-                                         "sorting-filter"));
+  EXPECT_TRUE(
+      creates<CostSortingFilter>(shortestChecker->getFilterConfiguration(), "sorting-filter"));
   EXPECT_NE(shortestChecker->getSystem()->findVariable("#depth"), nullptr);
   EXPECT_NE(shortestChecker->getTraceStore().get(), nullptr);
 }
@@ -243,8 +243,7 @@ TEST(SearchPreparation, RefusalsLeaveTheModelCheckerReset) {
   VerifierOptions fastest;
   fastest.traceKind = 2;
   fastest.traceOptimisation = 1;
-  EXPECT_THROW(ObjectRef<ModelChecker>(new ModelChecker(&model.parsed, fastest)),
-               SystemException);
+  EXPECT_THROW(ObjectRef<ModelChecker>(new ModelChecker(&model.parsed, fastest)), SystemException);
   EXPECT_EQ(excludedClock(), -1);
   EXPECT_FALSE(model.parsed.hasErrors());
 
@@ -260,7 +259,9 @@ TEST(SearchPreparation, RefusalsLeaveTheModelCheckerReset) {
 // Records every property a stage receives.
 class RecordingStage : public pipeline::Connectable {
  public:
-  void setProperty(const char* key, const void* value) override { received.push_back({key, value}); }
+  void setProperty(const char* key, const void* value) override {
+    received.push_back({key, value});
+  }
   const void* valueOf(const char* key) const {
     for (const auto& [k, v] : received) {
       if (k == key) return v;

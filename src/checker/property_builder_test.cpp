@@ -108,7 +108,8 @@ TEST(PropertyBuilder, RefusesDeadlockOutsideReachabilityAndSafety) {
   for (const char* query : {"A<> deadlock", "deadlock --> P.b", "E[] not deadlock"}) {
     SCOPED_TRACE(query);
     Fixture f(kBroadcastModel);
-    EXPECT_EQ(f.errorsOf(query), std::vector<std::string>{"$Cannot_handle_this_deadlock_predicate"});
+    EXPECT_EQ(f.errorsOf(query),
+              std::vector<std::string>{"$Cannot_handle_this_deadlock_predicate"});
     EXPECT_TRUE(f.builder->getProperties().empty());
   }
 }
@@ -120,9 +121,12 @@ TEST(PropertyBuilder, RefusesWhatPrioritiesCannotSupport) {
   };
   const Case cases[] = {
       {"E<> deadlock",
-       "$Cannot_handle_deadlock_predicate_for_models_with_priorities_or_guarded_broadcast_receivers"},
-      {"E<>* P.b", "$Cannot_handle_this_formula_for_models_with_priorities_or_guarded_broadcast_receivers"},
-      {"A[]* n < 3", "$Cannot_handle_this_formula_for_models_with_priorities_or_guarded_broadcast_receivers"},
+       "$Cannot_handle_deadlock_predicate_for_models_with_priorities_or_guarded_broadcast_"
+       "receivers"},
+      {"E<>* P.b",
+       "$Cannot_handle_this_formula_for_models_with_priorities_or_guarded_broadcast_receivers"},
+      {"A[]* n < 3",
+       "$Cannot_handle_this_formula_for_models_with_priorities_or_guarded_broadcast_receivers"},
       {"Pr[<=10](<> P.b)", "Priorities are not supported"},
   };
   for (const Case& c : cases) {
@@ -137,7 +141,8 @@ TEST(PropertyBuilder, RefusesWhatPrioritiesCannotSupport) {
 
 TEST(PropertyBuilder, StatisticalQueriesNeedBroadcastChannels) {
   Fixture handshake(kHandshakeModel);
-  EXPECT_EQ(handshake.errorsOf("Pr[<=10](<> R.b)"), std::vector<std::string>{"All channels must be broadcast"});
+  EXPECT_EQ(handshake.errorsOf("Pr[<=10](<> R.b)"),
+            std::vector<std::string>{"All channels must be broadcast"});
   Fixture symbolic(kHandshakeModel);
   EXPECT_TRUE(symbolic.errorsOf("E<> R.b").empty());
   Fixture noChannels("int n; process P() { state a; init a; } system P;");

@@ -21,36 +21,25 @@ SymbolicState* ModelChecker::makeSearchStart(const AbstractJob& searched) const 
 CheckResult ModelChecker::checkProperty() {
   switch (job->kind) {
     case PropertyKind::kAlways:
-    case PropertyKind::kReach:
-      return checkReachability(false);
+    case PropertyKind::kReach: return checkReachability(false);
     case PropertyKind::kSup:
-    case PropertyKind::kInf:
-      return checkReachability(true);
+    case PropertyKind::kInf: return checkReachability(true);
     case PropertyKind::kPossiblyAlways:
-    case PropertyKind::kEventually:
-      return checkLiveness();
+    case PropertyKind::kEventually: return checkLiveness();
     case PropertyKind::kLeadsTo:
-    case PropertyKind::kScenario:
-      return checkLeadsTo();
+    case PropertyKind::kScenario: return checkLeadsTo();
     case PropertyKind::kAlwaysStar:
-    case PropertyKind::kReachStar:
-      return checkRobust();
+    case PropertyKind::kReachStar: return checkRobust();
     case PropertyKind::kHypothesisBox:
     case PropertyKind::kHypothesisDiamond:
     case PropertyKind::kEstimateBox:
-    case PropertyKind::kEstimateDiamond:
-      return checkProbability();
-    case PropertyKind::kExpectedValue:
-      return checkExpectation();
-    case PropertyKind::kCompare:
-      return checkProbabilityComparison();
+    case PropertyKind::kEstimateDiamond: return checkProbability();
+    case PropertyKind::kExpectedValue: return checkExpectation();
+    case PropertyKind::kCompare: return checkProbabilityComparison();
     case PropertyKind::kSimulate:
-    case PropertyKind::kSimulateReach:
-      return checkSimulation();
-    case PropertyKind::kMitl:
-      return checkMitl();
-    default:
-      throw Bug("Unsupported property type.");
+    case PropertyKind::kSimulateReach: return checkSimulation();
+    case PropertyKind::kMitl: return checkMitl();
+    default: throw Bug("Unsupported property type.");
   }
 }
 

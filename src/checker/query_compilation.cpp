@@ -10,9 +10,7 @@ namespace {
 
 using QELT::expression_t;
 
-bool isUnknownKind(int32_t kind) {
-  return kind > 45 || (kind >= 15 && kind <= 40) || kind == 43;
-}
+bool isUnknownKind(int32_t kind) { return kind > 45 || (kind >= 15 && kind <= 40) || kind == 43; }
 
 }  // namespace
 
@@ -32,9 +30,7 @@ void ModelChecker::compileProperty(AbstractJob& compiled) {
       break;
     case PropertyKind::kReach:
     case PropertyKind::kPossiblyAlways:
-    case PropertyKind::kReachStar:
-      compiled.addExpression(formula[0], build(formula[0]));
-      break;
+    case PropertyKind::kReachStar: compiled.addExpression(formula[0], build(formula[0])); break;
     case PropertyKind::kLeadsTo:
       compiled.addExpression(formula[0], build(formula[0]));
       compiled.addExpression(formula[1], build(formula[1])->negate());
@@ -48,16 +44,10 @@ void ModelChecker::compileProperty(AbstractJob& compiled) {
     case PropertyKind::kHypothesisDiamond:
     case PropertyKind::kEstimateBox:
     case PropertyKind::kEstimateDiamond:
-    case PropertyKind::kExpectedValue:
-      compileStatistical(compiled, deadlock);
-      break;
-    case PropertyKind::kCompare:
-      compileComparison(compiled, deadlock);
-      break;
+    case PropertyKind::kExpectedValue: compileStatistical(compiled, deadlock); break;
+    case PropertyKind::kCompare: compileComparison(compiled, deadlock); break;
     case PropertyKind::kSimulate:
-    case PropertyKind::kSimulateReach:
-      compileSimulation(compiled, deadlock);
-      break;
+    case PropertyKind::kSimulateReach: compileSimulation(compiled, deadlock); break;
     case PropertyKind::kScenario:
       if (formula.getKind() == QELT::SCENARIO_LEADSTO) {
         compiled.addExpression(formula[0], build(formula[0]));
@@ -67,8 +57,7 @@ void ModelChecker::compileProperty(AbstractJob& compiled) {
     case PropertyKind::kMitl:
       compiled.addExpression(formula[0], compiler->buildMitl(formula[0]));
       break;
-    default:
-      throw Bug("Invalid property type");
+    default: throw Bug("Invalid property type");
   }
 }
 

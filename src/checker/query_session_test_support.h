@@ -58,7 +58,8 @@ struct Session {
   ObjectRef<QueryJob> job(const std::string& query) {
     ObjectRef<PropertyBuilder> builder = checker->createPropertyBuilder();
     builder->parse(query.c_str());
-    for (const QELT::error_t& error : parsed->getErrors()) ADD_FAILURE() << query << ": " << error.message;
+    for (const QELT::error_t& error : parsed->getErrors())
+      ADD_FAILURE() << query << ": " << error.message;
     parsed->clearErrors();
     if (builder->getProperties().size() != 1u) {
       ADD_FAILURE() << "not one query: " << query;

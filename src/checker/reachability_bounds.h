@@ -40,7 +40,7 @@ class ReachabilitySup : public pipeline::AbstractFilter<Successor, Successor> {
   // Records the listed values of the state; true when every record has reached its limit.
   bool recordAll(SymbolicState& state, bool upward);
 
-  AbstractJob* job = nullptr;           // not owned
+  AbstractJob* job = nullptr;            // not owned
   SupFeedbackEntry* feedback = nullptr;  // not owned
   bool limitsReached = false;
 };

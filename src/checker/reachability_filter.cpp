@@ -64,9 +64,8 @@ ReachabilityFilter::ReachabilityFilter(FilterConfiguration& configuration)
   successor = registry.createInto<SuccessorStage>("successor-filter", members);
   transition =
       registry.createInto<pipeline::Filter<SymbolicState, Successor>>("transition-filter", members);
-  progress =
-      registry.createInto<pipeline::Filter<SymbolicState, SymbolicState>>("progress-filter",
-                                                                          members);
+  progress = registry.createInto<pipeline::Filter<SymbolicState, SymbolicState>>("progress-filter",
+                                                                                 members);
   traceStoreStage = registry.createInto<SuccessorStage>("tracestore-filter", members);
   sorting = registry.createInto<SortingFilter>("sorting-filter", members);
   copy = registry.createInto<SuccessorStage>("copy-filter", members);
@@ -136,8 +135,8 @@ void ReachabilityFilter::prepare() {
   } else {
     head = transition;
   }
-  const bool polyhedraCheck = job != nullptr && usePolyhedra && !isSup && !isInf &&
-                              hasTraceStore && !containsDeadlock(job->formula);
+  const bool polyhedraCheck = job != nullptr && usePolyhedra && !isSup && !isInf && hasTraceStore &&
+                              !containsDeadlock(job->formula);
   if (job != nullptr) job->setPolyhedraConfirm(polyhedraCheck);
   SuccessorStage* checked = job != nullptr && job->hasPolyhedraConfirm() ? polyhedra : nullptr;
 
@@ -156,10 +155,10 @@ void ReachabilityFilter::connectExplorationChain() {
   pipeline::Generator<SymbolicState>* states =
       connectChain<SymbolicState>(observable, {silent ? nullptr : progress});
   states->connect(transition);
-  pipeline::Generator<Successor>* tail = connectChain<Successor>(
-      transition, {copy, successor, targetOrder ? distance : nullptr, sorting,
-                   hasTraceStore ? traceStoreStage : nullptr, delay, canonize, symmetry,
-                   extrapolation});
+  pipeline::Generator<Successor>* tail =
+      connectChain<Successor>(transition, {copy, successor, targetOrder ? distance : nullptr,
+                                           sorting, hasTraceStore ? traceStoreStage : nullptr,
+                                           delay, canonize, symmetry, extrapolation});
   tail->connect(static_cast<pipeline::Sink<Successor>*>(list));
 }
 
@@ -210,8 +209,8 @@ void ReachabilityFilter::checkTrace() {
   ObjectRef<Trace> trace = traceStore->createTraceFromRoot(reachedState->traceNumber);
   PathList breakFrontier;
   PathList endFrontier;
-  const ObjectRef<Path> path = generateTrace(registry, *initial, *trace, expression.get(),
-                                             &breakFrontier, &endFrontier);
+  const ObjectRef<Path> path =
+      generateTrace(registry, *initial, *trace, expression.get(), &breakFrontier, &endFrontier);
   if (path.isNull() && !breakFrontier.empty()) repairSpuriousTarget(breakFrontier, endFrontier);
   reachedState = nullptr;
 }

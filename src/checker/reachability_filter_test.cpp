@@ -15,8 +15,8 @@ namespace {
 
 using search_test::CompiledNetwork;
 using search_test::kEveryExactOption;
-using search_test::SearchOptions;
 using search_test::ReachabilitySearch;
+using search_test::SearchOptions;
 
 // Two counters that step independently: 4 x 3 = 12 reachable states, a + b at most 5.
 const char* const kCounters = R"(
@@ -160,9 +160,15 @@ TEST(ReachabilitySup, ExploresEverythingWhenTheLimitIsNeverReached) {
   };
   const Case cases[] = {
       {"k only reaches 7 of [0,10]", "true", {"k"}, {{0, 10, false}}, {{7, 10, true}}},
-      {"the condition restricts the states", "n == 0", {"m", "k"},
-       {{0, 5, false}, {0, 10, false}}, {{5, 5, true}, {7, 10, true}}},
-      {"a condition that never holds", "m > 5", {"n", "k"}, {{0, 10, false}, {0, 10, false}},
+      {"the condition restricts the states",
+       "n == 0",
+       {"m", "k"},
+       {{0, 5, false}, {0, 10, false}},
+       {{5, 5, true}, {7, 10, true}}},
+      {"a condition that never holds",
+       "m > 5",
+       {"n", "k"},
+       {{0, 10, false}, {0, 10, false}},
        {{0, 10, false}, {0, 10, false}}},
   };
   for (const Case& c : cases) {
@@ -297,9 +303,8 @@ TEST(ReachabilityFilter, DumpsReachedStatesAndCostsOnRequest) {
     ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
     EXPECT_TRUE(search.run("n == 1"));
     static CompiledNetwork* model = &net;
-    search.stop = std::make_unique<MinCostSink>(search.filter.get(), [](SymbolicState* s) {
-      return 5 - model->value("n", *s);
-    });
+    search.stop = std::make_unique<MinCostSink>(
+        search.filter.get(), [](SymbolicState* s) { return 5 - model->value("n", *s); });
     search.run("true");
   }
   const std::string err = testing::internal::GetCapturedStderr();

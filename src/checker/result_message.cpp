@@ -95,17 +95,14 @@ std::string resultMessage(const AbstractJob& job, const SupFeedbackEntry* supFee
       }
       break;
     case PropertyKind::kSup:
-    case PropertyKind::kInf:
-      writeSupInf(out, job, supFeedback);
-      break;
+    case PropertyKind::kInf: writeSupInf(out, job, supFeedback); break;
     case PropertyKind::kMitl:
       if (holds(job)) {
         writeInterval(out, "MITL ", job.probability - p.epsilon, job.probability + p.epsilon,
                       p.alpha);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return out.str();
 }

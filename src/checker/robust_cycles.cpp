@@ -51,11 +51,14 @@ class StepRecorder : public SimulatingStateDecorator {
     }
     return true;
   }
-  void resetClock(uint32_t clock, int32_t) override { mark(clocks.reset, static_cast<int32_t>(clock)); }
+  void resetClock(uint32_t clock, int32_t) override {
+    mark(clocks.reset, static_cast<int32_t>(clock));
+  }
 
  private:
   static void mark(std::vector<bool>& set, int32_t clock) {
-    if (clock >= 0 && static_cast<size_t>(clock) < set.size()) set[static_cast<size_t>(clock)] = true;
+    if (clock >= 0 && static_cast<size_t>(clock) < set.size())
+      set[static_cast<size_t>(clock)] = true;
   }
 
   CycleClocks& clocks;
@@ -69,8 +72,8 @@ void recordStep(System& system, SymbolicState& state, Edge* const* transition,
   const IntVector& metas = state.metaVector();
   std::vector<int32_t> integerCells(integers.size());
   std::vector<int32_t> metaCells(metas.size());
-  StepRecorder recorder(state, integerCells.data(), integers.size(), metaCells.data(),
-                        metas.size(), clocks);
+  StepRecorder recorder(state, integerCells.data(), integers.size(), metaCells.data(), metas.size(),
+                        clocks);
   for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
     Location* location = state.getLocation(static_cast<uint32_t>(p));
     if (location != nullptr && location->getInvariant()) {
@@ -89,8 +92,8 @@ bool timeCanPass(SymbolicState& state) {
 
 // The low 32 bits of the hash of the integer cells, seeded with the hash of the locations.
 uint32_t discreteHash(const SymbolicState& state) {
-  const auto seed = static_cast<uint32_t>(hashBytes(
-      state.locationVector(), sizeof(Location*) * state.getProcessCount(), 0));
+  const auto seed = static_cast<uint32_t>(
+      hashBytes(state.locationVector(), sizeof(Location*) * state.getProcessCount(), 0));
   const IntVector& integers = state.integerVector();
   return static_cast<uint32_t>(hashBytes(integers.cells, sizeof(int32_t) * integers.count, seed));
 }

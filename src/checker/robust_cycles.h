@@ -44,8 +44,8 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
   // Takes "successor-filter", "delay-filter" and "extrapolation-filter" from the registry for the
   // replay of cycles. The passed list and the two stacks belong to the search and must outlive
   // this stage.
-  RobustDFSStack(FilterConfiguration& registry, PassedList& passedList,
-                 RWaitingStack& waitingStack, RWaitingStack& restartStack);
+  RobustDFSStack(FilterConfiguration& registry, PassedList& passedList, RWaitingStack& waitingStack,
+                 RWaitingStack& restartStack);
   // Returns the states still on the path to their pool.
   ~RobustDFSStack() override;
   RobustDFSStack(const RobustDFSStack&) = delete;
@@ -64,7 +64,9 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
 
   bool empty() const { return top == nullptr; }
   // Whether the top entry holds exactly this state object.
-  bool topHolds(const SymbolicState* state) const { return top != nullptr && top->state.get() == state; }
+  bool topHolds(const SymbolicState* state) const {
+    return top != nullptr && top->state.get() == state;
+  }
   // Unlinks the top entry; its state is recorded in the passed list when `remember`, then returned
   // to the pool. Precondition: the path is not empty.
   void pop(bool remember);

@@ -86,8 +86,9 @@ void RobustReachabilityChecker::setProperty(const char* key, const void* value) 
 
 void RobustReachabilityChecker::prepare() {
   if (successor == nullptr || transition == nullptr || passed == nullptr) {
-    throw Bug("RobustReachabilityChecker needs a successor stage, a transition stage and a "
-              "passed list");
+    throw Bug(
+        "RobustReachabilityChecker needs a successor stage, a transition stage and a "
+        "passed list");
   }
   wire();
   // With extrapolation switched off by the options there is no stage to carry the drift; the
@@ -98,8 +99,8 @@ void RobustReachabilityChecker::prepare() {
 }
 
 void RobustReachabilityChecker::wire() {
-  pipeline::Generator<Successor>* tail = connectChain(
-      successor, {hasTraceStore ? traceStoreStage : nullptr, delay, extrapolation});
+  pipeline::Generator<Successor>* tail =
+      connectChain(successor, {hasTraceStore ? traceStoreStage : nullptr, delay, extrapolation});
   tail->connect(static_cast<pipeline::Sink<Successor>*>(passed));
   passed->connect(path);
   path->connect(fanOut);

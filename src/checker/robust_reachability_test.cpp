@@ -148,7 +148,7 @@ TEST(RobustReachability, VerdictsHoldUnderEveryExtrapolationAndRepresentation) {
 // exact ones.
 TEST(RobustReachability, WithoutCyclesTheAnswersAreTheExactOnes) {
   const char* const predicates[] = {
-      "P.done",           "P.done and n == 2", "P.busy and x > 2",  "P.idle and x == 3",
+      "P.done",           "P.done and n == 2", "P.busy and x > 2", "P.idle and x == 3",
       "n == 3 and x > 0", "P.busy and n == 0",
   };
   for (int32_t traceKind : {0, 1}) {
@@ -175,8 +175,7 @@ struct RobustSearch {
       : net(network),
         job(new TestJob(PropertyKind::kReachStar)),
         css(new CSS(*network.system, false)) {
-    registry.set("passed-list",
-                 [](FilterConfiguration&) { return createPassedListFor(0); });
+    registry.set("passed-list", [](FilterConfiguration&) { return createPassedListFor(0); });
     checker = RobustReachabilityChecker::create(registry);
     stop = std::make_unique<StopSink>(checker.get(), nullptr);
   }

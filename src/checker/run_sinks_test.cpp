@@ -119,12 +119,12 @@ TEST_F(RunSinks, CostSinksKeepTheStrictlyBestStateAndNeverStop) {
         if (c.minimum) {
           // Published again for each new best (7, then 3), always at the same address.
           ASSERT_EQ(reporter.minCosts.size(), 3u);
-          for (const int32_t* published : reporter.minCosts) EXPECT_EQ(published, reporter.minCosts[0]);
+          for (const int32_t* published : reporter.minCosts)
+            EXPECT_EQ(published, reporter.minCosts[0]);
           EXPECT_EQ(*reporter.minCosts[0], c.kept);
         }
       }
-      EXPECT_EQ(net.system->pooledStateCount(),
-                CompiledNetwork::kPoolSize - (c.kept < 0 ? 0 : 1));
+      EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize - (c.kept < 0 ? 0 : 1));
     }
     EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
   }

@@ -21,9 +21,9 @@
 // Composes the observer of the chart of `scenarioInstance` into `parsed`. `compiler` and `system`
 // are those of the last successful compilation of `parsed`. Problems of the composition are
 // records in `parsed`'s error list; a chart that does not fit the model throws.
-using ScenarioComposition = std::function<void(QELT::TimedAutomataSystem& parsed,
-                                               Compiler& compiler, System& system,
-                                               QELT::instance_t& scenarioInstance)>;
+using ScenarioComposition =
+    std::function<void(QELT::TimedAutomataSystem& parsed, Compiler& compiler, System& system,
+                       QELT::instance_t& scenarioInstance)>;
 
 // Replaces the process-wide composition step; an empty one withdraws it.
 void setScenarioComposition(ScenarioComposition composition);

@@ -114,11 +114,8 @@ void ModelChecker::addSearchAuxiliaries() {
             "criterion");
       }
       break;
-    case 5:
-      system->addDistVariable();
-      break;
-    default:
-      break;
+    case 5: system->addDistVariable(); break;
+    default: break;
   }
   if (options.traceOptimisation == kFastest) {
     // The extra clock is left out of every state the client sees.

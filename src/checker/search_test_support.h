@@ -71,7 +71,8 @@ struct CompiledNetwork {
   // A query expression compiled against the model.
   ObjectRef<Expression> expression(const std::string& text) {
     QELT::expression_t e = QELT::parseExpression(text.c_str(), &parsed, true);
-    for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << text << ": " << error.message;
+    for (const QELT::error_t& error : parsed.getErrors())
+      ADD_FAILURE() << text << ": " << error.message;
     parsed.clearErrors();
     return compiler->makeRuntimeExpression(e);
   }
@@ -79,9 +80,7 @@ struct CompiledNetwork {
     return system->findVariable(name)->getValue(state);
   }
   // The name of process 0's location in the state.
-  static std::string location(SymbolicState& state) {
-    return state.getLocation(0)->getName();
-  }
+  static std::string location(SymbolicState& state) { return state.getLocation(0)->getName(); }
 
   QELT::TimedAutomataSystem parsed;
   ObjectRef<Compiler> compiler;

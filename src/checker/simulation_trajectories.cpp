@@ -40,8 +40,8 @@ Merge mergeCollinear(std::vector<Point>& points, double x, double y, double tole
   }
   if (n < 3) return Merge::kNone;
   const double before = points[n - 3].first;
-  const double spread = std::max({std::abs(x - before), std::abs(p1.first - before),
-                                  std::abs(p0.first - before)});
+  const double spread =
+      std::max({std::abs(x - before), std::abs(p1.first - before), std::abs(p0.first - before)});
   if (spread > tolerance) return Merge::kNone;
   points[n - 2] = points[n - 1];
   points[n - 1] = {x, y};
@@ -99,8 +99,8 @@ void SimulationTrajectories::writePlot(std::ostream& out, const AbstractJob& job
   PlotFormat format(out);
   const char* kind = xLabelKind(job.boundKind);
   const std::string xLabel = kind != nullptr ? kind : job.lastFormula().toString();
-  out << "P 'Simulations (" << series.front().trajectories.size() << ")' '" << xLabel
-      << "' 'value'" << kPlotLineEnd;
+  out << "P 'Simulations (" << series.front().trajectories.size() << ")' '" << xLabel << "' 'value'"
+      << kPlotLineEnd;
   const float hueStep = 360.0f / static_cast<float>(series.size());
   for (size_t k = 0; k < series.size(); ++k) {
     const SimulationSeries& s = series[k];

@@ -47,7 +47,7 @@ struct Trajectory {
 struct SimulationSeries {
   std::string label;  // the text of the observed expression
   bool clock = false;
-  ObjectRef<Expression> expression;  // its floating-point result is the observed value
+  ObjectRef<Expression> expression;      // its floating-point result is the observed value
   std::vector<Trajectory> trajectories;  // one per kept run
   int32_t instanceId = -1;  // the observed dynamic instance of a per-instance series, or -1
   bool ended = false;       // the observed instance is gone: nothing more is recorded

@@ -35,27 +35,45 @@ TEST(Trajectory, KeepsOnlyThePointsThatShapeThePolyline) {
   };
   const Case cases[] = {
       {"a repeated sample is dropped", {{0, 1}, {0, 1}}, 0.01, {{0, 1}}},
-      {"a constant value moves the last point", {{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 0.01,
+      {"a constant value moves the last point",
+       {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+       0.01,
        {{0, 1}, {3, 1}}},
-      {"a line of any slope moves the last point", {{0, 0}, {1, 2}, {2, 4}, {3, 6}}, 0.01,
+      {"a line of any slope moves the last point",
+       {{0, 0}, {1, 2}, {2, 4}, {3, 6}},
+       0.01,
        {{0, 0}, {3, 6}}},
-      {"a jump at a transition keeps both points at one x", {{0, 1}, {1, 1}, {1, 2}}, 0.01,
+      {"a jump at a transition keeps both points at one x",
+       {{0, 1}, {1, 1}, {1, 2}},
+       0.01,
        {{0, 1}, {1, 1}, {1, 2}}},
       {"a bend adds a point", {{0, 0}, {1, 1}, {2, 1}}, 0.01, {{0, 0}, {1, 1}, {2, 1}}},
-      {"a sample on the last segment adds nothing", {{0, 0}, {2, 2}, {1, 1}}, 0.01,
+      {"a sample on the last segment adds nothing",
+       {{0, 0}, {2, 2}, {1, 1}},
+       0.01,
        {{0, 0}, {2, 2}}},
       // After a dropped sample the next kept point brings it back first, so the step stays exact.
       {"a dropped sample returns before the next point",
-       {{0, 1}, {1, 1}, {1, 1}, {1, 3}}, 0.01, {{0, 1}, {1, 1}, {1, 1}, {1, 3}}},
+       {{0, 1}, {1, 1}, {1, 1}, {1, 3}},
+       0.01,
+       {{0, 1}, {1, 1}, {1, 1}, {1, 3}}},
       // Within the tolerance in x three points count as collinear: the end moves.
-      {"samples closer than the tolerance merge", {{0, 0}, {0.01, 1}, {0.02, 5}}, 0.025,
+      {"samples closer than the tolerance merge",
+       {{0, 0}, {0.01, 1}, {0.02, 5}},
+       0.025,
        {{0, 0}, {0.02, 5}}},
-      {"the same samples beyond the tolerance stay", {{0, 0}, {0.01, 1}, {0.02, 5}}, 0.001,
+      {"the same samples beyond the tolerance stay",
+       {{0, 0}, {0.01, 1}, {0.02, 5}},
+       0.001,
        {{0, 0}, {0.01, 1}, {0.02, 5}}},
       // Doubling back within the tolerance: the last point moves into the one before.
-      {"a narrow zigzag keeps its last two samples", {{1, 0}, {1.001, 5}, {1.002, -3}, {1.003, 8}},
-       0.025, {{1, 0}, {1.002, -3}, {1.003, 8}}},
-      {"a wide zigzag keeps every sample", {{1, 0}, {1.001, 5}, {1.002, -3}, {1.003, 8}}, 0.0001,
+      {"a narrow zigzag keeps its last two samples",
+       {{1, 0}, {1.001, 5}, {1.002, -3}, {1.003, 8}},
+       0.025,
+       {{1, 0}, {1.002, -3}, {1.003, 8}}},
+      {"a wide zigzag keeps every sample",
+       {{1, 0}, {1.001, 5}, {1.002, -3}, {1.003, 8}},
+       0.0001,
        {{1, 0}, {1.001, 5}, {1.002, -3}, {1.003, 8}}},
   };
   for (const Case& c : cases) {
@@ -103,12 +121,9 @@ TEST(SimulationTrajectories, PlotsOneDataRecordPerRunWithTheLabelOnTheFirst) {
   std::ostringstream out;
   record.writePlot(out, *job);
   const std::vector<std::string> expected = {
-      "P 'Simulations (3)' 'time' 'value'\\",
-      "D 'x' l 0xff0000 2 0 1.5 2 0.25 \\",
-      "D '' l 0xff0000 2 0 1.5 2 0.25 \\",
-      "D '' l 0xff0000 2 0 1.5 2 0.25 \\",
-      "D 'n + 1' l 0x00b4b4 2 0 1.5 2 0.25 \\",
-      "D '' l 0x00b4b4 2 0 1.5 2 0.25 \\",
+      "P 'Simulations (3)' 'time' 'value'\\",   "D 'x' l 0xff0000 2 0 1.5 2 0.25 \\",
+      "D '' l 0xff0000 2 0 1.5 2 0.25 \\",      "D '' l 0xff0000 2 0 1.5 2 0.25 \\",
+      "D 'n + 1' l 0x00b4b4 2 0 1.5 2 0.25 \\", "D '' l 0x00b4b4 2 0 1.5 2 0.25 \\",
       "D '' l 0x00b4b4 2 0 1.5 2 0.25 \\",
   };
   EXPECT_EQ(lines(out.str()), expected);

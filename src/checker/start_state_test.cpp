@@ -7,8 +7,8 @@
 #include "checker/model_checker.h"
 #include "language/typechecker/entry_points.h"
 #include "model/location.h"
-#include "model/symbolic_state.h"
 #include "model/process.h"
+#include "model/symbolic_state.h"
 #include "model/variable.h"
 #include "zones/bound.h"
 

@@ -651,7 +651,8 @@ TEST(SuccessorCrossCheck, SymbolicSuccessorsAgreeWithPointSemanticsOnEveryModel)
 // locations with an urgent channel.
 TEST(SuccessorCrossCheck, SmallNetworksAgreeWithPointSemantics) {
   const CorpusModel cases[] = {
-      {"broadcast receivers with clock guards", R"(
+      {"broadcast receivers with clock guards",
+       R"(
 clock x, y;
 broadcast chan b;
 process S() { state s0, s1; init s0;
@@ -662,8 +663,10 @@ process R() { state r0, r1; init r0;
 process T() { state t0 { x <= 4 }; init t0; trans t0 -> t0 { guard x <= 3; sync b?; }; }
 system S, R, T;
 )",
-       true, {}},
-      {"clock assignments, copies and differences", R"(
+       true,
+       {}},
+      {"clock assignments, copies and differences",
+       R"(
 clock x, y, z;
 int[0,3] n;
 process P() { state a { x <= 3 }, b, c { z <= 4 }; init a;
@@ -672,8 +675,10 @@ process P() { state a { x <= 3 }, b, c { z <= 4 }; init a;
         c -> a { guard z - x > 2; assign x = 1; }; }
 system P;
 )",
-       true, {}},
-      {"channel priorities with clock guards", R"(
+       true,
+       {}},
+      {"channel priorities with clock guards",
+       R"(
 clock x, y;
 chan lo, hi;
 chan priority lo < hi;
@@ -685,8 +690,10 @@ process Q() { state q0; init q0;
   trans q0 -> q0 { sync lo?; assign y = 0; }, q0 -> q0 { sync hi?; }; }
 system P, Q;
 )",
-       true, {}},
-      {"committed and urgent locations", R"(
+       true,
+       {}},
+      {"committed and urgent locations",
+       R"(
 clock x, y;
 urgent chan u;
 process P() { state p0 { x <= 4 }, p1, p2; commit p1; init p0;
@@ -697,7 +704,8 @@ process Q() { state q0, q1; urgent q1; init q0;
   trans q0 -> q1 { sync u?; }, q1 -> q0 { guard x > 2; }; }
 system P, Q;
 )",
-       true, {}},
+       true,
+       {}},
   };
   for (const CorpusModel& model : cases) {
     SCOPED_TRACE(model.name);

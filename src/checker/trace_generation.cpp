@@ -111,9 +111,8 @@ Replay::Replay(FilterConfiguration& registry, System& system) {
     if (transitions == nullptr) throw Bug("Trace generation needs a transition stage");
     byTransition = stages.add(std::make_unique<FilterSuccessorByTransition>());
   }
-  sink = stages.add(
-      std::make_unique<pipeline::FunctionToSinkAdapter<AppendToFrontier, Successor>>(
-          AppendToFrontier{this}));
+  sink = stages.add(std::make_unique<pipeline::FunctionToSinkAdapter<AppendToFrontier, Successor>>(
+      AppendToFrontier{this}));
   stages.setProperty(pipeline::kPropertySystem, &system);
   wire();
   stages.prepare();
@@ -223,9 +222,7 @@ void prune(PathList& frontier) {
         case 2:  // j includes i
           included = true;
           break;
-        default:
-          ++j;
-          break;
+        default: ++j; break;
       }
     }
     i = included ? frontier.erase(i) : std::next(i);
@@ -266,6 +263,5 @@ ObjectRef<Path> generateTrace(FilterConfiguration& registry, SymbolicState& init
 
 ObjectRef<Path> ModelChecker::generatePath(SymbolicState& start, ObjectRef<Trace> trace,
                                            ObjectRef<Expression> expression) {
-  return generateTrace(getFilterConfiguration(), start, *trace, expression.get(), nullptr,
-                       nullptr);
+  return generateTrace(getFilterConfiguration(), start, *trace, expression.get(), nullptr, nullptr);
 }

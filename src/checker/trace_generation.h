@@ -8,8 +8,8 @@
 // Invariant: every `Path` owns its state, whose zone is a single DBM, and keeps its parent alive;
 // holding the last step of a chain keeps the whole chain. `next` is set only by linkBackwards.
 //
-//   ObjectRef<Path> last = generateTrace(registry, *initial, *trace, query.get(), nullptr, nullptr);
-//   if (last.isNull()) refuse();                       // the trace cannot be replayed
+//   ObjectRef<Path> last = generateTrace(registry, *initial, *trace, query.get(), nullptr,
+//   nullptr); if (last.isNull()) refuse();                       // the trace cannot be replayed
 //   for (Path* p = Path::linkBackwards(last.get()); p != nullptr; p = p->getNext())
 //     write(p->getTransition(), p->getState());
 

@@ -274,8 +274,8 @@ void runInSequence(QELT::TimedAutomataSystem& parsed, const std::vector<std::str
                    const std::vector<size_t>& order, const SearchConfig& config,
                    std::vector<std::vector<Outcome>>& pools) {
   srand48(kRandomSeed);
-  const std::string how = describe(config) + ", reuse, " +
-                          (order.front() == 0 ? "in order" : "in reverse order");
+  const std::string how =
+      describe(config) + ", reuse, " + (order.front() == 0 ? "in order" : "in reverse order");
   std::string refusal;
   const ObjectRef<ModelChecker> checker = buildChecker(parsed, optionsFor(config, true), refusal);
   for (size_t index : order) {
@@ -362,12 +362,12 @@ std::vector<std::string> disagreements(const std::vector<Outcome>& outcomes) {
     if (outcome.exact && !isDefinite(outcome.status)) {
       found.push_back(head + "answered " + shown(outcome) + " with exact options");
     } else if (isDefinite(outcome.status) && outcome.status != definite->status) {
-      found.push_back(head + "answered " + shown(outcome) + ", [" + definite->how +
-                      "] answered " + shown(*definite));
-    } else if (outcome.exact && reference != nullptr && outcome.message &&
-               reference->message && *outcome.message != *reference->message) {
-      found.push_back(head + "answered " + shown(outcome) + ", [" + reference->how +
-                      "] answered " + shown(*reference));
+      found.push_back(head + "answered " + shown(outcome) + ", [" + definite->how + "] answered " +
+                      shown(*definite));
+    } else if (outcome.exact && reference != nullptr && outcome.message && reference->message &&
+               *outcome.message != *reference->message) {
+      found.push_back(head + "answered " + shown(outcome) + ", [" + reference->how + "] answered " +
+                      shown(*reference));
     }
   }
   if (!answered) found.push_back("  no options answered within the state budget");
@@ -425,8 +425,7 @@ std::optional<LoadedModel> load(const CorpusModel& model) {
   xmlSetGenericErrorFunc(nullptr, nullptr);
   if (unreadable || loaded.parsed->hasErrors()) return std::nullopt;
   std::string refusal;
-  const ObjectRef<ModelChecker> checker =
-      buildChecker(*loaded.parsed, VerifierOptions(), refusal);
+  const ObjectRef<ModelChecker> checker = buildChecker(*loaded.parsed, VerifierOptions(), refusal);
   if (checker.get() == nullptr || !initialStateDefined(*checker->getSystem())) {
     return std::nullopt;
   }

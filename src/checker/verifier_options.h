@@ -41,5 +41,5 @@ struct VerifierOptions {
   int32_t bucketCount = 0;        // histogram bucket count; 0: chosen from the sample
   int32_t resolution = 4000;      // points per simulation plot
   const char* simulationLogFileName = nullptr;  // not owned; published as "verifier:SMCLOGFILENAME"
-  double samplingTime = 0;        // published as "verifier:SMCSAMPLINGTIME"
+  double samplingTime = 0;                      // published as "verifier:SMCSAMPLINGTIME"
 };

@@ -5,8 +5,8 @@
 // computed only when the search takes the entry, from a clone of the parent, which still lies on
 // the depth-first stack. The stack does not own the states; it holds a counted reference to the
 // constraint, the clock condition under which priorities or guarded broadcast receivers let the
-// transition be taken (the liveness successor stage checks it when the entry is taken). Its size is published as the statistic "Load" (id 2) of the group
-// "Waiting stack".
+// transition be taken (the liveness successor stage checks it when the entry is taken). Its size is
+// published as the statistic "Load" (id 2) of the group "Waiting stack".
 //
 //   WaitingStack waiting;
 //   waiting.put(&successor);            // keeps {state, internEdgeVector(edges), constraint}

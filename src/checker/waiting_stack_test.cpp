@@ -41,7 +41,8 @@ TEST(WaitingStack, NewestFirstWithTheirConstraints) {
     ASSERT_TRUE(waiting.get(&out));
     EXPECT_EQ(out.state, e.state);
     EXPECT_EQ(out.edges, e.edges);
-    EXPECT_EQ(out.constraint.get(), e.constraint.get()) << "the entry's constraint replaces the old";
+    EXPECT_EQ(out.constraint.get(), e.constraint.get())
+        << "the entry's constraint replaces the old";
   }
   out.constraint = new Constant(3);
   EXPECT_FALSE(waiting.get(&out));

@@ -47,11 +47,11 @@ void CompileOnlyTables::addLocation(uint32_t variable, uint32_t process, uint32_
                std::to_string(address) + "\n";
 }
 
-void CompileOnlyTables::addEdge(uint32_t process, uint32_t source, uint32_t target,
-                                uint32_t guard, uint32_t sync, uint32_t update) {
+void CompileOnlyTables::addEdge(uint32_t process, uint32_t source, uint32_t target, uint32_t guard,
+                                uint32_t sync, uint32_t update) {
   edges += std::to_string(process) + ":" + std::to_string(source) + ":" + std::to_string(target) +
-           ":" + std::to_string(guard) + ":" + std::to_string(sync) + ":" +
-           std::to_string(update) + "\n";
+           ":" + std::to_string(guard) + ":" + std::to_string(sync) + ":" + std::to_string(update) +
+           "\n";
 }
 
 void CompileOnlyTables::addExpression(uint32_t address, const Expression::VariableSet& reads,

@@ -198,13 +198,12 @@ system P;
   const int32_t d = static_cast<int32_t>(model.variable("d")->getId());
   EXPECT_NE(tables.expressionRows().find(":" + std::to_string(d) + "::d > 0.500000\n"),
             std::string::npos);
-  EXPECT_NE(tables.expressionRows().find(":" + std::to_string(n) + ":n = id\n"),
-            std::string::npos);
+  EXPECT_NE(tables.expressionRows().find(":" + std::to_string(n) + ":n = id\n"), std::string::npos);
 
   const std::string dump = dumpOf(*model.compiler);
-  const std::string processes = "processes\n#index:initial:name\n0:" +
-                                std::to_string(tables.initialPositions()[0]) + ":P(0)\n1:" +
-                                std::to_string(tables.initialPositions()[1]) + ":P(1)\n\n";
+  const std::string processes =
+      "processes\n#index:initial:name\n0:" + std::to_string(tables.initialPositions()[0]) +
+      ":P(0)\n1:" + std::to_string(tables.initialPositions()[1]) + ":P(1)\n\n";
   EXPECT_NE(dump.find(processes), std::string::npos) << dump;
 }
 

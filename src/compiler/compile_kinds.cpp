@@ -146,9 +146,7 @@ void Compiler::compileOperator(const expression_t& e, const KindRule& rule) {
         emit(pos, rule.doubleOpcode);
       }
       break;
-    case KindOperands::kEquality:
-      compileEquality(e);
-      break;
+    case KindOperands::kEquality: compileEquality(e); break;
     case KindOperands::kInteger:
       compileIntValue(e[0]);
       emit(pos, rule.intOpcode);
@@ -166,39 +164,23 @@ void Compiler::compileOperator(const expression_t& e, const KindRule& rule) {
         emit(pos, rule.doubleOpcode);
       }
       break;
-    case KindOperands::kNone:
-      throw Bug("$Cannot_build_expression");
+    case KindOperands::kNone: throw Bug("$Cannot_build_expression");
   }
   if (rule.followUp != opNop) emit(pos, rule.followUp);
 }
 
 Symbol* Compiler::compileIrregular(const expression_t& e) {
   switch (e.getKind()) {
-    case QELT::AND:
-      compileAnd(e);
-      return nullptr;
-    case QELT::OR:
-      compileOr(e);
-      return nullptr;
-    case QELT::POW:
-      compilePower(e);
-      return nullptr;
-    case QELT::ASSIGN:
-      return compileAssignment(e);
-    case QELT::IDENTIFIER:
-      return compileIdentifier(e);
-    case QELT::CONSTANT:
-      compileConstant(e);
-      return nullptr;
-    case QELT::ARRAY:
-      return compileArrayAccess(e);
-    case QELT::LIST:
-      compileList(e);
-      return nullptr;
-    case QELT::DOT:
-      return compileMember(e);
-    case QELT::INLINE_IF:
-      return compileConditional(e);
+    case QELT::AND: compileAnd(e); return nullptr;
+    case QELT::OR: compileOr(e); return nullptr;
+    case QELT::POW: compilePower(e); return nullptr;
+    case QELT::ASSIGN: return compileAssignment(e);
+    case QELT::IDENTIFIER: return compileIdentifier(e);
+    case QELT::CONSTANT: compileConstant(e); return nullptr;
+    case QELT::ARRAY: return compileArrayAccess(e);
+    case QELT::LIST: compileList(e); return nullptr;
+    case QELT::DOT: return compileMember(e);
+    case QELT::INLINE_IF: return compileConditional(e);
     case QELT::COMMA:
       compileExpression(e[0]);
       emit(e.getPosition(), opPop);
@@ -207,25 +189,13 @@ Symbol* Compiler::compileIrregular(const expression_t& e) {
       compileIntValue(e[0]);
       if (e.getSync() == 0) emit(e.getPosition(), opUminus);
       return nullptr;
-    case QELT::FUNCALL:
-      return compileCall(e);
-    case QELT::DIFF:
-      compileDifference(e);
-      return nullptr;
-    case QELT::SPAWN:
-      compileSpawn(e);
-      return nullptr;
-    case QELT::EXIT:
-      compileExit(e);
-      return nullptr;
-    case QELT::NUMOF:
-      compileNumOf(e);
-      return nullptr;
-    case QELT::DYNAMIC_EVAL:
-      compileDynamicEval(e);
-      return nullptr;
-    default:
-      throw Bug("$Cannot_build_expression");
+    case QELT::FUNCALL: return compileCall(e);
+    case QELT::DIFF: compileDifference(e); return nullptr;
+    case QELT::SPAWN: compileSpawn(e); return nullptr;
+    case QELT::EXIT: compileExit(e); return nullptr;
+    case QELT::NUMOF: compileNumOf(e); return nullptr;
+    case QELT::DYNAMIC_EVAL: compileDynamicEval(e); return nullptr;
+    default: throw Bug("$Cannot_build_expression");
   }
 }
 

@@ -40,7 +40,8 @@ TEST(CompileTimeBudget, EndlessComputationsAreRefusedAtTheirInitialiser) {
   const Case cases[] = {
       {"endless while", "int f() { while (true) {} return 0; }\nconst int N = f();"},
       {"endless do-while", "int f() { do {} while (true); return 0; }\nconst int N = f();"},
-      {"endless for", "int f() { int i; for (i = 0; i >= 0; i = 0) {} return i; }\nconst int N = f();"},
+      {"endless for",
+       "int f() { int i; for (i = 0; i >= 0; i = 0) {} return i; }\nconst int N = f();"},
       {"2^40 calls", doublingCalls("f", 40) + "const int N = f40();"},
   };
   for (const Case& c : cases) {
@@ -83,7 +84,8 @@ TEST(ExpansionSize, ArraysThatCannotBeHeldAreRefusedBeforeAllocation) {
       {"the largest int range", "int a[2147483647];", true},
       // 2^32 + 65536 cells: more than a layout size can count, refused rather than wrapped.
       {"a product past 2^32", "int a[65536][65537];", true},
-      {"a record array past memory", "typedef struct { int x; int y[1000]; } r_t;\nr_t a[100000000];", true},
+      {"a record array past memory",
+       "typedef struct { int x; int y[1000]; } r_t;\nr_t a[100000000];", true},
       {"an ordinary array", "int a[1000][10];", false},
   };
   for (const Case& c : cases) {

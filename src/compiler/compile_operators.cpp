@@ -15,7 +15,9 @@ namespace {
 // exception: a compiler that refused one expression goes on compiling others.
 class ScopedCount {
  public:
-  ScopedCount(uint64_t& counted, uint64_t value) : counter(counted), old(counted) { counted = value; }
+  ScopedCount(uint64_t& counted, uint64_t value) : counter(counted), old(counted) {
+    counted = value;
+  }
   ~ScopedCount() { counter = old; }
   ScopedCount(const ScopedCount&) = delete;
   ScopedCount& operator=(const ScopedCount&) = delete;

@@ -37,9 +37,9 @@ TEST(FunctionCompilation, ConstFrameCellsServeAsIndices) {
     int32_t value;
   };
   const Case cases[] = {
-      {"sumRange()", 7},    {"sumTypedef()", 7}, {"sumScalar()", 3},   {"sumNested()", 21},
-      {"sumFields()", 6},   {"at(2)", 4},        {"at(0) + at(1)", 3}, {"local()", 4},
-      {"viaPair(rs[2])", 2}, {"empty()", 7},     {"emptyTypedef()", 1},
+      {"sumRange()", 7},     {"sumTypedef()", 7}, {"sumScalar()", 3},    {"sumNested()", 21},
+      {"sumFields()", 6},    {"at(2)", 4},        {"at(0) + at(1)", 3},  {"local()", 4},
+      {"viaPair(rs[2])", 2}, {"empty()", 7},      {"emptyTypedef()", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -51,7 +51,8 @@ TEST(FunctionCompilation, ConstFrameCellsServeAsIndices) {
 
 TEST(FunctionCompilation, ReadsOfACallReachEveryCellTheLoopIndexes) {
   CompiledModel model(kFunctions);
-  ObjectRef<Expression> update = model.compiler->makeProgramExpression(model.parse("result = sumRange()"));
+  ObjectRef<Expression> update =
+      model.compiler->makeProgramExpression(model.parse("result = sumRange()"));
   const auto cell = [&](const char* name) {
     return static_cast<uint32_t>(model.variable(name)->getId());
   };

@@ -242,13 +242,12 @@ class CorpusModel {
       const Outcome directUpdate = directRun(source->assign, afterDirect);
       const SystemMetaValues metasDirect(*system, s, metaNames);
       ASSERT_TRUE(compiledUpdate.agrees(directUpdate))
-          << "update " << source->assign.toString() << ": compiled "
-          << describe(compiledUpdate) << ", direct " << describe(directUpdate);
+          << "update " << source->assign.toString() << ": compiled " << describe(compiledUpdate)
+          << ", direct " << describe(directUpdate);
       if (compiledUpdate.fault) return;
       const std::string diff = differences(*system, *afterCompiled, afterDirect) +
                                metasCompiled.differences(metasDirect);
-      ASSERT_EQ(diff, "") << "update " << source->assign.toString()
-                          << " (compiled vs direct)";
+      ASSERT_EQ(diff, "") << "update " << source->assign.toString() << " (compiled vs direct)";
       successors.push_back(std::move(afterCompiled));
     } catch (const Unsupported& e) {
       skipped.push_back(process.getName() + " " + source->toString() + ": " + e.what());

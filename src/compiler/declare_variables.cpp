@@ -168,9 +168,8 @@ bool Compiler::declareVariables(Process* process, const std::string& prefix, Sym
     std::vector<bool> bits;
     for (int64_t i = node->lower; i <= node->upper; ++i) bits.push_back(takeInt().value != 0);
     const bool meta = type.is(QELT::META) || type.getSub().is(QELT::META);
-    const std::vector<Variable*> cells = meta
-                                             ? system->addSystemMetaArray(name, node->lower, bits)
-                                             : system->addBitArray(name, node->lower, bits);
+    const std::vector<Variable*> cells = meta ? system->addSystemMetaArray(name, node->lower, bits)
+                                              : system->addBitArray(name, node->lower, bits);
     if (dynamicMember) {
       for (Variable* cell : cells) process->addVariable(cell, false);
     }

@@ -47,8 +47,7 @@ bool involvesClock(const expression_t& e) {
         if (involvesClock(e[static_cast<uint32_t>(i)])) return true;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -95,7 +94,8 @@ void DirectEvaluator::enterProcess(const Process& process) {
   std::vector<int32_t> setValues;
   for (size_t at = open; at != std::string::npos && at + 1 < processName.size();
        at = processName.find(',', at + 1)) {
-    setValues.push_back(static_cast<int32_t>(std::strtol(processName.c_str() + at + 1, nullptr, 10)));
+    setValues.push_back(
+        static_cast<int32_t>(std::strtol(processName.c_str() + at + 1, nullptr, 10)));
   }
   QELT::instance_t* instance = nullptr;
   for (QELT::instance_t& candidate : parsed.getProcesses()) {
@@ -172,32 +172,21 @@ DirectValue DirectEvaluator::eval(const expression_t& e) {
       return integer(e.getValue());
     case QELT::IDENTIFIER:
     case QELT::ARRAY:
-    case QELT::DOT:
-      return read(place(e));
-    case QELT::AND:
-      return integer(evalInt(e[0]) != 0 && evalInt(e[1]) != 0);
-    case QELT::OR:
-      return integer(evalInt(e[0]) != 0 || evalInt(e[1]) != 0);
-    case QELT::XOR:
-      return integer((evalInt(e[0]) != 0) != (evalInt(e[1]) != 0));
-    case QELT::NOT:
-      return integer(evalInt(e[0]) == 0);
-    case QELT::UNARY_MINUS:
-      return integer(-static_cast<int64_t>(evalInt(e[0])));
-    case QELT::INLINE_IF:
-      return evalInt(e[0]) != 0 ? eval(e[1]) : eval(e[2]);
-    case QELT::COMMA:
-      eval(e[0]);
-      return eval(e[1]);
+    case QELT::DOT: return read(place(e));
+    case QELT::AND: return integer(evalInt(e[0]) != 0 && evalInt(e[1]) != 0);
+    case QELT::OR: return integer(evalInt(e[0]) != 0 || evalInt(e[1]) != 0);
+    case QELT::XOR: return integer((evalInt(e[0]) != 0) != (evalInt(e[1]) != 0));
+    case QELT::NOT: return integer(evalInt(e[0]) == 0);
+    case QELT::UNARY_MINUS: return integer(-static_cast<int64_t>(evalInt(e[0])));
+    case QELT::INLINE_IF: return evalInt(e[0]) != 0 ? eval(e[1]) : eval(e[2]);
+    case QELT::COMMA: eval(e[0]); return eval(e[1]);
     case QELT::LIST: {
       DirectValue list;
       for (uint32_t i = 0; i < e.getSize(); ++i) list.elements.push_back(eval(e[i]));
       return list;
     }
-    case QELT::FUNCALL:
-      return call(e);
-    default:
-      return evalBinary(e);
+    case QELT::FUNCALL: return call(e);
+    default: return evalBinary(e);
   }
 }
 
@@ -220,8 +209,7 @@ DirectValue DirectEvaluator::evalBinary(const expression_t& e) {
       const int32_t a = evalInt(e[0]);
       return integer(arithmetic(kind, a, evalInt(e[1])));
     }
-    default:
-      throw Unsupported("expression kind " + std::to_string(kind) + ": " + e.toString());
+    default: throw Unsupported("expression kind " + std::to_string(kind) + ": " + e.toString());
   }
 }
 
@@ -334,8 +322,7 @@ DirectValue DirectEvaluator::evalQuantifier(const expression_t& e) {
 
 DirectEvaluator::Place DirectEvaluator::place(const expression_t& e) {
   switch (e.getKind()) {
-    case QELT::IDENTIFIER:
-      return resolve(e.getSymbol());
+    case QELT::IDENTIFIER: return resolve(e.getSymbol());
     case QELT::ARRAY: {
       const Place array = place(e[0]);
       return element(array, evalInt(e[1]), array.type.getSub());
@@ -346,13 +333,9 @@ DirectEvaluator::Place DirectEvaluator::place(const expression_t& e) {
       const auto field = static_cast<size_t>(e.getIndex());
       return member(record, e.getIndex(), record.type.getSub(field));
     }
-    case QELT::INLINE_IF:
-      return evalInt(e[0]) != 0 ? place(e[1]) : place(e[2]);
-    case QELT::COMMA:
-      eval(e[0]);
-      return place(e[1]);
-    default:
-      throw Unsupported("storage of kind " + std::to_string(e.getKind()));
+    case QELT::INLINE_IF: return evalInt(e[0]) != 0 ? place(e[1]) : place(e[2]);
+    case QELT::COMMA: eval(e[0]); return place(e[1]);
+    default: throw Unsupported("storage of kind " + std::to_string(e.getKind()));
   }
 }
 
@@ -466,7 +449,8 @@ DirectValue DirectEvaluator::checked(const type_t& type, DirectValue v) {
     return v;
   }
   if (type.is(QELT::RECORD)) {
-    for (size_t i = 0; i < v.elements.size(); ++i) v.elements[i] = checked(type.getSub(i), v.elements[i]);
+    for (size_t i = 0; i < v.elements.size(); ++i)
+      v.elements[i] = checked(type.getSub(i), v.elements[i]);
     return v;
   }
   if (type.is(QELT::CLOCK) || v.isReal) return v;

@@ -15,8 +15,9 @@
 // Interpreted: integer and Boolean arithmetic (xor included), clocks in comparisons and resets,
 // arrays and records (also as whole values), constants, quantifiers, template parameters (constant,
 // by reference and by value), select variables, meta variables and functions whose bodies use
-// blocks, the three loops, if, assert and return (the language has no break, continue or switch). Anything else (spawn, exit, dynamic
-// quantifiers, floating-point values, process members) throws Unsupported.
+// blocks, the three loops, if, assert and return (the language has no break, continue or switch).
+// Anything else (spawn, exit, dynamic quantifiers, floating-point values, process members) throws
+// Unsupported.
 
 #include <cstdint>
 #include <list>

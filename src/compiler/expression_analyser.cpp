@@ -48,13 +48,10 @@ range_t ExpressionAnalyser::getRange(const type_t& type) {
     case QELT::REF:
     case QELT::URGENT:
     case QELT::COMMITTED:
-    case QELT::META:
-      return getRange(type[0]);
-    case QELT::INT:
-      return range_t(-32767, 32767);
+    case QELT::META: return getRange(type[0]);
+    case QELT::INT: return range_t(-32767, 32767);
     case QELT::BOOL:
-    case QELT::LOCATION:
-      return range_t(0, 1);
+    case QELT::LOCATION: return range_t(0, 1);
     case QELT::RANGE: {
       const auto [lower, upper] = type.getRange();
       return range_t(compiler->evaluate(lower), compiler->evaluate(upper));
@@ -80,8 +77,7 @@ Symbol* ExpressionAnalyser::resolveNode(const expression_t& e) {
       while (n != nullptr && n->isReference) n = n->getFirstChild();
       return n == nullptr ? nullptr : n->findChild(e.getIndex());
     }
-    default:
-      return scope == nullptr ? nullptr : scope->find(e.getSymbol());
+    default: return scope == nullptr ? nullptr : scope->find(e.getSymbol());
   }
 }
 
@@ -147,28 +143,21 @@ range_t ExpressionAnalyser::getRange(const expression_t& e) {
     case QELT::EQ:
     case QELT::NEQ:
     case QELT::GE:
-    case QELT::GT:
-      return rangeOfBinary(e[0], kind, e[1]);
+    case QELT::GT: return rangeOfBinary(e[0], kind, e[1]);
     case QELT::NOT: {
       const range_t t = truthRange(getRange(e[0]));
       return range_t(t == range_t(0, 0) ? 1 : 0, t.contains(0) ? 1 : 0);
     }
-    case QELT::SUM:
-      return rangeOfSum(e);
+    case QELT::SUM: return rangeOfSum(e);
     case QELT::FORALL:
-    case QELT::EXISTS:
-      return range_t(0, 1);
-    case QELT::ASSIGN:
-      return getRange(e[1]).intersect(getDeclaredRange(e[0]));
+    case QELT::EXISTS: return range_t(0, 1);
+    case QELT::ASSIGN: return getRange(e[1]).intersect(getDeclaredRange(e[0]));
     case QELT::IDENTIFIER:
     case QELT::DOT:
-    case QELT::ARRAY:
-      return getDeclaredRange(e);
-    case QELT::CONSTANT:
-      return range_t(e.getValue(), e.getValue());
+    case QELT::ARRAY: return getDeclaredRange(e);
+    case QELT::CONSTANT: return range_t(e.getValue(), e.getValue());
     case QELT::POST_INCREMENT:
-    case QELT::POST_DECREMENT:
-      return getRange(e[0]);
+    case QELT::POST_DECREMENT: return getRange(e[0]);
     case QELT::PRE_INCREMENT: {
       const range_t d = getDeclaredRange(e[0]);
       return range_t(wrap(int64_t(d.lower) + 1), d.upper);
@@ -187,12 +176,9 @@ range_t ExpressionAnalyser::getRange(const expression_t& e) {
       if (t == range_t(0, 0)) return getRange(e[2]);
       return getRange(e[1]).join(getRange(e[2]));
     }
-    case QELT::COMMA:
-      return getRange(e[1]);
-    case QELT::FUNCALL:
-      return getRange(e.getType());
-    default:
-      throw UndefinedRangeException("getRange: " + e.toString());
+    case QELT::COMMA: return getRange(e[1]);
+    case QELT::FUNCALL: return getRange(e.getType());
+    default: throw UndefinedRangeException("getRange: " + e.toString());
   }
 }
 
@@ -226,12 +212,9 @@ range_t ExpressionAnalyser::rangeOfBinary(const expression_t& left, QELT::kind_t
   const range_t b = getRange(right);
   const int64_t al = a.lower, au = a.upper, bl = b.lower, bu = b.upper;
   switch (kind) {
-    case QELT::PLUS:
-      return range_t(wrap(al + bl), wrap(au + bu));
-    case QELT::MINUS:
-      return range_t(wrap(al - bu), wrap(au - bl));
-    case QELT::MULT:
-      return hull({wrap(al * bl), wrap(al * bu), wrap(au * bl), wrap(au * bu)});
+    case QELT::PLUS: return range_t(wrap(al + bl), wrap(au + bu));
+    case QELT::MINUS: return range_t(wrap(al - bu), wrap(au - bl));
+    case QELT::MULT: return hull({wrap(al * bl), wrap(al * bu), wrap(au * bl), wrap(au * bu)});
     case QELT::DIV: {
       int32_t t = b.lower, o = b.upper;
       if (wrap(int64_t(t) * o) <= 0) {
@@ -275,8 +258,7 @@ range_t ExpressionAnalyser::rangeOfBinary(const expression_t& left, QELT::kind_t
     case QELT::BIT_LSHIFT:
       return range_t(wrap(int64_t(uint32_t(a.lower) << (b.lower & 31))),
                      wrap(int64_t(uint32_t(a.upper) << (b.upper & 31))));
-    case QELT::BIT_RSHIFT:
-      return range_t(a.lower >> (b.upper & 31), a.upper >> (b.lower & 31));
+    case QELT::BIT_RSHIFT: return range_t(a.lower >> (b.upper & 31), a.upper >> (b.lower & 31));
     case QELT::AND:
       return range_t(!a.contains(0) && !b.contains(0) ? 1 : 0,
                      a != range_t(0, 0) && b != range_t(0, 0) ? 1 : 0);
@@ -292,18 +274,12 @@ range_t ExpressionAnalyser::rangeOfBinary(const expression_t& left, QELT::kind_t
       }
       return range_t(0, 1);
     }
-    case QELT::MIN:
-      return range_t(std::min(a.lower, b.lower), std::min(a.upper, b.upper));
-    case QELT::MAX:
-      return range_t(std::max(a.lower, b.lower), std::max(a.upper, b.upper));
-    case QELT::LT:
-      return range_t(au < bl, al < bu);
-    case QELT::LE:
-      return range_t(au <= bl, al <= bu);
-    case QELT::GE:
-      return range_t(al >= bu, au >= bl);
-    case QELT::GT:
-      return range_t(al > bu, au > bl);
+    case QELT::MIN: return range_t(std::min(a.lower, b.lower), std::min(a.upper, b.upper));
+    case QELT::MAX: return range_t(std::max(a.lower, b.lower), std::max(a.upper, b.upper));
+    case QELT::LT: return range_t(au < bl, al < bu);
+    case QELT::LE: return range_t(au <= bl, al <= bu);
+    case QELT::GE: return range_t(al >= bu, au >= bl);
+    case QELT::GT: return range_t(al > bu, au > bl);
     case QELT::EQ:
       return range_t(holdsAtMostOneValue(a.join(b)) ? 1 : 0, a.intersect(b).isEmpty() ? 0 : 1);
     case QELT::NEQ:
@@ -331,9 +307,7 @@ void ExpressionAnalyser::collectPossibleIndex(const expression_t& e, LocationSet
     return;
   }
   switch (kind) {
-    case QELT::COMMA:
-      collectPossibleIndex(e[1], out);
-      return;
+    case QELT::COMMA: collectPossibleIndex(e[1], out); return;
     case QELT::INLINE_IF:
       collectPossibleIndex(e[1], out);
       collectPossibleIndex(e[2], out);
@@ -378,17 +352,16 @@ void ExpressionAnalyser::collectPossibleIndex(const expression_t& e, LocationSet
       }
       return;
     }
-    default:
-      break;
+    default: break;
   }
-  const bool noLvalue =
-      QELT::isBinaryOperator(kind) || kind == QELT::RATE || kind == QELT::NOT ||
-      QELT::isQuantifier(kind) || QELT::isMathBuiltin(kind) || kind == QELT::EF ||
-      kind == QELT::EG || kind == QELT::AF || kind == QELT::AG || kind == QELT::LEADSTO ||
-      kind == QELT::SCENARIO || kind == QELT::CONSTANT || kind == QELT::POST_INCREMENT ||
-      kind == QELT::POST_DECREMENT || kind == QELT::UNARY_MINUS || kind == QELT::LIST ||
-      kind == QELT::SYNC || kind == QELT::DEADLOCK || kind == QELT::FUNCALL ||
-      QELT::isDynamicExpression(kind);
+  const bool noLvalue = QELT::isBinaryOperator(kind) || kind == QELT::RATE || kind == QELT::NOT ||
+                        QELT::isQuantifier(kind) || QELT::isMathBuiltin(kind) || kind == QELT::EF ||
+                        kind == QELT::EG || kind == QELT::AF || kind == QELT::AG ||
+                        kind == QELT::LEADSTO || kind == QELT::SCENARIO || kind == QELT::CONSTANT ||
+                        kind == QELT::POST_INCREMENT || kind == QELT::POST_DECREMENT ||
+                        kind == QELT::UNARY_MINUS || kind == QELT::LIST || kind == QELT::SYNC ||
+                        kind == QELT::DEADLOCK || kind == QELT::FUNCALL ||
+                        QELT::isDynamicExpression(kind);
   if (!noLvalue) throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
 }
 

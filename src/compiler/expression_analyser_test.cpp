@@ -138,28 +138,17 @@ class ExpressionGenerator {
     RandomExpression a = make(depth - 1);
     RandomExpression b = make(depth - 1);
     switch (pick(15)) {
-      case 0:
-        return binary(a, b, "+", [](int32_t p, int32_t q) { return p + q; });
-      case 1:
-        return binary(a, b, "-", [](int32_t p, int32_t q) { return p - q; });
-      case 2:
-        return binary(a, b, "*", [](int32_t p, int32_t q) { return p * q; });
-      case 3:
-        return binary(a, divisor(), "/", [](int32_t p, int32_t q) { return p / q; });
-      case 4:
-        return binary(a, divisor(), "%", [](int32_t p, int32_t q) { return p % q; });
-      case 5:
-        return binary(a, b, "<", [](int32_t p, int32_t q) { return int32_t(p < q); });
-      case 6:
-        return binary(a, b, "<=", [](int32_t p, int32_t q) { return int32_t(p <= q); });
-      case 7:
-        return binary(a, b, "==", [](int32_t p, int32_t q) { return int32_t(p == q); });
-      case 8:
-        return binary(a, b, "!=", [](int32_t p, int32_t q) { return int32_t(p != q); });
-      case 9:
-        return binary(a, b, "<?", [](int32_t p, int32_t q) { return std::min(p, q); });
-      case 10:
-        return binary(a, b, ">?", [](int32_t p, int32_t q) { return std::max(p, q); });
+      case 0: return binary(a, b, "+", [](int32_t p, int32_t q) { return p + q; });
+      case 1: return binary(a, b, "-", [](int32_t p, int32_t q) { return p - q; });
+      case 2: return binary(a, b, "*", [](int32_t p, int32_t q) { return p * q; });
+      case 3: return binary(a, divisor(), "/", [](int32_t p, int32_t q) { return p / q; });
+      case 4: return binary(a, divisor(), "%", [](int32_t p, int32_t q) { return p % q; });
+      case 5: return binary(a, b, "<", [](int32_t p, int32_t q) { return int32_t(p < q); });
+      case 6: return binary(a, b, "<=", [](int32_t p, int32_t q) { return int32_t(p <= q); });
+      case 7: return binary(a, b, "==", [](int32_t p, int32_t q) { return int32_t(p == q); });
+      case 8: return binary(a, b, "!=", [](int32_t p, int32_t q) { return int32_t(p != q); });
+      case 9: return binary(a, b, "<?", [](int32_t p, int32_t q) { return std::min(p, q); });
+      case 10: return binary(a, b, ">?", [](int32_t p, int32_t q) { return std::max(p, q); });
       case 11: {
         RandomExpression c = make(depth - 1);
         return {
@@ -167,14 +156,12 @@ class ExpressionGenerator {
             [c, a, b](const auto& env) { return c.eval(env) != 0 ? a.eval(env) : b.eval(env); }};
       }
       case 12:
-        return binary(a, b, "xor", [](int32_t p, int32_t q) { return int32_t((p != 0) != (q != 0)); });
+        return binary(a, b, "xor",
+                      [](int32_t p, int32_t q) { return int32_t((p != 0) != (q != 0)); });
       case 13:
         return {"(exists (k : int[0,2]) " + a.text + " + k > " + b.text + ")",
-                [a, b](const auto& env) {
-                  return int32_t(a.eval(env) + 2 > b.eval(env));
-                }};
-      default:
-        return {"(-" + a.text + ")", [a](const auto& env) { return -a.eval(env); }};
+                [a, b](const auto& env) { return int32_t(a.eval(env) + 2 > b.eval(env)); }};
+      default: return {"(-" + a.text + ")", [a](const auto& env) { return -a.eval(env); }};
     }
   }
 

@@ -238,18 +238,17 @@ int32_t Program::execute(PublicState* statePointer, int32_t start, const StepBud
     top = (x);   \
   } while (false)
 #define DROP() (top = *--sp)
-#define STEP()                                                                             \
-  do {                                                                                     \
-    if (--stepsLeft < 0) {                                                                 \
-      throw CannotEvaluateExpression("Evaluation stopped after too many steps",             \
-                                     budget->position);                                    \
-    }                                                                                      \
+#define STEP()                                                                                     \
+  do {                                                                                             \
+    if (--stepsLeft < 0) {                                                                         \
+      throw CannotEvaluateExpression("Evaluation stopped after too many steps", budget->position); \
+    }                                                                                              \
   } while (false)
 #define FAIL(message) \
   throw CannotEvaluateExpression(message, positions[static_cast<uint64_t>(pc - 1 - codeBase)])
 // Spawn, exit and the instance queries need the instance table of a concrete run; a query or model
 // that uses them in a symbolic search gets a run-time error, not an internal one.
-#define CONCRETE() \
+#define CONCRETE()                                     \
   (state.asConcrete() != nullptr ? *state.asConcrete() \
                                  : FAIL("Dynamic processes need a concrete state"))
 #define VALUE(v) variableOf(sys, (v)).evaluate(state)

@@ -32,15 +32,13 @@ ObjectRef<MitlExpr> Compiler::buildMitl(const expression_t& e) {
       ObjectRef<MitlExpr> left = buildMitl(e[0]);
       return ObjectRef<MitlExpr>(new MitlDisj(left, buildMitl(e[1])));
     }
-    case QELT::MITL_NEXT:
-      return ObjectRef<MitlExpr>(new MitlNext(buildMitl(e[0])));
+    case QELT::MITL_NEXT: return ObjectRef<MitlExpr>(new MitlNext(buildMitl(e[0])));
     case QELT::MITL_ATOM:
-      return ObjectRef<MitlExpr>(new MitlAtom(buildExpression(e[0], ObjectRef<Expression>()), e[0]));
+      return ObjectRef<MitlExpr>(
+          new MitlAtom(buildExpression(e[0], ObjectRef<Expression>()), e[0]));
     case QELT::MITL_EXISTS_DYNAMIC:
-    case QELT::MITL_FORALL_DYNAMIC:
-      return buildMitlQuantifier(e);
-    default:
-      throw Bug("Not an MITL formula");
+    case QELT::MITL_FORALL_DYNAMIC: return buildMitlQuantifier(e);
+    default: throw Bug("Not an MITL formula");
   }
 }
 

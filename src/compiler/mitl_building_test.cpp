@@ -22,8 +22,8 @@ expression_t until(const expression_t& left, const expression_t& lower, const ex
 
 TEST(MitlBuilding, UntilTakesItsBoundsAsCompileTimeValues) {
   CompiledModel model("const int LOW = 2;\nint[0,3] n = 1;\nint[0,3] m;");
-  const expression_t formula =
-      until(atom(model, "n > 0"), model.parse("LOW"), model.parse("LOW + 3"), atom(model, "m == 2"));
+  const expression_t formula = until(atom(model, "n > 0"), model.parse("LOW"),
+                                     model.parse("LOW + 3"), atom(model, "m == 2"));
   ObjectRef<MitlExpr> built = model.compiler->buildMitl(formula);
   const auto* node = dynamic_cast<const MitlUntil*>(built.get());
   ASSERT_NE(node, nullptr);
@@ -49,8 +49,8 @@ TEST(MitlBuilding, EveryFormKeepsItsShapeWhenPrinted) {
   const expression_t conj = expression_t::createBinary(QELT::MITL_CONJ, a, b);
   const expression_t next = expression_t::createUnary(QELT::MITL_NEXT, b);
   const expression_t disj = expression_t::createBinary(QELT::MITL_DISJ, conj, next);
-  const expression_t release = expression_t::createNary(
-      QELT::MITL_RELEASE, {disj, model.parse("0"), model.parse("4"), a});
+  const expression_t release =
+      expression_t::createNary(QELT::MITL_RELEASE, {disj, model.parse("0"), model.parse("4"), a});
   std::ostringstream text;
   model.compiler->buildMitl(release)->print(text);
   EXPECT_EQ(text.str(), "(((n == 1/\\n == 2)\\/(X n == 2))R[0;4]n == 1)");
@@ -59,8 +59,7 @@ TEST(MitlBuilding, EveryFormKeepsItsShapeWhenPrinted) {
 TEST(MitlBuilding, RefusesANodeThatIsNoFormula) {
   CompiledModel model("int[0,3] n = 1;");
   const expression_t comparison = model.parse("n > 1");
-  EXPECT_EQ(messageOf<Bug>([&] { model.compiler->buildMitl(comparison); }),
-            "Not an MITL formula");
+  EXPECT_EQ(messageOf<Bug>([&] { model.compiler->buildMitl(comparison); }), "Not an MITL formula");
   // Also below an operator: the operand of next must itself be a formula.
   const expression_t next = expression_t::createUnary(QELT::MITL_NEXT, comparison);
   EXPECT_EQ(messageOf<Bug>([&] { model.compiler->buildMitl(next); }), "Not an MITL formula");

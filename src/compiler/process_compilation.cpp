@@ -32,8 +32,7 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
     if (node->upper < node->lower) {
       throw CompileError("$Upper_bound_must_be_larger_than_lower_bound", node->type.getPosition());
     }
-    scalarsets.beginArray(
-        instance->parameters[static_cast<int32_t>(arguments.size())].getType());
+    scalarsets.beginArray(instance->parameters[static_cast<int32_t>(arguments.size())].getType());
     for (int64_t v = node->lower; v <= node->upper; ++v) {
       const int32_t cellsBefore = cellCount(false);
       arguments.push_back(static_cast<int32_t>(v));
@@ -45,7 +44,8 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
       // cannot fit, not after memory ran out.
       if (v == node->lower) {
         const auto cellsEach = static_cast<uint64_t>(cellCount(false) - cellsBefore);
-        memoryBudget.require(saturatingProduct(cellsEach, uint64_t(node->upper - v)), kBytesPerCell);
+        memoryBudget.require(saturatingProduct(cellsEach, uint64_t(node->upper - v)),
+                             kBytesPerCell);
       }
     }
     scalarsets.endArray();

@@ -141,8 +141,7 @@ TEST(ProcessCompilation, DynamicTemplatesCompileOneNewProcessPerSpawn) {
   EXPECT_EQ(system.getDynamicVariables().size(), dynamicCells);
   EXPECT_EQ(system.getVariables().size(), ordinary);
   EXPECT_EQ(first->integerVariables[0]->getInitialValue(), 5);
-  EXPECT_EQ(system.getVariable(second->integerVariables[0]->getId()),
-            second->integerVariables[0]);
+  EXPECT_EQ(system.getVariable(second->integerVariables[0]->getId()), second->integerVariables[0]);
 }
 
 }  // namespace

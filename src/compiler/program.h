@@ -32,7 +32,6 @@
 
 class PublicState;
 
-
 // A bound on the loop iterations and function calls of one run (each backward jump and each call
 // is a step) and the position a run that goes past it is reported at. Compile-time evaluation
 // runs under one, so that a model whose constant never finishes computing is refused.

@@ -35,12 +35,9 @@ ObjectRef<Expression> Compiler::buildExpression(const expression_t& e,
       ObjectRef<Expression> right = buildExpression(e[1], deadlock);
       return ObjectRef<Expression>(new OrExpr(left, right));
     }
-    case QELT::NOT:
-      return buildExpression(e[0], deadlock)->negate();
-    case QELT::DEADLOCK:
-      return deadlock;
-    default:
-      throw Bug(boost::format("Operation %1% not supported.") % int32_t(e.getKind()));
+    case QELT::NOT: return buildExpression(e[0], deadlock)->negate();
+    case QELT::DEADLOCK: return deadlock;
+    default: throw Bug(boost::format("Operation %1% not supported.") % int32_t(e.getKind()));
   }
 }
 

@@ -49,8 +49,8 @@ TEST(ScalarsetInfo, CellsOfAScalarsetArrayBecomeElements) {
     EXPECT_EQ(set.elements[i].clocks, std::vector<int32_t>{1 + i});
   }
   // The same name under prefixes is the same scalarset; another name is another one.
-  const QELT::type_t constS = QELT::type_t::createPrefix(
-      QELT::type_t::createPrefix(s, QELT::CONSTANT), QELT::REF);
+  const QELT::type_t constS =
+      QELT::type_t::createPrefix(QELT::type_t::createPrefix(s, QELT::CONSTANT), QELT::REF);
   EXPECT_TRUE(ScalarsetInfo::sameScalarsetType(s, constS));
   EXPECT_EQ(&info.findOrAddScalarset(constS), &set);
   EXPECT_FALSE(ScalarsetInfo::sameScalarsetType(s, scalarType("T", 3)));
@@ -58,7 +58,6 @@ TEST(ScalarsetInfo, CellsOfAScalarsetArrayBecomeElements) {
   EXPECT_EQ(info.getScalarsets().size(), 2u);
   EXPECT_EQ(info.getScalarsets().back().elements.size(), 2u);
 }
-
 
 std::vector<std::string> namesOf(const std::vector<Variable*>& variables) {
   std::vector<std::string> names;
@@ -116,14 +115,12 @@ int plain[2];
     const ScalarsetInfo::Element& e = set.elements[static_cast<size_t>(i)];
     const std::string k = "[" + std::to_string(i) + "]";
     EXPECT_EQ(e.id, i);
-    EXPECT_EQ(e.variables,
-              (std::vector<Variable*>{model.variable("sv" + k), model.variable("flags" + k),
-                                      model.variable("rs" + k + ".a"),
-                                      model.variable("rs" + k + ".f"),
-                                      model.variable("m" + k + "[0]"),
-                                      model.variable("m" + k + "[1]"),
-                                      model.variable("n[0]" + k), model.variable("n[1]" + k),
-                                      model.variable("P(" + std::to_string(i) + ").v")}));
+    EXPECT_EQ(e.variables, (std::vector<Variable*>{
+                               model.variable("sv" + k), model.variable("flags" + k),
+                               model.variable("rs" + k + ".a"), model.variable("rs" + k + ".f"),
+                               model.variable("m" + k + "[0]"), model.variable("m" + k + "[1]"),
+                               model.variable("n[0]" + k), model.variable("n[1]" + k),
+                               model.variable("P(" + std::to_string(i) + ").v")}));
     EXPECT_EQ(clockNames(system, e.clocks),
               (std::vector<std::string>{"x" + k, "P(" + std::to_string(i) + ").y"}));
     ASSERT_EQ(e.processes.size(), 1u);
@@ -140,12 +137,14 @@ TEST(ScalarsetInfo, ProcessSetsOfSeveralLevelsAndTemplates) {
                       "process Q(const a_t i, const b_t j) { state s; init s; }\n"
                       "system P, Q;\n");
   model.compiler->compile();
-  const std::list<ScalarsetInfo::Scalarset>& sets = model.compiler->getScalarsetInfo().getScalarsets();
+  const std::list<ScalarsetInfo::Scalarset>& sets =
+      model.compiler->getScalarsetInfo().getScalarsets();
   ASSERT_EQ(sets.size(), 2u);
   System& system = model.compiler->getSystem();
   const auto processNames = [&](const ScalarsetInfo::Element& e) {
     std::vector<std::string> names;
-    for (int32_t p : e.processes) names.push_back(system.getProcesses().at(static_cast<size_t>(p))->getName());
+    for (int32_t p : e.processes)
+      names.push_back(system.getProcesses().at(static_cast<size_t>(p))->getName());
     return names;
   };
   const ScalarsetInfo::Scalarset& a = sets.front();

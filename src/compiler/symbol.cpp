@@ -23,8 +23,7 @@ bool hasStorage(const type_t& type) {
     case QELT::PROCESS_SET:
     case QELT::INSTANCE:
     case QELT::FUNCTION:
-    case QELT::LSC_INSTANCE:
-      return false;
+    case QELT::LSC_INSTANCE: return false;
     case QELT::RECORD:
       for (size_t i = 0; i < type.getRecordSize(); ++i) {
         if (hasStorage(type.getSub(i))) return true;
@@ -33,10 +32,8 @@ bool hasStorage(const type_t& type) {
     case QELT::CLOCK:
     case QELT::INT:
     case QELT::DOUBLE:
-    case QELT::BOOL:
-      return true;
-    default:
-      return type.size() > 0 && hasStorage(type[0]);
+    case QELT::BOOL: return true;
+    default: return type.size() > 0 && hasStorage(type[0]);
   }
 }
 

@@ -205,7 +205,8 @@ size_t expression_t::getSize() const {
   if (handle.empty() || handle->kind < 0 || handle->kind >= PROCESSVAR) return 0;
   const int32_t fixed = fixedChildCount(handle->kind);
   // A list-like node reports its stored count, bounded by the children it really holds.
-  if (fixed < 0) return std::min<size_t>(size_t(std::max(handle->value, 0)), handle->children.size());
+  if (fixed < 0)
+    return std::min<size_t>(size_t(std::max(handle->value, 0)), handle->children.size());
   return std::min<size_t>(size_t(fixed), handle->children.size());
 }
 

@@ -20,8 +20,8 @@ TEST(Kinds, EachFamilyHoldsExactlyItsNamedKinds) {
   const Family families[] = {
       {"isBinaryOperator",
        isBinaryOperator,
-       {PLUS, MINUS, MULT, DIV, MOD, BIT_AND, BIT_OR, BIT_XOR, BIT_LSHIFT, BIT_RSHIFT, AND, OR,
-        XOR, MIN, MAX, FRACTION, LT, LE, EQ, NEQ, GE, GT}},
+       {PLUS, MINUS, MULT, DIV, MOD,      BIT_AND, BIT_OR, BIT_XOR, BIT_LSHIFT, BIT_RSHIFT, AND,
+        OR,   XOR,   MIN,  MAX, FRACTION, LT,      LE,     EQ,      NEQ,        GE,         GT}},
       {"isRelational", isRelational, {LT, LE, EQ, NEQ, GE, GT}},
       {"isQuantifier", isQuantifier, {FORALL, EXISTS, SUM}},
       {"isMathBuiltin",
@@ -48,8 +48,8 @@ TEST(Kinds, EachFamilyHoldsExactlyItsNamedKinds) {
     SCOPED_TRACE(family.name);
     for (int32_t k = 0; k < kKindCount; ++k) {
       const auto kind = static_cast<kind_t>(k);
-      const bool named = std::find(family.kinds.begin(), family.kinds.end(), kind) !=
-                         family.kinds.end();
+      const bool named =
+          std::find(family.kinds.begin(), family.kinds.end(), kind) != family.kinds.end();
       EXPECT_EQ(family.holds(kind), named) << "kind " << k;
     }
   }

@@ -68,8 +68,7 @@ class CollectChangesVisitor : public ExpressionVisitor {
 // Adds the symbols each visited expression may read. The set is the caller's.
 class CollectDependenciesVisitor : public ExpressionVisitor {
  public:
-  explicit CollectDependenciesVisitor(std::set<symbol_t>& reads)
-      : dependencies(reads) {}
+  explicit CollectDependenciesVisitor(std::set<symbol_t>& reads) : dependencies(reads) {}
   void visitExpression(expression_t expr) override;
 
  private:

@@ -121,12 +121,14 @@ int32_t TimedAutomataSystem::getProcPriority(const std::string& processName) con
 }
 
 variable_t* TimedAutomataSystem::addVariable(declarations_t* decls, const type_t& type,
-                                             const std::string& variableName, const expression_t& init) {
+                                             const std::string& variableName,
+                                             const expression_t& init) {
   return declareVariable(decls->variables, decls->frame, type, variableName, init);
 }
 
 variable_t* TimedAutomataSystem::addLocalVariable(function_t* function, frame_t frame,
-                                                  const type_t& type, const std::string& variableName,
+                                                  const type_t& type,
+                                                  const std::string& variableName,
                                                   const expression_t& init) {
   return declareVariable(function->variables, frame, type, variableName, init);
 }
@@ -189,8 +191,8 @@ template_t* TimedAutomataSystem::addDynamicTemplate(const std::string& templateN
 }
 
 instance_t* TimedAutomataSystem::instantiate(std::list<instance_t>& list, kind_t kind,
-                                             const std::string& instanceName, const instance_t* inst,
-                                             const frame_t& params,
+                                             const std::string& instanceName,
+                                             const instance_t* inst, const frame_t& params,
                                              const std::vector<expression_t>& arguments) {
   const type_t type =
       kind == LSC_INSTANCE ? type_t::createLscInstance(params) : type_t::createInstance(params);
@@ -200,14 +202,14 @@ instance_t* TimedAutomataSystem::instantiate(std::list<instance_t>& list, kind_t
   return &instance;
 }
 
-instance_t* TimedAutomataSystem::addInstance(const std::string& instanceName, const instance_t* inst,
-                                             const frame_t& params,
+instance_t* TimedAutomataSystem::addInstance(const std::string& instanceName,
+                                             const instance_t* inst, const frame_t& params,
                                              const std::vector<expression_t>& arguments) {
   return instantiate(instances, INSTANCE, instanceName, inst, params, arguments);
 }
 
-instance_t* TimedAutomataSystem::addLscInstance(const std::string& instanceName, const instance_t* inst,
-                                                const frame_t& params,
+instance_t* TimedAutomataSystem::addLscInstance(const std::string& instanceName,
+                                                const instance_t* inst, const frame_t& params,
                                                 const std::vector<expression_t>& arguments) {
   return instantiate(lscInstances, LSC_INSTANCE, instanceName, inst, params, arguments);
 }

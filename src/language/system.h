@@ -167,8 +167,8 @@ class TimedAutomataSystem {
 
   // Throws TypeException "$Duplicate_definition_of %1%" for a name already in the block's frame;
   // the record and its symbol are added all the same (without the initialiser).
-  variable_t* addVariable(declarations_t* decls, const type_t& type, const std::string& variableName,
-                          const expression_t& init);
+  variable_t* addVariable(declarations_t* decls, const type_t& type,
+                          const std::string& variableName, const expression_t& init);
   // As addVariable, for a local variable of `function` declared in `frame`.
   variable_t* addLocalVariable(function_t* function, frame_t frame, const type_t& type,
                                const std::string& variableName, const expression_t& init);
@@ -182,8 +182,8 @@ class TimedAutomataSystem {
   template_t* addTemplate(const std::string& templateName, const frame_t& params, bool isTA = true,
                           const std::string& type = "", const std::string& mode = "");
   template_t* addDynamicTemplate(const std::string& templateName, const frame_t& params);
-  instance_t* addInstance(const std::string& instanceName, const instance_t* inst, const frame_t& params,
-                          const std::vector<expression_t>& arguments);
+  instance_t* addInstance(const std::string& instanceName, const instance_t* inst,
+                          const frame_t& params, const std::vector<expression_t>& arguments);
   instance_t* addLscInstance(const std::string& instanceName, const instance_t* inst,
                              const frame_t& params, const std::vector<expression_t>& arguments);
   void addProcess(const instance_t& instance);

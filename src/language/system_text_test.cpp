@@ -184,20 +184,19 @@ TEST(SystemText, FunctionsAndPriorities) {
 
   // Reference and array parameters, list initialisers and ranged loops in the form the grammar
   // reads back: the loop variable is declared by the loop header only.
-  const type_t size3 = type_t::createRange(prim(INT), E::createConstant(0),
-                                           E::createBinary(MINUS, E::createConstant(3),
-                                                           E::createConstant(1)));
+  const type_t size3 =
+      type_t::createRange(prim(INT), E::createConstant(0),
+                          E::createBinary(MINUS, E::createConstant(3), E::createConstant(1)));
   const type_t ints = type_t::createArray(prim(INT), size3);
   function_t* h = nullptr;
-  system.addFunction(&system.globals,
-                     type_t::createFunction(prim(INT),
-                                            {type_t::createPrefix(prim(INT), REF), ints},
-                                            {"r", "a"}),
-                     "h", h);
+  system.addFunction(
+      &system.globals,
+      type_t::createFunction(prim(INT), {type_t::createPrefix(prim(INT), REF), ints}, {"r", "a"}),
+      "h", h);
   frame_t hBody = frame_t::createFrame(system.getGlobalFrame());
-  system.addLocalVariable(h, hBody, ints, "v",
-                          E::createNary(LIST, {E::createConstant(1), E::createConstant(2),
-                                               E::createConstant(3)}));
+  system.addLocalVariable(
+      h, hBody, ints, "v",
+      E::createNary(LIST, {E::createConstant(1), E::createConstant(2), E::createConstant(3)}));
   const type_t index = type_t::createPrefix(type_t::createLabel(range(0, 2), "id_t"), CONSTANT);
   const symbol_t k = system.addLocalVariable(h, hBody, index, "k", E())->uid;
   h->body = std::make_unique<BlockStatement>(hBody);

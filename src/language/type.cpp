@@ -254,9 +254,11 @@ type_t type_t::rename(const std::string& from, const std::string& to) const {
   type_t t(handle->kind, handle->position, handle->children.size());
   t.handle->expr = handle->expr;
   for (size_t i = 0; i < handle->children.size(); ++i) {
-    t.handle->children[i] = {handle->children[i].first, handle->children[i].second.rename(from, to)};
+    t.handle->children[i] = {handle->children[i].first,
+                             handle->children[i].second.rename(from, to)};
   }
-  if (handle->kind == LABEL && t.handle->children[0].first == from) t.handle->children[0].first = to;
+  if (handle->kind == LABEL && t.handle->children[0].first == from)
+    t.handle->children[0].first = to;
   t.updateDepth();
   return t;
 }
@@ -267,7 +269,7 @@ type_t type_t::subst(const symbol_t& symbol, const expression_t& expr) const {
   if (!handle->expr.empty()) t.handle->expr = handle->expr.subst(symbol, expr);
   for (size_t i = 0; i < handle->children.size(); ++i) {
     t.handle->children[i] = {handle->children[i].first,
-                            handle->children[i].second.subst(symbol, expr)};
+                             handle->children[i].second.subst(symbol, expr)};
   }
   t.updateDepth();
   return t;

@@ -92,12 +92,9 @@ ObjectRef<Expression> ClockExpr::negate() {
 
 int32_t ClockExpr::evaluate(PublicState& state) {
   switch (strategy) {
-    case Strategy::Constant:
-      return state.constrainAll(cache.get(), terms.size()) ? 1 : 0;
-    case Strategy::General:
-      return evaluateGeneral(state);
-    case Strategy::FirstEvaluation:
-      break;
+    case Strategy::Constant: return state.constrainAll(cache.get(), terms.size()) ? 1 : 0;
+    case Strategy::General: return evaluateGeneral(state);
+    case Strategy::FirstEvaluation: break;
   }
   return evaluateFirst(state);
 }

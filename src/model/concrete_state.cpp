@@ -99,8 +99,7 @@ void ConcreteState::assignFrom(const ConcreteState& other) {
   const uint64_t ordinary = getProcessCount();
   const uint64_t otherSlots = other.getProcessCount() + other.getDynamicCount();
   for (uint64_t p = ordinary; p < ordinary + getDynamicCount(); ++p) {
-    setLocation(static_cast<uint32_t>(p),
-                p < otherSlots ? other.locationVector()[p] : nullptr);
+    setLocation(static_cast<uint32_t>(p), p < otherSlots ? other.locationVector()[p] : nullptr);
   }
   const uint64_t n = std::min(other.clocks.size(), clocks.size());
   std::copy(other.clocks.values.begin(), other.clocks.values.begin() + static_cast<long>(n),

@@ -230,7 +230,7 @@ TEST_F(DynamicProcessTest, RemovingTheOnlyInstanceKeepsItForReuse) {
 
 TEST_F(DynamicProcessTest, AStateMadeBeforeOtherInstancesGetsTheirCellsToo) {
   FakeCompiler compiler(*net.system);
-  ConcreteState early(*state);                   // made before any instance exists
+  ConcreteState early(*state);  // made before any instance exists
   early.setInstances(std::make_shared<InstanceTable>(1));
   net.system->spawnProcess(0, {}, compiler, *state);  // compiles instance 2
   net.system->spawnProcess(0, {}, compiler, early);   // compiles instance 3 for the early state

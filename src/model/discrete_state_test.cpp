@@ -34,7 +34,7 @@ TEST(IntVector, AssignGrowsButNeverShrinks) {
   target.assign(fewer);
   EXPECT_EQ(target.extra, 3u);
   EXPECT_EQ(target.cells[0], 1);
-  EXPECT_EQ(target.cells[2], 12);  // beyond other's cells: left as it was
+  EXPECT_EQ(target.cells[2], 12);      // beyond other's cells: left as it was
   EXPECT_FALSE(target.equals(fewer));  // fewer has no cells to compare the extra ones with
 
   IntVector copy(target);

@@ -25,8 +25,7 @@ void Edge::setGuard(ObjectRef<Expression> newGuard, ObjectRef<Expression> newClo
   guardText = std::move(text);
 }
 
-void Edge::setSync(ObjectRef<Expression> newSync, const ChannelSet& newChannels,
-                   std::string text) {
+void Edge::setSync(ObjectRef<Expression> newSync, const ChannelSet& newChannels, std::string text) {
   sync = std::move(newSync);
   if (&newChannels != &channels) channels = newChannels;
   syncText = std::move(text);

@@ -7,10 +7,11 @@
 //    `InitialStateUndefinedException` (runtime errors of the model), and `CannotEvaluateExpression`
 //    and `CompileError`, which carry the source position of the failing model expression so that a
 //    catcher can record them as errors of the model;
-//  - the fixed-buffer family under `KorvelException`, whose message is formatted printf-style into a
+//  - the fixed-buffer family under `KorvelException`, whose message is formatted printf-style into
+//  a
 //    256-byte buffer: at most 255 characters are kept, always NUL-terminated, a longer text is cut
-//    without a mark. Only the format argument is a format; texts that come from elsewhere are passed
-//    as "%s" arguments, or, for `SuccessorException`, copied verbatim.
+//    without a mark. Only the format argument is a format; texts that come from elsewhere are
+//    passed as "%s" arguments, or, for `SuccessorException`, copied verbatim.
 //
 // Everything not caught on the way reaches the server's command loop, which answers "error" with
 // what() as the message.

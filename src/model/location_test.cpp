@@ -103,8 +103,8 @@ TEST(ChannelSignature, OneBitPerChannel) {
   }
   ChannelSignature s;
   s.reset(40);
-  s.addSend(0);       // channel 1
-  s.addReceive(32);   // channel 33
+  s.addSend(0);      // channel 1
+  s.addReceive(32);  // channel 33
   EXPECT_EQ(s.sending[0], 1u);
   EXPECT_EQ(s.receiving[1], 1u);
   EXPECT_TRUE(s.nonEmpty());

@@ -4,10 +4,10 @@
 //
 // A formula is an `Expression` so that it can stand where compiled query expressions are kept, but
 // it is never evaluated as a whole (evaluate gives 0, negate gives the formula itself); only its
-// atoms are evaluated, by the rewriting of smc/mitl_rewriting.h. Nodes never change after construction,
-// except the instance lists of an instantiated quantifier, which only the rewriting makes and
-// changes in place. Until and release bounds are model-time distances from the state at which the
-// node is rewritten; the strict flag only changes the printed form.
+// atoms are evaluated, by the rewriting of smc/mitl_rewriting.h. Nodes never change after
+// construction, except the instance lists of an instantiated quantifier, which only the rewriting
+// makes and changes in place. Until and release bounds are model-time distances from the state at
+// which the node is rewritten; the strict flag only changes the printed form.
 //
 //   ObjectRef<MitlExpr> p(new MitlAtom(predicate, source));        // source prints as "x > 2"
 //   ObjectRef<MitlExpr> eventually(new MitlUntil(yes, p, 0, 0, 10));

@@ -12,9 +12,9 @@
 #include "language/symbols.h"
 #include "language/type.h"
 #include "model/concrete_state.h"
+#include "model/mitl_expr.h"
 #include "model/small_network_test_support.h"
 #include "model/trivial_expressions.h"
-#include "model/mitl_expr.h"
 
 namespace mitl_test {
 
@@ -53,9 +53,8 @@ inline Atom atom(const std::string& name, std::function<int32_t(PublicState&)> f
 
 // Bit `bit` of integer cell `cell` (cells 0 and 1 are the variables a and b of the network).
 inline Atom bitAtom(const std::string& name, uint32_t cell, uint32_t bit) {
-  return atom(name, [cell, bit](PublicState& s) {
-    return (std::as_const(s).integers()[cell] >> bit) & 1;
-  });
+  return atom(
+      name, [cell, bit](PublicState& s) { return (std::as_const(s).integers()[cell] >> bit) & 1; });
 }
 
 inline ObjectRef<MitlExpr> conj(ObjectRef<MitlExpr> a, ObjectRef<MitlExpr> b) {

@@ -25,8 +25,8 @@ void writePlotRecord(std::ostream& out, const std::string& title, const std::str
 
 namespace {
 
-void writeDataHeader(std::ostream& out, const std::string& name, const char* style,
-                     uint32_t colour, uint64_t count) {
+void writeDataHeader(std::ostream& out, const std::string& name, const char* style, uint32_t colour,
+                     uint64_t count) {
   const std::ios_base::fmtflags flags = out.flags();
   out << "D '" << name << "' " << style << " 0x" << std::hex << std::uppercase << std::setw(6)
       << std::setfill('0') << colour;
@@ -36,15 +36,15 @@ void writeDataHeader(std::ostream& out, const std::string& name, const char* sty
 
 }  // namespace
 
-void writeDataRecord(std::ostream& out, const std::string& name, const char* style,
-                     uint32_t colour, const PlotPoints& points) {
+void writeDataRecord(std::ostream& out, const std::string& name, const char* style, uint32_t colour,
+                     const PlotPoints& points) {
   writeDataHeader(out, name, style, colour, points.size());
   for (const auto& [x, y] : points) out << " " << x << " " << y;
   out << " " << kPlotLineEnd;
 }
 
-void writeDataRecord(std::ostream& out, const std::string& name, const char* style,
-                     uint32_t colour, const std::vector<std::pair<double, uint64_t>>& points) {
+void writeDataRecord(std::ostream& out, const std::string& name, const char* style, uint32_t colour,
+                     const std::vector<std::pair<double, uint64_t>>& points) {
   writeDataHeader(out, name, style, colour, points.size());
   for (const auto& [x, y] : points) out << " " << x << " " << y;
   out << " " << kPlotLineEnd;

@@ -42,11 +42,11 @@ extern const char kPlotLineEnd[];
 void writePlotRecord(std::ostream& out, const std::string& title, const std::string& xLabel,
                      const std::string& yLabel);
 // `colour` is written as six upper-case hexadecimal digits (the sample plots' form).
-void writeDataRecord(std::ostream& out, const std::string& name, const char* style,
-                     uint32_t colour, const PlotPoints& points);
+void writeDataRecord(std::ostream& out, const std::string& name, const char* style, uint32_t colour,
+                     const PlotPoints& points);
 // The same with integral y values (bucket counts), written as decimal integers.
-void writeDataRecord(std::ostream& out, const std::string& name, const char* style,
-                     uint32_t colour, const std::vector<std::pair<double, uint64_t>>& points);
+void writeDataRecord(std::ostream& out, const std::string& name, const char* style, uint32_t colour,
+                     const std::vector<std::pair<double, uint64_t>>& points);
 void writeCommentRecord(std::ostream& out, const std::string& text);
 
 // The colour of hue `hue` (degrees) at brightness `value`, saturation 1, scaled to the Euclidean

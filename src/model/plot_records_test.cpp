@@ -148,10 +148,11 @@ TEST(PlotRecords, ConfidenceIntervalSeriesUseClopperPearson) {
     const std::vector<std::string> got = lines(out.str());
     const double up = clopperPearsonUpper(2, 8, q);
     const double low = clopperPearsonLower(2, 8, q);
-    EXPECT_EQ(got[0], "P 'Probability Density Confidence Intervals' 'time' 'probability density'\\");
+    EXPECT_EQ(got[0],
+              "P 'Probability Density Confidence Intervals' 'time' 'probability density'\\");
     EXPECT_EQ(got[1], "D 'upper limit' b 0xA0A0FF 2" + point(1, up / 2) + point(3, up / 2) + " \\");
-    EXPECT_EQ(got[2], "D 'lower limit' b 0x0000FF 2" + point(1, low / 2) + point(3, low / 2) +
-                          " \\");
+    EXPECT_EQ(got[2],
+              "D 'lower limit' b 0x0000FF 2" + point(1, low / 2) + point(3, low / 2) + " \\");
     EXPECT_EQ(got[3], "D 'average' pl 0x00DD00 2" + point(2.5, 0) + point(2.5, up / 2) + " \\");
   }
   {
@@ -182,8 +183,8 @@ TEST(PlotRecords, TrajectoryColours) {
     uint32_t rgb;
   };
   const Case cases[] = {
-      {0, 1, 0xff0000},   {180, 1, 0x00b4b4}, {120, 1, 0x00ff00},  {240, 1, 0x0000ff},
-      {90, 1, 0x72e400},  {270, 1, 0x7200e4}, {30, 1, 0xe47200},   {30, 0.96f, 0xe47200},
+      {0, 1, 0xff0000},   {180, 1, 0x00b4b4}, {120, 1, 0x00ff00},    {240, 1, 0x0000ff},
+      {90, 1, 0x72e400},  {270, 1, 0x7200e4}, {30, 1, 0xe47200},     {30, 0.96f, 0xe47200},
       {360, 1, 0x939393}, {-1, 1, 0x939393},  {400, 0.5f, 0x939393}, {0, 0, 0x000000},
   };
   for (const Case& c : cases) {

@@ -147,9 +147,9 @@ void Process::propagateBounds(System& system, bool clockCopies) {
       if (clockCopies) {
         const ExtrapolationInfo::ClockSet read = system.mapVariables(edge->collectReads());
         if (!read.empty()) {
-          changed = source.extrapolation.merge(
-                        ExtrapolationInfo(target.extrapolation, written, read)) ||
-                    changed;
+          changed =
+              source.extrapolation.merge(ExtrapolationInfo(target.extrapolation, written, read)) ||
+              changed;
         }
       }
       if (changed) {

@@ -31,8 +31,7 @@ class ProcessTest : public ::testing::Test {
 
   // i - j <= value (weak) or < value.
   static ObjectRef<Expression> bound(int32_t i, int32_t j, int32_t value, bool weak = true) {
-    return ObjectRef<Expression>(
-        new SimpleConstraintExpr({i, j, dbm_boundFromValue(value, weak)}));
+    return ObjectRef<Expression>(new SimpleConstraintExpr({i, j, dbm_boundFromValue(value, weak)}));
   }
   static int32_t lower(const Location* l, uint32_t clock) {
     auto it = l->extrapolation.getLowerBounds().find(clock);
@@ -257,8 +256,8 @@ TEST_F(ProcessTest, ChildrenAreVisitedBeforeTheirParent) {
   RecordingVisitor visitor;
   system->accept(visitor);
   EXPECT_EQ(visitor.log,
-            (std::vector<std::string>{"location a", "location b", "edge ba", "edge ab",
-                                      "process P", "location c", "process Q", "system"}));
+            (std::vector<std::string>{"location a", "location b", "edge ba", "edge ab", "process P",
+                                      "location c", "process Q", "system"}));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ uint64_t bucketsFor(double span, double width) {
   const double count = std::ceil(span / width);
   if (!(count <= kMaxBuckets)) {
     throw RuntimeError(
-        (boost::format("The histogram bucket width %1% is too small for the span %2% of the values") %
+        (boost::format(
+             "The histogram bucket width %1% is too small for the span %2% of the values") %
          width % span)
             .str());
   }
@@ -52,8 +53,7 @@ SampleStatistics::SampleStatistics(bool valuesAreReal, uint64_t requestedBuckets
   fillBuckets(values);
 }
 
-void SampleStatistics::chooseBuckets(uint64_t requestedBuckets, double requestedWidth,
-                                     uint64_t n) {
+void SampleStatistics::chooseBuckets(uint64_t requestedBuckets, double requestedWidth, uint64_t n) {
   const double span = maximum - minimum;
   uint64_t k;
   if (requestedWidth > 0) {

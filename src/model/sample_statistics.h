@@ -10,7 +10,8 @@
 //
 //   SampleStatistics stats(false, 0, {1, 2, 3, 4}, 10, "time", 0);   // 2 buckets of width 2
 //   stats.confidenceHalfWidth(0.05);                                  // Student-t half-width
-//   stats.writeFrequencyHistogram(out, 0.05, 0.01);                   // "P 'Frequency Histogram' ..."
+//   stats.writeFrequencyHistogram(out, 0.05, 0.01);                   // "P 'Frequency Histogram'
+//   ..."
 
 #include <cstdint>
 #include <iosfwd>

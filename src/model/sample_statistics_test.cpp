@@ -111,8 +111,8 @@ TEST(SampleStatistics, ConfidenceHalfWidthIsStudentTimesStandardError) {
   for (double v : {0.1, 0.3, 3.3, 1e5 + 0.1}) {
     for (size_t n = 2; n < 12; ++n) {
       SCOPED_TRACE(testing::Message() << n << " times " << v);
-      const double width = SampleStatistics(true, 0, std::vector<double>(n, v), n, "x", 0)
-                               .confidenceHalfWidth(0.05);
+      const double width =
+          SampleStatistics(true, 0, std::vector<double>(n, v), n, "x", 0).confidenceHalfWidth(0.05);
       EXPECT_GE(width, 0.0);
       EXPECT_LT(width, 1e-6 * v);
     }
@@ -142,8 +142,8 @@ TEST(ClopperPearson, BoundsSolveTheBinomialTailEquations) {
     uint64_t k, n;
     double probability;
   };
-  const Case cases[] = {{3, 10, 0.025}, {1, 20, 0.005}, {50, 100, 0.025}, {99, 100, 0.05},
-                        {7, 8, 0.1}};
+  const Case cases[] = {
+      {3, 10, 0.025}, {1, 20, 0.005}, {50, 100, 0.025}, {99, 100, 0.05}, {7, 8, 0.1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.k << " of " << c.n << " at " << c.probability);
     const double upper = clopperPearsonUpper(c.k, c.n, c.probability);

@@ -87,8 +87,8 @@ struct SmallNetwork {
     system->reserveLocations(8);
     p = std::make_unique<ProcessBuilder>(*system, "P", std::vector<std::string>{"idle", "busy"});
     p->location(0)->setInvariant(clockGuard(1, 0, 5, false), "x <= 5");
-    q = std::make_unique<ProcessBuilder>(*system, "Q", std::vector<std::string>{"q0", "q1"},
-                                         false, "", 1);
+    q = std::make_unique<ProcessBuilder>(*system, "Q", std::vector<std::string>{"q0", "q1"}, false,
+                                         "", 1);
   }
 
   // Registers both processes and finalises the System.

@@ -128,12 +128,9 @@ int32_t SymbolicState::relation(const SymbolicState& other) const {
   const int32_t c = stateCriterion(const_cast<SymbolicState&>(*this));
   const int32_t c2 = stateCriterion(const_cast<SymbolicState&>(other));
   switch (r) {
-    case dbm::Superset:
-      return c <= c2 ? 1 : 0;
-    case dbm::Subset:
-      return c >= c2 ? 2 : 0;
-    default:
-      return c < c2 ? 1 : (c > c2 ? 2 : 3);
+    case dbm::Superset: return c <= c2 ? 1 : 0;
+    case dbm::Subset: return c >= c2 ? 2 : 0;
+    default: return c < c2 ? 1 : (c > c2 ? 2 : 3);
   }
 }
 

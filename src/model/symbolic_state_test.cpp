@@ -300,7 +300,7 @@ TEST_F(SymbolicStateTest, ClockValuesDoNotExistInAZone) {
 
 TEST_F(SymbolicStateTest, ConstrainTestsWithoutNarrowing) {
   SymbolicState* s = stateWithZone(system(), {{1, 0, weak(3)}, {0, 1, weak(-1)}});
-  EXPECT_TRUE(s->constrain(1, 0, weak(2)));    // some valuation has x <= 2
+  EXPECT_TRUE(s->constrain(1, 0, weak(2)));     // some valuation has x <= 2
   EXPECT_FALSE(s->constrain(1, 0, strict(1)));  // none has x < 1
   EXPECT_TRUE(s->constrain(1, 0, weak(1)));
   const double three[] = {0, 3, 0};
@@ -380,7 +380,8 @@ TEST_F(SymbolicStateTest, PrintConstraintsReadably) {
       {"x between 1 and 3", {kXBetween1And3}, "x>=1, x<=3, x-y<=3"},
       {"strict zero lower bound", {{{0, 1, strict(0)}, {1, 0, weak(2)}}}, "x>0, x<=2, x-y<=2"},
       {"nothing but x, y >= 0", {{}}, ""},
-      {"two members", {{{1, 0, strict(1)}}, {{0, 1, weak(-5)}, {1, 0, weak(5)}}},
+      {"two members",
+       {{{1, 0, strict(1)}}, {{0, 1, weak(-5)}, {1, 0, weak(5)}}},
        "(x>=5, x<=5, x-y<=5) or (x<1, x-y<1)"},
   };
   for (const Case& c : cases) {

@@ -169,8 +169,8 @@ void System::addDepthVariable() {
 
 void System::addDistVariable() {
   if (findVariable("#dist") != nullptr) return;
-  addMetaVariable("#dist", std::numeric_limits<int32_t>::min(),
-                  std::numeric_limits<int32_t>::max(), 0);
+  addMetaVariable("#dist", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                  0);
 }
 
 void System::removeVariable(uint64_t index) {
@@ -183,8 +183,7 @@ void System::removeVariable(uint64_t index) {
 }
 
 Variable* System::addProcess(Process* process, bool dynamic) {
-  const uint64_t number =
-      dynamic ? processes.size() + dynamicProcesses.size() : processes.size();
+  const uint64_t number = dynamic ? processes.size() + dynamicProcesses.size() : processes.size();
   process->setNumber(static_cast<int32_t>(number));
   (dynamic ? dynamicProcesses : processes).emplace_back(process);
   return addConstant(static_cast<int32_t>(number), dynamic);

@@ -108,8 +108,7 @@ class System : public base::Object, public ModelElement {
   // Registration. Every operation returns the new variable, which the System keeps alive.
   Variable* addVariable(const std::string& name, int32_t lower, int32_t upper, int32_t initial,
                         bool dynamic);
-  Variable* addMetaVariable(const std::string& name, int32_t lower, int32_t upper,
-                            int32_t initial);
+  Variable* addMetaVariable(const std::string& name, int32_t lower, int32_t upper, int32_t initial);
   Variable* addSystemMetaVariable(const std::string& name, int32_t lower, int32_t upper,
                                   int32_t initial, bool dynamic);
   Variable* addFPVariable(const std::string& name, bool dynamic, double value);
@@ -254,9 +253,7 @@ class System : public base::Object, public ModelElement {
   const IndexList& getSystemMetaVariableIndices() const { return systemMetaVariableIndices; }
   const IndexList& getStateVariableIndices() const { return stateVariableIndices; }
   const IndexList& getDynamicStateVariableIndices() const { return dynamicStateVariableIndices; }
-  const IndexList& getDynamicDoubleVariableIndices() const {
-    return dynamicDoubleVariableIndices;
-  }
+  const IndexList& getDynamicDoubleVariableIndices() const { return dynamicDoubleVariableIndices; }
   const IndexList& getDoubleVariableIndices() const { return doubleVariableIndices; }
   const IndexList& getClockVariableIndices() const { return clockVariableIndices; }
   const IndexList& getDynamicClockVariableIndices() const { return dynamicClockVariableIndices; }

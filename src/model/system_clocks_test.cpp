@@ -41,15 +41,15 @@ TEST(ClockRates, NoRateRecordLeavesTheWordsAlone) {
 
 TEST(ClockRates, StoppedAndRunningClocks) {
   SmallNetwork net;
-  net.p->location(0)->addClockRate(constant(1), rate(0.0), false);   // x' == 0
-  net.q->location(0)->addClockRate(constant(2), rate(1.0), false);   // y' == 1
-  net.q->location(0)->addClockRate(constant(1), rate(0.0), false);   // x' == 0 again: accepted
+  net.p->location(0)->addClockRate(constant(1), rate(0.0), false);  // x' == 0
+  net.q->location(0)->addClockRate(constant(2), rate(1.0), false);  // y' == 1
+  net.q->location(0)->addClockRate(constant(1), rate(0.0), false);  // x' == 0 again: accepted
   net.finish();
   std::unique_ptr<ConcreteState> s = net.system->makeInitialConcreteState();
   uint32_t bits[2] = {0xffffffffu, 0xffffffffu};
   EXPECT_TRUE(net.system->computeClockRates(*s, bits));
-  EXPECT_EQ(bits[0], 0x2u);        // x stopped
-  EXPECT_EQ(bits[1], 0x2u | 0x4u); // x and y have a rate
+  EXPECT_EQ(bits[0], 0x2u);         // x stopped
+  EXPECT_EQ(bits[1], 0x2u | 0x4u);  // x and y have a rate
 }
 
 TEST(ClockRates, InvalidAndConflictingRates) {

@@ -138,8 +138,7 @@ TEST(SystemPrint, EmptyLocationTableGivesOnlyTheHeadings) {
   ObjectRef<System> s(new System);
   std::ostringstream out;
   s->printStatistics(out);
-  EXPECT_EQ(out.str(),
-            "\nEntered locations:\n\nTime spent in locations:\n\nVisited edges: \n");
+  EXPECT_EQ(out.str(), "\nEntered locations:\n\nTime spent in locations:\n\nVisited edges: \n");
 }
 
 }  // namespace

@@ -156,8 +156,7 @@ void fitDynamicParts(const System& system, ConcreteState& state) {
     throw Bug(kVariableGrowth);
   }
   DoubleVector& reals = state.doubleVectorMutable();
-  if (reals.size() < doubles &&
-      !reals.growSecond(static_cast<uint32_t>(doubles - reals.size()))) {
+  if (reals.size() < doubles && !reals.growSecond(static_cast<uint32_t>(doubles - reals.size()))) {
     throw Bug(kVariableGrowth);
   }
   const uint64_t clocks = system.clockCount();
@@ -169,8 +168,8 @@ void fitDynamicParts(const System& system, ConcreteState& state) {
 
 // The spawned instance's cells, clocks and slot, as many as it registered.
 void growForInstance(ConcreteState& state, const Process& process) {
-  const auto integers = static_cast<uint32_t>(process.parameters.size() +
-                                              process.integerVariables.size());
+  const auto integers =
+      static_cast<uint32_t>(process.parameters.size() + process.integerVariables.size());
   if (!state.integerVectorMutable().growSecond(integers)) throw Bug(kVariableGrowth);
   const auto doubles = static_cast<uint32_t>(process.doubleVariables.size());
   if (!state.doubleVectorMutable().growSecond(doubles)) throw Bug(kVariableGrowth);
@@ -178,8 +177,8 @@ void growForInstance(ConcreteState& state, const Process& process) {
 }
 
 // Fresh initial values, the arguments, the clocks' initial values and the initial location.
-void initialiseInstance(Process& process, const std::vector<int32_t>& arguments,
-                        PublicState& state, ConcreteState& concrete) {
+void initialiseInstance(Process& process, const std::vector<int32_t>& arguments, PublicState& state,
+                        ConcreteState& concrete) {
   for (Variable* variable : process.integerVariables) {
     variable->setValue(state, variable->getInitialValue());
   }
@@ -237,16 +236,16 @@ void System::spawnProcess(int32_t templateNumber, const std::vector<int32_t>& ar
 void System::recordInvariants(PublicState& state, Edge* const* transition, dbm::fed_t& zone,
                               Expression* extra, int32_t group, const uint8_t* mask) {
   const auto* discrete = dynamic_cast<const DiscreteState*>(&state);
-  const uint64_t integers = discrete != nullptr ? discrete->integerVector().size()
-                                                : integerCount + dynamicIntegerCount;
+  const uint64_t integers =
+      discrete != nullptr ? discrete->integerVector().size() : integerCount + dynamicIntegerCount;
   const uint64_t metas = discrete != nullptr ? discrete->metaVector().size() : metaCount;
   std::vector<int32_t> integerCells(integers);
   std::vector<int32_t> metaCells(metas);
   StepBackRecorder recorder(state, integerCells.data(), integers, metaCells.data(), metas);
 
   for (uint64_t p = 0; p < processes.size(); ++p) {
-    const bool selected = mask != nullptr ? mask[p] != 0
-                                          : group < 0 || processes[p]->getGroup() == group;
+    const bool selected =
+        mask != nullptr ? mask[p] != 0 : group < 0 || processes[p]->getGroup() == group;
     Location* location = state.getLocation(static_cast<uint32_t>(p));
     if (!selected || location == nullptr || !location->getInvariant()) continue;
     location->getInvariant()->evaluate(recorder);

@@ -88,8 +88,8 @@ TEST(RecordInvariants, StepsBackOverAResetIntoTheZone) {
   Edge* transition[] = {edge, nullptr};
   SymbolicState* source = net.system->makeInitialState(nullptr);
   // The target zone: x <= 2, y in [3, 4], y - x >= 2.
-  const dbm::fed_t target = zoneOf({{1, 0, weak(2)}, {2, 0, weak(4)}, {0, 2, weak(-3)},
-                                    {1, 2, weak(-2)}});
+  const dbm::fed_t target =
+      zoneOf({{1, 0, weak(2)}, {2, 0, weak(4)}, {0, 2, weak(-3)}, {1, 2, weak(-2)}});
   dbm::fed_t zone = target;
   net.system->recordInvariants(*source, transition, zone, nullptr, -1, nullptr);
   for (double x = 0; x <= 8; x += 0.5) {
@@ -154,14 +154,26 @@ TEST_F(ZoneExpressionTest, DisjunctionIsTheUnion) {
     std::vector<dbm::ClockConstraint> start;
   };
   const Case cases[] = {
-      {"x<=2 or x>=5 on 0<=x<=10", xAtMost2, xAtLeast5,
-       [](double x, double) { return x <= 2 || x >= 5; }, {{1, 0, weak(10)}}},
-      {"x<=2 or x>=5 on 3<=x<=4", xAtMost2, xAtLeast5,
-       [](double x, double) { return x <= 2 || x >= 5; }, {{1, 0, weak(4)}, {0, 1, weak(-3)}}},
-      {"y<x or y>3 on x<=4, y<=6", yBelowX, yAbove3,
-       [](double x, double y) { return y < x || y > 3; }, {{1, 0, weak(4)}, {2, 0, weak(6)}}},
-      {"x>=5 or y<x on the whole quadrant", xAtLeast5, yBelowX,
-       [](double x, double y) { return x >= 5 || y < x; }, {}},
+      {"x<=2 or x>=5 on 0<=x<=10",
+       xAtMost2,
+       xAtLeast5,
+       [](double x, double) { return x <= 2 || x >= 5; },
+       {{1, 0, weak(10)}}},
+      {"x<=2 or x>=5 on 3<=x<=4",
+       xAtMost2,
+       xAtLeast5,
+       [](double x, double) { return x <= 2 || x >= 5; },
+       {{1, 0, weak(4)}, {0, 1, weak(-3)}}},
+      {"y<x or y>3 on x<=4, y<=6",
+       yBelowX,
+       yAbove3,
+       [](double x, double y) { return y < x || y > 3; },
+       {{1, 0, weak(4)}, {2, 0, weak(6)}}},
+      {"x>=5 or y<x on the whole quadrant",
+       xAtLeast5,
+       yBelowX,
+       [](double x, double y) { return x >= 5 || y < x; },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -324,8 +324,8 @@ TEST(System, AssembledNetwork) {
   // Analysis: urgent data in the source locations, loop entries, bounds of the invariant.
   EXPECT_EQ(sender.location(0)->getUrgentEdges()[0].get(), send);
   EXPECT_EQ(receiver.location(0)->getUrgentEdges()[0].get(), receive);
-  EXPECT_TRUE(sender.location(0)->urgentSignature.complementary(
-      receiver.location(0)->urgentSignature));
+  EXPECT_TRUE(
+      sender.location(0)->urgentSignature.complementary(receiver.location(0)->urgentSignature));
   EXPECT_EQ(sender.location(1)->getUrgentBroadcastEdges()[0].get(), shout);
   EXPECT_TRUE(sender.location(0)->isLoopEntry());
   EXPECT_TRUE(receiver.location(0)->isLoopEntry());

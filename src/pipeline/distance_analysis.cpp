@@ -114,7 +114,8 @@ void DistanceAnalysis::markReachable() {
       queue.pop_front();
       if (location->distanceMark) continue;
       location->distanceMark = true;
-      const Process* process = system->getProcess(static_cast<uint64_t>(location->getProcessIndex()));
+      const Process* process =
+          system->getProcess(static_cast<uint64_t>(location->getProcessIndex()));
       for (const ObjectRef<Edge>& edge : process->getOutgoing(location->getNumber())) {
         if (isRelevant(edge.get())) {
           queue.push_back(edge->target);

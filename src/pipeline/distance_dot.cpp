@@ -108,8 +108,8 @@ void DistanceAnalysis::writeDot(std::ostream& out) const {
   for (const ObjectRef<Process>& owner : system->getProcesses()) {
     const auto entry = summaries.find(owner.get());
     if (entry == summaries.end()) continue;
-    out << "    proc" << owner->getNumber() << "[label=\"" << owner->getName() << "\\n(L="
-        << owner->getLocations().size() << ",E=" << owner->getEdges().size() << ")\\n[";
+    out << "    proc" << owner->getNumber() << "[label=\"" << owner->getName()
+        << "\\n(L=" << owner->getLocations().size() << ",E=" << owner->getEdges().size() << ")\\n[";
     writeBound(out, entry->second.min);
     out << ':';
     writeBound(out, entry->second.max);

@@ -25,9 +25,9 @@ using pipeline_test::transitionOf;
 constexpr int32_t kInf = DistanceAnalysis::kInfinity;
 
 void clearDistanceEnvironment() {
-  for (const char* name : {"KORVEL_DIST_EDGE", "KORVEL_DIST_PROC", "KORVEL_DIST_PROCL",
-                           "KORVEL_DIST_PROCE", "KORVEL_DIST_CLOCKS", "KORVEL_DIST_MAP",
-                           "KORVEL_DIST_COST", "KORVEL_DIST_XCOST"}) {
+  for (const char* name :
+       {"KORVEL_DIST_EDGE", "KORVEL_DIST_PROC", "KORVEL_DIST_PROCL", "KORVEL_DIST_PROCE",
+        "KORVEL_DIST_CLOCKS", "KORVEL_DIST_MAP", "KORVEL_DIST_COST", "KORVEL_DIST_XCOST"}) {
     unsetenv(name);
   }
 }
@@ -183,21 +183,27 @@ TEST_F(Guided, DotGraphOfTheDependencies) {
             "  }\n"
             "  subgraph cluste_vars {\n"
             "    node [shape=rectangle,color=blue];\n"
-            "    " + v + "[label=\"n\"];\n"
-            "  }\n"
-            "  subgraph cluste_chans {\n"
-            "    node [shape=diamond,color=red];\n"
-            "    chan1[label=\"a\"];\n"
-            "  }\n"
-            "  edge[style=bold,color=blue,weight=100];\n"
-            "    proc0 -> chan1;\n"
-            "  edge [style=solid,color=darkgreen,weight=1];\n"
-            "    " + v + " -> proc0;\n"
-            "  edge[style=bold,color=blue,weight=100];\n"
-            "    proc1 -> " + v + ";\n"
-            "  edge [style=solid,color=darkgreen,weight=1];\n"
-            "    chan1 -> proc1;\n"
-            "}\n");
+            "    " +
+                v +
+                "[label=\"n\"];\n"
+                "  }\n"
+                "  subgraph cluste_chans {\n"
+                "    node [shape=diamond,color=red];\n"
+                "    chan1[label=\"a\"];\n"
+                "  }\n"
+                "  edge[style=bold,color=blue,weight=100];\n"
+                "    proc0 -> chan1;\n"
+                "  edge [style=solid,color=darkgreen,weight=1];\n"
+                "    " +
+                v +
+                " -> proc0;\n"
+                "  edge[style=bold,color=blue,weight=100];\n"
+                "    proc1 -> " +
+                v +
+                ";\n"
+                "  edge [style=solid,color=darkgreen,weight=1];\n"
+                "    chan1 -> proc1;\n"
+                "}\n");
 }
 
 TEST_F(Guided, PrepareWritesTheMapFile) {

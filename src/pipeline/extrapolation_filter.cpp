@@ -42,8 +42,8 @@ void ExtrapolationFilter::prepare() {
   system->accept(working);
   maxBounds.assign(clockCount, kNoBound);
   for (uint32_t i = 0; i < clockCount; ++i) {
-    maxBounds[i] = std::max(boundOf(working.getLowerBounds(), i),
-                            boundOf(working.getUpperBounds(), i));
+    maxBounds[i] =
+        std::max(boundOf(working.getLowerBounds(), i), boundOf(working.getUpperBounds(), i));
   }
   if (clockCount > 0) maxBounds[0] = 0;
   diagonals.assign(working.getDifferences().begin(), working.getDifferences().end());

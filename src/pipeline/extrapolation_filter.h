@@ -78,8 +78,8 @@ class LocalExtrapolationFilter : public pipeline::AbstractFilter<Successor, Succ
 
   // kPropertySystem (counted), kPropertyExpressionInfo (copied), kPropertyHalskDrift.
   void setProperty(const char* key, const void* value) override;
-  // Throws RuntimeException "$Local_extrapolation_is_used_with_diagonal_constraints" when the bounds
-  // of some location contain a difference constraint.
+  // Throws RuntimeException "$Local_extrapolation_is_used_with_diagonal_constraints" when the
+  // bounds of some location contain a difference constraint.
   void prepare() override;
   bool put(Successor* item) override;
   void extrapolate(SymbolicState& state, dbm::fed_t& zone) override;

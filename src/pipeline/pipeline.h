@@ -64,8 +64,8 @@ class Generator {
   // Connects a callable (a function object, or a member function bound to its object) through an
   // adapter that the generator owns. A previous adapter is deleted first.
   template <class F>
-    requires(!std::is_convertible_v<F, Sink<T>*> && std::is_invocable_r_v<bool, F&, T*>)
-  void connect(F function) {
+  requires(!std::is_convertible_v<F, Sink<T>*> &&
+           std::is_invocable_r_v<bool, F&, T*>) void connect(F function) {
     adapter.reset();
     adapter = std::make_unique<FunctionToSinkAdapter<F, T>>(std::move(function));
     connect(adapter.get());

@@ -56,9 +56,9 @@ TEST(ConnectableCollection, BroadcastsAndDeletesNewestFirst) {
     stages.prepare();
     stages.cleanup();
   }
-  const std::vector<std::string> expected = {
-      "set:k:3",     "set:k:2",     "set:k:1",     "prepare:3",  "prepare:2",  "prepare:1",
-      "cleanup:3",   "cleanup:2",   "cleanup:1",   "delete:3",   "delete:2",   "delete:1"};
+  const std::vector<std::string> expected = {"set:k:3",   "set:k:2",   "set:k:1",   "prepare:3",
+                                             "prepare:2", "prepare:1", "cleanup:3", "cleanup:2",
+                                             "cleanup:1", "delete:3",  "delete:2",  "delete:1"};
   EXPECT_EQ(log, expected);
 }
 
@@ -102,9 +102,9 @@ TEST(ConnectableCollection, MemberAddedDuringABroadcast) {
     stages.cleanup();
   }
   const std::vector<std::string> expected = {
-      "prepare:4",    "prepare:3", "prepare:spawner", "prepare:2", "prepare:1",
-      "cleanup:late", "cleanup:4", "cleanup:3",       "cleanup:spawner", "cleanup:2", "cleanup:1",
-      "delete:late",  "delete:4",  "delete:3",        "delete:spawner",  "delete:2",  "delete:1"};
+      "prepare:4", "prepare:3", "prepare:spawner", "prepare:2", "prepare:1", "cleanup:late",
+      "cleanup:4", "cleanup:3", "cleanup:spawner", "cleanup:2", "cleanup:1", "delete:late",
+      "delete:4",  "delete:3",  "delete:spawner",  "delete:2",  "delete:1"};
   EXPECT_EQ(log, expected);
 }
 
@@ -125,8 +125,8 @@ TEST(ConnectableCollection, TypedHandOut) {
   EXPECT_EQ(pipeline::stageAs<pipeline::Sink<int>>(nullptr), nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"delete:typed", "delete:wrong"}));
 
-  EXPECT_EQ(pipeline::adoptStage<pipeline::Sink<long>>(
-                stages, std::make_unique<Recorder>("adopted", log)),
+  EXPECT_EQ(pipeline::adoptStage<pipeline::Sink<long>>(stages,
+                                                       std::make_unique<Recorder>("adopted", log)),
             nullptr);
   EXPECT_EQ(log.size(), 2u) << "a stage of another kind still joins the collection";
   stages.clear();
@@ -165,10 +165,9 @@ TEST(CompoundFilter, ForwardsToItsMembersAndOwnsThem) {
     stages.cleanup();
   }
   const std::vector<std::string> expected = {
-      "set:k:last",     "set:k:inner2",     "set:k:inner1",   "prepare:last",
-      "prepare:inner2", "prepare:inner1",   "put:inner1",     "put:inner2",
-      "put:last",       "cleanup:last",     "cleanup:inner2", "cleanup:inner1",
-      "delete:last",    "delete:inner2",    "delete:inner1"};
+      "set:k:last",     "set:k:inner2",   "set:k:inner1", "prepare:last",  "prepare:inner2",
+      "prepare:inner1", "put:inner1",     "put:inner2",   "put:last",      "cleanup:last",
+      "cleanup:inner2", "cleanup:inner1", "delete:last",  "delete:inner2", "delete:inner1"};
   EXPECT_EQ(log, expected);
 }
 

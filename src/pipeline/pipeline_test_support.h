@@ -105,7 +105,8 @@ struct Network {
 
 // Every point (x, y) of the half-integer grid [0, 12]^2 lies in the zone exactly when `expected`
 // holds.
-inline void expectZone(const dbm::fed_t& zone, const std::function<bool(double, double)>& expected) {
+inline void expectZone(const dbm::fed_t& zone,
+                       const std::function<bool(double, double)>& expected) {
   for (int i = 0; i <= 24; ++i) {
     for (int j = 0; j <= 24; ++j) {
       const double point[3] = {0.0, i / 2.0, j / 2.0};

@@ -49,6 +49,6 @@ class PolyhedraFilter : public pipeline::AbstractFilter<Successor, Successor> {
  private:
   ObjectRef<Expression> expression;
   ObjectRef<TraceStore> traceStore;
-  System* system = nullptr;        // not owned
-  bool* candidateFlag = nullptr;   // owned by the reachability check
+  System* system = nullptr;       // not owned
+  bool* candidateFlag = nullptr;  // owned by the reachability check
 };

@@ -109,19 +109,31 @@ TEST(PolyhedraFilter, AgreesWithZonesWithoutStoppedClocks) {
       {"holds in the initial state", {}, at(0, p0), true},
       {"fails in the initial state", {}, at(0, p1), false},
       {"clock query on the initial state", {}, clockGuard(1, 0, 10, true), true},
-      {"reached by a synchronisation", {transitionOf({net.eA, net.rA})},
-       both(at(0, p1), clockGuard(0, 2, -2, false)), true},
-      {"clock part fails after the step", {transitionOf({net.eA, net.rA})},
-       both(at(0, p1), clockGuard(0, 1, -1, true)), false},
+      {"reached by a synchronisation",
+       {transitionOf({net.eA, net.rA})},
+       both(at(0, p1), clockGuard(0, 2, -2, false)),
+       true},
+      {"clock part fails after the step",
+       {transitionOf({net.eA, net.rA})},
+       both(at(0, p1), clockGuard(0, 1, -1, true)),
+       false},
       // x == y at first; y - x >= 2 only after x := 0. The failed test must not narrow the replay.
-      {"clock query failing before it holds", {transitionOf({net.eA, net.rA})},
-       clockGuard(1, 2, -2, false), true},
-      {"holds in the middle only", {transitionOf({net.eI}), transitionOf({net.eR})}, at(0, p2), true},
+      {"clock query failing before it holds",
+       {transitionOf({net.eA, net.rA})},
+       clockGuard(1, 2, -2, false),
+       true},
+      {"holds in the middle only",
+       {transitionOf({net.eI}), transitionOf({net.eR})},
+       at(0, p2),
+       true},
       {"clock query in the middle only",
        {transitionOf({net.eA, net.rA}), transitionOf({net.sU, net.eU})},
-       both(at(0, p1), clockGuard(1, 0, 0, false)), true},
+       both(at(0, p1), clockGuard(1, 0, 0, false)),
+       true},
       {"a path the clocks forbid",
-       {transitionOf({net.eA, net.rA}), transitionOf({net.eA, net.rA})}, at(1, q3), false},
+       {transitionOf({net.eA, net.rA}), transitionOf({net.eA, net.rA})},
+       at(1, q3),
+       false},
       {"never holds", {transitionOf({net.qI})}, at(0, p1), false},
   };
   for (const Case& c : cases) {
@@ -158,13 +170,13 @@ TEST(PolyhedraFilter, AgreesWithZonesWithoutStoppedClocks) {
 TEST(PolyhedraFilter, StoppedClockForbidsAPathTheZonesAllow) {
   Network net;
   // In p0 the clock y is stopped; zones (without the stopwatch flag) let it run.
-  net.P->getLocations()[0]->addClockRate(constant(2), ObjectRef<Expression>(new DoubleConstant(0.0)),
-                                         false);
+  net.P->getLocations()[0]->addClockRate(constant(2),
+                                         ObjectRef<Expression>(new DoubleConstant(0.0)), false);
   // rA needs y <= 5 and eA x >= 2: fine while y stays 0. Then from p1, q1: the query y >= 1 can
   // never hold since y never moved and both locations are urgent-blocked.
   const Path path = {transitionOf({net.eA, net.rA})};
-  const ObjectRef<Expression> yMoved = both(at(1, net.Q->getLocations()[1]),
-                                            clockGuard(0, 2, -1, false));
+  const ObjectRef<Expression> yMoved =
+      both(at(1, net.Q->getLocations()[1]), clockGuard(0, 2, -1, false));
   EXPECT_TRUE(holdsInZones(net, *yMoved, path));
   EXPECT_FALSE(PolyhedraFilter::replayConfirms(*net.system, *yMoved, *traceOf(path)));
 }

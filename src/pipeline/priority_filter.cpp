@@ -69,7 +69,8 @@ bool PriorityFilter::beats(Edge* const* t1, Edge* const* t2, SymbolicState& stat
 ObjectRef<Expression> PriorityFilter::disablingCondition(Edge* const* transition,
                                                          SymbolicState& state) {
   ObjectRef<Expression> condition = transition[0]->getClockGuard()->negate();
-  const uint32_t channel = static_cast<uint32_t>(std::abs(transition[0]->getSync()->evaluate(state)));
+  const uint32_t channel =
+      static_cast<uint32_t>(std::abs(transition[0]->getSync()->evaluate(state)));
   if (isBroadcastChannel(channel)) return condition;
   for (Edge* const* e = transition + 1; *e != nullptr; ++e) {
     condition = ObjectRef<Expression>(new OrExpr(condition, (*e)->getClockGuard()->negate()));
@@ -141,7 +142,8 @@ void PriorityFilter::pairwiseDiscrete(SymbolicState* state) {
   }
   // The source stays ours until the last survivor takes it: a throw while a clone is handed on
   // must still return it.
-  for (uint64_t i = 0; i + 1 < survivors.size(); ++i) forward(state->clone(), survivors[i], nullptr);
+  for (uint64_t i = 0; i + 1 < survivors.size(); ++i)
+    forward(state->clone(), survivors[i], nullptr);
   guard.release();
   forward(state, survivors.back(), nullptr);
 }
@@ -155,8 +157,7 @@ void PriorityFilter::pairwiseClocks(SymbolicState* state) {
     for (Edge* const* u : buffer) {
       if (beats(u, t, *state)) condition = conjoin(condition, disablingCondition(u, *state));
     }
-    const bool survives =
-        !condition || (condition->evaluate(*copy) != 0 && !copy->zone.isEmpty());
+    const bool survives = !condition || (condition->evaluate(*copy) != 0 && !copy->zone.isEmpty());
     copyGuard.release();
     if (survives) {
       forward(copy, t, condition);
@@ -189,8 +190,7 @@ void PriorityFilter::rankedClocks(SymbolicState* state) {
   while (i < buffer.size()) {
     const Rank head = rankOf(buffer[i], *state);
     uint64_t end = i;
-    while (end < buffer.size() &&
-           (end == i || !beatsRanked(head, rankOf(buffer[end], *state)))) {
+    while (end < buffer.size() && (end == i || !beatsRanked(head, rankOf(buffer[end], *state)))) {
       group = conjoin(group, disablingCondition(buffer[end], *state));
       forward(state->clone(), buffer[end], earlier);
       ++end;

@@ -122,19 +122,33 @@ TEST(PriorityFilter, DiscreteSurvivors) {
   using T = std::vector<std::vector<Edge*>>;
   const Case cases[] = {
       {"channel a beats b, unordered internal kept", 0, 0, true,
-       [](PriorityNetwork& n) { return T{{n.pI}, {n.pa, n.qa}, {n.pb, n.qb}}; },
-       [](PriorityNetwork& n) { return T{{n.pI}, {n.pa, n.qa}}; }},
+       [](PriorityNetwork& n) {
+         return T{{n.pI}, {n.pa, n.qa}, {n.pb, n.qb}};
+       },
+       [](PriorityNetwork& n) {
+         return T{{n.pI}, {n.pa, n.qa}};
+       }},
       {"higher process level wins", 0, 1, false,
-       [](PriorityNetwork& n) { return T{{n.pI}, {n.qI}}; },
+       [](PriorityNetwork& n) {
+         return T{{n.pI}, {n.qI}};
+       },
        [](PriorityNetwork& n) { return T{{n.qI}}; }},
       {"a binary transition takes the higher level of both", 0, 1, false,
-       [](PriorityNetwork& n) { return T{{n.pa, n.qa}, {n.qI}, {n.pI}}; },
-       [](PriorityNetwork& n) { return T{{n.pa, n.qa}, {n.qI}}; }},
+       [](PriorityNetwork& n) {
+         return T{{n.pa, n.qa}, {n.qI}, {n.pI}};
+       },
+       [](PriorityNetwork& n) {
+         return T{{n.pa, n.qa}, {n.qI}};
+       }},
       {"a broadcast is ranked by its sender", 0, 1, false,
-       [](PriorityNetwork& n) { return T{{n.pc, n.qc}, {n.qI}}; },
+       [](PriorityNetwork& n) {
+         return T{{n.pc, n.qc}, {n.qI}};
+       },
        [](PriorityNetwork& n) { return T{{n.qI}}; }},
       {"a process made at run time ranks above declared ones", -1, 3, false,
-       [](PriorityNetwork& n) { return T{{n.qI}, {n.pI}}; },
+       [](PriorityNetwork& n) {
+         return T{{n.qI}, {n.pI}};
+       },
        [](PriorityNetwork& n) { return T{{n.pI}}; }},
       {"no transition", 0, 0, true, [](PriorityNetwork&) { return T{}; },
        [](PriorityNetwork&) { return T{}; }},
@@ -253,16 +267,31 @@ TEST(PriorityFilter, ReturnsEveryStateWhenTheSinkThrows) {
   using T = std::vector<std::vector<Edge*>>;
   const Case cases[] = {
       {"pairwise discrete", false, [](PriorityNetwork& n) { return std::vector<int32_t>{n.b}; },
-       false, [](PriorityNetwork& n) { return T{{n.pI}, {n.qI}, {n.pb, n.qb}, {n.pa, n.qa}}; }},
-      {"pairwise with clocks", true,
-       [](PriorityNetwork& n) { return std::vector<int32_t>{n.b}; }, false,
-       [](PriorityNetwork& n) { return T{{n.pI}, {n.qI}, {n.pb, n.qb}, {n.pa, n.qa}}; }},
+       false,
+       [](PriorityNetwork& n) {
+         return T{{n.pI}, {n.qI}, {n.pb, n.qb}, {n.pa, n.qa}};
+       }},
+      {"pairwise with clocks", true, [](PriorityNetwork& n) { return std::vector<int32_t>{n.b}; },
+       false,
+       [](PriorityNetwork& n) {
+         return T{{n.pI}, {n.qI}, {n.pb, n.qb}, {n.pa, n.qa}};
+       }},
       {"ranked discrete", false,
-       [](PriorityNetwork& n) { return std::vector<int32_t>{0, n.b, n.c}; }, true,
-       [](PriorityNetwork& n) { return T{{n.pI}, {n.qI}, {n.pb, n.qb}}; }},
+       [](PriorityNetwork& n) {
+         return std::vector<int32_t>{0, n.b, n.c};
+       },
+       true,
+       [](PriorityNetwork& n) {
+         return T{{n.pI}, {n.qI}, {n.pb, n.qb}};
+       }},
       {"ranked with clocks", true,
-       [](PriorityNetwork& n) { return std::vector<int32_t>{0, n.b, n.c}; }, true,
-       [](PriorityNetwork& n) { return T{{n.pI}, {n.pa, n.qa}, {n.qI}}; }},
+       [](PriorityNetwork& n) {
+         return std::vector<int32_t>{0, n.b, n.c};
+       },
+       true,
+       [](PriorityNetwork& n) {
+         return T{{n.pI}, {n.pa, n.qa}, {n.qI}};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,8 +26,7 @@ class LazyCopyFilter;
 class PriorityFilter;
 class SuccessorFilterBroadcast;
 
-class SpecialLivenessTransitionFilter
-    : public pipeline::CompoundFilter<SymbolicState, Successor> {
+class SpecialLivenessTransitionFilter : public pipeline::CompoundFilter<SymbolicState, Successor> {
  public:
   // `transitions` is the stage the registry gives for "transition-filter" (may be null, and then
   // nothing is ever emitted).

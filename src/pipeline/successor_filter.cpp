@@ -16,15 +16,12 @@ void SuccessorFilter::setProperty(const char* key, const void* value) {
 
 int32_t SuccessorFilter::keepFlag(const SymbolicState& state, const Successor& item) const {
   switch (spaceReduction) {
-    case 0:
-      return 1;
+    case 0: return 1;
     case 1:
       if (!state.isCommitted(-1)) return 1;
       return state.noneAtLoopEntry(item.edges) ? 0 : 1;
-    case 2:
-      return state.noneAtLoopEntry(item.edges) ? 0 : 1;
-    default:
-      return 0;
+    case 2: return state.noneAtLoopEntry(item.edges) ? 0 : 1;
+    default: return 0;
   }
 }
 

@@ -115,7 +115,7 @@ SuccessorFilterBroadcast::Group SuccessorFilterBroadcast::splitByReceiver(
 }
 
 SuccessorFilterBroadcast::Group SuccessorFilterBroadcast::restrictBySender(Group& group, Edge* edge,
-                                                                          SymbolicState& state) {
+                                                                           SymbolicState& state) {
   Group result;
   for (ObjectRef<BroadcastHelper>& h : group) {
     state.zone = h->zone;

@@ -69,9 +69,12 @@ TEST(SuccessorFilter, KeysAreComparedByAddress) {
   const std::string sameText = pipeline::kPropertySpaceOpt;
   const int three = 3;
   filter.setProperty(sameText.c_str(), &three);  // not the key: reduction stays 1
-  const char* ignored[] = {pipeline::kPropertyRunBound,   pipeline::kPropertyExtrapolatorFilter,
-                           pipeline::kPropertyEdgeSelector, pipeline::kPropertyPruneSatisfyingStates,
-                           pipeline::kPropertyRemaining,  base::kPropertySize,
+  const char* ignored[] = {pipeline::kPropertyRunBound,
+                           pipeline::kPropertyExtrapolatorFilter,
+                           pipeline::kPropertyEdgeSelector,
+                           pipeline::kPropertyPruneSatisfyingStates,
+                           pipeline::kPropertyRemaining,
+                           base::kPropertySize,
                            base::kPropertyFlag};
   for (const char* key : ignored) filter.setProperty(key, &three);
   step(filter, net.stateAt(0, 0, 0, 3), {net.qI});

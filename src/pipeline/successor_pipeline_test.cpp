@@ -49,10 +49,10 @@ struct Chain {
     stages.setProperty(pipeline::kPropertySpaceOpt, &reduction);
     // Keys nobody reads reach every stage and change nothing.
     static const int junk = 12345;
-    for (const char* key : {pipeline::kPropertyRunBound, pipeline::kPropertyExtrapolatorFilter,
-                            pipeline::kPropertyEdgeSelector,
-                            pipeline::kPropertyPruneSatisfyingStates, pipeline::kPropertyRemaining,
-                            base::kPropertySize, base::kPropertyFlag}) {
+    for (const char* key :
+         {pipeline::kPropertyRunBound, pipeline::kPropertyExtrapolatorFilter,
+          pipeline::kPropertyEdgeSelector, pipeline::kPropertyPruneSatisfyingStates,
+          pipeline::kPropertyRemaining, base::kPropertySize, base::kPropertyFlag}) {
       stages.setProperty(key, &junk);
     }
     stages.prepare();
@@ -84,22 +84,27 @@ TEST(SuccessorPipeline, SuccessorsOfTheInitialState) {
     chain.transitions->put(net.source());
     EXPECT_EQ(chain.sink.endMarkers, 0);  // the broadcast filter consumes the end marker
     chain.check(
-        net,
-        {
-            // x <= 3 into committed p2: not delayed.
-            {{net.eI}, 2, 0, false, [](double x, double y) { return diagonal(x, y, 0, 3); }},
-            // Q moves to q3: delayed, bounded by p0's invariant.
-            {{net.qI}, 0, 3, false, [](double x, double y) { return diagonal(x, y, 0, 10); }},
-            // x >= 2, y <= 5, x := 0; the urgent channel u is then enabled: no delay.
-            {{net.eA, net.rA}, 1, 1, false,
-             [](double x, double y) { return x == 0 && 2 <= y && y <= 5; }},
-            // Broadcast b, flushed at the end of the group. Where x < 1 Q cannot receive: P moves
-            // alone, time passes up to p1's invariant.
-            {{net.eB}, 1, 0, true, [](double x, double y) { return diagonal(x, y, 0, 4); }},
-            // Where x >= 1 Q receives into urgent q2: no delay, p1's invariant x <= 4.
-            {{net.eB, net.rB}, 1, 2, false,
-             [](double x, double y) { return diagonal(x, y, 1, 4); }},
-        });
+        net, {
+                 // x <= 3 into committed p2: not delayed.
+                 {{net.eI}, 2, 0, false, [](double x, double y) { return diagonal(x, y, 0, 3); }},
+                 // Q moves to q3: delayed, bounded by p0's invariant.
+                 {{net.qI}, 0, 3, false, [](double x, double y) { return diagonal(x, y, 0, 10); }},
+                 // x >= 2, y <= 5, x := 0; the urgent channel u is then enabled: no delay.
+                 {{net.eA, net.rA},
+                  1,
+                  1,
+                  false,
+                  [](double x, double y) { return x == 0 && 2 <= y && y <= 5; }},
+                 // Broadcast b, flushed at the end of the group. Where x < 1 Q cannot receive: P
+                 // moves alone, time passes up to p1's invariant.
+                 {{net.eB}, 1, 0, true, [](double x, double y) { return diagonal(x, y, 0, 4); }},
+                 // Where x >= 1 Q receives into urgent q2: no delay, p1's invariant x <= 4.
+                 {{net.eB, net.rB},
+                  1,
+                  2,
+                  false,
+                  [](double x, double y) { return diagonal(x, y, 1, 4); }},
+             });
     EXPECT_EQ(chain.sink.entries[0].state->storeFlag, 0);  // committed, no loop entry
     EXPECT_EQ(chain.sink.entries[1].state->storeFlag, 1);
   }
@@ -127,8 +132,8 @@ TEST(SuccessorPipeline, CommittedStateAndASecondRun) {
     Chain chain(net, true);
     // From committed p2 only P's edge back to p0 is taken (Q's internal edge waits).
     chain.transitions->put(net.stateAt(2, 0, 0, 3));
-    chain.check(net, {{{net.eR}, 0, 0, false,
-                       [](double x, double y) { return diagonal(x, y, 0, 10); }}});
+    chain.check(
+        net, {{{net.eR}, 0, 0, false, [](double x, double y) { return diagonal(x, y, 0, 10); }}});
     // Prepared again for another run, the stages give the same result.
     chain.stages.cleanup();
     chain.stages.prepare();

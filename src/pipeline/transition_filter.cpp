@@ -97,7 +97,8 @@ void TransitionFilter::buildTables(const ChannelCounts& use, bool withReceivers)
 void TransitionFilter::prepare() {
   if (!system) throw Bug("TransitionFilter: prepare without a system");
   processes.clear();
-  for (const ObjectRef<Process>& process : system->getProcesses()) processes.push_back(process.get());
+  for (const ObjectRef<Process>& process : system->getProcesses())
+    processes.push_back(process.get());
   processCount = static_cast<uint32_t>(processes.size());
   channelCount = static_cast<uint32_t>(channelTable().size());
   buildTables(countChannelUse(), true);
@@ -189,7 +190,8 @@ void TransitionFilter::emitBroadcast(SymbolicState* state, uint32_t channel, boo
       const int32_t p = receiver->getProcess()->getNumber();
       if (p == ps) continue;
       // A process's receivers come from one location, which the row width was sized for.
-      if (counts[p] == maxReceivers) throwOutsideChannelSet(*receiver, -static_cast<int32_t>(channel));
+      if (counts[p] == maxReceivers)
+        throwOutsideChannelSet(*receiver, -static_cast<int32_t>(channel));
       rows[p * maxReceivers + counts[p]++] = receiver;
       committedOk = committedOk || state->getLocation(p)->isCommitted();
     }

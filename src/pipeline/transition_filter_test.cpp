@@ -13,9 +13,9 @@
 
 namespace {
 
+using model_test::ProcessBuilder;
 using pipeline_test::Network;
 using pipeline_test::transitionOf;
-using model_test::ProcessBuilder;
 
 // Records every item of a transition stage; the end item's state is recycled.
 class TransitionLog : public pipeline::Sink<Successor> {
@@ -55,9 +55,9 @@ TEST(TransitionFilter, InitialStateOfTheNetwork) {
   EXPECT_FALSE(filter->put(s));  // the answer of the end item
   // Internal edges during the scan in process order, then channels a and b; the receiver of a in
   // P's own process never pairs with P's sender.
-  const std::vector<Edge* const*> expected = {
-      transitionOf({net.eI}), transitionOf({net.qI}), transitionOf({net.eA, net.rA}),
-      transitionOf({net.eB, net.rB})};
+  const std::vector<Edge* const*> expected = {transitionOf({net.eI}), transitionOf({net.qI}),
+                                              transitionOf({net.eA, net.rA}),
+                                              transitionOf({net.eB, net.rB})};
   EXPECT_EQ(log.transitions, expected);
   EXPECT_EQ(log.ends, 1);
   for (SymbolicState* state : log.states) EXPECT_EQ(state, s);
@@ -144,7 +144,7 @@ TEST(TransitionFilter, CommittedRuleForSynchronisations) {
   Star star;
   const int32_t d = addChannel(false, false, "d");
   const int32_t c = addChannel(false, true, "c");
-  star.process("c", {});                  // committed, takes no part
+  star.process("c", {});  // committed, takes no part
   const auto s = star.process("", {d, c, 0});
   const auto r = star.process("", {-d});
   const auto rc = star.process("c", {-d, -c});

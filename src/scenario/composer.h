@@ -3,12 +3,13 @@
 // composes it with the model.
 //
 // compose() changes the parsed model for good: it declares "src" and "dst" (process numbers of the
-// sender and receiver of the last observed message), "mayFire", "nxtCmt" and a copy of every message
-// channel, gives every process a template of its own, splits each send on a message channel into
-// the send and a report to the observer on the channel copy, and appends the observer process. The
-// observer's locations stand for the cuts of the chart; "lmin" is where the main chart starts and
-// "lmax" where it is complete, and the parsed system's `name` holds the observer process name, so
-// that the property becomes "lmin leads to lmax" (QELT::ExpressionBuilder::makeScenarioProperty).
+// sender and receiver of the last observed message), "mayFire", "nxtCmt" and a copy of every
+// message channel, gives every process a template of its own, splits each send on a message channel
+// into the send and a report to the observer on the channel copy, and appends the observer process.
+// The observer's locations stand for the cuts of the chart; "lmin" is where the main chart starts
+// and "lmax" where it is complete, and the parsed system's `name` holds the observer process name,
+// so that the property becomes "lmin leads to lmax"
+// (QELT::ExpressionBuilder::makeScenarioProperty).
 //
 //   scenario::Composer composer(&system, &view, chartInstance);
 //   composer.compose();
@@ -16,7 +17,8 @@
 //
 // Templates, locations, edges and instances are made through the builder callbacks in the order a
 // parser would call them, so their problems become records in the system's error list. A chart
-// instance line that names no compiled process throws std::runtime_error "$No_such_TA_process: %1%".
+// instance line that names no compiled process throws std::runtime_error "$No_such_TA_process:
+// %1%".
 
 #include <cstdint>
 #include <functional>

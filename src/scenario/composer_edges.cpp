@@ -35,7 +35,8 @@ bool isEnabledMessage(const std::vector<simregion_t>& enabled, int32_t messageNr
 }
 
 bool isEnabledRegion(const std::vector<simregion_t>& enabled, int32_t nr) {
-  return std::any_of(enabled.begin(), enabled.end(), [nr](const simregion_t& r) { return r.nr == nr; });
+  return std::any_of(enabled.begin(), enabled.end(),
+                     [nr](const simregion_t& r) { return r.nr == nr; });
 }
 
 }  // namespace
@@ -99,7 +100,8 @@ void Composer::addChannelSelfLoops() {
     }
     std::vector<std::string> uncommitted;
     for (const QELT::location_t& location : currentTemplate->states) {
-      if (!location.uid.getType().is(QELT::COMMITTED)) uncommitted.push_back(location.uid.getName());
+      if (!location.uid.getType().is(QELT::COMMITTED))
+        uncommitted.push_back(location.uid.getName());
     }
     for (const std::string& name : uncommitted) {
       addEdge(name, name, [&](QELT::edge_t& edge) {
@@ -223,9 +225,9 @@ expression_t Composer::negateConjunct(const expression_t& condition, bool collec
     const expression_t left = negateOperand(condition[0]);
     result = expression_t::createBinary(QELT::AND, left, right, position, condition.getType());
   } else if (const int32_t opposite = oppositeComparison(kind); opposite >= 0) {
-    result = expression_t::createBinary(static_cast<QELT::kind_t>(opposite), condition[0].clone(),
-                                        condition[1].clone(), QELT::position_t(),
-                                        condition.getType());
+    result =
+        expression_t::createBinary(static_cast<QELT::kind_t>(opposite), condition[0].clone(),
+                                   condition[1].clone(), QELT::position_t(), condition.getType());
   } else {
     if (kind == QELT::AND) {
       negateCondition(condition[0]);
@@ -238,8 +240,8 @@ expression_t Composer::negateConjunct(const expression_t& condition, bool collec
 }
 
 // An operand of a disjunction is negated as a whole, so that the conjunction built from the negated
-// operands never has an empty side: a conjunction becomes the disjunction of its negated operands and
-// any other kind that has no opposite is wrapped in a negation.
+// operands never has an empty side: a conjunction becomes the disjunction of its negated operands
+// and any other kind that has no opposite is wrapped in a negation.
 expression_t Composer::negateOperand(const expression_t& operand) {
   const QELT::kind_t kind = operand.getKind();
   if (kind == QELT::OR || oppositeComparison(kind) >= 0) return negateConjunct(operand, false);
@@ -248,7 +250,8 @@ expression_t Composer::negateOperand(const expression_t& operand) {
     const expression_t left = negateOperand(operand[0]);
     return expression_t::createBinary(QELT::OR, left, right, position, operand.getType());
   }
-  return expression_t::createUnary(QELT::NOT, operand.clone(), QELT::position_t(), operand.getType());
+  return expression_t::createUnary(QELT::NOT, operand.clone(), QELT::position_t(),
+                                   operand.getType());
 }
 
 bool Composer::hasEdge(const std::string& source, const std::string& target,

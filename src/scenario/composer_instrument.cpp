@@ -32,7 +32,8 @@ QELT::template_t* Composer::observerTemplate() {
   return nullptr;
 }
 
-expression_t Composer::substitutedChannel(const expression_t& sync, const QELT::instance_t& process) {
+expression_t Composer::substitutedChannel(const expression_t& sync,
+                                          const QELT::instance_t& process) {
   expression_t channel = sync[0].clone();
   substituteArguments(channel, process);
   return channel;
@@ -61,8 +62,9 @@ symbol_t Composer::declareChannelCopy(const expression_t& sync, const std::strin
     const type_t index = channel[0].getType().getArraySize();
     const type_t range = rangeBelowWrappers(index);
     // An index without an integer range (a scalar set) is kept as it is.
-    const type_t copyIndex =
-        range.empty() ? index : type_t::createRange(range[0], range.getRange().first, range.getRange().second);
+    const type_t copyIndex = range.empty() ? index
+                                           : type_t::createRange(range[0], range.getRange().first,
+                                                                 range.getRange().second);
     type = type_t::createArray(type, copyIndex);
   }
   try {

@@ -59,7 +59,8 @@ std::vector<simregion_t> Composer::enabledRegions(const cut_t& cut) {
   }
   std::vector<simregion_t> candidates;
   for (const auto& list : perLine) {
-    if (!list.empty() && !holdsRegion(candidates, list.front().nr)) candidates.push_back(list.front());
+    if (!list.empty() && !holdsRegion(candidates, list.front().nr))
+      candidates.push_back(list.front());
   }
   // A region waits while another region comes before it on one of its instance lines.
   const auto waits = [&perLine](const simregion_t& r) {

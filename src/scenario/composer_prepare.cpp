@@ -69,15 +69,16 @@ void Composer::buildObserver() {
   std::string processName = "obsTA";
   makeUnique(processName);
   system->name = processName;
-  observerInstance = instantiate(processName, names.templateName, scenarioInstance->arguments,
-                                 mappedValues(scenarioInstance->mapping), scenarioInstance->unbound);
+  observerInstance =
+      instantiate(processName, names.templateName, scenarioInstance->arguments,
+                  mappedValues(scenarioInstance->mapping), scenarioInstance->unbound);
 }
 
 void Composer::declareIntVariable(std::string& name) {
   makeUnique(name);
-  const type_t type = type_t::createRange(type_t::createPrimitive(QELT::INT),
-                                          expression_t::createConstant(-32767),
-                                          expression_t::createConstant(32767));
+  const type_t type =
+      type_t::createRange(type_t::createPrimitive(QELT::INT), expression_t::createConstant(-32767),
+                          expression_t::createConstant(32767));
   try {
     system->addVariable(&system->getGlobals(), type, name, expression_t());
   } catch (const QELT::TypeException& e) {
@@ -195,7 +196,8 @@ void Composer::expandProcessSets() {
 }
 
 std::map<symbol_t, expression_t> Composer::getMapping(
-    const std::vector<std::pair<std::string, std::string>>& bindings, const QELT::template_t& templ) {
+    const std::vector<std::pair<std::string, std::string>>& bindings,
+    const QELT::template_t& templ) {
   std::map<symbol_t, expression_t> mapping;
   for (const auto& [parameterName, valueText] : bindings) {
     symbol_t parameter;
@@ -213,7 +215,8 @@ std::map<symbol_t, expression_t> Composer::getMapping(
 
 QELT::instance_t* Composer::instantiate(const std::string& name, const std::string& templateName,
                                         size_t argumentCount,
-                                        const std::vector<expression_t>& arguments, size_t unbound) {
+                                        const std::vector<expression_t>& arguments,
+                                        size_t unbound) {
   instantiationBegin(name.c_str(), 0, templateName.c_str());
   for (const expression_t& argument : arguments) exprStack.push_back(argument);
   instantiationEnd(name.c_str(), 0, templateName.c_str(), argumentCount);
@@ -234,7 +237,8 @@ void Composer::beginTemplateLike(QELT::template_t& templ, const std::string& nam
   std::string functions;
   for (const QELT::function_t& function : templ.functions) functions += function.toString() + "\n";
   if (!functions.empty()) {
-    QELT::parseSystemText(functions.c_str(), this, currentSyntaxIsNew(), QELT::PART_DECLARATION, "");
+    QELT::parseSystemText(functions.c_str(), this, currentSyntaxIsNew(), QELT::PART_DECLARATION,
+                          "");
   }
   currentTemplate->unbound = templ.unbound;
 }
@@ -266,8 +270,10 @@ QELT::template_t* Composer::cloneTemplate(QELT::template_t& templ, const std::st
     }
   }
   for (const QELT::edge_t& edge : templ.edges) {
-    const std::string source = edge.src != nullptr ? edge.src->uid.getName() : edge.srcb->uid.getName();
-    const std::string target = edge.dst != nullptr ? edge.dst->uid.getName() : edge.dstb->uid.getName();
+    const std::string source =
+        edge.src != nullptr ? edge.src->uid.getName() : edge.srcb->uid.getName();
+    const std::string target =
+        edge.dst != nullptr ? edge.dst->uid.getName() : edge.dstb->uid.getName();
     procEdgeBegin(source.c_str(), target.c_str(), edge.control, edge.actname.c_str());
     for (uint32_t i = 0; i < edge.select.getSize(); ++i) {
       const symbol_t selected = edge.select[int32_t(i)];

@@ -32,7 +32,8 @@ std::string prechart(int boundary) {
 
 std::unique_ptr<Model> pairModel(const std::string& chart, const std::string& globals = "",
                                  const std::string& mode = "invariant") {
-  return loadModel(readDocument("pair.xml", {{"CHART", chart}, {"GLOBALS", globals}, {"MODE", mode}}));
+  return loadModel(
+      readDocument("pair.xml", {{"CHART", chart}, {"GLOBALS", globals}, {"MODE", mode}}));
 }
 
 const QELT::template_t& observer(Model& model) {
@@ -60,11 +61,12 @@ TEST(Composer, OneMessageObserver) {
   EXPECT_EQ(obs.uid.getName(), "obsTATemplate");
   EXPECT_EQ(locationsOf(obs), (Lines{"lmin", "lmax!", "Err!"}));
   EXPECT_EQ(obs.init.getName(), "lmin");
-  EXPECT_EQ(edgesOf(obs), (Lines{
-                              "lmin -> lmax [src == 1 && dst == 2] m_o? {src = 0, dst = 0, nxtCmt = true}",
-                              "lmax -> lmin {nxtCmt = false}",
-                              "lmin -> lmin [!(src == 1 && dst == 2)] m_o? {src = 0, dst = 0}",
-                          }));
+  EXPECT_EQ(edgesOf(obs),
+            (Lines{
+                "lmin -> lmax [src == 1 && dst == 2] m_o? {src = 0, dst = 0, nxtCmt = true}",
+                "lmax -> lmin {nxtCmt = false}",
+                "lmin -> lmin [!(src == 1 && dst == 2)] m_o? {src = 0, dst = 0}",
+            }));
   for (const QELT::edge_t& e : obs.edges) EXPECT_EQ(e.actname, "SKIP");
   expectTypeChecks(*model);
 }
@@ -103,22 +105,25 @@ TEST(Composer, InstrumentsSendsOnMessageChannelsOnly) {
             (Lines{"b0 -> b1 m? {dst = 2}", "b1 -> b0 n?", "b1 -> b1 other?"}));
   Lines globals;
   for (const QELT::variable_t& v : system.getGlobals().variables) globals.push_back(v.toString());
-  EXPECT_EQ(Lines(globals.end() - 5, globals.end()),
-            (Lines{"int src", "int dst", "bool mayFire = true", "chan m_o", "bool nxtCmt = false"}));
+  EXPECT_EQ(
+      Lines(globals.end() - 5, globals.end()),
+      (Lines{"int src", "int dst", "bool mayFire = true", "chan m_o", "bool nxtCmt = false"}));
 }
 
 TEST(Composer, GeneratedNamesAvoidTheModelsNames) {
-  auto model = pairModel(message(1, "m"),
-                         "int src, src_o;\nchan req_o;\nint obsTA, obsTATemplate, o_id0;");
+  auto model =
+      pairModel(message(1, "m"), "int src, src_o;\nchan req_o;\nint obsTA, obsTATemplate, o_id0;");
   compose(*model, "Chart");
   QELT::TimedAutomataSystem& system = *model->system;
   EXPECT_EQ(system.name, "obsTA_o");
   EXPECT_EQ(system.getProcesses().back().templ->uid.getName(), "obsTATemplate_o");
   Lines globals;
   for (const QELT::variable_t& v : system.getGlobals().variables) globals.push_back(v.toString());
-  EXPECT_EQ(Lines(globals.end() - 5, globals.end()),
-            (Lines{"int src_o_o", "int dst", "bool mayFire = true", "chan m_o0", "bool nxtCmt = false"}));
-  // A global of the name does not rename the intermediate location: only the template's own scope counts.
+  EXPECT_EQ(
+      Lines(globals.end() - 5, globals.end()),
+      (Lines{"int src_o_o", "int dst", "bool mayFire = true", "chan m_o0", "bool nxtCmt = false"}));
+  // A global of the name does not rename the intermediate location: only the template's own scope
+  // counts.
   EXPECT_EQ(locationsOf(*findTemplate(system, "A")).back(), "o_id0!");
   QELT::ExpressionBuilder builder(&system);
   EXPECT_EQ(builder.makeScenarioProperty().getKind(), QELT::SCENARIO_LEADSTO);
@@ -132,13 +137,14 @@ TEST(Composer, DisjointMessagesInterleave) {
   EXPECT_EQ(locationsOf(obs), (Lines{"lmin", "id1", "lmax!", "id3", "Err!"}));
   const Lines edges = edgesOf(obs);
   const Lines observing(edges.begin(), edges.begin() + 5);
-  EXPECT_EQ(observing, (Lines{
-                           "id1 -> lmax [src == 3 && dst == 4] n_o? {src = 0, dst = 0, nxtCmt = true}",
-                           "lmin -> id1 [src == 1 && dst == 2] m_o? {src = 0, dst = 0}",
-                           "id3 -> lmax [src == 1 && dst == 2] m_o? {src = 0, dst = 0, nxtCmt = true}",
-                           "lmin -> id3 [src == 3 && dst == 4] n_o? {src = 0, dst = 0}",
-                           "lmax -> lmin {nxtCmt = false}",
-                       }));
+  EXPECT_EQ(observing,
+            (Lines{
+                "id1 -> lmax [src == 3 && dst == 4] n_o? {src = 0, dst = 0, nxtCmt = true}",
+                "lmin -> id1 [src == 1 && dst == 2] m_o? {src = 0, dst = 0}",
+                "id3 -> lmax [src == 1 && dst == 2] m_o? {src = 0, dst = 0, nxtCmt = true}",
+                "lmin -> id3 [src == 3 && dst == 4] n_o? {src = 0, dst = 0}",
+                "lmax -> lmin {nxtCmt = false}",
+            }));
   // Out-of-order repetitions lead to the error location; lmax gets neither loops nor error edges.
   EXPECT_EQ(edgesBetween(obs, "id1", "Err"),
             (Lines{"id1 -> Err [src == 1 && dst == 2] m_o? {nxtCmt = true}"}));
@@ -258,11 +264,13 @@ TEST(Composer, SharedTemplatesAreCopiedAndArrayChannelsSplit) {
                                "w1 -> o_id0 [mayFire && !nxtCmt] c[id]! {mayFire = false, src = 1}",
                                "o_id0 -> w0 c_o[id]! {mayFire = true}",
                            }));
-  EXPECT_EQ(edgesOf(*findTemplate(system, "Worker")).back(), "o_id0 -> w0 c_o[id]! {mayFire = true}");
+  EXPECT_EQ(edgesOf(*findTemplate(system, "Worker")).back(),
+            "o_id0 -> w0 c_o[id]! {mayFire = true}");
   EXPECT_EQ(edgesOf(*findTemplate(system, "Hub")), (Lines{"h0 -> h0 c[i]? {dst = 3}"}));
   EXPECT_EQ(system.getGlobals().variables.back().toString(), "bool nxtCmt = false");
   bool declared = false;
-  for (const QELT::variable_t& v : system.getGlobals().variables) declared |= v.toString() == "chan c_o[3]";
+  for (const QELT::variable_t& v : system.getGlobals().variables)
+    declared |= v.toString() == "chan c_o[3]";
   EXPECT_TRUE(declared);
   // One self-loop per element the model synchronises on; only c[1] is a message of the chart.
   EXPECT_EQ(edgesBetween(observer(*model), "lmin", "lmin"),
@@ -295,11 +303,11 @@ TEST(Composer, MalformedBindingsAreRefused) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Error in Translator::getMapping().");
   }
-  const auto mapping = composer.getMapping({{"id", "2"}, {"id", "0"}}, *findTemplate(*model->system, "Worker"));
+  const auto mapping =
+      composer.getMapping({{"id", "2"}, {"id", "0"}}, *findTemplate(*model->system, "Worker"));
   ASSERT_EQ(mapping.size(), 1u);
   EXPECT_EQ(mapping.begin()->second.getValue(), 2);
 }
-
 
 TEST(Composer, ProcessSetsBecomeOneProcessPerMember) {
   auto model = loadModel(readDocument("process_set.xml", {{"GLOBALS", ""}}));
@@ -317,8 +325,9 @@ TEST(Composer, ProcessSetsBecomeOneProcessPerMember) {
                               "Worker2:Worker", "obsTA:obsTATemplate"}));
   // The chart's line follows its process; Worker1 is process 3, the hub process 1.
   EXPECT_EQ(findTemplate(system, "Chart")->instanceLines.front().uid.getName(), "Worker1");
-  EXPECT_EQ(edgesBetween(observer(*model), "lmin", "lmax"),
-            (Lines{"lmin -> lmax [src == 3 && dst == 1] c_o[1]? {src = 0, dst = 0, nxtCmt = true}"}));
+  EXPECT_EQ(
+      edgesBetween(observer(*model), "lmin", "lmax"),
+      (Lines{"lmin -> lmax [src == 3 && dst == 1] c_o[1]? {src = 0, dst = 0, nxtCmt = true}"}));
   EXPECT_EQ(edgesOf(*findTemplate(system, "Worker1Template"))[1],
             "w1 -> o_id0 [mayFire && !nxtCmt] c[id]! {mayFire = false, src = 3}");
   expectTypeChecks(*model);
@@ -347,7 +356,6 @@ TEST(Composer, SecondCompositionAddsAnotherObserver) {
   EXPECT_EQ(builder.makeScenarioProperty().getKind(), QELT::SCENARIO_LEADSTO);
 }
 
-
 TEST(Composer, ObserverTakesTheScenarioInstancesArguments) {
   auto model = loadModel(readDocument("chart_parameter.xml", {{"GLOBALS", ""}}));
   QELT::symbol_t symbol;
@@ -363,13 +371,13 @@ TEST(Composer, ObserverTakesTheScenarioInstancesArguments) {
   const QELT::template_t& templ = *obs.templ;
   EXPECT_EQ(templ.parameters.getSize(), 1u);
   // The message on c[k] is observed between W1 and the hub; k is 1 in this instance.
-  EXPECT_EQ(edgesBetween(templ, "lmin", "lmax"),
-            (Lines{"lmin -> lmax [src == 1 && dst == 3] c_o[k]? {src = 0, dst = 0, nxtCmt = true}"}));
+  EXPECT_EQ(
+      edgesBetween(templ, "lmin", "lmax"),
+      (Lines{"lmin -> lmax [src == 1 && dst == 3] c_o[k]? {src = 0, dst = 0, nxtCmt = true}"}));
   EXPECT_EQ(edgesBetween(templ, "lmin", "lmin").front(),
             "lmin -> lmin [!(src == 1 && dst == 3)] c_o[1]? {src = 0, dst = 0}");
   expectTypeChecks(*model);
 }
-
 
 TEST(Composer, TemplateCopiesKeepMarksSelectsAndBranchpoints) {
   auto model = loadModel(readDocument("coins.xml"));

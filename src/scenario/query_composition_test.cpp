@@ -53,8 +53,8 @@ struct Compilation {
 };
 
 TEST(CompilerView, ReadsTheCompiledProcessesConstantsAndRanges) {
-  auto model = loadModel(readDocument("process_set.xml",
-                                      {{"GLOBALS", "const int K = 2 * 3 + 1;\nint[-2,5] r;"}}));
+  auto model = loadModel(
+      readDocument("process_set.xml", {{"GLOBALS", "const int K = 2 * 3 + 1;\nint[-2,5] r;"}}));
   Compilation compiled(*model->system);
   scenario::CompilerView view(*compiled.compiler, *compiled.system);
   const std::vector<Process> expected = {{"Worker(0)", "Worker", {{"id", "0"}}},
@@ -100,8 +100,7 @@ std::string e2eModel(const std::string& file) {
 // A model checker over its own reading of one document, as the server runs a scenario query.
 struct ScenarioRun {
   ScenarioRun(const std::string& document, const VerifierOptions& options)
-      : model(loadModel(document)),
-        checker(new ModelChecker(model->system.get(), options)) {}
+      : model(loadModel(document)), checker(new ModelChecker(model->system.get(), options)) {}
 
   ObjectRef<QueryJob> job(const std::string& query) {
     ObjectRef<PropertyBuilder> builder = checker->createPropertyBuilder();

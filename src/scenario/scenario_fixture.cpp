@@ -1,7 +1,7 @@
 #include "scenario/scenario_fixture.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -59,7 +59,8 @@ std::string readDocument(const std::string& file,
   std::string text = buffer.str();
   for (const auto& [key, value] : substitutions) {
     const std::string mark = "@" + key + "@";
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
+    for (size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
       text.replace(at, mark.size(), value);
     }
   }
@@ -102,7 +103,8 @@ void typeCheck(QELT::TimedAutomataSystem& system) {
 std::vector<std::string> locationsOf(const QELT::template_t& templ) {
   std::vector<std::string> names;
   for (const QELT::location_t& location : templ.states) {
-    names.push_back(location.uid.getName() + (location.uid.getType().is(QELT::COMMITTED) ? "!" : ""));
+    names.push_back(location.uid.getName() +
+                    (location.uid.getType().is(QELT::COMMITTED) ? "!" : ""));
   }
   return names;
 }

@@ -11,8 +11,8 @@
 
 namespace scenario_test {
 
-// Evaluates integer constants, constant variables and + - * over them; ranges come from the declared
-// range types; the processes are those of the parsed model, or the list given.
+// Evaluates integer constants, constant variables and + - * over them; ranges come from the
+// declared range types; the processes are those of the parsed model, or the list given.
 class ModelView : public scenario::CompilationView {
  public:
   explicit ModelView(QELT::TimedAutomataSystem* parsedSystem) : system(parsedSystem) {}
@@ -33,8 +33,9 @@ struct Model {
 };
 
 // The document's text from testdata/, with every "@KEY@" replaced by its value.
-std::string readDocument(const std::string& file,
-                         const std::vector<std::pair<std::string, std::string>>& substitutions = {});
+std::string readDocument(
+    const std::string& file,
+    const std::vector<std::pair<std::string, std::string>>& substitutions = {});
 // Reads and checks a document; the model must have no errors.
 std::unique_ptr<Model> loadModel(const std::string& document);
 QELT::template_t* findTemplate(QELT::TimedAutomataSystem& system, const std::string& name);

@@ -55,7 +55,8 @@ void Translator::makeUnique(std::string& name) {
 }
 
 expression_t Translator::makeEquality(const std::string& name, int32_t value) {
-  return expression_t::createBinary(QELT::EQ, identifier(name), expression_t::createConstant(value));
+  return expression_t::createBinary(QELT::EQ, identifier(name),
+                                    expression_t::createConstant(value));
 }
 
 expression_t Translator::combineWithCondition(const expression_t& q, const expression_t& r) {
@@ -108,7 +109,8 @@ expression_t Translator::resetSourceAndTarget() {
 
 expression_t Translator::messageGuard(const QELT::message_t& message) {
   expression_t guard = expression_t::createConstant(1);
-  guard = makeInstanceExpression(guard, names.sourceName, processNumber(message.src->uid.getName()));
+  guard =
+      makeInstanceExpression(guard, names.sourceName, processNumber(message.src->uid.getName()));
   return makeInstanceExpression(guard, names.targetName, processNumber(message.dst->uid.getName()));
 }
 

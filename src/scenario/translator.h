@@ -111,8 +111,8 @@ class Translator : public QELT::SystemBuilder {
   QELT::expression_t identifier(const std::string& name);
 
   std::map<QELT::cut_t, int32_t, CutNumberLess> exploredCuts;
-  CompilationView* compilation;         // not owned
-  QELT::instance_t* scenarioInstance;   // not owned
+  CompilationView* compilation;                  // not owned
+  QELT::instance_t* scenarioInstance;            // not owned
   QELT::instance_t* observerInstance = nullptr;  // not owned
   std::map<std::string, int32_t> processNumbers;
   ObserverTemplateNames names;

@@ -52,7 +52,8 @@ TEST(Translator, ExpressionConstructions) {
   // Any constant stands for "no update", whatever its value.
   EXPECT_EQ(t.appendUpdate(expression_t::createConstant(0), t.makeAssignment("src", 3)).toString(),
             "src = 3");
-  EXPECT_EQ(t.appendAssignment(t.makeAssignment("src", 3), "dst", 1).toString(), "src = 3, dst = 1");
+  EXPECT_EQ(t.appendAssignment(t.makeAssignment("src", 3), "dst", 1).toString(),
+            "src = 3, dst = 1");
   EXPECT_EQ(t.makeFlagTest("src", true).toString(), "src");
   EXPECT_EQ(t.makeFlagTest("src", false).toString(), "!src");
   const expression_t flag = t.makeFlagAssignment("dst", false);
@@ -84,7 +85,8 @@ TEST(Translator, LocationNames) {
 }
 
 TEST(Translator, InitialNameFollowsThePrechart) {
-  Fixture f = pairTranslator(std::string("<prechart><lsclocation>2</lsclocation></prechart>") + kMessage);
+  Fixture f =
+      pairTranslator(std::string("<prechart><lsclocation>2</lsclocation></prechart>") + kMessage);
   EXPECT_EQ(f.translator->initialLocationName(), "lpmin");
   EXPECT_EQ(f.translator->locationName(0), "lpmin");
 }

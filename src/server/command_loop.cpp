@@ -1,5 +1,7 @@
 #include "server/command_loop.h"
 
+#include "base/version.h"
+#include "model/exceptions.h"
 #include "server/concrete_simulation.h"
 #include "server/framing.h"
 #include "server/model_loading.h"
@@ -8,8 +10,6 @@
 #include "server/protocol_error.h"
 #include "server/query_commands.h"
 #include "server/symbolic_simulation.h"
-#include "base/version.h"
-#include "model/exceptions.h"
 
 #include <array>
 #include <exception>
@@ -48,9 +48,15 @@ constexpr CommandEntry kCommands[] = {
 // the protocol.
 constexpr std::size_t lastCharValue(char c) {
   switch (c) {
-    case '3': case 'n': case 's': case 't': return 0;
+    case '3':
+    case 'n':
+    case 's':
+    case 't': return 0;
     case '2': return 4;
-    case 'e': case 'k': case 'o': case 'r': return 5;
+    case 'e':
+    case 'k':
+    case 'o':
+    case 'r': return 5;
     case 'l': return 10;
     default: return kCommandSlots;
   }
@@ -97,9 +103,7 @@ Served serveOneLine(Session& session) {
   return Served::kContinue;
 }
 
-bool atEndOfInput(std::istream& in) {
-  return in.peek() == std::istream::traits_type::eof();
-}
+bool atEndOfInput(std::istream& in) { return in.peek() == std::istream::traits_type::eof(); }
 
 }  // namespace
 

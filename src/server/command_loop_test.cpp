@@ -44,9 +44,9 @@ TEST(LookupCommand, FindsServedCommandsExactly) {
   }
   EXPECT_EQ(lookupCommand("quit", 4)->handler, nullptr);
   // Case, trailing characters, and commands whose subsystems are not served yet.
-  for (const char* line : {"Quit", "quit ", "quit\r", "qui", "versions", "modelcheck",
-                           "newXMLSystem4", "getsystemInfo", "concreteGetinitial", "",
-                           "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
+  for (const char* line :
+       {"Quit", "quit ", "quit\r", "qui", "versions", "modelcheck", "newXMLSystem4",
+        "getsystemInfo", "concreteGetinitial", "", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(lookupCommand(line, std::string(line).size()), nullptr);
   }
@@ -112,8 +112,9 @@ TEST(CommandLoop, AnInternalErrorEndsTheServerWithStatusOne) {
   ServerState state;
   Session session{in, out, state};
   EXPECT_EQ(runCommandLoop(session), 1);
-  EXPECT_EQ(out.str(), "ok\n" + std::string("KORVEL version 0..1..0 (rev.. 1), December 2026 "
-                                            "-- server...\n") +
+  EXPECT_EQ(out.str(), "ok\n" +
+                           std::string("KORVEL version 0..1..0 (rev.. 1), December 2026 "
+                                       "-- server...\n") +
                            "error\nInternal error.\n");
 }
 
@@ -130,12 +131,13 @@ TEST(AnswerCurrentException, AnswersByExceptionClass) {
       {"input error", [] { throw InputError("$syntax_error at a.b"); },
        "error\n$syntax_error at a..b.\n", true},
       {"exhausted memory", [] { throw std::bad_alloc(); }, "error\n$memory_exhausted\n.\n", true},
-      {"internal error", [] { throw Bug("Invalid zone format"); },
-       "error\nInvalid zone format.\n", false},
+      {"internal error", [] { throw Bug("Invalid zone format"); }, "error\nInvalid zone format.\n",
+       false},
       // Refusals of what the client sent, whatever class carries them, keep the server serving.
       {"runtime exception", [] { throw RuntimeException("u0 must be > 0"); },
        "error\nu0 must be > 0.\n", true},
-      {"system exception", [] { throw SystemException("$Clock_guards_are_not_allowed_on_urgent_edges"); },
+      {"system exception",
+       [] { throw SystemException("$Clock_guards_are_not_allowed_on_urgent_edges"); },
        "error\n$Clock_guards_are_not_allowed_on_urgent_edges.\n", true},
       {"invalid options", [] { throw InvalidOptionsException("Invalid theta+delta"); },
        "error\nInvalid theta+delta.\n", true},
@@ -159,7 +161,8 @@ TEST(AnswerCurrentException, AnswersByExceptionClass) {
 
 TEST(Version, BannerNamesTheRelease) {
   EXPECT_THAT(versionBanner(),
-              testing::MatchesRegex("KORVEL version [0-9.]+ \\(rev\\. [0-9]+\\), [A-Z][a-z]+ [0-9]{4} -- server\\."));
+              testing::MatchesRegex(
+                  "KORVEL version [0-9.]+ \\(rev\\. [0-9]+\\), [A-Z][a-z]+ [0-9]{4} -- server\\."));
 }
 
 }  // namespace

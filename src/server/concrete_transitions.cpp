@@ -92,10 +92,10 @@ void collectDelayedEntries(const GanttChart& chart, const GanttMapping& mapping,
     for (const dbm::MemberNode* m = clone->zone.first(); m != nullptr; m = m->next) {
       GanttEntry entry{chart.number, 0, {}};
       double delay = 0;
-      if (!dbm_getMinDelay(m->dbm, point, n, &delay, &entry.window.lower,
-                           &entry.window.lowerStrict, stopped) ||
-          !dbm_getMaxDelay(m->dbm, point, n, &delay, &entry.window.upper,
-                           &entry.window.upperStrict, stopped)) {
+      if (!dbm_getMinDelay(m->dbm, point, n, &delay, &entry.window.lower, &entry.window.lowerStrict,
+                           stopped) ||
+          !dbm_getMaxDelay(m->dbm, point, n, &delay, &entry.window.upper, &entry.window.upperStrict,
+                           stopped)) {
         continue;
       }
       entry.value = mapping.value->evaluate(*clone);
@@ -123,9 +123,9 @@ SymbolicState* makeSymbolicView(System& system, ConcreteState& concrete) {
   SymbolicState* view = system.allocateState();
   RecycleOnThrow guard(view);
   SymbolicState::copyDiscreteResetZone(concrete, *view);
-  const bool holds = system.checkInvariants(*view, nullptr) &&
-                     view->zone.containsRealPoint(pointOf(concrete, view->zone),
-                                                  view->zone.getDimension());
+  const bool holds =
+      system.checkInvariants(*view, nullptr) &&
+      view->zone.containsRealPoint(pointOf(concrete, view->zone), view->zone.getDimension());
   guard.release();
   if (!holds) {
     view->recycle();

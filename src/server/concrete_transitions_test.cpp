@@ -30,9 +30,8 @@ TEST(WriteBound, ValuesFlagsAndInfinities) {
     const char* text;
   };
   const Case cases[] = {
-      {0, false, "0.000000 0 "},        {2.5, true, "2.500000 1 "},
-      {-1, false, "-1.000000 0 "},      {DBL_MIN, false, "-inf 1 "},
-      {DBL_MAX, false, "inf 1 "},       {INFINITY, true, "inf 1 "},
+      {0, false, "0.000000 0 "},         {2.5, true, "2.500000 1 "}, {-1, false, "-1.000000 0 "},
+      {DBL_MIN, false, "-inf 1 "},       {DBL_MAX, false, "inf 1 "}, {INFINITY, true, "inf 1 "},
       {1.0 / 3.0, false, "0.333333 0 "},
   };
   for (const Case& c : cases) {
@@ -168,13 +167,14 @@ TEST_F(ConcreteTransitionsTest, GanttRows) {
 
   // Row 0: x <= 3 shows 42, and a condition that never holds; row 1: y > 2 shows 7, from then
   // on (the rows follow the clocks, not the invariants).
-  system().addGanttChart({"r0", 0, {{clockGuard(1, 0, 3, false), constant(42)},
-                                    {clockGuard(0, 0, -1, false), constant(1)}}});
+  system().addGanttChart(
+      {"r0",
+       0,
+       {{clockGuard(1, 0, 3, false), constant(42)}, {clockGuard(0, 0, -1, false), constant(1)}}});
   system().addGanttChart({"r1", 1, {{clockGuard(0, 2, -2, true), constant(7)}}});
   std::ostringstream out;
   writeGanttRows(out, system(), *concrete);
-  EXPECT_EQ(out.str(),
-            "2 0 42 0.000000 0 2.000000 0 1 7 1.500000 1 inf 1 \n.\n");
+  EXPECT_EQ(out.str(), "2 0 42 0.000000 0 2.000000 0 1 7 1.500000 1 inf 1 \n.\n");
 }
 
 // One process R whose only location is committed, with a self loop when x >= 1 and a gantt row

@@ -157,7 +157,6 @@ int64_t ConcreteRequest::readInteger() {
   return value;
 }
 
-
 int32_t ConcreteRequest::readInt32() {
   int32_t value = 0;
   if (!parseWhole(nextToken(), value)) throw ProtocolError("Bad integer value");
@@ -217,8 +216,9 @@ Edge* const* ConcreteRequest::readTransition(System& system) {
     EdgeEntry entry{static_cast<uint32_t>(edgeNumber), {}};
     const int64_t selects = readInteger();
     for (int64_t s = 0; s < selects; ++s) entry.selectValues.push_back(readInt32());
-    auto group = std::find_if(groups.begin(), groups.end(),
-                              [&](const EntryGroup& g) { return g.process == static_cast<uint64_t>(process); });
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const EntryGroup& g) {
+      return g.process == static_cast<uint64_t>(process);
+    });
     if (group == groups.end()) group = groups.insert(groups.end(), {uint64_t(process), {}});
     group->entries.push_back(std::move(entry));
   }

@@ -93,8 +93,7 @@ TEST_F(ConcreteWireTest, WritesTheStateLine) {
   EXPECT_EQ(written(system(), *state),
             "2 0 1 7 3 0 10 0 5 0 0 0 1.500000 1 0.250000 1 3.500000 0 ");
   state->setLocation(0, net.p->location(1));  // busy: no invariant
-  EXPECT_EQ(written(system(), *state),
-            "2 1 1 7 3 0 10 0 5 0 0 0 1.500000 1 0.250000 1 inf 1 ");
+  EXPECT_EQ(written(system(), *state), "2 1 1 7 3 0 10 0 5 0 0 0 1.500000 1 0.250000 1 inf 1 ");
 }
 
 TEST_F(ConcreteWireTest, StatesReadBackAsWritten) {

@@ -37,10 +37,10 @@ void writeNameList(std::ostream& out, const std::vector<std::string>& names);
 bool readUntilDotLine(std::istream& in, std::ostream& payload);
 
 enum class LineStatus {
-  kComplete,     // a whole line, ended by a newline
-  kUnterminated, // the input ended inside the line: what was read is kept, no newline followed
-  kTooLong,      // longer than the limit: the first characters are kept, the rest was discarded
-  kEndOfInput,   // the input ended before any character of a line
+  kComplete,      // a whole line, ended by a newline
+  kUnterminated,  // the input ended inside the line: what was read is kept, no newline followed
+  kTooLong,       // longer than the limit: the first characters are kept, the rest was discarded
+  kEndOfInput,    // the input ended before any character of a line
 };
 
 // Reads one line of at most `maxLength` characters; the newline is removed, nothing else is (a

@@ -166,8 +166,8 @@ void ensureModelChecker(ServerState& state) {
   }
   state.releaseCurrentModelChecker();
   if (state.parsedModel == nullptr) throw ProtocolError("No system received");
-  state.modelChecker = ObjectRef<ModelChecker>(new ModelChecker(state.parsedModel.get(),
-                                                                state.options));
+  state.modelChecker =
+      ObjectRef<ModelChecker>(new ModelChecker(state.parsedModel.get(), state.options));
 }
 
 std::unique_ptr<QELT::TimedAutomataSystem> readCurrentModelAgain(const ServerState& state) {

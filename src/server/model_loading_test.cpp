@@ -65,7 +65,8 @@ TEST(ModelLoading, ModelRefusedByTheCompilerLeavesNoModel) {
   ServerState state;
   load(state, kModel);
   const std::string answer = load(state, kCompileError);
-  EXPECT_EQ(answer, "ok\nerror\n/nta/declaration.\n1 14 1 15\n$Initial_value_out_of_range.\n.\n0\n");
+  EXPECT_EQ(answer,
+            "ok\nerror\n/nta/declaration.\n1 14 1 15\n$Initial_value_out_of_range.\n.\n0\n");
   EXPECT_EQ(state.parsedModel, nullptr);
   EXPECT_EQ(state.modelChecker.get(), nullptr);
   try {
@@ -112,7 +113,6 @@ TEST(WriteMessageList, ColumnsCountFromTheStartOfEachEndsLine) {
   EXPECT_EQ(out.str(), "warning\n/nta/declaration.\n3 5 4 6\na..b.\n");
 }
 
-
 TEST(SystemDescription, DotsAreDoubledAndGanttRowsListed) {
   const std::string model = R"(<nta>
   <declaration>int[0,3] n = 1;</declaration>
@@ -128,8 +128,9 @@ gantt {
 )";
   ServerState state;
   // The compiler records the bound value's text; a double comes in fixed notation.
-  EXPECT_EQ(load(state, model, 2),
-            "ok\n.\n1\nn \n.\nt(0) \n.\nFast\nP\nrate\n2..500000.\n.\n.\n3 Busy Row(0) Row(1)\n.\n");
+  EXPECT_EQ(
+      load(state, model, 2),
+      "ok\n.\n1\nn \n.\nt(0) \n.\nFast\nP\nrate\n2..500000.\n.\n.\n3 Busy Row(0) Row(1)\n.\n");
 }
 
 }  // namespace

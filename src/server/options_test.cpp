@@ -21,16 +21,17 @@ struct Fixture {
 };
 
 TEST(LookupOption, FindsEveryKeyExactly) {
-  const char* keys[] = {"reuse", "modest", "hashsize", "reduction", "zoneFormat", "statistical",
-                        "smcparametric", "representation", "trace", "extrapolation", "order"};
+  const char* keys[] = {"reuse",      "modest",        "hashsize",      "reduction",
+                        "zoneFormat", "statistical",   "smcparametric", "representation",
+                        "trace",      "extrapolation", "order"};
   for (const char* key : keys) {
     SCOPED_TRACE(key);
     const OptionEntry* entry = lookupOption(key, std::string(key).size());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->name, key);
   }
-  const char* others[] = {"Order", "orders", "zoneformat", "trac", "", "representations",
-                          "sssss", "traced", "hashsiz", "reusE", "x"};
+  const char* others[] = {"Order", "orders", "zoneformat", "trac",  "", "representations",
+                          "sssss", "traced", "hashsiz",    "reusE", "x"};
   for (const char* key : others) {
     SCOPED_TRACE(key);
     EXPECT_EQ(lookupOption(key, std::string(key).size()), nullptr);

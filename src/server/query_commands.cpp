@@ -8,8 +8,8 @@
 #include "checker/property_builder.h"
 #include "checker/start_state.h"
 #include "checker/trace_generation.h"
-#include "model/symbolic_state.h"
 #include "model/exceptions.h"
+#include "model/symbolic_state.h"
 #include "server/framing.h"
 #include "server/model_loading.h"
 #include "server/protocol_error.h"
@@ -62,10 +62,8 @@ bool traceEndsInQueryState(PropertyKind kind) {
     case PropertyKind::kPossiblyAlways:
     case PropertyKind::kEventually:
     case PropertyKind::kAlwaysStar:
-    case PropertyKind::kReachStar:
-      return true;
-    default:
-      return false;
+    case PropertyKind::kReachStar: return true;
+    default: return false;
   }
 }
 
@@ -132,8 +130,8 @@ void checkScenarioQuery(Session& session, const std::string& text,
   const ObjectRef<ModelChecker> checker(new ModelChecker(copy.get(), state.options));
   if (copy->hasErrors()) throw InputError(copy->getErrors().front().message);
   const ObjectRef<PropertyBuilder> builder = checker->createPropertyBuilder();
-  const ObjectRef<Job> job = makeJob(session, parseOneProperty(*builder, *copy, text),
-                                     std::move(start));
+  const ObjectRef<Job> job =
+      makeJob(session, parseOneProperty(*builder, *copy, text), std::move(start));
   runAndReport(session, *job, checker);
 }
 
@@ -184,8 +182,7 @@ char statusLetter(JobStatus status) {
     case JobStatus::kMaybeNotSatisfied: return 'N';
     case JobStatus::kFailed: return 'E';
     case JobStatus::kNew:
-    case JobStatus::kRunning:
-      break;
+    case JobStatus::kRunning: break;
   }
   throw Bug("Internal error");
 }

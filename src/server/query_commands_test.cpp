@@ -149,8 +149,7 @@ TEST(ModelCheck, RefusedQueriesLeaveTheServerReady) {
   const Case cases[] = {
       {"unknown name", "E<> P.c\n", "error\nP $has_no_member_named c.\n"},
       {"syntax error", "E<> (P.a\n", "error\n$syntax_error: $unexpected '\\n'.\n"},
-      {"two properties", "E<> P.a\nE<> P.b\n",
-       "error\n$Can_only_handle_one_property_at_a_time.\n"},
+      {"two properties", "E<> P.a\nE<> P.b\n", "error\n$Can_only_handle_one_property_at_a_time.\n"},
       {"no property", "\n", "error\n$Can_only_handle_one_property_at_a_time.\n"},
   };
   for (const Case& c : cases) {

@@ -36,9 +36,8 @@ void writeInterval(std::ostream& out, const AbstractJob& job, double epsilon) {
 // The estimate of an expected value and the half-width of the confidence interval of the mean.
 // One value gives no estimate of the spread: its interval is unbounded.
 void writeExpectation(std::ostream& out, const AbstractJob& job, double alpha) {
-  const double width = job.samples.getValueCount() >= 2
-                           ? job.samples.confidenceHalfWidth(alpha)
-                           : std::numeric_limits<double>::infinity();
+  const double width = job.samples.getValueCount() >= 2 ? job.samples.confidenceHalfWidth(alpha)
+                                                        : std::numeric_limits<double>::infinity();
   out << "R " << job.probability << " \u00b1 " << width << kLineEnd;
 }
 

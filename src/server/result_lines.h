@@ -22,5 +22,4 @@ std::string resultLines(const AbstractJob& job, const std::string& message, doub
                         double epsilon);
 
 // The plot of a comparison curve: one bar per cut point, its value multiplied by `factor`.
-void writeProbabilityComparisonPlot(const ComparisonCurve& curve, std::ostream& out,
-                                    double factor);
+void writeProbabilityComparisonPlot(const ComparisonCurve& curve, std::ostream& out, double factor);

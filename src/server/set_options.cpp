@@ -39,7 +39,11 @@ constexpr OptionEntry kOptions[] = {
 // character; a slot beyond the table holds nothing.
 constexpr std::size_t firstCharValue(char c) {
   switch (c) {
-    case 'h': case 'm': case 'r': case 's': case 'z': return 0;
+    case 'h':
+    case 'm':
+    case 'r':
+    case 's':
+    case 'z': return 0;
     case 'e': return 5;
     case 't': return 10;
     case 'o': return 15;
@@ -80,8 +84,10 @@ int32_t parseInteger(std::string_view value) {
 // A flag looks only at the first character of its value.
 bool parseFlag(std::string_view value) {
   switch (value.front()) {
-    case '0': case 'F': return false;
-    case '1': case 'T': return true;
+    case '0':
+    case 'F': return false;
+    case '1':
+    case 'T': return true;
     default: throw ProtocolError("Protocol violation: T, F, 0 or 1 expected");
   }
 }
@@ -119,14 +125,13 @@ const StatisticalParameter kStatisticalParameters[] = {
      [](VerifierOptions& o, double v) { o.u0 = v; }},
     {"Bad value for statistical parameter u1", isPositive,
      [](VerifierOptions& o, double v) { o.u1 = v; }},
-    {"Bad value for statistical parameter histogram bucket width",
-     [](double v) { return v >= 0; }, [](VerifierOptions& o, double v) { o.bucketWidth = v; }},
+    {"Bad value for statistical parameter histogram bucket width", [](double v) { return v >= 0; },
+     [](VerifierOptions& o, double v) { o.bucketWidth = v; }},
     // The count is kept as the integer part of the value, so it must fit 32 bits.
     {"Bad value for statistical parameter histogram bucket count",
      [](double v) { return v >= 0 && v < 2147483648.0; },
      [](VerifierOptions& o, double v) { o.bucketCount = static_cast<int32_t>(v); }},
-    {"Resolution should be between 256 and 20000",
-     [](double v) { return v >= 256 && v <= 20000; },
+    {"Resolution should be between 256 and 20000", [](double v) { return v >= 256 && v <= 20000; },
      [](VerifierOptions& o, double v) { o.resolution = static_cast<int32_t>(v); }},
 };
 
@@ -149,10 +154,22 @@ void applyTrace(ServerState& state, int32_t setting) {
   int32_t kind;
   int32_t optimisation;
   switch (setting) {
-    case 0: kind = 0; optimisation = 0; break;
-    case 1: kind = 1; optimisation = 0; break;
-    case 2: kind = 2; optimisation = 3; break;
-    case 3: kind = 2; optimisation = 1; break;
+    case 0:
+      kind = 0;
+      optimisation = 0;
+      break;
+    case 1:
+      kind = 1;
+      optimisation = 0;
+      break;
+    case 2:
+      kind = 2;
+      optimisation = 3;
+      break;
+    case 3:
+      kind = 2;
+      optimisation = 1;
+      break;
     default: throw ProtocolError("Invalid setting for trace option");
   }
   VerifierOptions& options = state.options;
@@ -180,12 +197,8 @@ void applyOption(ServerState& state, OptionKey key, std::string_view value) {
     case OptionKey::kRepresentation:
       storeDropping(state, options.representation, parseInteger(value));
       break;
-    case OptionKey::kReuse:
-      storeDropping(state, options.reuse, parseFlag(value));
-      break;
-    case OptionKey::kTrace:
-      applyTrace(state, parseInteger(value));
-      break;
+    case OptionKey::kReuse: storeDropping(state, options.reuse, parseFlag(value)); break;
+    case OptionKey::kTrace: applyTrace(state, parseInteger(value)); break;
     case OptionKey::kExtrapolation: {
       const int32_t extrapolation = parseInteger(value);
       if (extrapolation >= 0 && extrapolation <= 4) {
@@ -213,12 +226,8 @@ void applyOption(ServerState& state, OptionKey key, std::string_view value) {
       state.releaseCurrentModelChecker();
       applyStatistical(options, value);
       break;
-    case OptionKey::kSmcParametric:
-      options.smcParametric = parseFlag(value);
-      break;
-    case OptionKey::kModest:
-      options.modest = parseFlag(value);
-      break;
+    case OptionKey::kSmcParametric: options.smcParametric = parseFlag(value); break;
+    case OptionKey::kModest: options.modest = parseFlag(value); break;
   }
 }
 
@@ -251,10 +260,8 @@ void setOptions(Session& session) {
       case LineStatus::kEndOfInput:
       case LineStatus::kUnterminated:
         throw ProtocolError("Protocol violation when receiving options");
-      case LineStatus::kTooLong:
-        throw ProtocolError("Option line too long");
-      case LineStatus::kComplete:
-        break;
+      case LineStatus::kTooLong: throw ProtocolError("Option line too long");
+      case LineStatus::kComplete: break;
     }
     if (line == ".") {
       session.out << "ok\n.\n";

@@ -75,13 +75,10 @@ class StateTextReader {
   std::string readZoneLine() {
     std::string line;
     switch (readLine(in, kMaxZoneLine + 1, line)) {
-      case LineStatus::kComplete:
-        break;
-      case LineStatus::kTooLong:
-        throw ProtocolError("Zone constraint line too long");
+      case LineStatus::kComplete: break;
+      case LineStatus::kTooLong: throw ProtocolError("Zone constraint line too long");
       case LineStatus::kUnterminated:
-      case LineStatus::kEndOfInput:
-        endOfInput();
+      case LineStatus::kEndOfInput: endOfInput();
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kMaxZoneLine) throw ProtocolError("Zone constraint line too long");

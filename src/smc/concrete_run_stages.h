@@ -74,8 +74,9 @@ class ConcreteRunStages {
   // Connects the pipeline (with `afterDelay`, when given, between the delay and the transition
   // stage), chooses the entry, adds the time clock and resets the system's statistics. The checker
   // prepares its collection afterwards.
-  void prepare(pipeline::Sink<ConcreteState>* end,
-               pipeline::AbstractFilter<ConcreteSuccessor, ConcreteSuccessor>* afterDelay = nullptr);
+  void prepare(
+      pipeline::Sink<ConcreteState>* end,
+      pipeline::AbstractFilter<ConcreteSuccessor, ConcreteSuccessor>* afterDelay = nullptr);
   // Removes the time clock again.
   void cleanup();
 

@@ -164,8 +164,8 @@ TEST(ConcreteRun, DelayThenTransitionTakesTheEdgeInsideItsWindow) {
   n.start();
   ConcreteDelay delay(false);
   ConcreteTrans trans;
-  for (pipeline::Connectable* stage : {static_cast<pipeline::Connectable*>(&delay),
-                                       static_cast<pipeline::Connectable*>(&trans)}) {
+  for (pipeline::Connectable* stage :
+       {static_cast<pipeline::Connectable*>(&delay), static_cast<pipeline::Connectable*>(&trans)}) {
     stage->setProperty(pipeline::kPropertySystem, n.net.system.get());
   }
   delay.violation = trans.violation = &n.violated;

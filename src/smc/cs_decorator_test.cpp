@@ -90,8 +90,8 @@ TEST(CSDecorator, EveryRecordOfAListContributes) {
   EXPECT_EQ(d.getUpperBound(), 4);
   EXPECT_TRUE(d.constrainAll(records, 0));
   // "No bound" holds and bounds nothing, in either direction and for difference constraints.
-  const dbm::ClockConstraint unbounded[] = {{1, 0, RAW_INFINITY}, {0, 2, RAW_INFINITY},
-                                            {1, 2, RAW_INFINITY}};
+  const dbm::ClockConstraint unbounded[] = {
+      {1, 0, RAW_INFINITY}, {0, 2, RAW_INFINITY}, {1, 2, RAW_INFINITY}};
   CSDecorator free(f.state, rates);
   EXPECT_TRUE(free.constrainAll(unbounded, 3));
   EXPECT_EQ(free.getLowerBound(), -1);

@@ -105,7 +105,8 @@ void Alterator::visitMitlUntil(const ObjectRef<MitlExpr>& node) {
   const double lo = until.getLower();
   const double hi = until.getUpper();
   // The same until seen from the next observed state.
-  const ObjectRef<MitlExpr> moved(new MitlUntil(a, b, 0, std::max(lo - elapsed, 0.0), hi - elapsed));
+  const ObjectRef<MitlExpr> moved(
+      new MitlUntil(a, b, 0, std::max(lo - elapsed, 0.0), hi - elapsed));
   const bool windowOpen = lo <= 0;
   const bool windowReachesNext = hi - elapsed >= 0;
   if (windowOpen && !windowReachesNext) {
@@ -114,7 +115,8 @@ void Alterator::visitMitlUntil(const ObjectRef<MitlExpr>& node) {
     const ObjectRef<MitlExpr> keepGoing(new MitlConj(a, ObjectRef<MitlExpr>(new MitlNext(moved))));
     result = rewrite(ObjectRef<MitlExpr>(new MitlDisj(b, keepGoing)));
   } else if (windowReachesNext) {
-    result = rewrite(ObjectRef<MitlExpr>(new MitlConj(a, ObjectRef<MitlExpr>(new MitlNext(moved)))));
+    result =
+        rewrite(ObjectRef<MitlExpr>(new MitlConj(a, ObjectRef<MitlExpr>(new MitlNext(moved)))));
   } else {
     // The whole window lies between this observed state and the next.
     result = makeFalse();

@@ -155,9 +155,8 @@ TEST(Alterator, ExistsKeepsTheUndecidedInstancesAndRewritesThemInPlace) {
   QuantifierFixture f;
   Alterator alterator;
   std::vector<int32_t> seen;
-  const Atom isFive = atom("isFive", [](PublicState& s) {
-    return std::as_const(s).integers()[0] == 5 ? 1 : 0;
-  });
+  const Atom isFive =
+      atom("isFive", [](PublicState& s) { return std::as_const(s).integers()[0] == 5 ? 1 : 0; });
   const Atom q = atom("q", [&seen](PublicState& s) {
     seen.push_back(std::as_const(s).integers()[0]);
     return std::as_const(s).integers()[1];
@@ -192,9 +191,8 @@ TEST(Alterator, ExistsKeepsTheUndecidedInstancesAndRewritesThemInPlace) {
 TEST(Alterator, ForallIsTheDual) {
   QuantifierFixture f;
   Alterator alterator;
-  const Atom notFive = atom("notFive", [](PublicState& s) {
-    return std::as_const(s).integers()[0] != 5 ? 1 : 0;
-  });
+  const Atom notFive =
+      atom("notFive", [](PublicState& s) { return std::as_const(s).integers()[0] != 5 ? 1 : 0; });
   const Atom q = bitAtom("q", 1, 0);
   // Instances 3 and 7 are true at once and dropped; 5 leaves "next q" pending.
   ObjectRef<MitlExpr> forall(new MitlForall(f.v, disj(notFive.formula, next(q.formula)), 0));
@@ -246,8 +244,8 @@ TEST(MitlMeasures, DepthAndTerminals) {
   raw->setInstantiated();
   EXPECT_EQ(depth.calculate(exists), 1);
   EXPECT_EQ(terms.calculate(exists), 0);
-  raw->addSubscript(1, abc);        // depth 3 + 0
-  raw->addSubscript(2, a.formula);  // depth 1 + 1
+  raw->addSubscript(1, abc);                         // depth 3 + 0
+  raw->addSubscript(2, a.formula);                   // depth 1 + 1
   raw->addSubscript(3, conj(a.formula, b.formula));  // depth 2 + 2
   EXPECT_EQ(depth.calculate(exists), 5);
   EXPECT_EQ(terms.calculate(exists), 6);
@@ -373,7 +371,8 @@ TEST(Alterator, RewritingAgreesWithTheFormulaOnRandomTimedTraces) {
   // Exact comparison (integer times and bounds), so no false failures; fixed seed.
   Network n;
   std::vector<Atom> atoms;
-  for (uint32_t bit = 0; bit < 4; ++bit) atoms.push_back(bitAtom("p" + std::to_string(bit), 0, bit));
+  for (uint32_t bit = 0; bit < 4; ++bit)
+    atoms.push_back(bitAtom("p" + std::to_string(bit), 0, bit));
   std::mt19937 rng(20261214);
   Alterator alterator;
   int decided = 0;
@@ -387,8 +386,9 @@ TEST(Alterator, RewritingAgreesWithTheFormulaOnRandomTimedTraces) {
       current = alterator.alter(current, *n.state, t.delays[i]);
       ASSERT_GE(DepthCalculator().calculate(current), 1);
     }
-    const Tri rewritten =
-        current->isTrue() ? Tri::True : current->isFalse() ? Tri::False : Tri::Unknown;
+    const Tri rewritten = current->isTrue()    ? Tri::True
+                          : current->isFalse() ? Tri::False
+                                               : Tri::Unknown;
     const Tri expected = evaluate(*f, t, 0);
     if (rewritten != expected) {
       std::ostringstream trace;

@@ -148,8 +148,8 @@ ProbaChecker::Decision ProbaChecker::estimateAfter(bool success, bool reached,
   job->probability = static_cast<double>(k) / static_cast<double>(n);
   job->intervalLow = lower;
   job->intervalHigh = upper;
-  job->samples = SampleStatistics(timeBounded(), static_cast<uint64_t>(run.bucketCount), samples,
-                                  n, boundLabel(job->formula[0]), run.bucketWidth);
+  job->samples = SampleStatistics(timeBounded(), static_cast<uint64_t>(run.bucketCount), samples, n,
+                                  boundLabel(job->formula[0]), run.bucketWidth);
   return Decision::kTrue;
 }
 

@@ -15,10 +15,10 @@ constexpr int32_t kDefaultCuts = 200;
 
 enum CutState : int32_t {
   kUndecided = 0,
-  kDiffering = 1,   // the outcomes differ often enough: the ratio test runs
+  kDiffering = 1,  // the outcomes differ often enough: the ratio test runs
   kEquivalent = 2,
-  kGreater = 3,     // ratio at least u1
-  kLess = 4,        // ratio at most u0
+  kGreater = 3,  // ratio at least u1
+  kLess = 4,     // ratio at most u0
 };
 
 }  // namespace

@@ -98,8 +98,7 @@ TEST(ProbaCompareChecker, CutPointsFollowTheBucketSettings) {
        "time"},
       {"bounds in steps", 0, 5, "Pr[#<=10](<> P.done) >= Pr[#<=10](<> P.done)", 5, 10, "steps"},
       {"different bounds", 0, 5, "Pr[<=10](<> P.done) >= Pr[<=9](<> P.done)", 0, 0, "values"},
-      {"steps against time", 0, 5, "Pr[#<=10](<> P.done) >= Pr[<=10](<> P.done)", 0, 0,
-       "values"},
+      {"steps against time", 0, 5, "Pr[#<=10](<> P.done) >= Pr[<=10](<> P.done)", 0, 0, "values"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

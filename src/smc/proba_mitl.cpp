@@ -147,9 +147,9 @@ bool ProbaMitl::put(ConcreteState* initial) {
   }
   run.job->probability = static_cast<double>(satisfiedRuns) / static_cast<double>(planned);
   if (!durations.empty()) {
-    run.job->samples = SampleStatistics(true, static_cast<uint64_t>(run.bucketCount), durations,
-                                        static_cast<uint64_t>(planned), "run duration in time",
-                                        run.bucketWidth);
+    run.job->samples =
+        SampleStatistics(true, static_cast<uint64_t>(run.bucketCount), durations,
+                         static_cast<uint64_t>(planned), "run duration in time", run.bucketWidth);
   }
   if (!run.violation) reportRunCount(run.feedback, runsDone);
   next->put(&verdict);

@@ -49,8 +49,8 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   const ObjectRef<MitlExpr>& getDeepest() const { return deepest; }
   const ObjectRef<MitlExpr>& getLargest() const { return largest; }
 
-  bool* decided = nullptr;      // not owned
-  bool* satisfied = nullptr;    // not owned
+  bool* decided = nullptr;        // not owned
+  bool* satisfied = nullptr;      // not owned
   const double* delay = nullptr;  // not owned: the delay of the last step
   bool measure = false;
 

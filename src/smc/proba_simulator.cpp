@@ -104,7 +104,7 @@ bool ProbaSimulator::put(ConcreteState* initial) {
   tailLog.close();
   if (record.hasPredicate && run.feedback != nullptr && !run.violation) {
     *run.feedback = "Tried " + std::to_string(runsDone) + " runs in total and found " +
-                std::to_string(keptRuns) + " accepting runs.";
+                    std::to_string(keptRuns) + " accepting runs.";
   }
   next->put(&verdict);
   return verdict;

@@ -44,7 +44,7 @@ class PostDelay : public pipeline::AbstractFilter<ConcreteSuccessor, ConcreteSuc
   bool put(ConcreteSuccessor* successor) override;
 
   int64_t trajectoryIndex = 0;
-  const int64_t* steps = nullptr;               // not owned: the simulator's step counter
+  const int64_t* steps = nullptr;                 // not owned: the simulator's step counter
   std::vector<PendingSample>* pending = nullptr;  // not owned: one per series
   double tolerance = 0;
 

@@ -94,8 +94,8 @@ ConcreteState& RunStarter::start(const ConcreteState& initial) {
 
 void reportZenoRun(std::string* feedback) {
   if (feedback == nullptr) return;
-  *feedback = "Run exceeds " + std::to_string(ZenoGuard::kStepLimit) +
-              " steps: probably Zeno behavior.\n";
+  *feedback =
+      "Run exceeds " + std::to_string(ZenoGuard::kStepLimit) + " steps: probably Zeno behavior.\n";
 }
 
 void reportRunCount(std::string* feedback, int64_t runs) {

@@ -15,8 +15,8 @@ namespace {
 using list_test::box;
 using list_test::fedOf;
 using list_test::RecordingSink;
-using list_test::Seen;
 using list_test::sameZone;
+using list_test::Seen;
 
 class ApproximatingListTest : public list_test::ListFixture {
  protected:
@@ -97,7 +97,7 @@ TEST_F(ApproximatingListTest, BitStateDropsStatesWhoseBitIsSet) {
   ASSERT_TRUE(list->get(&ref));
   ref->release(false);  // a = 1 passed: only its bit remains
   ASSERT_TRUE(list->get(&ref));
-  ref->release(true);   // a = 2 discarded: no bit
+  ref->release(true);  // a = 2 discarded: no bit
   EXPECT_EQ(list->size(), 0u);
   EXPECT_EQ(css->size(), 0u);
   EXPECT_TRUE(put(*list, state(1, fedOf({box(0, 1)}))));  // stored and queued again

@@ -14,16 +14,12 @@ bool CHPassedWaitingList::put(Successor* item) {
   bool covered = state->zone.isEmpty();
   if (node != nullptr && !covered) {
     switch (store->relateAndEliminate(state->zone, stateCriterion(*state), node)) {
-      case CSS::Elimination::kCoversEntry:
-        store->setOwner(node, 0);
-        break;
+      case CSS::Elimination::kCoversEntry: store->setOwner(node, 0); break;
       case CSS::Elimination::kSomeLeft:
         store->mergeHull(state->zone, node);
         store->setOwner(node, 0);
         break;
-      case CSS::Elimination::kNothingLeft:
-        covered = true;
-        break;
+      case CSS::Elimination::kNothingLeft: covered = true; break;
     }
   }
   if (covered) {

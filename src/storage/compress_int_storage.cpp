@@ -49,12 +49,8 @@ class Reader {
         constantForm = true;
         break;
       case kPackedForm:
-      case kPackedDifferences:
-        readPacked(low, indices);
-        break;
-      default:
-        readBlock(reinterpret_cast<const uint32_t*>(handle), indices);
-        break;
+      case kPackedDifferences: readPacked(low, indices); break;
+      default: readBlock(reinterpret_cast<const uint32_t*>(handle), indices); break;
     }
   }
 

@@ -39,7 +39,7 @@ CSS::CSS(System& system, bool reduce)
       locations(&system.getLocationTable()) {
   ObjectRef<base::DataAllocator> allocator(new base::DataAllocator);
   discrete = storage::DiscreteStorage::create(allocator.get(), 0,
-                                               reduce ? kCompressIntegers : kCopyIntegers);
+                                              reduce ? kCompressIntegers : kCopyIntegers);
   zones = storage::ZoneStorage::create(allocator.get(), 0, reduce ? kMinDbm16 : kDbmCopy16);
   groups = std::make_unique<storage::ZoneGroups>(allocator.get());
 }
@@ -89,9 +89,7 @@ uint32_t CSS::entryHash(const Key& key) {
   return c;
 }
 
-Location* CSS::locationBase() const {
-  return locations->size() == 0 ? nullptr : &locations->at(0);
-}
+Location* CSS::locationBase() const { return locations->size() == 0 ? nullptr : &locations->at(0); }
 
 uint32_t CSS::newOwner() {
   if (nextOwner > kOwnerMask) throw Bug("Too many owners in the state store");
@@ -112,13 +110,12 @@ void CSS::store(const Key& key, const dbm::dbm_t& zone, uint32_t owner, Node* no
   checkOwner(owner);
   SymbolicState& state = *key.state;
   const int32_t* metas = state.metaVector().cells;
-  node->integers =
-      discrete->storeInts(state.integerVector().cells, integerCount, key.integerHash);
+  node->integers = discrete->storeInts(state.integerVector().cells, integerCount, key.integerHash);
   node->metas =
       discrete->storeInts(metas, metaCount, hashWords(metas, metaCount * sizeof(int32_t)));
   node->locations = discrete->storePointers(state.locationVector(),
-                                             static_cast<uint32_t>(state.getProcessCount()),
-                                             key.locationHash, locationBase());
+                                            static_cast<uint32_t>(state.getProcessCount()),
+                                            key.locationHash, locationBase());
   node->zone = zones->store(zone, zoneHash(zone));
   node->criterion = stateCriterion(state);
   node->tag = owner | kHeld;
@@ -308,13 +305,10 @@ bool CSS::relationWithNode(const dbm::fed_t& fed, int32_t criterion, const Node*
   for (const dbm::MemberNode* m = fed.first(); m != nullptr; m = m->next) {
     switch (zones->relation(m->dbm, node->zone)) {
       case dbm::Different:
-      case dbm::Superset:
-        break;
+      case dbm::Superset: break;
       case dbm::Subset:
-      case dbm::Equal:
-        return true;
-      default:
-        throw Bug("Invalid relation in CSS::relationWithNode");
+      case dbm::Equal: return true;
+      default: throw Bug("Invalid relation in CSS::relationWithNode");
     }
   }
   return false;
@@ -325,20 +319,16 @@ CSS::Elimination CSS::relateAndEliminate(dbm::fed_t& fed, int32_t criterion, con
   while (!members.atEnd()) {
     bool drop = false;
     switch (zones->relation(members.current(), node->zone)) {
-      case dbm::Different:
-        break;
+      case dbm::Different: break;
       case dbm::Superset:
         if (node->criterion >= criterion) return Elimination::kCoversEntry;
         break;
-      case dbm::Subset:
-        drop = criterion >= node->criterion;
-        break;
+      case dbm::Subset: drop = criterion >= node->criterion; break;
       case dbm::Equal:
         if (criterion < node->criterion) return Elimination::kCoversEntry;
         drop = true;
         break;
-      default:
-        throw Bug("Invalid relation in CSS::relateAndEliminate");
+      default: throw Bug("Invalid relation in CSS::relateAndEliminate");
     }
     if (drop) {
       members.drop();

@@ -168,12 +168,9 @@ uint64_t CSSPassedWaitingList::storedCount() {
 
 int32_t CSSPassedWaitingList::get(int32_t id) {
   switch (id) {
-    case 1:
-      return static_cast<int32_t>(storedCount());
-    case 2:
-      return static_cast<int32_t>(size());
-    default:
-      throw Bug("Unknown statistics ID");
+    case 1: return static_cast<int32_t>(storedCount());
+    case 2: return static_cast<int32_t>(size());
+    default: throw Bug("Unknown statistics ID");
   }
 }
 

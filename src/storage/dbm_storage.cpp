@@ -163,7 +163,7 @@ void DBMStorage::release(Handle handle) {
   unlink(entry);
   cache.drop(handle);
   allocator->deallocate(reinterpret_cast<uint32_t*>(entry),
-                         dbm_encodedSize(encoded(handle)) + kPrefixWords);
+                        dbm_encodedSize(encoded(handle)) + kPrefixWords);
 }
 
 void DBMStorage::clear() {
@@ -231,7 +231,7 @@ dbm::Relation DBMStorage::relationNoneCached(Handle a, Handle b) {
   dbm_decode(decodedB, encoded(b));
   const dbm::Relation r =
       exact ? dbm_relation(decodedA.data(), decodedB, n)
-             : (dbm_isSubsetEq(decodedA.data(), decodedB, n) ? dbm::Subset : dbm::Different);
+            : (dbm_isSubsetEq(decodedA.data(), decodedB, n) ? dbm::Subset : dbm::Different);
   cache.put(a, decodedA.data(), n);
   cache.put(b, decodedB, n);
   return r;

@@ -73,14 +73,9 @@ bool CHPassedList::put(Successor* item) {
   CSS::Node* node = store->find(CSS::makeKey(*state), owners).node;
   if (node != nullptr) {
     switch (store->relateAndEliminate(state->zone, stateCriterion(*state), node)) {
-      case CSS::Elimination::kSomeLeft:
-        store->mergeHull(state->zone, node);
-        break;
-      case CSS::Elimination::kNothingLeft:
-        guard.release();
-        return drop(item);
-      case CSS::Elimination::kCoversEntry:
-        break;
+      case CSS::Elimination::kSomeLeft: store->mergeHull(state->zone, node); break;
+      case CSS::Elimination::kNothingLeft: guard.release(); return drop(item);
+      case CSS::Elimination::kCoversEntry: break;
     }
   }
   guard.release();
@@ -97,15 +92,12 @@ void CHPassedList::add(SymbolicState* state) {
     // Related on a copy: a covered state stays with the caller holding its hull.
     dbm::fed_t hull = state->zone;
     switch (store->relateAndEliminate(hull, stateCriterion(*state), node)) {
-      case CSS::Elimination::kCoversEntry:
-        store->setOwner(node, 0);
-        break;
+      case CSS::Elimination::kCoversEntry: store->setOwner(node, 0); break;
       case CSS::Elimination::kSomeLeft:
         store->mergeHull(state->zone, node);
         store->setOwner(node, 0);
         break;
-      case CSS::Elimination::kNothingLeft:
-        return;  // covered
+      case CSS::Elimination::kNothingLeft: return;  // covered
     }
   }
   storeMember(key, state->zone.first()->dbm);

@@ -106,8 +106,8 @@ TEST_F(PassedListTest, BitStateListSizeAndMembers) {
     uint32_t exponent;
     bool keepsTable;
   };
-  const Case cases[] = {{27, 3, 5, false}, {5, 5, 5, true}, {5, 3, 5, false}, {5, 9, 9, false},
-                        {9, 9, 9, true}};
+  const Case cases[] = {
+      {27, 3, 5, false}, {5, 5, 5, true}, {5, 3, 5, false}, {5, 9, 9, false}, {9, 9, 9, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     list->setProperty(pipeline::kPropertyPassedSize, &c.from);
@@ -134,7 +134,7 @@ TEST_F(PassedListTest, ListsRefuseUseBeforeConfiguration) {
   std::unique_ptr<CSSPassedList> cssList(CSSPassedList::create());
   std::unique_ptr<BitStatePassedList> bits(BitStatePassedList::create());
   for (pipeline::Sink<Successor>* list : {static_cast<pipeline::Sink<Successor>*>(cssList.get()),
-                                           static_cast<pipeline::Sink<Successor>*>(bits.get())}) {
+                                          static_cast<pipeline::Sink<Successor>*>(bits.get())}) {
     SymbolicState* s = state(1, fedOf({box(0, 1)}));
     const uint64_t pooled = net.system->pooledStateCount();
     EXPECT_THROW(put(*list, s), Bug);

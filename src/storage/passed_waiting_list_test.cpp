@@ -80,7 +80,7 @@ TEST_F(PassedWaitingListTest, RefusesToAcceptWithoutASink) {
       EXPECT_EQ(std::string(e.what()), "Passed/waiting list used before it is connected");
     }
     EXPECT_EQ(net.system->pooledStateCount(), pooled + 1);  // the state came back
-    EXPECT_EQ(css->size(), 0u);                              // and nothing was stored
+    EXPECT_EQ(css->size(), 0u);                             // and nothing was stored
     // Connected afterwards, the list works as any other.
     RecordingSink sink;
     list->connect(&sink);

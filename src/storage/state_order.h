@@ -147,13 +147,9 @@ class PriorityOrder : public StateOrder<T> {
 template <class T>
 std::unique_ptr<StateOrder<T>> makeStateOrder(int32_t kind) {
   switch (kind) {
-    case 0:
-      return std::make_unique<QueueOrder<T>>();
-    case 1:
-      return std::make_unique<StackOrder<T>>();
-    case 2:
-      return std::make_unique<PriorityOrder<T>>();
-    default:
-      throw Bug("Order not supported");
+    case 0: return std::make_unique<QueueOrder<T>>();
+    case 1: return std::make_unique<StackOrder<T>>();
+    case 2: return std::make_unique<PriorityOrder<T>>();
+    default: throw Bug("Order not supported");
   }
 }

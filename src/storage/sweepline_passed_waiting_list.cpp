@@ -194,8 +194,8 @@ bool CHSweepLinePassedWaitingList::put(Successor* item) {
     state->recycle();
     return false;
   }
-  key_t* entry = storeMember(key, state->zone.first()->dbm, behind ? group.persistent
-                                                                   : group.transient);
+  key_t* entry =
+      storeMember(key, state->zone.first()->dbm, behind ? group.persistent : group.transient);
   group.order->push(state, entry);
   guard.release();
   sink.put(item);
@@ -261,10 +261,8 @@ int32_t CSSSweepLinePassedWaitingList::get(int32_t id) {
       }
       return static_cast<int32_t>(total);
     }
-    case 2:
-      return static_cast<int32_t>(size());
-    default:
-      throw Bug("Unknown statistics ID");
+    case 2: return static_cast<int32_t>(size());
+    default: throw Bug("Unknown statistics ID");
   }
 }
 

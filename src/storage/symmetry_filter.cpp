@@ -132,8 +132,8 @@ int32_t SymmetryFilter::compareByVariables(SymbolicState& state,
   while (d < data.size() || i < pairs) {
     const bool dataFirst =
         i == pairs || (d < data.size() && data[d]->getId() < a.variables[i]->getId());
-    const bool pairFirst = d == data.size() || (i < pairs && a.variables[i]->getId() <
-                                                                 data[d]->getId());
+    const bool pairFirst =
+        d == data.size() || (i < pairs && a.variables[i]->getId() < data[d]->getId());
     if (dataFirst) {
       const int32_t v = data[d++]->getValue(state);
       if (v == a.id) return 1;

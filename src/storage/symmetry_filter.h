@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "base/object.h"
+#include "compiler/scalarset_info.h"
 #include "model/system.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
-#include "compiler/scalarset_info.h"
 #include "zones/dbm_handle.h"
 
 class SymbolicState;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/scalarset_info.h"
 #include "language/expression.h"
 #include "language/kinds.h"
 #include "model/network_test_support.h"
@@ -13,7 +14,6 @@
 #include "model/system.h"
 #include "pipeline/property_keys.h"
 #include "storage/list_test_support.h"
-#include "compiler/scalarset_info.h"
 
 namespace {
 
@@ -63,8 +63,7 @@ class SymmetryTest : public ::testing::Test {
   }
 
   // Locations l_a and l_b, v = (va, vb), d, and a zone with x0 - x1 in [lo, hi].
-  SymbolicState* state(int la, int lb, int32_t va, int32_t vb, int32_t dv, int32_t lo,
-                       int32_t hi) {
+  SymbolicState* state(int la, int lb, int32_t va, int32_t vb, int32_t dv, int32_t lo, int32_t hi) {
     SymbolicState* s = system->allocateState();
     s->setLocation(0, system->getProcess(0)->getLocations()[la]);
     s->setLocation(1, system->getProcess(1)->getLocations()[lb]);

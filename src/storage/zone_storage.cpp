@@ -10,34 +10,25 @@ namespace storage {
 ZoneStorage* ZoneStorage::create(base::DataAllocator* allocator, uint32_t growthShift,
                                  int32_t type) {
   switch (type) {
-    case 0:
-      return new DBMStorage(allocator, growthShift, false);
-    case 2:
-      return new MinDBMStorage(allocator, growthShift, false);
-    case 3:
-      return new MinDBMStorage(allocator, growthShift, true);
-    default:
-      return new DBMStorage(allocator, growthShift, true);
+    case 0: return new DBMStorage(allocator, growthShift, false);
+    case 2: return new MinDBMStorage(allocator, growthShift, false);
+    case 3: return new MinDBMStorage(allocator, growthShift, true);
+    default: return new DBMStorage(allocator, growthShift, true);
   }
 }
 
 const char* ZoneStorage::typeName(int32_t type) {
   switch (type) {
-    case 0:
-      return "DBM copy without diagonal";
-    case 2:
-      return "DBM minimal graph reduction";
-    case 3:
-      return "DBM minimal graph reduction on int16";
-    default:
-      return "DBM copy on int16 without diagonal";
+    case 0: return "DBM copy without diagonal";
+    case 2: return "DBM minimal graph reduction";
+    case 3: return "DBM minimal graph reduction on int16";
+    default: return "DBM copy on int16 without diagonal";
   }
 }
 
 void ZoneStorage::setProperty(const char*, const void*) {}
 
-AbstractZoneStorage::AbstractZoneStorage(base::DataAllocator* sharedAllocator,
-                                         uint32_t growthShift)
+AbstractZoneStorage::AbstractZoneStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift)
     : allocator(sharedAllocator), shift(growthShift), buckets(new Entry*[kInitialMask + 1]()) {}
 
 AbstractZoneStorage::~AbstractZoneStorage() { delete[] buckets; }

@@ -120,9 +120,7 @@ TEST_P(ZoneStorageTest, ReadsAndTestsAgreeWhetherCachedOrNot) {
           ASSERT_TRUE(back == stored[i]);
           break;
         }
-        case 1:
-          ASSERT_EQ(zones->hasZero(handles[i]), stored[i].hasZero());
-          break;
+        case 1: ASSERT_EQ(zones->hasZero(handles[i]), stored[i].hasZero()); break;
         case 2:
           ASSERT_EQ(zones->relation(stored[i], handles[j]),
                     dbm_relation(stored[i].getMatrix(), stored[j].getMatrix(), n));

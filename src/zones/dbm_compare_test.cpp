@@ -6,12 +6,12 @@
 #include "zones/zone_test_support.h"
 
 using dbm::raw_bound_t;
+using zone_test::initial;
+using zone_test::le;
+using zone_test::lt;
 using zone_test::Matrix;
 using zone_test::Point;
 using zone_test::RandomZones;
-using zone_test::le;
-using zone_test::lt;
-using zone_test::initial;
 
 namespace {
 

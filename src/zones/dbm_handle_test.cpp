@@ -11,10 +11,10 @@
 
 using dbm::dbm_t;
 using dbm::raw_bound_t;
-using zone_test::Matrix;
-using zone_test::RandomZones;
 using zone_test::le;
 using zone_test::lt;
+using zone_test::Matrix;
+using zone_test::RandomZones;
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 using dbm::ClockConstraint;
 using dbm::raw_bound_t;
+using zone_test::initial;
+using zone_test::le;
+using zone_test::lt;
 using zone_test::Matrix;
 using zone_test::Point;
 using zone_test::RandomZones;
-using zone_test::le;
-using zone_test::lt;
-using zone_test::initial;
 
 namespace {
 

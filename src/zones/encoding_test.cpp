@@ -14,10 +14,10 @@
 #include "zones/zone_test_support.h"
 
 using dbm::raw_bound_t;
+using zone_test::initial;
+using zone_test::le;
 using zone_test::Matrix;
 using zone_test::RandomZones;
-using zone_test::le;
-using zone_test::initial;
 
 namespace {
 

@@ -103,7 +103,7 @@ void fed_t::removeNodeAfter(MemberNode** link, FedHeader* header) {
 
 fed_t::fed_t(const dbm_t& zone)
     : record(zone.isEmpty() ? newEmptyHeader(zone.getDimension())
-                        : newHeaderFromDbm(zone, 0, nullptr)) {}
+                            : newHeaderFromDbm(zone, 0, nullptr)) {}
 
 fed_t::fed_t(const raw_bound_t* matrix, uint32_t n)
     : record(newHeaderFromRaw(matrix, n, 0, nullptr)) {}

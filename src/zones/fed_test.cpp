@@ -391,7 +391,8 @@ TEST(FedUnion, MovingBetweenHandlesOfOneHeaderKeepsTheSet) {
 }
 
 TEST(FedMemberEditor, DropsInPlaceKeepsTheCountAndLeavesSharedCopiesAlone) {
-  const fed_t original = fedOf(2, {interval(0, 1), interval(3, 4), interval(6, 7), interval(9, 10)});
+  const fed_t original =
+      fedOf(2, {interval(0, 1), interval(3, 4), interval(6, 7), interval(9, 10)});
   fed_t edited = original;
   {
     // The private copy lists the members in reverse order: every other one goes, from the first.

@@ -154,7 +154,8 @@ void dbm_printBoundValueArrayToFile(std::FILE* file, const int32_t* values, uint
 }
 void dbm_printConstraintListToFile(std::FILE* file, const dbm::ClockConstraint* constraints,
                                    uint32_t count) {
-  io::writeToFile(file, [&](std::ostream& out) { dbm_printConstraintList(out, constraints, count); });
+  io::writeToFile(file,
+                  [&](std::ostream& out) { dbm_printConstraintList(out, constraints, count); });
 }
 void dbm_printMatrixChainToFile(std::FILE* file, DbmMatrixRecord* first, uint32_t n) {
   io::writeToFile(file, [&](std::ostream& out) { dbm_printMatrixChain(out, first, n); });

@@ -1,7 +1,8 @@
 #pragma once
 // Debugging printers of raw bounds, matrices, matrix differences and constraint lists, to an
-// output stream or to a FILE stream (through io::FileStreamBuffer). The forms are fixed: a raw bound prints as its operator and value ("<=3", "<INF"),
-// a matrix row by row after the line prefix, entries followed by a tab, each row ending "\\\n".
+// output stream or to a FILE stream (through io::FileStreamBuffer). The forms are fixed: a raw
+// bound prints as its operator and value ("<=3", "<INF"), a matrix row by row after the line
+// prefix, entries followed by a tab, each row ending "\\\n".
 //
 //   dbm_printRawBound(std::cout, RAW_INFINITY);        // <INF
 //   dbm_printConstraint(std::cout, 1, 2, 11);          // x1-x2<=5

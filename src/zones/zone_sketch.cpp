@@ -32,8 +32,8 @@ dbm::SketchLayout dbm_sketchLayout(uint32_t n) {
   layout.dimension = n;
   if (n < 2) return layout;
   const uint64_t entries = uint64_t{n} * (n - 1);
-  layout.count = static_cast<uint32_t>(
-      entries < dbm::ZoneSketch::kLanes ? entries : dbm::ZoneSketch::kLanes);
+  layout.count =
+      static_cast<uint32_t>(entries < dbm::ZoneSketch::kLanes ? entries : dbm::ZoneSketch::kLanes);
   for (uint64_t t = 0; t < layout.count; ++t) {
     // Off-diagonal entry k sits in row k / (n - 1), at column k % (n - 1) skipping the diagonal.
     const uint64_t k = t * entries / layout.count;

@@ -16,7 +16,8 @@ using zone_test::RandomZones;
 TEST(ZoneSketch, CodeNeverDecreases) {
   std::vector<dbm::raw_bound_t> bounds;
   for (int32_t b = -70000; b <= 70000; ++b) bounds.push_back(b);
-  for (int64_t b = 70001; b <= RAW_FINITE_MAX; b = b * 3 / 2) bounds.push_back(static_cast<int32_t>(b));
+  for (int64_t b = 70001; b <= RAW_FINITE_MAX; b = b * 3 / 2)
+    bounds.push_back(static_cast<int32_t>(b));
   bounds.push_back(RAW_FINITE_MAX);
   bounds.push_back(RAW_INFINITY);
   std::vector<dbm::raw_bound_t> negatives;

@@ -65,7 +65,9 @@ void AbstractBuilder::typeStruct(TypePrefix, uint32_t) { refuse("typeStruct is n
 void AbstractBuilder::structField(const char*) { refuse("structField is not supported"); }
 void AbstractBuilder::declTypeDef(const char*) { refuse("declTypeDef is not supported"); }
 void AbstractBuilder::declVar(const char*, bool) { refuse("declVar is not supported"); }
-void AbstractBuilder::declInitialieserList(uint32_t) { refuse("declInitialieserList is not supported"); }
+void AbstractBuilder::declInitialieserList(uint32_t) {
+  refuse("declInitialieserList is not supported");
+}
 void AbstractBuilder::declFieldInit(const char*) { refuse("declFieldInit is not supported"); }
 void AbstractBuilder::declProgress(bool) { refuse("declProgress is not supported"); }
 void AbstractBuilder::ganttDeclStart(const char*) { refuse("ganttDeclStart is not supported"); }
@@ -88,7 +90,9 @@ void AbstractBuilder::procStateInit(const char*) { refuse("procStateInit is not 
 void AbstractBuilder::procEdgeBegin(const char*, const char*, bool, const char*) {
   refuse("procEdgeBegin is not supported");
 }
-void AbstractBuilder::procEdgeEnd(const char*, const char*) { refuse("procEdgeEnd is not supported"); }
+void AbstractBuilder::procEdgeEnd(const char*, const char*) {
+  refuse("procEdgeEnd is not supported");
+}
 void AbstractBuilder::procSelect(const char*) { refuse("procSelect is not supported"); }
 void AbstractBuilder::procGuard() { refuse("procGuard is not supported"); }
 void AbstractBuilder::procSync(int32_t) { refuse("procSync is not supported"); }
@@ -97,8 +101,12 @@ void AbstractBuilder::procProb() { refuse("procProb is not supported"); }
 void AbstractBuilder::procBranchpoint(const char*) { refuse("procBranchpoint is not supported"); }
 void AbstractBuilder::procInstanceLine() { refuse("procInstanceLine is not supported"); }
 void AbstractBuilder::instanceName(const char*, bool) { refuse("instanceName is not supported"); }
-void AbstractBuilder::instanceNameBegin(const char*) { refuse("instanceNameBegin is not supported"); }
-void AbstractBuilder::instancNameEnd(const char*, uint64_t) { refuse("instancNameEnd is not supported"); }
+void AbstractBuilder::instanceNameBegin(const char*) {
+  refuse("instanceNameBegin is not supported");
+}
+void AbstractBuilder::instancNameEnd(const char*, uint64_t) {
+  refuse("instancNameEnd is not supported");
+}
 void AbstractBuilder::procMessage(const char*, const char*, int32_t, bool) {
   refuse("procMessage is not supported");
 }
@@ -107,7 +115,9 @@ void AbstractBuilder::procCondition(std::vector<std::string>&, int32_t, bool, bo
   refuse("procCondition is not supported");
 }
 void AbstractBuilder::procCondition() { refuse("procCondition is not supported"); }
-void AbstractBuilder::procLscUpdate(const char*, int32_t, bool) { refuse("procLscUpdate is not supported"); }
+void AbstractBuilder::procLscUpdate(const char*, int32_t, bool) {
+  refuse("procLscUpdate is not supported");
+}
 void AbstractBuilder::procLscUpdate() { refuse("procLscUpdate is not supported"); }
 void AbstractBuilder::hasPrechart(bool) { refuse("hasPrechart is not supported"); }
 void AbstractBuilder::blockBegin() { refuse("blockBegin is not supported"); }
@@ -174,11 +184,17 @@ void AbstractBuilder::exprProbaCompare(int32_t, int32_t, int32_t, int32_t) {
 void AbstractBuilder::exprProbaExpected(int32_t, const char*) {
   refuse("exprProbaExpected is not supported");
 }
-void AbstractBuilder::exprBuiltinFunction1(kind_t) { refuse("exprBuiltinFunction1 is not supported"); }
-void AbstractBuilder::exprBuiltinFunction2(kind_t) { refuse("exprBuiltinFunction2 is not supported"); }
+void AbstractBuilder::exprBuiltinFunction1(kind_t) {
+  refuse("exprBuiltinFunction1 is not supported");
+}
+void AbstractBuilder::exprBuiltinFunction2(kind_t) {
+  refuse("exprBuiltinFunction2 is not supported");
+}
 void AbstractBuilder::exprMitlFormula() { refuse("exprMitlFormula is not supported"); }
 void AbstractBuilder::exprMitlUntil(int32_t, int32_t) { refuse("exprMitlUntil is not supported"); }
-void AbstractBuilder::exprMitlRelease(int32_t, int32_t) { refuse("exprMitlRelease is not supported"); }
+void AbstractBuilder::exprMitlRelease(int32_t, int32_t) {
+  refuse("exprMitlRelease is not supported");
+}
 void AbstractBuilder::exprMitlDisj() { refuse("exprMitlDisj is not supported"); }
 void AbstractBuilder::exprMitlConj() { refuse("exprMitlConj is not supported"); }
 void AbstractBuilder::exprMitlNext() { refuse("exprMitlNext is not supported"); }
@@ -204,15 +220,21 @@ void AbstractBuilder::declDynamicTemplate(const std::string&) { refuse("declDyna
 void AbstractBuilder::exprSpawn(int32_t) { refuse("exprSpawn"); }
 void AbstractBuilder::exprExit() { refuse("exprExit"); }
 void AbstractBuilder::exprNumOf() { refuse("exprNumOf"); }
-void AbstractBuilder::exprForAllDynamicBegin(const char*, const char*) { refuse("exprForAllDynamicBegin"); }
+void AbstractBuilder::exprForAllDynamicBegin(const char*, const char*) {
+  refuse("exprForAllDynamicBegin");
+}
 void AbstractBuilder::exprForAllDynamicEnd() { refuse("exprForAllDynamicEnd"); }
 void AbstractBuilder::exprExistsAllDynamicBegin(const char*, const char*) {
   refuse("exprExistsAllDynamicBegin");
 }
 void AbstractBuilder::exprExistsAllDynamicEnd() { refuse("exprExistsAllDynamicEnd"); }
-void AbstractBuilder::exprSumDynamicBegin(const char*, const char*) { refuse("exprSumDynamicBegin"); }
+void AbstractBuilder::exprSumDynamicBegin(const char*, const char*) {
+  refuse("exprSumDynamicBegin");
+}
 void AbstractBuilder::exprSumDynamicEnd() { refuse("exprSumDynamicEnd"); }
-void AbstractBuilder::exprForeachDynamicBegin(const char*, const char*) { refuse("exprForeachDynamicBegin"); }
+void AbstractBuilder::exprForeachDynamicBegin(const char*, const char*) {
+  refuse("exprForeachDynamicBegin");
+}
 void AbstractBuilder::exprForeachDynamicEnd() { refuse("exprForeachDynamicEnd"); }
 void AbstractBuilder::exprMITLDynamicForAllBegin(const char*, const char*) {
   refuse("exprMITLDynamicForAllBegin");

@@ -2,10 +2,10 @@
 // The builder every concrete builder derives from: a default for every operation of ParserBuilder,
 // the current position range, and the formatted reports the front ends use.
 //
-// Invariant: the position range is the one of the last setPosition, (0, INT_MAX) before any; whatever
-// the builder builds or reports is stamped with it. Every operation without a useful default refuses
-// with QELT::NotSupportedException whose text names it ("typeInt is not supported", or the bare name
-// for the model-structure and dynamic-template operations, e.g. "exprSync").
+// Invariant: the position range is the one of the last setPosition, (0, INT_MAX) before any;
+// whatever the builder builds or reports is stamped with it. Every operation without a useful
+// default refuses with QELT::NotSupportedException whose text names it ("typeInt is not supported",
+// or the bare name for the model-structure and dynamic-template operations, e.g. "exprSync").
 //
 //   class Counter : public QELT::AbstractBuilder { ... override addPosition, handleError, ... };
 //   counter.setPosition(5, 9);
@@ -27,9 +27,9 @@ class AbstractBuilder : public ParserBuilder {
  public:
   AbstractBuilder() = default;
 
-  // Formats like printf into 256 characters (longer results keep their first 255) and reports the text
-  // through handleError, respectively handleWarning. A caller reporting a text it did not compose
-  // passes it as data: handleErrorFormatted("%s", text).
+  // Formats like printf into 256 characters (longer results keep their first 255) and reports the
+  // text through handleError, respectively handleWarning. A caller reporting a text it did not
+  // compose passes it as data: handleErrorFormatted("%s", text).
   void handleErrorFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void handleWarningFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -87,9 +87,11 @@ class AbstractBuilder : public ParserBuilder {
   void instanceName(const char* name, bool hasArguments) override;
   void instanceNameBegin(const char* name) override;
   void instancNameEnd(const char* name, uint64_t arguments) override;
-  void procMessage(const char* source, const char* target, int32_t location, bool inPrechart) override;
+  void procMessage(const char* source, const char* target, int32_t location,
+                   bool inPrechart) override;
   void procMessage(int32_t direction) override;
-  void procCondition(std::vector<std::string>& anchors, int32_t location, bool inPrechart, bool hot) override;
+  void procCondition(std::vector<std::string>& anchors, int32_t location, bool inPrechart,
+                     bool hot) override;
   void procCondition() override;
   void procLscUpdate(const char* anchor, int32_t location, bool inPrechart) override;
   void procLscUpdate() override;

@@ -53,16 +53,13 @@ expression_t ExpressionBuilder::makeConstant(int32_t value) {
 
 type_t ExpressionBuilder::applyPrefix(int32_t prefix, const type_t& type) {
   switch (prefix) {
-    case PREFIX_CONST:
-      return type_t::createPrefix(type, CONSTANT, position);
-    case PREFIX_URGENT:
-      return type_t::createPrefix(type, URGENT, position);
-    case PREFIX_BROADCAST:
-      return type_t::createPrefix(type, BROADCAST, position);
+    case PREFIX_CONST: return type_t::createPrefix(type, CONSTANT, position);
+    case PREFIX_URGENT: return type_t::createPrefix(type, URGENT, position);
+    case PREFIX_BROADCAST: return type_t::createPrefix(type, BROADCAST, position);
     case PREFIX_URGENT_BROADCAST:
-      return type_t::createPrefix(type_t::createPrefix(type, URGENT, position), BROADCAST, position);
-    case PREFIX_META:
-      return type_t::createPrefix(type, META, position);
+      return type_t::createPrefix(type_t::createPrefix(type, URGENT, position), BROADCAST,
+                                  position);
+    case PREFIX_META: return type_t::createPrefix(type, META, position);
     default:
       // Codes combining const with urgent or broadcast are not a prefix the language has.
       return type;

@@ -1,12 +1,12 @@
 #pragma once
 // The first concrete builder: turns the expression and type operations of the front ends into
-// expression_t and type_t trees over one parsed system, keeps the stack of scopes in which names are
-// looked up, and records errors, warnings and source positions in that system.
+// expression_t and type_t trees over one parsed system, keeps the stack of scopes in which names
+// are looked up, and records errors, warnings and source positions in that system.
 //
 // Invariants: the bottom of the scope stack is the system's global frame for the whole life of the
-// builder; every expression operation replaces its operands on top of the expression stack by exactly
-// one node (the deepest operand is the first in source order) and every type operation except typePop
-// pushes exactly one type node; every node built carries the current position range.
+// builder; every expression operation replaces its operands on top of the expression stack by
+// exactly one node (the deepest operand is the first in source order) and every type operation
+// except typePop pushes exactly one type node; every node built carries the current position range.
 //
 //   QELT::ExpressionBuilder b(&system);
 //   b.setPosition(1, 6);
@@ -53,7 +53,8 @@ class ExpressionBuilder : public AbstractBuilder {
   ~ExpressionBuilder() override = default;
 
   // Reporting and names.
-  void addPosition(uint32_t lineStart, uint32_t offset, uint32_t line, const std::string& path) override;
+  void addPosition(uint32_t lineStart, uint32_t offset, uint32_t line,
+                   const std::string& path) override;
   void handleError(const std::string& message) override;
   void handleWarning(const std::string& message) override;
   bool isType(const char* name) override;
@@ -142,15 +143,15 @@ class ExpressionBuilder : public AbstractBuilder {
 
   // False here; the query builder answers true.
   virtual bool isPropertyBuilder();
-  // The leads-to property of a scenario query between the locations "lmin" and "lmax" of the observer
-  // process named by the system's `name`; the stacks are not touched. Throws QELT::TypeException when
-  // that process or those locations do not exist.
+  // The leads-to property of a scenario query between the locations "lmin" and "lmax" of the
+  // observer process named by the system's `name`; the stacks are not touched. Throws
+  // QELT::TypeException when that process or those locations do not exist.
   virtual expression_t makeScenarioProperty();
 
   // Looks the name up from the innermost scope; on success stores the symbol and answers true.
   bool resolve(const std::string& name, symbol_t& symbol);
-  // Appends the frame itself (not a child of it) as the innermost scope; it is searched with its own
-  // parent chain only.
+  // Appends the frame itself (not a child of it) as the innermost scope; it is searched with its
+  // own parent chain only.
   void pushFrame(frame_t frame);
   // Removes the innermost scope; the global frame at the bottom is never removed.
   void popFrame();
@@ -159,7 +160,8 @@ class ExpressionBuilder : public AbstractBuilder {
   // The expressions built so far; the last one is the top.
   std::vector<expression_t>& getExpressions() { return exprStack; }
   void popExpressions(size_t n) { QELT::popExpressions(exprStack, n); }
-  // The type wrapped in the prefix nodes of a TypePrefix code; unrecognised codes leave it unchanged.
+  // The type wrapped in the prefix nodes of a TypePrefix code; unrecognised codes leave it
+  // unchanged.
   type_t applyPrefix(int32_t prefix, const type_t& type);
 
  protected:
@@ -177,7 +179,7 @@ class ExpressionBuilder : public AbstractBuilder {
 
   std::vector<expression_t> exprStack;
   std::vector<type_t> typeStack;
-  std::deque<frame_t> frames;  // the front is the global frame, the back the innermost scope
+  std::deque<frame_t> frames;   // the front is the global frame, the back the innermost scope
   TimedAutomataSystem* system;  // not owned
   template_t* currentTemplate = nullptr;  // not owned; set by the derived builders
   int32_t scalarCount = 0;

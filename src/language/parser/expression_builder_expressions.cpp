@@ -77,7 +77,8 @@ void ExpressionBuilder::exprTernary(kind_t kind, bool twoOperands) {
 }
 
 void ExpressionBuilder::exprInlineIf() {
-  replaceTop(3, expression_t::createTernary(INLINE_IF, at(3), at(2), at(1), position, at(2).getType()));
+  replaceTop(
+      3, expression_t::createTernary(INLINE_IF, at(3), at(2), at(1), position, at(2).getType()));
 }
 
 void ExpressionBuilder::exprComma() {
@@ -221,7 +222,8 @@ expression_t ExpressionBuilder::dotOnDynamicVariable(const expression_t& e, cons
     throw TypeException(boost::format("$Unknown_identifier: %1%") % name);
   }
   expression_t id = expression_t::createIdentifier(member, position);
-  const type_t type = member.getType().is(LOCATION) ? type_t::createPrimitive(BOOL, position) : id.getType();
+  const type_t type =
+      member.getType().is(LOCATION) ? type_t::createPrimitive(BOOL, position) : id.getType();
   return expression_t::createBinary(DYNAMIC_EVAL, id, e, position, type);
 }
 

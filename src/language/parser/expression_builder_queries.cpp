@@ -38,8 +38,9 @@ void ExpressionBuilder::exprProbaQualitative(int32_t boundKind, int32_t pathKind
   std::vector<expression_t> children = {
       boundChild(boundKind, 3), at(2), formula,
       expression_t::createDouble(atMost ? 1 - probability : probability, position)};
-  replaceTop(2 + clockEntries(boundKind),
-             expression_t::createNary(box ? PROBA_QUAL_BOX : PROBA_QUAL_DIAMOND, children, position));
+  replaceTop(
+      2 + clockEntries(boundKind),
+      expression_t::createNary(box ? PROBA_QUAL_BOX : PROBA_QUAL_DIAMOND, children, position));
 }
 
 void ExpressionBuilder::exprProbaQuantitative(int32_t boundKind, int32_t pathKind, bool isUntil) {
@@ -63,21 +64,25 @@ void ExpressionBuilder::exprProbaCompare(int32_t boundKind1, int32_t pathKind1, 
   std::vector<expression_t> children = {
       boundChild(boundKind1, 5 + f), at(4 + f), constant(pathKind1), at(3 + f),
       boundChild(boundKind2, 3),     at(2),     constant(pathKind2), at(1)};
-  replaceTop(4 + f + clockEntries(boundKind1), expression_t::createNary(PROBA_COMPARE, children, position));
+  replaceTop(4 + f + clockEntries(boundKind1),
+             expression_t::createNary(PROBA_COMPARE, children, position));
 }
 
 void ExpressionBuilder::exprProbaExpected(int32_t boundKind, const char* aggregate) {
   const bool isMin = std::strcmp(aggregate, "min") == 0;
   if (!isMin && std::strcmp(aggregate, "max") != 0) throw TypeException("min or max expected");
-  std::vector<expression_t> children = {boundChild(boundKind, 4), at(3), at(2), at(1), constant(isMin ? 0 : 1)};
-  replaceTop(3 + clockEntries(boundKind), expression_t::createNary(PROBA_EXPECTED, children, position));
+  std::vector<expression_t> children = {boundChild(boundKind, 4), at(3), at(2), at(1),
+                                        constant(isMin ? 0 : 1)};
+  replaceTop(3 + clockEntries(boundKind),
+             expression_t::createNary(PROBA_EXPECTED, children, position));
 }
 
-void ExpressionBuilder::exprSimulate(int32_t runs, int32_t boundKind, int32_t expressions, bool hasFilter,
-                                     int32_t filterNumber) {
+void ExpressionBuilder::exprSimulate(int32_t runs, int32_t boundKind, int32_t expressions,
+                                     bool hasFilter, int32_t filterNumber) {
   const size_t n = size_t(expressions);
   const size_t g = hasFilter ? 1 : 0;
-  std::vector<expression_t> children = {constant(runs), boundChild(boundKind, n + g + 2), at(n + g + 1)};
+  std::vector<expression_t> children = {constant(runs), boundChild(boundKind, n + g + 2),
+                                        at(n + g + 1)};
   for (size_t i = n + g; i > g; --i) children.push_back(at(i));
   if (hasFilter) {
     children.push_back(at(1));
@@ -160,13 +165,15 @@ expression_t ExpressionBuilder::makeScenarioProperty() {
 
 void ExpressionBuilder::exprSpawn(int32_t n) {
   std::vector<expression_t> children(exprStack.end() - (n + 1), exprStack.end());
-  replaceTop(size_t(n) + 1, expression_t::createNary(SPAWN, children, position, children[0].getType()));
+  replaceTop(size_t(n) + 1,
+             expression_t::createNary(SPAWN, children, position, children[0].getType()));
 }
 
 void ExpressionBuilder::exprExit() { exprStack.push_back(expression_t::createExit(position)); }
 
 void ExpressionBuilder::exprNumOf() {
-  replaceTop(1, expression_t::createUnary(NUMOF, at(1), position, type_t::createPrimitive(INT, position)));
+  replaceTop(
+      1, expression_t::createUnary(NUMOF, at(1), position, type_t::createPrimitive(INT, position)));
 }
 
 void ExpressionBuilder::exprDynamicProcessExpr() {
@@ -192,8 +199,8 @@ void ExpressionBuilder::dynamicQuantifierEnd(kind_t kind, kind_t typeKind) {
   const bool opened = !dynamicScopes.empty() && dynamicScopes.back() == innermost();
   const expression_t variable =
       expression_t::createIdentifier(opened ? innermost()[0] : symbol_t(), position);
-  const expression_t node = expression_t::createTernary(kind, variable, at(2), at(1), position,
-                                                        type_t::createPrimitive(typeKind, position));
+  const expression_t node = expression_t::createTernary(
+      kind, variable, at(2), at(1), position, type_t::createPrimitive(typeKind, position));
   replaceTop(2, node);
   if (opened) {
     dynamicScopes.pop_back();
@@ -224,7 +231,11 @@ void ExpressionBuilder::exprForAllDynamicEnd() { dynamicQuantifierEnd(FORALL_DYN
 void ExpressionBuilder::exprExistsAllDynamicEnd() { dynamicQuantifierEnd(EXISTS_DYNAMIC, BOOL); }
 void ExpressionBuilder::exprSumDynamicEnd() { dynamicQuantifierEnd(SUM_DYNAMIC, DOUBLE); }
 void ExpressionBuilder::exprForeachDynamicEnd() { dynamicQuantifierEnd(FOREACH_DYNAMIC, INT); }
-void ExpressionBuilder::exprMITLDynamicForAllEnd() { dynamicQuantifierEnd(MITL_FORALL_DYNAMIC, BOOL); }
-void ExpressionBuilder::exprMITLDynamicExistsEnd() { dynamicQuantifierEnd(MITL_EXISTS_DYNAMIC, BOOL); }
+void ExpressionBuilder::exprMITLDynamicForAllEnd() {
+  dynamicQuantifierEnd(MITL_FORALL_DYNAMIC, BOOL);
+}
+void ExpressionBuilder::exprMITLDynamicExistsEnd() {
+  dynamicQuantifierEnd(MITL_EXISTS_DYNAMIC, BOOL);
+}
 
 }  // namespace QELT

@@ -23,7 +23,8 @@ class QueryCollector : public QELT::StatementBuilder {
     popExpressions(1);
   }
   void scenario(const char*) override {}
-  QELT::variable_t* addVariable(const QELT::type_t&, const std::string&, const expression_t&) override {
+  QELT::variable_t* addVariable(const QELT::type_t&, const std::string&,
+                                const expression_t&) override {
     throw QELT::NotSupportedException("addVariable");
   }
   bool addFunction(const QELT::type_t&, const std::string&) override {
@@ -61,7 +62,8 @@ class Queries : public ::testing::Test {
   Model model;
 };
 
-void expectKinds(const expression_t& e, QELT::kind_t kind, const std::vector<std::string>& children) {
+void expectKinds(const expression_t& e, QELT::kind_t kind,
+                 const std::vector<std::string>& children) {
   ASSERT_EQ(e.getKind(), kind);
   ASSERT_EQ(e.getSize(), children.size());
   for (size_t i = 0; i < children.size(); ++i) {
@@ -76,7 +78,8 @@ TEST_F(Queries, ProbabilityForms) {
   const expression_t atMost = query("Pr[<=10]([] ok) <= 0.25");
   expectKinds(atMost, QELT::PROBA_QUAL_DIAMOND, {"1", "10", "!ok", "0.750000"});
   EXPECT_EQ(atMost[3].getDoubleValue(), 1 - 0.25);
-  expectKinds(query("Pr[#<=10](<> ok) <= 0.5"), QELT::PROBA_QUAL_BOX, {"0", "10", "!ok", "0.500000"});
+  expectKinds(query("Pr[#<=10](<> ok) <= 0.5"), QELT::PROBA_QUAL_BOX,
+              {"0", "10", "!ok", "0.500000"});
 
   const expression_t eventually = query("Pr[c<=5](<> x > 1)");
   expectKinds(eventually, QELT::PROBA_QUANT_DIAMOND, {"c", "true", "5", "x > 1"});
@@ -92,7 +95,8 @@ TEST_F(Queries, ProbabilityForms) {
 
 TEST_F(Queries, SimulationsAndMitl) {
   expectKinds(query("simulate 5 [<=10] {x, y}"), QELT::SIMULATE, {"5", "1", "10", "x", "y"});
-  expectKinds(query("simulate 5 [<=10] {x} : 2 : ok"), QELT::SIMULATE_REACH, {"5", "1", "10", "x", "ok", "2"});
+  expectKinds(query("simulate 5 [<=10] {x} : 2 : ok"), QELT::SIMULATE_REACH,
+              {"5", "1", "10", "x", "ok", "2"});
   const expression_t diamond = query("Pr (<>[0;5] ok)");
   ASSERT_EQ(diamond.getKind(), QELT::MITL_FORMULA);
   ASSERT_EQ(diamond[0].getKind(), QELT::MITL_UNTIL);

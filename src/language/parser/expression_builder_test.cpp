@@ -265,7 +265,8 @@ system P;
   b.exprId("P");
   b.exprDot("s");
   std::vector<std::string> labels;
-  for (QELT::type_t type = b.getExpressions().back().getType(); type.getKind() == QELT::LABEL; type = type[0]) {
+  for (QELT::type_t type = b.getExpressions().back().getType(); type.getKind() == QELT::LABEL;
+       type = type[0]) {
     labels.push_back(type.getLabel(0));
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"S", "P::", "#scalarset0"}));
@@ -276,7 +277,8 @@ system P;
 
 TEST(ExpressionBuilder, ProcessSetSelection) {
   Model model;
-  ASSERT_EQ(parseModel(model, "process P(int[0,1] i, int[0,2] j) { state l; init l; } system P;"), 0);
+  ASSERT_EQ(parseModel(model, "process P(int[0,1] i, int[0,2] j) { state l; init l; } system P;"),
+            0);
   QELT::ExpressionBuilder b(model.system.get());
   b.exprId("P");
   b.exprCallBegin();

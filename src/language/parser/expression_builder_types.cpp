@@ -26,10 +26,8 @@ bool namesVariable(const symbol_t& symbol) {
     case LOCATION:
     case BRANCHPOINT:
     case TYPEDEF:
-    case INSTANCE_LINE:
-      return false;
-    default:
-      return true;
+    case INSTANCE_LINE: return false;
+    default: return true;
   }
 }
 
@@ -60,7 +58,8 @@ void ExpressionBuilder::typeInt(TypePrefix prefix) {
   type_t t = type_t::createPrimitive(INT, position);
   // A plain const int is unbounded; every other int gets the default range.
   if (prefix != PREFIX_CONST) {
-    t = type_t::createRange(t, makeConstant(-kDefaultIntBound), makeConstant(kDefaultIntBound), position);
+    t = type_t::createRange(t, makeConstant(-kDefaultIntBound), makeConstant(kDefaultIntBound),
+                            position);
   }
   typeStack.push_back(applyPrefix(prefix, t));
 }
@@ -74,14 +73,19 @@ void ExpressionBuilder::typeChannel(TypePrefix prefix) {
 }
 
 void ExpressionBuilder::typeBoundedInt(TypePrefix prefix) {
-  const type_t t = type_t::createRange(type_t::createPrimitive(INT, position), at(2), at(1), position);
+  const type_t t =
+      type_t::createRange(type_t::createPrimitive(INT, position), at(2), at(1), position);
   QELT::popExpressions(exprStack, 2);
   typeStack.push_back(applyPrefix(prefix, t));
 }
 
-void ExpressionBuilder::typeClock() { typeStack.push_back(type_t::createPrimitive(CLOCK, position)); }
+void ExpressionBuilder::typeClock() {
+  typeStack.push_back(type_t::createPrimitive(CLOCK, position));
+}
 
-void ExpressionBuilder::typeVoid() { typeStack.push_back(type_t::createPrimitive(VOID_TYPE, position)); }
+void ExpressionBuilder::typeVoid() {
+  typeStack.push_back(type_t::createPrimitive(VOID_TYPE, position));
+}
 
 void ExpressionBuilder::typeName(TypePrefix prefix, const char* name) {
   symbol_t symbol;
@@ -105,7 +109,8 @@ void ExpressionBuilder::typeScalar(TypePrefix prefix) {
   const expression_t upper = at(1);
   QELT::popExpressions(exprStack, 1);
 
-  type_t t = type_t::createRange(type_t::createPrimitive(SCALAR, position), makeConstant(0), upper, position);
+  type_t t = type_t::createRange(type_t::createPrimitive(SCALAR, position), makeConstant(0), upper,
+                                 position);
   t = applyPrefix(prefix, t);
   t = type_t::createLabel(t, "#scalarset" + std::to_string(scalarCount++), position);
   if (currentTemplate != nullptr) {

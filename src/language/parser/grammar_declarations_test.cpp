@@ -26,14 +26,17 @@ TEST(GrammarDeclarations, VariablesArraysAndInitialisers) {
        "exprNar(1) declFieldInit() exprNar(2) declFieldInit() declInitialieserList(2) declVar(y,1) "
        "typePop()"},
       {"int a[3][4];",
-       "typeInt(0) typeDuplicate() exprNar(3) exprNar(4) typeArrayOfSize(0) typeArrayOfSize(0) declVar(a,0) "
+       "typeInt(0) typeDuplicate() exprNar(3) exprNar(4) typeArrayOfSize(0) typeArrayOfSize(0) "
+       "declVar(a,0) "
        "typePop()"},
       {"int a[T][3][V];",
        "typeInt(0) typeDuplicate() typeName(0,T) exprNar(3) typeName(0,V) typeArrayOfType(2) "
        "typeArrayOfSize(1) typeArrayOfType(1) declVar(a,0) typePop()"},
       {"S s = { x: 1, y: {2, 3} };",
-       "typeName(0,S) typeDuplicate() exprNar(1) declFieldInit(x) exprNar(2) declFieldInit() exprNar(3) "
-       "declFieldInit() declInitialieserList(2) declFieldInit(y) declInitialieserList(2) declVar(s,1) "
+       "typeName(0,S) typeDuplicate() exprNar(1) declFieldInit(x) exprNar(2) declFieldInit() "
+       "exprNar(3) "
+       "declFieldInit() declInitialieserList(2) declFieldInit(y) declInitialieserList(2) "
+       "declVar(s,1) "
        "typePop()"},
       {"clock c := 0;", "typeClock() typeDuplicate() exprNar(0) declVar(c,1) typePop()"},
       {"T T;", "typeName(0,T) typeDuplicate() declVar(T,0) typePop()"},
@@ -46,26 +49,32 @@ TEST(GrammarDeclarations, VariablesArraysAndInitialisers) {
 
 TEST(GrammarDeclarations, TypesAndPrefixes) {
   const TraceCase cases[] = {
-      {"const int[0,5] a;", "exprNar(0) exprNar(5) typeBoundedInt(1) typeDuplicate() declVar(a,0) typePop()"},
+      {"const int[0,5] a;",
+       "exprNar(0) exprNar(5) typeBoundedInt(1) typeDuplicate() declVar(a,0) typePop()"},
       {"urgent broadcast chan c;", "typeChannel(6) typeDuplicate() declVar(c,0) typePop()"},
       {"urgent chan c; broadcast chan d;",
-       "typeChannel(2) typeDuplicate() declVar(c,0) typePop() typeChannel(4) typeDuplicate() declVar(d,0) "
+       "typeChannel(2) typeDuplicate() declVar(c,0) typePop() typeChannel(4) typeDuplicate() "
+       "declVar(d,0) "
        "typePop()"},
       {"meta bool b; double d; const T t = 1;",
-       "typeBool(8) typeDuplicate() declVar(b,0) typePop() typeDouble(0) typeDuplicate() declVar(d,0) "
+       "typeBool(8) typeDuplicate() declVar(b,0) typePop() typeDouble(0) typeDuplicate() "
+       "declVar(d,0) "
        "typePop() "
        "typeName(1,T) typeDuplicate() exprNar(1) declVar(t,1) typePop()"},
       {"scalar[3] s;", "exprNar(3) typeScalar(0) typeDuplicate() declVar(s,0) typePop()"},
       {"typedef int[0,3] R, V[2];",
-       "exprNar(0) exprNar(3) typeBoundedInt(0) typeDuplicate() declTypeDef(R) typeDuplicate() exprNar(2) "
+       "exprNar(0) exprNar(3) typeBoundedInt(0) typeDuplicate() declTypeDef(R) typeDuplicate() "
+       "exprNar(2) "
        "typeArrayOfSize(0) declTypeDef(V) typePop()"},
       {"typedef struct { int a, b[2]; bool c; } S;",
        "typeInt(0) typeDuplicate() structField(a) typeDuplicate() exprNar(2) typeArrayOfSize(0) "
        "structField(b) "
-       "typePop() typeBool(0) typeDuplicate() structField(c) typePop() typeStruct(0,3) typeDuplicate() "
+       "typePop() typeBool(0) typeDuplicate() structField(c) typePop() typeStruct(0,3) "
+       "typeDuplicate() "
        "declTypeDef(S) typePop()"},
       {"const struct { int a; } s;",
-       "typeInt(0) typeDuplicate() structField(a) typePop() typeStruct(1,1) typeDuplicate() declVar(s,0) "
+       "typeInt(0) typeDuplicate() structField(a) typePop() typeStruct(1,1) typeDuplicate() "
+       "declVar(s,0) "
        "typePop()"},
   };
   for (const TraceCase& c : cases) {
@@ -81,7 +90,8 @@ TEST(GrammarDeclarations, PrioritiesUpdatesAndDynamicTemplates) {
        "defaultChanPriority() addChanPriority(<)"},
       {"chan priority default;", "defaultChanPriority() beginChanPriority()"},
       {"before_update { x = 1 } after_update { y++, z-- }",
-       "exprId(x) exprNar(1) exprAssignment(ASSIGN) beforeUpdate() exprId(y) exprPostIncrement() exprId(z) "
+       "exprId(x) exprNar(1) exprAssignment(ASSIGN) beforeUpdate() exprId(y) exprPostIncrement() "
+       "exprId(z) "
        "exprPostDecrement() exprComma() afterUpdate()"},
       {"dynamic D(int a, bool &b);",
        "typeInt(0) declParameter(a,0) typeBool(0) declParameter(b,1) declDynamicTemplate(D)"},
@@ -111,7 +121,8 @@ TEST(GrammarDeclarations, RangesOfDeclarations) {
 }
 
 TEST(GrammarDeclarations, PrefixesThatDoNotCombineAreSyntaxErrors) {
-  const char* bad[] = {"const clock c;", "broadcast urgent chan c;", "const void v;", "T x, int y;"};
+  const char* bad[] = {"const clock c;", "broadcast urgent chan c;", "const void v;",
+                       "T x, int y;"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     RecordingBuilder builder;

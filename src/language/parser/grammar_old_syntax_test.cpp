@@ -21,20 +21,24 @@ TEST(GrammarOldSyntax, ConstantsParametersInvariantsAndGuards) {
   };
   const Case cases[] = {
       {"const N 5, M[2] {1, 2};", QELT::PART_DECLARATION,
-       "typeInt(1) typeDuplicate() exprNar(5) declVar(N,1) typeDuplicate() exprNar(2) typeArrayOfSize(0) "
+       "typeInt(1) typeDuplicate() exprNar(5) declVar(N,1) typeDuplicate() exprNar(2) "
+       "typeArrayOfSize(0) "
        "exprNar(1) "
        "declFieldInit() exprNar(2) declFieldInit() declInitialieserList(2) declVar(M,1) typePop()"},
       {"int a, b; const c", QELT::PART_PARAMETERS,
        "typeInt(0) typeDuplicate() declParameter(a,1) typeDuplicate() declParameter(b,1) typePop() "
        "typeInt(1) "
        "declParameter(c,0)"},
-      {"const c, d", QELT::PART_PARAMETERS, "typeInt(1) declParameter(c,0) typeInt(1) declParameter(d,0)"},
+      {"const c, d", QELT::PART_PARAMETERS,
+       "typeInt(1) declParameter(c,0) typeInt(1) declParameter(d,0)"},
       {"x < 3, y < 2", QELT::PART_INVARIANT,
        "exprId(x) exprNar(3) exprBinary(LT) exprId(y) exprNar(2) exprBinary(LT) exprBinary(AND)"},
       {"x > 1, y =< 2", QELT::PART_GUARD,
-       "exprId(x) exprNar(1) exprBinary(GT) exprId(y) exprNar(2) exprBinary(LE) exprBinary(AND) procGuard()"},
+       "exprId(x) exprNar(1) exprBinary(GT) exprId(y) exprNar(2) exprBinary(LE) exprBinary(AND) "
+       "procGuard()"},
       {"x := 1", QELT::PART_ASSIGN, "exprId(x) exprNar(1) exprAssignment(ASSIGN) procUpdate()"},
-      {"P := T(1);", QELT::PART_INST, "instantiationBegin(P,0,T) exprNar(1) instantiationEnd(P,0,T,1)"},
+      {"P := T(1);", QELT::PART_INST,
+       "instantiationBegin(P,0,T) exprNar(1) instantiationEnd(P,0,T,1)"},
       {"process P { state s; init s; }", QELT::PART_DECLARATION,
        "procBegin(P,1,,) procState(s,0,0) procStateInit(s) procEnd()"},
       {"process P(int a, b; const c) { state s; init s; }", QELT::PART_DECLARATION,
@@ -84,8 +88,8 @@ TEST(GrammarOldSyntax, TwinsInBothSyntaxesGiveTheSameCalls) {
   for (const Twin& twin : twins) {
     std::string oldTrace = parse(twin.oldText, false, QELT::PART_XTA);
     std::string newTrace = parse(twin.newText, true, QELT::PART_XTA);
-    // The old typed group pushes its type once and copies it per name; the twin's reference parameter
-    // has a type of its own. Apart from that the calls agree.
+    // The old typed group pushes its type once and copies it per name; the twin's reference
+    // parameter has a type of its own. Apart from that the calls agree.
     std::string oldNormalised = oldTrace;
     const std::string group = "typeInt(0) typeDuplicate() declParameter(a,1) typePop()";
     size_t at = oldNormalised.find(group);
@@ -98,8 +102,9 @@ TEST(GrammarOldSyntax, TwinsInBothSyntaxesGiveTheSameCalls) {
 TEST(GrammarOldSyntax, RecoveryKeepsTemplatesOpen) {
   EXPECT_EQ(parse("process { state s; init s; }", false, QELT::PART_DECLARATION, 1),
             "procBegin(_,1,,) procState(s,0,0) procStateInit(s) procEnd()");
-  EXPECT_EQ(parse("process P(int) { state s; init s; }", false, QELT::PART_DECLARATION, 1),
-            "typeInt(0) typeDuplicate() procBegin(P,1,,) procState(s,0,0) procStateInit(s) procEnd()");
+  EXPECT_EQ(
+      parse("process P(int) { state s; init s; }", false, QELT::PART_DECLARATION, 1),
+      "typeInt(0) typeDuplicate() procBegin(P,1,,) procState(s,0,0) procStateInit(s) procEnd()");
   EXPECT_EQ(parse("const N = 5; int x;", false, QELT::PART_DECLARATION, 1).find("declVar(x,0)") !=
                 std::string::npos,
             true);

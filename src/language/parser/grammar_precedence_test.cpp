@@ -1,6 +1,6 @@
 // The grouping of operators, checked against an independent precedence-climbing parser on random
-// expressions: the grammar's grouping, printed back fully parenthesised by a small builder, must equal
-// the reference grouping.
+// expressions: the grammar's grouping, printed back fully parenthesised by a small builder, must
+// equal the reference grouping.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -21,12 +21,14 @@ struct Operator {
 
 // Loosest first, as the grammar must group them.
 const Operator kOperators[] = {
-    {"=", "=", 1, true},    {"+=", "+=", 1, true},  {"<<=", "<<=", 1, true},  {"^=", "^=", 1, true},
-    {"or", "||", 2, false}, {"||", "||", 2, false}, {"xor", "xor", 2, false}, {"and", "&&", 3, false},
-    {"&&", "&&", 3, false}, {"|", "|", 4, false},   {"^", "^", 5, false},     {"&", "&", 6, false},
-    {"==", "==", 7, false}, {"!=", "!=", 7, false}, {"<", "<", 8, false},     {">=", ">=", 8, false},
-    {"<?", "<?", 9, false}, {">?", ">?", 9, false}, {"<<", "<<", 10, false},  {">>", ">>", 10, false},
-    {"+", "+", 11, false},  {"-", "-", 11, false},  {"*", "*", 12, false},    {"/", "/", 12, false},
+    {"=", "=", 1, true},      {"+=", "+=", 1, true},   {"<<=", "<<=", 1, true},
+    {"^=", "^=", 1, true},    {"or", "||", 2, false},  {"||", "||", 2, false},
+    {"xor", "xor", 2, false}, {"and", "&&", 3, false}, {"&&", "&&", 3, false},
+    {"|", "|", 4, false},     {"^", "^", 5, false},    {"&", "&", 6, false},
+    {"==", "==", 7, false},   {"!=", "!=", 7, false},  {"<", "<", 8, false},
+    {">=", ">=", 8, false},   {"<?", "<?", 9, false},  {">?", ">?", 9, false},
+    {"<<", "<<", 10, false},  {">>", ">>", 10, false}, {"+", "+", 11, false},
+    {"-", "-", 11, false},    {"*", "*", 12, false},   {"/", "/", 12, false},
     {"%", "%", 12, false},
 };
 
@@ -57,46 +59,26 @@ class PrintingBuilder : public RecordingBuilder {
   }
   static std::string binaryText(kind_t kind) {
     switch (kind) {
-      case QELT::OR:
-        return "||";
-      case QELT::XOR:
-        return "xor";
-      case QELT::AND:
-        return "&&";
-      case QELT::BIT_OR:
-        return "|";
-      case QELT::BIT_XOR:
-        return "^";
-      case QELT::BIT_AND:
-        return "&";
-      case QELT::EQ:
-        return "==";
-      case QELT::NEQ:
-        return "!=";
-      case QELT::LT:
-        return "<";
-      case QELT::GE:
-        return ">=";
-      case QELT::MIN:
-        return "<?";
-      case QELT::MAX:
-        return ">?";
-      case QELT::BIT_LSHIFT:
-        return "<<";
-      case QELT::BIT_RSHIFT:
-        return ">>";
-      case QELT::PLUS:
-        return "+";
-      case QELT::MINUS:
-        return "-";
-      case QELT::MULT:
-        return "*";
-      case QELT::DIV:
-        return "/";
-      case QELT::MOD:
-        return "%";
-      default:
-        return "?";
+      case QELT::OR: return "||";
+      case QELT::XOR: return "xor";
+      case QELT::AND: return "&&";
+      case QELT::BIT_OR: return "|";
+      case QELT::BIT_XOR: return "^";
+      case QELT::BIT_AND: return "&";
+      case QELT::EQ: return "==";
+      case QELT::NEQ: return "!=";
+      case QELT::LT: return "<";
+      case QELT::GE: return ">=";
+      case QELT::MIN: return "<?";
+      case QELT::MAX: return ">?";
+      case QELT::BIT_LSHIFT: return "<<";
+      case QELT::BIT_RSHIFT: return ">>";
+      case QELT::PLUS: return "+";
+      case QELT::MINUS: return "-";
+      case QELT::MULT: return "*";
+      case QELT::DIV: return "/";
+      case QELT::MOD: return "%";
+      default: return "?";
     }
   }
 };
@@ -121,17 +103,10 @@ Flat randomFlat(std::mt19937& random) {
   for (int i = 0; i < count; ++i) {
     std::string operand = names[random() % 4];
     switch (random() % 6) {
-      case 0:
-        operand = "-" + operand;
-        break;
-      case 1:
-        operand = "not " + operand;
-        break;
-      case 2:
-        operand += "++";
-        break;
-      default:
-        break;
+      case 0: operand = "-" + operand; break;
+      case 1: operand = "not " + operand; break;
+      case 2: operand += "++"; break;
+      default: break;
     }
     flat.operands.push_back(operand);
     if (i > 0) flat.operators.push_back(&kOperators[random() % std::size(kOperators)]);

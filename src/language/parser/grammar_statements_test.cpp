@@ -26,11 +26,12 @@ TEST(GrammarStatements, FunctionsOpenTheirOwnScope) {
   QELT::parseSystemText("int g(int a, T &b) { int x; typedef int I; return x; }", &builder, true,
                         QELT::PART_DECLARATION, "");
   EXPECT_TRUE(builder.errors.empty());
-  EXPECT_EQ(
-      builder.trace(),
-      "typeInt(0) typeInt(0) declParameter(a,0) typeName(0,T) declParameter(b,1) declFuncBegin(g) typeInt(0) "
-      "typeDuplicate() declVar(x,0) typePop() "
-      "typeInt(0) typeDuplicate() declTypeDef(I) typePop() exprId(x) returnStatement(1) declFuncEnd()");
+  EXPECT_EQ(builder.trace(),
+            "typeInt(0) typeInt(0) declParameter(a,0) typeName(0,T) declParameter(b,1) "
+            "declFuncBegin(g) typeInt(0) "
+            "typeDuplicate() declVar(x,0) typePop() "
+            "typeInt(0) typeDuplicate() declTypeDef(I) typePop() exprId(x) returnStatement(1) "
+            "declFuncEnd()");
 }
 
 TEST(GrammarStatements, StatementTraces) {
@@ -43,24 +44,29 @@ TEST(GrammarStatements, StatementTraces) {
       {";", "emptyStatement() declFuncEnd()"},
       {"x = 1;", "exprId(x) exprNar(1) exprAssignment(ASSIGN) exprStatement() declFuncEnd()"},
       {"{ int y; y++; }",
-       "blockBegin() typeInt(0) typeDuplicate() declVar(y,0) typePop() exprId(y) exprPostIncrement() "
+       "blockBegin() typeInt(0) typeDuplicate() declVar(y,0) typePop() exprId(y) "
+       "exprPostIncrement() "
        "exprStatement() blockEnd() declFuncEnd()"},
       {"for (i = 0; i < 3; i++) x += i;",
        "exprId(i) exprNar(0) exprAssignment(ASSIGN) exprId(i) exprNar(3) exprBinary(LT) exprId(i) "
-       "exprPostIncrement() forBegin() exprId(x) exprId(i) exprAssignment(ASSPLUS) exprStatement() forEnd() "
+       "exprPostIncrement() forBegin() exprId(x) exprId(i) exprAssignment(ASSPLUS) exprStatement() "
+       "forEnd() "
        "declFuncEnd()"},
       {"for (i : int[0,2]) ;",
        "exprNar(0) exprNar(2) typeBoundedInt(0) iterationBegin(i) emptyStatement() iterationEnd(i) "
        "declFuncEnd()"},
       {"while (c) ;", "whileBegin() exprId(c) emptyStatement() whileEnd() declFuncEnd()"},
       {"do x--; while (x > 0);",
-       "doWhileBegin() exprId(x) exprPostDecrement() exprStatement() exprId(x) exprNar(0) exprBinary(GT) "
+       "doWhileBegin() exprId(x) exprPostDecrement() exprStatement() exprId(x) exprNar(0) "
+       "exprBinary(GT) "
        "doWhileEnd() declFuncEnd()"},
       {"if (a) x = 1; else x = 2;",
-       "ifBegin() exprId(a) exprId(x) exprNar(1) exprAssignment(ASSIGN) exprStatement() ifElse() exprId(x) "
+       "ifBegin() exprId(a) exprId(x) exprNar(1) exprAssignment(ASSIGN) exprStatement() ifElse() "
+       "exprId(x) "
        "exprNar(2) exprAssignment(ASSIGN) exprStatement() ifEnd(1) declFuncEnd()"},
       {"if (a) if (b) ; else ;",
-       "ifBegin() exprId(a) ifBegin() exprId(b) emptyStatement() ifElse() emptyStatement() ifEnd(1) ifEnd(0) "
+       "ifBegin() exprId(a) ifBegin() exprId(b) emptyStatement() ifElse() emptyStatement() "
+       "ifEnd(1) ifEnd(0) "
        "declFuncEnd()"},
       {"return;", "returnStatement(0) declFuncEnd()"},
       {"assert x > 0;", "exprId(x) exprNar(0) exprBinary(GT) assertStatement() declFuncEnd()"},
@@ -75,7 +81,8 @@ TEST(GrammarStatements, StatementTraces) {
 
 TEST(GrammarStatements, RangesOfStatementEnds) {
   RecordingBuilder builder;
-  QELT::parseSystemText("void f() { if (a) { } while (b) ; }", &builder, true, QELT::PART_DECLARATION, "");
+  QELT::parseSystemText("void f() { if (a) { } while (b) ; }", &builder, true,
+                        QELT::PART_DECLARATION, "");
   int32_t p = static_cast<int32_t>(builder.lines[0].position);
   EXPECT_EQ(builder.positionOf("declFuncBegin(f)"), QELT::position_t(p, p + 6));
   EXPECT_EQ(builder.positionOf("ifBegin()"), QELT::position_t(p + 11, p + 15));
@@ -91,8 +98,8 @@ TEST(GrammarStatements, ErrorRecoveryInsideBodies) {
   // A faulty statement is dropped up to its semicolon.
   EXPECT_EQ(body("x = ; y = 1;", 1),
             "exprId(x) exprId(y) exprNar(1) exprAssignment(ASSIGN) exprStatement() declFuncEnd()");
-  // Inside a loop body that is a single statement, the loop header absorbs the error: the text up to
-  // the next ")" is skipped and the semicolon after it becomes the loop body, without whileEnd.
+  // Inside a loop body that is a single statement, the loop header absorbs the error: the text up
+  // to the next ")" is skipped and the semicolon after it becomes the loop body, without whileEnd.
   EXPECT_EQ(body("while (a) x = ; g(1);", 1),
             "whileBegin() exprId(a) exprId(x) emptyStatement() declFuncEnd()");
   // Inside a block the statement list absorbs it and the loop completes.

@@ -109,7 +109,8 @@ constexpr size_t kLongestKeyword = 14;
 
 constexpr bool sortedByWord() {
   for (size_t i = 1; i < kKeywords.size(); ++i) {
-    if (!(std::string_view(kKeywords[i - 1].word) < std::string_view(kKeywords[i].word))) return false;
+    if (!(std::string_view(kKeywords[i - 1].word) < std::string_view(kKeywords[i].word)))
+      return false;
   }
   return true;
 }
@@ -120,9 +121,9 @@ static_assert(sortedByWord(), "the keyword table must stay sorted for binary sea
 const Keyword* findKeyword(const char* word, size_t length) {
   if (length == 0 || length > kLongestKeyword) return nullptr;
   std::string_view key(word, length);
-  auto it =
-      std::lower_bound(kKeywords.begin(), kKeywords.end(), key,
-                       [](const Keyword& k, std::string_view w) { return std::string_view(k.word) < w; });
+  auto it = std::lower_bound(
+      kKeywords.begin(), kKeywords.end(), key,
+      [](const Keyword& k, std::string_view w) { return std::string_view(k.word) < w; });
   if (it == kKeywords.end() || std::string_view(it->word) != key) return nullptr;
   return &*it;
 }

@@ -110,7 +110,8 @@ TEST(Lexer, OperatorsThatShareAPrefixTakeTheLongestMatch) {
       {"a-->b", kQuery, "T_ID(a) T_LEADSTO T_ID(b)"},
       {"a->b", kNew, "T_ID(a) T_ARROW T_ID(b)"},
       {"a--", kNew, "T_ID(a) T_DECREMENT"},
-      {"<<= >>= << >> <= >= < >", kNew, "T_ASSLSHIFT T_ASSRSHIFT T_LSHIFT T_RSHIFT T_LEQ T_GEQ T_LT T_GT"},
+      {"<<= >>= << >> <= >= < >", kNew,
+       "T_ASSLSHIFT T_ASSRSHIFT T_LSHIFT T_RSHIFT T_LEQ T_GEQ T_LT T_GT"},
       {"<? >? <> []", kNew, "T_MIN T_MAX T_DIAMOND T_BOX"},
       {"= := == != !", kNew, "T_ASSIGNMENT T_ASSIGNMENT T_EQ T_NEQ T_EXCLAM"},
       {"+= -= *= /= %= |= &= ^=", kNew,
@@ -145,12 +146,14 @@ TEST(Lexer, NamesKeywordsAndStrangeCharacters) {
       {"for", kQuery, "T_ID(for)"},
       {"Pmax sup", kQuery, "T_PMAX T_SUP"},
       {"Pmax sup", kNew, "T_ID(Pmax) T_ID(sup)"},
-      {"control simulation switch break", kQuery, "T_ID(control) T_ID(simulation) T_ID(switch) T_ID(break)"},
+      {"control simulation switch break", kQuery,
+       "T_ID(control) T_ID(simulation) T_ID(switch) T_ID(break)"},
       {"forall deadlock", kQuery, "T_FORALL T_DEADLOCK"},
       {"forall deadlock", kOld, "T_ID(forall) T_ID(deadlock)"},
       {"LABELS", kNew, "T_LABELS"},
       {"\"x\" @ ` ~", kNew,
-       "T_ERROR T_ID(x) T_ERROR T_ERROR T_ERROR T_ERROR !$Unknown_symbol !$Unknown_symbol !$Unknown_symbol "
+       "T_ERROR T_ID(x) T_ERROR T_ERROR T_ERROR T_ERROR !$Unknown_symbol !$Unknown_symbol "
+       "!$Unknown_symbol "
        "!$Unknown_symbol !$Unknown_symbol"},
       {"\xc3\xa9", kNew, "T_ERROR T_ERROR !$Unknown_symbol !$Unknown_symbol"},
       {"a\rb", kNew, "T_ID(a) T_ERROR T_ID(b) !$Unknown_symbol"},

@@ -37,8 +37,8 @@ constexpr int kStartTokens[kPartCount][2] = {
 constexpr int32_t kNewModelSyntax = SYNTAX_NEW | SYNTAX_MODEL;
 constexpr int32_t kOldModelSyntax = SYNTAX_OLD | SYNTAX_MODEL;
 
-// Holds the builder and the scanner buffer for one parse; both are let go however the parse ends, so
-// no dangling builder or buffer survives an exception from a builder operation.
+// Holds the builder and the scanner buffer for one parse; both are let go however the parse ends,
+// so no dangling builder or buffer survives an exception from a builder operation.
 class ParseSession {
  public:
   explicit ParseSession(ParserBuilder* builder) { parserState().builder = builder; }
@@ -69,7 +69,8 @@ int runSystemParser(ParserBuilder* builder, bool newSyntax, int32_t part, const 
   state.syntax = newSyntax ? kNewModelSyntax : kOldModelSyntax;
   // An unknown part leaves no start token, so the text's first token meets the start state and is
   // reported as a syntax error.
-  if (part >= 0 && part < kPartCount) state.pendingStartToken = kStartTokens[part][newSyntax ? 0 : 1];
+  if (part >= 0 && part < kPartCount)
+    state.pendingStartToken = kStartTokens[part][newSyntax ? 0 : 1];
   ParseSession session(builder);
   positionSetPath(builder, path);
   return runParser();

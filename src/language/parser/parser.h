@@ -7,15 +7,15 @@
 // parser accepted the text (possibly after errors it recovered from) and -1 when it gave up.
 //
 //   MyBuilder builder(system);
-//   if (QELT::parseSystemText("x > 1", &builder, true, QELT::PART_GUARD, "/nta/template[1]") != 0) ...
-//   QELT::parsePropertyBuffer("A[] not deadlock\nE<> P.done", &queryBuilder);
+//   if (QELT::parseSystemText("x > 1", &builder, true, QELT::PART_GUARD, "/nta/template[1]") != 0)
+//   ... QELT::parsePropertyBuffer("A[] not deadlock\nE<> P.done", &queryBuilder);
 //
-// All parser state (current builder, syntax, position tracking, scanner buffers) is process-wide: one
-// parse at a time, and a builder operation must never start another parse. Positions keep counting
-// over every text parsed during the life of the process; each text begins one position after the
-// previous one. Exceptions other than QELT::TypeException thrown by builder operations (for example
-// QELT::NotSupportedException) and the scanner's fatal errors (QELT::TypeException) leave the entry
-// point.
+// All parser state (current builder, syntax, position tracking, scanner buffers) is process-wide:
+// one parse at a time, and a builder operation must never start another parse. Positions keep
+// counting over every text parsed during the life of the process; each text begins one position
+// after the previous one. Exceptions other than QELT::TypeException thrown by builder operations
+// (for example QELT::NotSupportedException) and the scanner's fatal errors (QELT::TypeException)
+// leave the entry point.
 
 #include <cstdint>
 #include <cstdio>
@@ -78,9 +78,11 @@ int runSystemParser(ParserBuilder* builder, bool newSyntax, int32_t part, const 
 int runPropertyParser(ParserBuilder* builder);
 
 // Position tracking shared with the XML reader. A new text begins: the running position goes up by
-// one, offset 0, line 1, and the builder records it with addPosition. The builder's range is untouched.
+// one, offset 0, line 1, and the builder records it with addPosition. The builder's range is
+// untouched.
 void positionSetPath(ParserBuilder* builder, const std::string& path);
-// n characters of the current text were consumed: setPosition(position, position + n), then advance.
+// n characters of the current text were consumed: setPosition(position, position + n), then
+// advance.
 void positionAdvance(ParserBuilder* builder, uint32_t n);
 // n line ends were consumed: the builder records the new line with addPosition.
 void positionNewLines(ParserBuilder* builder, uint32_t n);

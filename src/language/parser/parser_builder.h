@@ -2,20 +2,21 @@
 // The callback interface between the model-language front ends (the textual grammar and the XML
 // model reader) and whatever is built from what they read.
 //
-// A front end calls one operation per construct, in source order: operands before the operation that
-// combines them, begin/end pairs around constructs that open a scope or gather a variable number of
-// parts, and setPosition before every operation so that what it builds carries the construct's range.
-// Builders keep their own expression and type stacks, so operations receive only names, kinds, counts
-// and flags. For a + b * c the calls are:
+// A front end calls one operation per construct, in source order: operands before the operation
+// that combines them, begin/end pairs around constructs that open a scope or gather a variable
+// number of parts, and setPosition before every operation so that what it builds carries the
+// construct's range. Builders keep their own expression and type stacks, so operations receive only
+// names, kinds, counts and flags. For a + b * c the calls are:
 //
 //   exprId("a"); exprId("b"); exprId("c"); exprBinary(MULT); exprBinary(PLUS);
 //
-// An operation reports a meaningless construct by throwing QELT::TypeException (the front end records
-// it and goes on); a builder that does not offer an operation throws QELT::NotSupportedException, which
-// ends the parse. Names are zero-terminated texts owned by the caller, valid only during the call.
+// An operation reports a meaningless construct by throwing QELT::TypeException (the front end
+// records it and goes on); a builder that does not offer an operation throws
+// QELT::NotSupportedException, which ends the parse. Names are zero-terminated texts owned by the
+// caller, valid only during the call.
 //
-// The label forms of procMessage, procCondition and procLscUpdate are overloads: a derived class that
-// overrides one form should bring the others into scope with a using-declaration.
+// The label forms of procMessage, procCondition and procLscUpdate are overloads: a derived class
+// that overrides one form should bring the others into scope with a using-declaration.
 
 #include <cstdint>
 #include <string>
@@ -40,7 +41,8 @@ class ParserBuilder {
   virtual ~ParserBuilder() = default;
 
   // Positions and diagnostics.
-  virtual void addPosition(uint32_t position, uint32_t offset, uint32_t line, const std::string& path) = 0;
+  virtual void addPosition(uint32_t position, uint32_t offset, uint32_t line,
+                           const std::string& path) = 0;
   virtual void setPosition(uint32_t start, uint32_t end) = 0;
   virtual void handleError(const std::string& message) = 0;
   virtual void handleWarning(const std::string& message) = 0;
@@ -104,7 +106,8 @@ class ParserBuilder {
   virtual void instanceName(const char* name, bool hasArguments) = 0;
   virtual void instanceNameBegin(const char* name) = 0;
   virtual void instancNameEnd(const char* name, uint64_t arguments) = 0;
-  virtual void procMessage(const char* source, const char* target, int32_t location, bool inPrechart) = 0;
+  virtual void procMessage(const char* source, const char* target, int32_t location,
+                           bool inPrechart) = 0;
   virtual void procMessage(int32_t direction) = 0;
   virtual void procCondition(std::vector<std::string>& anchors, int32_t location, bool inPrechart,
                              bool hot) = 0;
@@ -196,7 +199,8 @@ class ParserBuilder {
                             int32_t filterNumber) = 0;
 
   // Instantiations, system line, end of model.
-  virtual void instantiationBegin(const char* name, uint64_t parameters, const char* templateName) = 0;
+  virtual void instantiationBegin(const char* name, uint64_t parameters,
+                                  const char* templateName) = 0;
   virtual void instantiationEnd(const char* name, uint64_t parameters, const char* templateName,
                                 uint64_t arguments) = 0;
   virtual void process(const char* name) = 0;

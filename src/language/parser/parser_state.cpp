@@ -24,7 +24,8 @@ void reportErrorText(ParserBuilder& builder, const std::string& text) {
 void reportScanError(const std::string& message) {
   ParserState& state = parserState();
   assert(state.builder != nullptr);
-  state.builder->setPosition(static_cast<uint32_t>(state.tokenStart), static_cast<uint32_t>(state.tokenEnd));
+  state.builder->setPosition(static_cast<uint32_t>(state.tokenStart),
+                             static_cast<uint32_t>(state.tokenEnd));
   reportErrorText(*state.builder, message);
 }
 
@@ -34,13 +35,15 @@ void positionSetPath(ParserBuilder* builder, const std::string& path) {
   tracker.position += 1;
   tracker.offset = 0;
   tracker.path = path;
-  builder->addPosition(static_cast<uint32_t>(tracker.position), static_cast<uint32_t>(tracker.offset),
-                       static_cast<uint32_t>(tracker.line), tracker.path);
+  builder->addPosition(static_cast<uint32_t>(tracker.position),
+                       static_cast<uint32_t>(tracker.offset), static_cast<uint32_t>(tracker.line),
+                       tracker.path);
 }
 
 void positionAdvance(ParserBuilder* builder, uint32_t n) {
   PositionTracker& tracker = parserState().tracker;
-  builder->setPosition(static_cast<uint32_t>(tracker.position), static_cast<uint32_t>(tracker.position) + n);
+  builder->setPosition(static_cast<uint32_t>(tracker.position),
+                       static_cast<uint32_t>(tracker.position) + n);
   tracker.offset += static_cast<int32_t>(n);
   tracker.position += static_cast<int32_t>(n);
 }
@@ -48,8 +51,9 @@ void positionAdvance(ParserBuilder* builder, uint32_t n) {
 void positionNewLines(ParserBuilder* builder, uint32_t n) {
   PositionTracker& tracker = parserState().tracker;
   tracker.line += static_cast<int32_t>(n);
-  builder->addPosition(static_cast<uint32_t>(tracker.position), static_cast<uint32_t>(tracker.offset),
-                       static_cast<uint32_t>(tracker.line), tracker.path);
+  builder->addPosition(static_cast<uint32_t>(tracker.position),
+                       static_cast<uint32_t>(tracker.offset), static_cast<uint32_t>(tracker.line),
+                       tracker.path);
 }
 
 }  // namespace QELT

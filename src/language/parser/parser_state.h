@@ -69,8 +69,8 @@ class ParserAction {
 // Name of a token code as it appears in syntax-error messages ("T_ID", "';'", "$end").
 const char* parserTokenName(int token);
 
-// Low-level scanner access used by the drivers: make a buffer over a text (copied) or an open stream
-// the current one, and release the current buffer.
+// Low-level scanner access used by the drivers: make a buffer over a text (copied) or an open
+// stream the current one, and release the current buffer.
 void scannerUseText(const char* text);
 void scannerUseStream(FILE* stream);
 void scannerRelease();

@@ -41,7 +41,8 @@ TEST(ParserDriver, EachPartStartsItsOwnSubGrammar) {
        "typeInt(0) declParameter(a,0) typeBool(1) declParameter(b,1)"},
       {QELT::PART_EXPRESSION_LIST, "a, b", "exprId(a) exprId(b) exprComma()"},
       {QELT::PART_INSTANCELINE, "P", "instanceName(P,0)"},
-      {QELT::PART_INSTANCELINE, "P(1, 2)", "instanceNameBegin(P) exprNar(1) exprNar(2) instancNameEnd(P,2)"},
+      {QELT::PART_INSTANCELINE, "P(1, 2)",
+       "instanceNameBegin(P) exprNar(1) exprNar(2) instancNameEnd(P,2)"},
       {QELT::PART_MESSAGE, "c", "exprId(c) procMessage(0)"},
       {QELT::PART_UPDATE, "x = 2", "exprId(x) exprNar(2) exprAssignment(ASSIGN) procLscUpdate()"},
       {QELT::PART_CONDITION, "x > 2", "exprId(x) exprNar(2) exprBinary(GT) procCondition()"},
@@ -58,7 +59,8 @@ TEST(ParserDriver, EachPartStartsItsOwnSubGrammar) {
 
 TEST(ParserDriver, ReturnsFailureOnlyWhenTheParserGivesUp) {
   RecordingBuilder recovered;
-  EXPECT_EQ(QELT::parseSystemText("int x = ; int y;", &recovered, true, QELT::PART_DECLARATION, ""), 0);
+  EXPECT_EQ(QELT::parseSystemText("int x = ; int y;", &recovered, true, QELT::PART_DECLARATION, ""),
+            0);
   EXPECT_EQ(recovered.errors.size(), 1u);
   EXPECT_EQ(recovered.trace(),
             "typeInt(0) typeDuplicate() typeInt(0) typeDuplicate() declVar(y,0) typePop()");
@@ -138,7 +140,8 @@ TEST(ParserDriver, ModelsAndQueriesFromStreams) {
   FILE* model = std::tmpfile();
   ASSERT_NE(model, nullptr);
   std::string text = "int x;\n";
-  for (int i = 0; i < 3000; ++i) text += "int v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "int v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
   text += "system P;\n";
   std::fputs(text.c_str(), model);
   std::rewind(model);
@@ -157,7 +160,8 @@ TEST(ParserDriver, ModelsAndQueriesFromStreams) {
   RecordingBuilder queryBuilder;
   EXPECT_EQ(QELT::parsePropertyFile(queries, &queryBuilder), 0);
   std::fclose(queries);
-  EXPECT_EQ(queryBuilder.trace(), "exprId(x) exprUnary(AG) property() exprId(y) exprUnary(EF) property()");
+  EXPECT_EQ(queryBuilder.trace(),
+            "exprId(x) exprUnary(AG) property() exprId(y) exprUnary(EF) property()");
 }
 
 TEST(ParserDriver, AZeroByteInsideAStreamIsAStrayCharacter) {
@@ -176,7 +180,9 @@ TEST(ParserDriver, AZeroByteInsideAStreamIsAStrayCharacter) {
 
 TEST(ParserDriver, ABuilderThatRefusesEndsTheParseWithItsException) {
   struct Refusing : RecordingBuilder {
-    void exprId(const char*) override { throw QELT::NotSupportedException("exprId is not supported"); }
+    void exprId(const char*) override {
+      throw QELT::NotSupportedException("exprId is not supported");
+    }
   } builder;
   EXPECT_THROW(QELT::parseSystemText("a + b", &builder, true, QELT::PART_EXPRESSION, ""),
                QELT::NotSupportedException);

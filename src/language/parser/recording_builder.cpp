@@ -130,14 +130,22 @@ void RecordingBuilder::typeDuplicate() { record("typeDuplicate", ""); }
 void RecordingBuilder::typePop() { record("typePop", ""); }
 void RecordingBuilder::typeBool(TypePrefix prefix) { record("typeBool", std::to_string(prefix)); }
 void RecordingBuilder::typeInt(TypePrefix prefix) { record("typeInt", std::to_string(prefix)); }
-void RecordingBuilder::typeDouble(TypePrefix prefix) { record("typeDouble", std::to_string(prefix)); }
-void RecordingBuilder::typeBoundedInt(TypePrefix prefix) { record("typeBoundedInt", std::to_string(prefix)); }
-void RecordingBuilder::typeChannel(TypePrefix prefix) { record("typeChannel", std::to_string(prefix)); }
+void RecordingBuilder::typeDouble(TypePrefix prefix) {
+  record("typeDouble", std::to_string(prefix));
+}
+void RecordingBuilder::typeBoundedInt(TypePrefix prefix) {
+  record("typeBoundedInt", std::to_string(prefix));
+}
+void RecordingBuilder::typeChannel(TypePrefix prefix) {
+  record("typeChannel", std::to_string(prefix));
+}
 void RecordingBuilder::typeClock() { record("typeClock", ""); }
 void RecordingBuilder::typeVoid() { record("typeVoid", ""); }
 void RecordingBuilder::typeArrayOfSize(uint64_t n) { record("typeArrayOfSize", std::to_string(n)); }
 void RecordingBuilder::typeArrayOfType(uint32_t n) { record("typeArrayOfType", std::to_string(n)); }
-void RecordingBuilder::typeScalar(TypePrefix prefix) { record("typeScalar", std::to_string(prefix)); }
+void RecordingBuilder::typeScalar(TypePrefix prefix) {
+  record("typeScalar", std::to_string(prefix));
+}
 void RecordingBuilder::typeName(TypePrefix prefix, const char* name) {
   record("typeName", std::to_string(prefix) + "," + std::string(name));
 }
@@ -149,24 +157,36 @@ void RecordingBuilder::declTypeDef(const char* name) { record("declTypeDef", std
 void RecordingBuilder::declVar(const char* name, bool hasInitialiser) {
   record("declVar", std::string(name) + "," + std::string(hasInitialiser ? "1" : "0"));
 }
-void RecordingBuilder::declInitialieserList(uint32_t n) { record("declInitialieserList", std::to_string(n)); }
-void RecordingBuilder::declFieldInit(const char* name) { record("declFieldInit", std::string(name)); }
+void RecordingBuilder::declInitialieserList(uint32_t n) {
+  record("declInitialieserList", std::to_string(n));
+}
+void RecordingBuilder::declFieldInit(const char* name) {
+  record("declFieldInit", std::string(name));
+}
 void RecordingBuilder::declProgress(bool hasGuard) {
   record("declProgress", std::string(hasGuard ? "1" : "0"));
 }
-void RecordingBuilder::ganttDeclStart(const char* name) { record("ganttDeclStart", std::string(name)); }
-void RecordingBuilder::ganttDeclSelect(const char* name) { record("ganttDeclSelect", std::string(name)); }
+void RecordingBuilder::ganttDeclStart(const char* name) {
+  record("ganttDeclStart", std::string(name));
+}
+void RecordingBuilder::ganttDeclSelect(const char* name) {
+  record("ganttDeclSelect", std::string(name));
+}
 void RecordingBuilder::ganttDeclEnd() { record("ganttDeclEnd", ""); }
 void RecordingBuilder::ganttStart() { record("ganttStart", ""); }
-void RecordingBuilder::ganttEntrySelect(const char* name) { record("ganttEntrySelect", std::string(name)); }
+void RecordingBuilder::ganttEntrySelect(const char* name) {
+  record("ganttEntrySelect", std::string(name));
+}
 void RecordingBuilder::ganttEntryEnd() { record("ganttEntryEnd", ""); }
 void RecordingBuilder::declParameter(const char* name, bool isReference) {
   record("declParameter", std::string(name) + "," + std::string(isReference ? "1" : "0"));
 }
-void RecordingBuilder::declFuncBegin(const char* name) { record("declFuncBegin", std::string(name)); }
+void RecordingBuilder::declFuncBegin(const char* name) {
+  record("declFuncBegin", std::string(name));
+}
 void RecordingBuilder::declFuncEnd() { record("declFuncEnd", ""); }
-void RecordingBuilder::procBegin(const char* name, bool isTimedAutomaton, const std::string& chartType,
-                                 const std::string& chartMode) {
+void RecordingBuilder::procBegin(const char* name, bool isTimedAutomaton,
+                                 const std::string& chartType, const std::string& chartMode) {
   record("procBegin", std::string(name) + "," + std::string(isTimedAutomaton ? "1" : "0") + "," +
                           std::string(chartType) + "," + std::string(chartMode));
 }
@@ -175,55 +195,75 @@ void RecordingBuilder::procState(const char* name, bool hasInvariant, bool hasEx
   record("procState", std::string(name) + "," + std::string(hasInvariant ? "1" : "0") + "," +
                           std::string(hasExponentialRate ? "1" : "0"));
 }
-void RecordingBuilder::procStateCommit(const char* name) { record("procStateCommit", std::string(name)); }
-void RecordingBuilder::procStateUrgent(const char* name) { record("procStateUrgent", std::string(name)); }
-void RecordingBuilder::procStateInit(const char* name) { record("procStateInit", std::string(name)); }
+void RecordingBuilder::procStateCommit(const char* name) {
+  record("procStateCommit", std::string(name));
+}
+void RecordingBuilder::procStateUrgent(const char* name) {
+  record("procStateUrgent", std::string(name));
+}
+void RecordingBuilder::procStateInit(const char* name) {
+  record("procStateInit", std::string(name));
+}
 void RecordingBuilder::procEdgeBegin(const char* source, const char* target, bool controllable,
                                      const char* actionName) {
   record("procEdgeBegin", std::string(source) + "," + std::string(target) + "," +
-                              std::string(controllable ? "1" : "0") + "," + std::string(actionName));
+                              std::string(controllable ? "1" : "0") + "," +
+                              std::string(actionName));
 }
 void RecordingBuilder::procEdgeEnd(const char* source, const char* target) {
   record("procEdgeEnd", std::string(source) + "," + std::string(target));
 }
 void RecordingBuilder::procSelect(const char* name) { record("procSelect", std::string(name)); }
 void RecordingBuilder::procGuard() { record("procGuard", ""); }
-void RecordingBuilder::procSync(int32_t direction) { record("procSync", std::to_string(direction)); }
+void RecordingBuilder::procSync(int32_t direction) {
+  record("procSync", std::to_string(direction));
+}
 void RecordingBuilder::procUpdate() { record("procUpdate", ""); }
 void RecordingBuilder::procProb() { record("procProb", ""); }
-void RecordingBuilder::procBranchpoint(const char* name) { record("procBranchpoint", std::string(name)); }
+void RecordingBuilder::procBranchpoint(const char* name) {
+  record("procBranchpoint", std::string(name));
+}
 void RecordingBuilder::procInstanceLine() { record("procInstanceLine", ""); }
 void RecordingBuilder::instanceName(const char* name, bool hasArguments) {
   record("instanceName", std::string(name) + "," + std::string(hasArguments ? "1" : "0"));
 }
-void RecordingBuilder::instanceNameBegin(const char* name) { record("instanceNameBegin", std::string(name)); }
+void RecordingBuilder::instanceNameBegin(const char* name) {
+  record("instanceNameBegin", std::string(name));
+}
 void RecordingBuilder::instancNameEnd(const char* name, uint64_t arguments) {
   record("instancNameEnd", std::string(name) + "," + std::to_string(arguments));
 }
 void RecordingBuilder::procMessage(const char* source, const char* target, int32_t location,
                                    bool inPrechart) {
-  record("procMessage", std::string(source) + "," + std::string(target) + "," + std::to_string(location) +
-                            "," + std::string(inPrechart ? "1" : "0"));
+  record("procMessage", std::string(source) + "," + std::string(target) + "," +
+                            std::to_string(location) + "," + std::string(inPrechart ? "1" : "0"));
 }
-void RecordingBuilder::procMessage(int32_t direction) { record("procMessage", std::to_string(direction)); }
-void RecordingBuilder::procCondition(std::vector<std::string>& anchors, int32_t location, bool inPrechart,
-                                     bool hot) {
+void RecordingBuilder::procMessage(int32_t direction) {
+  record("procMessage", std::to_string(direction));
+}
+void RecordingBuilder::procCondition(std::vector<std::string>& anchors, int32_t location,
+                                     bool inPrechart, bool hot) {
   record("procCondition", join(anchors) + "," + std::to_string(location) + "," +
-                              std::string(inPrechart ? "1" : "0") + "," + std::string(hot ? "1" : "0"));
+                              std::string(inPrechart ? "1" : "0") + "," +
+                              std::string(hot ? "1" : "0"));
 }
 void RecordingBuilder::procCondition() { record("procCondition", ""); }
 void RecordingBuilder::procLscUpdate(const char* anchor, int32_t location, bool inPrechart) {
-  record("procLscUpdate",
-         std::string(anchor) + "," + std::to_string(location) + "," + std::string(inPrechart ? "1" : "0"));
+  record("procLscUpdate", std::string(anchor) + "," + std::to_string(location) + "," +
+                              std::string(inPrechart ? "1" : "0"));
 }
 void RecordingBuilder::procLscUpdate() { record("procLscUpdate", ""); }
-void RecordingBuilder::hasPrechart(bool flag) { record("hasPrechart", std::string(flag ? "1" : "0")); }
+void RecordingBuilder::hasPrechart(bool flag) {
+  record("hasPrechart", std::string(flag ? "1" : "0"));
+}
 void RecordingBuilder::blockBegin() { record("blockBegin", ""); }
 void RecordingBuilder::blockEnd() { record("blockEnd", ""); }
 void RecordingBuilder::emptyStatement() { record("emptyStatement", ""); }
 void RecordingBuilder::forBegin() { record("forBegin", ""); }
 void RecordingBuilder::forEnd() { record("forEnd", ""); }
-void RecordingBuilder::iterationBegin(const char* name) { record("iterationBegin", std::string(name)); }
+void RecordingBuilder::iterationBegin(const char* name) {
+  record("iterationBegin", std::string(name));
+}
 void RecordingBuilder::iterationEnd(const char* name) { record("iterationEnd", std::string(name)); }
 void RecordingBuilder::whileBegin() { record("whileBegin", ""); }
 void RecordingBuilder::whileEnd() { record("whileEnd", ""); }
@@ -271,16 +311,26 @@ void RecordingBuilder::exprInlineIf() { record("exprInlineIf", ""); }
 void RecordingBuilder::exprComma() { record("exprComma", ""); }
 void RecordingBuilder::exprDot(const char* name) { record("exprDot", std::string(name)); }
 void RecordingBuilder::exprDeadlock() { record("exprDeadlock", ""); }
-void RecordingBuilder::exprForAllBegin(const char* name) { record("exprForAllBegin", std::string(name)); }
-void RecordingBuilder::exprForAllEnd(const char* name) { record("exprForAllEnd", std::string(name)); }
-void RecordingBuilder::exprExistsBegin(const char* name) { record("exprExistsBegin", std::string(name)); }
-void RecordingBuilder::exprExistsEnd(const char* name) { record("exprExistsEnd", std::string(name)); }
+void RecordingBuilder::exprForAllBegin(const char* name) {
+  record("exprForAllBegin", std::string(name));
+}
+void RecordingBuilder::exprForAllEnd(const char* name) {
+  record("exprForAllEnd", std::string(name));
+}
+void RecordingBuilder::exprExistsBegin(const char* name) {
+  record("exprExistsBegin", std::string(name));
+}
+void RecordingBuilder::exprExistsEnd(const char* name) {
+  record("exprExistsEnd", std::string(name));
+}
 void RecordingBuilder::exprSumBegin(const char* name) { record("exprSumBegin", std::string(name)); }
 void RecordingBuilder::exprSumEnd(const char* name) { record("exprSumEnd", std::string(name)); }
-void RecordingBuilder::exprSync(int32_t direction) { record("exprSync", std::to_string(direction)); }
+void RecordingBuilder::exprSync(int32_t direction) {
+  record("exprSync", std::to_string(direction));
+}
 void RecordingBuilder::declIO(const char* name, uint32_t arguments, uint32_t synchronisations) {
-  record("declIO",
-         std::string(name) + "," + std::to_string(arguments) + "," + std::to_string(synchronisations));
+  record("declIO", std::string(name) + "," + std::to_string(arguments) + "," +
+                       std::to_string(synchronisations));
 }
 void RecordingBuilder::exprProbaQualitative(int32_t boundKind, int32_t pathKind, kind_t comparison,
                                             double probability) {
@@ -288,8 +338,8 @@ void RecordingBuilder::exprProbaQualitative(int32_t boundKind, int32_t pathKind,
                                      kindName(comparison) + "," + number(probability));
 }
 void RecordingBuilder::exprProbaQuantitative(int32_t boundKind, int32_t pathKind, bool isUntil) {
-  record("exprProbaQuantitative",
-         std::to_string(boundKind) + "," + std::to_string(pathKind) + "," + std::string(isUntil ? "1" : "0"));
+  record("exprProbaQuantitative", std::to_string(boundKind) + "," + std::to_string(pathKind) + "," +
+                                      std::string(isUntil ? "1" : "0"));
 }
 void RecordingBuilder::exprProbaCompare(int32_t boundKind1, int32_t pathKind1, int32_t boundKind2,
                                         int32_t pathKind2) {
@@ -299,8 +349,12 @@ void RecordingBuilder::exprProbaCompare(int32_t boundKind1, int32_t pathKind1, i
 void RecordingBuilder::exprProbaExpected(int32_t boundKind, const char* aggregate) {
   record("exprProbaExpected", std::to_string(boundKind) + "," + std::string(aggregate));
 }
-void RecordingBuilder::exprBuiltinFunction1(kind_t kind) { record("exprBuiltinFunction1", kindName(kind)); }
-void RecordingBuilder::exprBuiltinFunction2(kind_t kind) { record("exprBuiltinFunction2", kindName(kind)); }
+void RecordingBuilder::exprBuiltinFunction1(kind_t kind) {
+  record("exprBuiltinFunction1", kindName(kind));
+}
+void RecordingBuilder::exprBuiltinFunction2(kind_t kind) {
+  record("exprBuiltinFunction2", kindName(kind));
+}
 void RecordingBuilder::exprMitlFormula() { record("exprMitlFormula", ""); }
 void RecordingBuilder::exprMitlUntil(int32_t low, int32_t high) {
   record("exprMitlUntil", std::to_string(low) + "," + std::to_string(high));
@@ -318,18 +372,20 @@ void RecordingBuilder::exprMitlDiamond(int32_t low, int32_t high) {
 void RecordingBuilder::exprMitlBox(int32_t low, int32_t high) {
   record("exprMitlBox", std::to_string(low) + "," + std::to_string(high));
 }
-void RecordingBuilder::exprSimulate(int32_t runs, int32_t boundKind, int32_t expressions, bool hasFilter,
-                                    int32_t filterNumber) {
+void RecordingBuilder::exprSimulate(int32_t runs, int32_t boundKind, int32_t expressions,
+                                    bool hasFilter, int32_t filterNumber) {
   record("exprSimulate", std::to_string(runs) + "," + std::to_string(boundKind) + "," +
-                             std::to_string(expressions) + "," + std::string(hasFilter ? "1" : "0") + "," +
+                             std::to_string(expressions) + "," +
+                             std::string(hasFilter ? "1" : "0") + "," +
                              std::to_string(filterNumber));
 }
-void RecordingBuilder::instantiationBegin(const char* name, uint64_t parameters, const char* templateName) {
+void RecordingBuilder::instantiationBegin(const char* name, uint64_t parameters,
+                                          const char* templateName) {
   record("instantiationBegin",
          std::string(name) + "," + std::to_string(parameters) + "," + std::string(templateName));
 }
-void RecordingBuilder::instantiationEnd(const char* name, uint64_t parameters, const char* templateName,
-                                        uint64_t arguments) {
+void RecordingBuilder::instantiationEnd(const char* name, uint64_t parameters,
+                                        const char* templateName, uint64_t arguments) {
   record("instantiationEnd", std::string(name) + "," + std::to_string(parameters) + "," +
                                  std::string(templateName) + "," + std::to_string(arguments));
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A test-only builder that records every call the front end makes, with its arguments, as text:
-// "exprId(x)", "exprBinary(PLUS)", "declVar(y,1)". Errors are recorded as "error(<message>)" together
-// with the position range current when they were reported. Names listed in `typeNames` answer true
-// to isType; a call whose text is listed in `throwOn` throws QELT::TypeException("$test_failure")
-// after being recorded.
+// "exprId(x)", "exprBinary(PLUS)", "declVar(y,1)". Errors are recorded as "error(<message>)"
+// together with the position range current when they were reported. Names listed in `typeNames`
+// answer true to isType; a call whose text is listed in `throwOn` throws
+// QELT::TypeException("$test_failure") after being recorded.
 //
 //   RecordingBuilder b;
 //   QELT::parseSystemText("a + 1", &b, true, QELT::PART_EXPRESSION, "");
@@ -45,7 +45,8 @@ class RecordingBuilder : public QELT::AbstractBuilder {
   // The position range current when the first call with this text was made.
   QELT::position_t positionOf(const std::string& call) const;
 
-  void addPosition(uint32_t lineStart, uint32_t offset, uint32_t line, const std::string& path) override;
+  void addPosition(uint32_t lineStart, uint32_t offset, uint32_t line,
+                   const std::string& path) override;
   void handleError(const std::string& message) override;
   void handleWarning(const std::string& message) override;
   bool isType(const char* name) override;
@@ -99,9 +100,11 @@ class RecordingBuilder : public QELT::AbstractBuilder {
   void instanceName(const char* name, bool hasArguments) override;
   void instanceNameBegin(const char* name) override;
   void instancNameEnd(const char* name, uint64_t arguments) override;
-  void procMessage(const char* source, const char* target, int32_t location, bool inPrechart) override;
+  void procMessage(const char* source, const char* target, int32_t location,
+                   bool inPrechart) override;
   void procMessage(int32_t direction) override;
-  void procCondition(std::vector<std::string>& anchors, int32_t location, bool inPrechart, bool hot) override;
+  void procCondition(std::vector<std::string>& anchors, int32_t location, bool inPrechart,
+                     bool hot) override;
   void procCondition() override;
   void procLscUpdate(const char* anchor, int32_t location, bool inPrechart) override;
   void procLscUpdate() override;

@@ -84,8 +84,8 @@ void StatementBuilder::iterationBegin(const char* name) {
   const frame_t scope = openScope();
   const variable_t* variable = addVariable(t, name, expression_t());
   // The body is a placeholder until iterationEnd attaches the statement that follows.
-  auto iteration =
-      std::make_unique<IterationStatement>(variable->uid, scope, std::make_unique<EmptyStatement>());
+  auto iteration = std::make_unique<IterationStatement>(variable->uid, scope,
+                                                        std::make_unique<EmptyStatement>());
   if (topBlock() != nullptr) openIterations.push_back(iteration.get());
   append(std::move(iteration));
 }

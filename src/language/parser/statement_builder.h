@@ -5,8 +5,8 @@
 // Invariants: outside a function the current function is null and no block is open; the
 // parameter frame is empty between declarations and the pending record fields between record types;
 // the scope stack gains one frame for each function, block and iteration that begins and loses it
-// when it ends. Where a declaration must be stored the class calls addVariable or addFunction, which
-// the concrete builder implements (the system builder stores into the parsed system).
+// when it ends. Where a declaration must be stored the class calls addVariable or addFunction,
+// which the concrete builder implements (the system builder stores into the parsed system).
 //
 //   // int f(int a) { return a; }: the return type first, then each parameter with its type
 //   b.typeInt(QELT::PREFIX_NONE);
@@ -63,9 +63,10 @@ class StatementBuilder : public ExpressionBuilder {
   void assertStatement() override;
   void exprCallBegin() override;
 
-  // Declares a variable (inside a function: a local of the current function) and returns its record,
-  // whose uid is the new symbol. May throw QELT::TypeException for a duplicate name.
-  virtual variable_t* addVariable(const type_t& type, const std::string& name, const expression_t& init) = 0;
+  // Declares a variable (inside a function: a local of the current function) and returns its
+  // record, whose uid is the new symbol. May throw QELT::TypeException for a duplicate name.
+  virtual variable_t* addVariable(const type_t& type, const std::string& name,
+                                  const expression_t& init) = 0;
   // Declares a function and makes its record the current function, also when the name is taken;
   // returns false when the name was already declared there.
   virtual bool addFunction(const type_t& type, const std::string& name) = 0;
@@ -87,7 +88,7 @@ class StatementBuilder : public ExpressionBuilder {
   function_t* currentFun = nullptr;  // not owned; the function being declared
   BlockStatement* body = nullptr;    // not owned (the function record owns it); null outside one
   std::vector<std::unique_ptr<BlockStatement>> nestedBlocks;  // open blocks inside the body
-  std::vector<type_t> fieldTypes;    // record fields declared and not yet gathered
+  std::vector<type_t> fieldTypes;  // record fields declared and not yet gathered
   std::vector<std::string> fieldNames;
 
  private:

@@ -129,7 +129,8 @@ void StatementBuilder::declVar(const char* name, bool hasInitialiser) {
   } else if (!hasInitialiser && requiresInitialiser(t)) {
     handleError("$Constants_must_have_an_initialiser");
   }
-  if (currentFun != nullptr && !admitsInitialiser(t)) handleError("$Type_is_not_allowed_in_functions");
+  if (currentFun != nullptr && !admitsInitialiser(t))
+    handleError("$Type_is_not_allowed_in_functions");
   addVariable(t, name, init);
 }
 

@@ -116,8 +116,10 @@ void g() { }
 
 TEST(StatementBuilder, RecursionIsReportedOncePerCall) {
   Model model;
-  ASSERT_EQ(parsePart(model, "int g(int a) { return g(a) + g(a - 1); }", QELT::PART_DECLARATION), 0);
-  EXPECT_EQ(errorsOf(*model.system), (Messages{"$Recursion_is_not_allowed", "$Recursion_is_not_allowed"}));
+  ASSERT_EQ(parsePart(model, "int g(int a) { return g(a) + g(a - 1); }", QELT::PART_DECLARATION),
+            0);
+  EXPECT_EQ(errorsOf(*model.system),
+            (Messages{"$Recursion_is_not_allowed", "$Recursion_is_not_allowed"}));
 }
 
 TEST(StatementBuilder, TypesThatFunctionsAndInitialisersRefuse) {
@@ -130,8 +132,8 @@ TEST(StatementBuilder, TypesThatFunctionsAndInitialisersRefuse) {
        {"$Invalid_type_in_structure", "$Type_is_not_allowed_in_functions"}},
       {"typedef scalar[2] s_t; void p() { int a[s_t]; }", {"$Type_is_not_allowed_in_functions"}},
       {"void p() { int a[2] = { 1, 2 }; clock c; double d = 1.5; }", {}},
-      {"struct { int a; const int b; } r;", {"$Constant_fields_not_allowed_in_struct",
-                                             "$Constants_must_have_an_initialiser"}},
+      {"struct { int a; const int b; } r;",
+       {"$Constant_fields_not_allowed_in_struct", "$Constants_must_have_an_initialiser"}},
       {"const int a[2] = { 1, 2 }; const int b[2];", {"$Constants_must_have_an_initialiser"}},
       {"typedef const int c_t; c_t x;", {"$Constants_must_have_an_initialiser"}},
       {"int f() { if (true) { return 1; } }", {"$Return_statement_expected"}},

@@ -58,7 +58,8 @@ std::string translateParserMessage(const std::string& text) {
   return text;
 }
 
-std::string buildSyntaxErrorMessage(const char* unexpected, const std::vector<const char*>& expected) {
+std::string buildSyntaxErrorMessage(const char* unexpected,
+                                    const std::vector<const char*>& expected) {
   if (unexpected == nullptr) return translateParserMessage("syntax error");
   std::vector<const char*> names{unexpected};
   if (expected.size() <= 4) names.insert(names.end(), expected.begin(), expected.end());

@@ -14,8 +14,9 @@ namespace QELT {
 // returned unchanged.
 std::string translateParserMessage(const std::string& text);
 
-// The syntax-error message for an unexpected token (null when no lookahead was read) and at most four
-// expected tokens, in message-key form.
-std::string buildSyntaxErrorMessage(const char* unexpected, const std::vector<const char*>& expected);
+// The syntax-error message for an unexpected token (null when no lookahead was read) and at most
+// four expected tokens, in message-key form.
+std::string buildSyntaxErrorMessage(const char* unexpected,
+                                    const std::vector<const char*>& expected);
 
 }  // namespace QELT

@@ -153,7 +153,8 @@ void SystemBuilder::procProb() {
 }
 
 void SystemBuilder::procSync(int32_t direction) {
-  if (currentEdge != nullptr) currentEdge->sync = expression_t::createSync(at(1), direction, position);
+  if (currentEdge != nullptr)
+    currentEdge->sync = expression_t::createSync(at(1), direction, position);
   QELT::popExpressions(exprStack, 1);
 }
 
@@ -170,7 +171,8 @@ void SystemBuilder::checkSelectType(const char* name, frame_t frame) {
     return;
   }
   symbol_t shadowed;
-  if (resolve(name, shadowed)) handleWarning((boost::format("%1% $shadows_a_variable") % name).str());
+  if (resolve(name, shadowed))
+    handleWarning((boost::format("%1% $shadows_a_variable") % name).str());
   frame.addSymbol(name, t, nullptr);
 }
 

@@ -1,14 +1,15 @@
 #pragma once
-// The builder that fills a parsed system from the front ends' calls: templates with their locations,
-// branchpoints and edges, global and local declarations, progress measures, gantt charts, IO
-// declarations, system-wide updates, instantiations, the system line, priorities, dynamic templates
-// and scenario charts.
+// The builder that fills a parsed system from the front ends' calls: templates with their
+// locations, branchpoints and edges, global and local declarations, progress measures, gantt
+// charts, IO declarations, system-wide updates, instantiations, the system line, priorities,
+// dynamic templates and scenario charts.
 //
-// Invariants: between procBegin and procEnd the current template is set and its frame is the innermost
-// scope; between procEdgeBegin and procEdgeEnd a select scope is the innermost scope (also for a
-// refused edge, whose labels then go nowhere); declarations go to the current template while one is
-// open, to the function being declared for its locals, and to the global block otherwise. Every
-// expression the front end pushes for an operation is popped by it, whatever is reported.
+// Invariants: between procBegin and procEnd the current template is set and its frame is the
+// innermost scope; between procEdgeBegin and procEdgeEnd a select scope is the innermost scope
+// (also for a refused edge, whose labels then go nowhere); declarations go to the current template
+// while one is open, to the function being declared for its locals, and to the global block
+// otherwise. Every expression the front end pushes for an operation is popped by it, whatever is
+// reported.
 //
 //   QELT::TimedAutomataSystem system;
 //   QELT::SystemBuilder builder(&system);
@@ -16,8 +17,8 @@
 //   if (system.hasErrors()) ...
 //
 // Model problems become records in the system's error and warning lists; duplicate locations,
-// branchpoints and variables and the faults of `process` are thrown as QELT::TypeException, which the
-// front end records.
+// branchpoints and variables and the faults of `process` are thrown as QELT::TypeException, which
+// the front end records.
 
 #include <cstdint>
 #include <memory>
@@ -52,7 +53,8 @@ class SystemBuilder : public StatementBuilder {
   void procProb() override;
 
   // Declarations (system_builder_declarations.cpp).
-  variable_t* addVariable(const type_t& type, const std::string& name, const expression_t& init) override;
+  variable_t* addVariable(const type_t& type, const std::string& name,
+                          const expression_t& init) override;
   bool addFunction(const type_t& type, const std::string& name) override;
   void declProgress(bool hasGuard) override;
   void ganttDeclStart(const char* name) override;
@@ -84,7 +86,8 @@ class SystemBuilder : public StatementBuilder {
   void instanceName(const char* name, bool hasArguments) override;
   void instanceNameBegin(const char* name) override;
   void instancNameEnd(const char* name, uint64_t arguments) override;
-  void procMessage(const char* source, const char* target, int32_t location, bool inPrechart) override;
+  void procMessage(const char* source, const char* target, int32_t location,
+                   bool inPrechart) override;
   void procMessage(int32_t direction) override;
   void procCondition(std::vector<std::string>& anchors, int32_t location, bool inPrechart,
                      bool hot) override;
@@ -108,13 +111,13 @@ class SystemBuilder : public StatementBuilder {
   std::vector<expression_t> takeArguments(size_t n);
 
   int32_t currentProcPriority = 0;
-  edge_t* currentEdge = nullptr;              // not owned; null outside an edge or for a refused one
-  std::unique_ptr<gantt_t> currentGantt;      // the gantt chart entry being read
-  condition_t* currentCondition = nullptr;    // not owned
-  update_t* currentUpdate = nullptr;          // not owned
-  message_t* currentMessage = nullptr;        // not owned
+  edge_t* currentEdge = nullptr;            // not owned; null outside an edge or for a refused one
+  std::unique_ptr<gantt_t> currentGantt;    // the gantt chart entry being read
+  condition_t* currentCondition = nullptr;  // not owned
+  update_t* currentUpdate = nullptr;        // not owned
+  message_t* currentMessage = nullptr;      // not owned
   instanceLine_t* currentInstanceLine = nullptr;  // not owned
-  iodecl_t* currentIODecl = nullptr;          // not owned; null outside an IO declaration
+  iodecl_t* currentIODecl = nullptr;              // not owned; null outside an IO declaration
 
  private:
   void markLocation(const char* name, kind_t mark, kind_t other);

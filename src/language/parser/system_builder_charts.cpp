@@ -24,14 +24,16 @@ void SystemBuilder::instanceName(const char* name, bool hasArguments) {
   if (hasArguments) {
     const std::string text = name;
     const std::string base = text.substr(0, text.find('('));
-    if (!resolve(base, symbol) || symbol.getType().getKind() != INSTANCE) handleError("$Not_a_template");
+    if (!resolve(base, symbol) || symbol.getType().getKind() != INSTANCE)
+      handleError("$Not_a_template");
   } else if (resolve(name, symbol) && symbol.getType().getKind() == INSTANCE) {
     const auto* instance = static_cast<const instance_t*>(symbol.getData());
-    if (instance->parameters.getSize() != 0) handleError("$Wrong_number_of_arguments_in_instance_line_name");
+    if (instance->parameters.getSize() != 0)
+      handleError("$Wrong_number_of_arguments_in_instance_line_name");
   }
   if (currentTemplate == nullptr || currentInstanceLine == nullptr) return;
-  currentInstanceLine->uid =
-      currentTemplate->frame.addSymbol(name, type_t::createPrimitive(INSTANCE_LINE), currentInstanceLine);
+  currentInstanceLine->uid = currentTemplate->frame.addSymbol(
+      name, type_t::createPrimitive(INSTANCE_LINE), currentInstanceLine);
 }
 
 void SystemBuilder::instanceNameBegin(const char*) { openParameterScope(); }
@@ -79,12 +81,13 @@ void SystemBuilder::procMessage(const char* source, const char* target, int32_t 
 }
 
 void SystemBuilder::procMessage(int32_t direction) {
-  if (currentMessage != nullptr) currentMessage->label = expression_t::createSync(at(1), direction, position);
+  if (currentMessage != nullptr)
+    currentMessage->label = expression_t::createSync(at(1), direction, position);
   QELT::popExpressions(exprStack, 1);
 }
 
-void SystemBuilder::procCondition(std::vector<std::string>& anchors, int32_t location, bool inPrechart,
-                                  bool hot) {
+void SystemBuilder::procCondition(std::vector<std::string>& anchors, int32_t location,
+                                  bool inPrechart, bool hot) {
   std::vector<symbol_t> lines;
   bool allFound = true;
   for (const std::string& anchor : anchors) {

@@ -66,8 +66,9 @@ TEST_F(Chart, InstanceLinesAndTheirNames) {
   b.instancNameEnd("P", 2);
   line("P");
   b.instanceName("Nope(1)", true);
-  EXPECT_EQ(errorsOf(*model.system), (Messages{"$Too_few_arguments", "$Wrong_number_of_arguments_in_instance_line_name",
-                                               "$Not_a_template"}));
+  EXPECT_EQ(errorsOf(*model.system),
+            (Messages{"$Too_few_arguments", "$Wrong_number_of_arguments_in_instance_line_name",
+                      "$Not_a_template"}));
   ASSERT_EQ(chart->instanceLines.size(), 4u);
   EXPECT_EQ(chart->instanceLines[1].uid.getName(), "Q");
   const QELT::instanceLine_t& bound = chart->instanceLines[2];
@@ -161,12 +162,13 @@ TEST(SystemBuilderInstances, PartialInstantiationBindsArgumentsAndRestrictions) 
 
 TEST(SystemBuilderInstances, DynamicTemplateParameters) {
   Model model;
-  ASSERT_EQ(parsePart(model, "dynamic A(int a, bool &b); dynamic B(clock c, int d); dynamic A(int e);",
-                      QELT::PART_DECLARATION),
-            0);
-  EXPECT_EQ(errorsOf(*model.system),
-            (Messages{"Parameters to a dynamic template must be either booleans or integers and cannot be references",
-                      "$Duplicate_definition_of A"}));
+  ASSERT_EQ(
+      parsePart(model, "dynamic A(int a, bool &b); dynamic B(clock c, int d); dynamic A(int e);",
+                QELT::PART_DECLARATION),
+      0);
+  EXPECT_EQ(errorsOf(*model.system), (Messages{"Parameters to a dynamic template must be either "
+                                               "booleans or integers and cannot be references",
+                                               "$Duplicate_definition_of A"}));
   EXPECT_EQ(model.system->dynamicTemplates.size(), 3u);
 }
 

@@ -66,17 +66,10 @@ void SystemBuilder::exprSync(int32_t direction) {
   const expression_t channel = at(1);
   QELT::popExpressions(exprStack, 1);
   switch (direction) {
-    case 0:
-      currentIODecl->inputs.push_back(channel);
-      break;
-    case 1:
-      currentIODecl->outputs.push_back(channel);
-      break;
-    case 2:
-      currentIODecl->csp.push_back(channel);
-      break;
-    default:
-      break;
+    case 0: currentIODecl->inputs.push_back(channel); break;
+    case 1: currentIODecl->outputs.push_back(channel); break;
+    case 2: currentIODecl->csp.push_back(channel); break;
+    default: break;
   }
 }
 

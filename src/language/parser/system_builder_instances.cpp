@@ -30,7 +30,8 @@ std::vector<expression_t> SystemBuilder::takeArguments(size_t n) {
 }
 
 // Arguments bound to restricted parameters of the template make what they depend on restricted.
-void SystemBuilder::restrictArguments(const instance_t& templ, const std::vector<expression_t>& args,
+void SystemBuilder::restrictArguments(const instance_t& templ,
+                                      const std::vector<expression_t>& args,
                                       std::set<symbol_t>& restricted) {
   for (size_t j = 0; j < args.size() && j < templ.parameters.getSize(); ++j) {
     if (templ.restricted.count(templ.parameters[int32_t(j)]) > 0) {
@@ -120,7 +121,9 @@ void SystemBuilder::declDynamicTemplate(const std::string& name) {
     if (t.is(INT) || t.is(BOOL)) continue;
     const bool unbroadcastReference = t.getKind() == REF && t[0].getKind() != BROADCAST;
     if (!unbroadcastReference) {
-      handleError("Parameters to a dynamic template must be either booleans or integers and cannot be references");
+      handleError(
+          "Parameters to a dynamic template must be either booleans or integers and cannot be "
+          "references");
     }
   }
   system->addDynamicTemplate(name, params);

@@ -14,7 +14,8 @@ namespace builder_test {
 // A fresh system with a system builder over it.
 struct Model {
   std::unique_ptr<QELT::TimedAutomataSystem> system = std::make_unique<QELT::TimedAutomataSystem>();
-  std::unique_ptr<QELT::SystemBuilder> builder = std::make_unique<QELT::SystemBuilder>(system.get());
+  std::unique_ptr<QELT::SystemBuilder> builder =
+      std::make_unique<QELT::SystemBuilder>(system.get());
 };
 
 // Parses a whole model in the current syntax; returns the parser's result code.

@@ -61,11 +61,9 @@ struct LabelKind {
 };
 
 constexpr LabelKind kLabelKinds[] = {
-    {"invariant", PART_INVARIANT},   {"select", PART_SELECT},
-    {"guard", PART_GUARD},           {"synchronisation", PART_SYNC},
-    {"assignment", PART_ASSIGN},     {"probability", PART_PROBABILITY},
-    {"message", PART_MESSAGE},       {"update", PART_UPDATE},
-    {"condition", PART_CONDITION},
+    {"invariant", PART_INVARIANT},  {"select", PART_SELECT},     {"guard", PART_GUARD},
+    {"synchronisation", PART_SYNC}, {"assignment", PART_ASSIGN}, {"probability", PART_PROBABILITY},
+    {"message", PART_MESSAGE},      {"update", PART_UPDATE},     {"condition", PART_CONDITION},
 };
 
 }  // namespace
@@ -129,7 +127,8 @@ int32_t XMLReader::popTag() {
 }
 
 bool XMLReader::IdLess::operator()(const XmlString& a, const XmlString& b) const {
-  return std::strcmp(reinterpret_cast<const char*>(a.get()), reinterpret_cast<const char*>(b.get())) < 0;
+  return std::strcmp(reinterpret_cast<const char*>(a.get()),
+                     reinterpret_cast<const char*>(b.get())) < 0;
 }
 
 bool XMLReader::IdLess::operator()(const XmlString& a, const unsigned char* b) const {

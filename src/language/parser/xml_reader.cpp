@@ -32,7 +32,9 @@ bool isBlank(const std::string& text) {
   return true;
 }
 
-bool isIdentifierChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#'; }
+bool isIdentifierChar(unsigned char c) {
+  return std::isalnum(c) || c == '_' || c == '$' || c == '#';
+}
 
 int runReader(XMLReader::TextReaderHandle reader, ParserBuilder* builder, bool newSyntax) {
   if (!reader) return -1;
@@ -46,26 +48,31 @@ int runReader(XMLReader::TextReaderHandle reader, ParserBuilder* builder, bool n
 int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax) {
   if (text == nullptr) return -1;
   const size_t length = std::strlen(text);
-  // libxml2 takes the length as an int; a longer text cannot be handed over whole. No base URL and no
-  // encoding override: the document's own declaration decides.
+  // libxml2 takes the length as an int; a longer text cannot be handed over whole. No base URL and
+  // no encoding override: the document's own declaration decides.
   if (length > static_cast<size_t>(INT_MAX)) return -1;
-  return runReader(XMLReader::TextReaderHandle(xmlReaderForMemory(text, static_cast<int>(length), nullptr,
-                                                                  nullptr, kBufferOptions)),
+  return runReader(XMLReader::TextReaderHandle(xmlReaderForMemory(
+                       text, static_cast<int>(length), nullptr, nullptr, kBufferOptions)),
                    builder, newSyntax);
 }
 
 int readXMLFile(const char* fileName, ParserBuilder* builder, bool newSyntax) {
   if (fileName == nullptr) return -1;
-  return runReader(XMLReader::TextReaderHandle(xmlReaderForFile(fileName, nullptr, kFileOptions)), builder,
-                   newSyntax);
+  return runReader(XMLReader::TextReaderHandle(xmlReaderForFile(fileName, nullptr, kFileOptions)),
+                   builder, newSyntax);
 }
 
-void XMLReader::TextReaderDeleter::operator()(_xmlTextReader* reader) const { xmlFreeTextReader(reader); }
+void XMLReader::TextReaderDeleter::operator()(_xmlTextReader* reader) const {
+  xmlFreeTextReader(reader);
+}
 
 void XMLReader::XmlFreeDeleter::operator()(unsigned char* text) const { xmlFree(text); }
 
 XMLReader::XMLReader(TextReaderHandle textReader, ParserBuilder* parserBuilder, bool currentSyntax)
-    : reader(std::move(textReader)), builder(parserBuilder), newSyntax(currentSyntax), elementPath(1) {
+    : reader(std::move(textReader)),
+      builder(parserBuilder),
+      newSyntax(currentSyntax),
+      elementPath(1) {
   read();
 }
 
@@ -87,17 +94,20 @@ XMLReader::XmlString XMLReader::attribute(const char* name) const {
 
 void XMLReader::read() {
   const int type = nodeType();
-  if (type == kEndElementNode || (type == kElementNode && xmlTextReaderIsEmptyElement(reader.get()) == 1)) {
+  if (type == kEndElementNode ||
+      (type == kElementNode && xmlTextReaderIsEmptyElement(reader.get()) == 1)) {
     if (popTag() != getElement()) throw std::runtime_error("Invalid nesting in XML document");
   }
   // The walk never reads past the system element, so the end of the document is always unexpected;
   // so is an error of libxml2 it could not recover from.
-  if (xmlTextReaderRead(reader.get()) != 1) throw std::runtime_error("Unexpected end of XML document");
+  if (xmlTextReaderRead(reader.get()) != 1)
+    throw std::runtime_error("Unexpected end of XML document");
   if (nodeType() == kElementNode) pushTag(getElement());
 }
 
 int32_t XMLReader::getElement() {
-  const int32_t tag = xmlTagOf(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get())));
+  const int32_t tag =
+      xmlTagOf(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get())));
   if (tag < 0) throw std::runtime_error("Unknown tag in XML file");
   return tag;
 }
@@ -203,7 +213,8 @@ std::string XMLReader::idText(const XmlString& id) const {
 
 std::string XMLReader::readReference(int32_t tag, const char* missing) {
   if (!atElement(tag)) throw std::runtime_error(missing);
-  const std::string name = lookupReference(attribute(tag == TAG_ANCHOR ? "instanceid" : "ref").get());
+  const std::string name =
+      lookupReference(attribute(tag == TAG_ANCHOR ? "instanceid" : "ref").get());
   read();
   return name;
 }

@@ -3,8 +3,8 @@
 // ParserBuilder with what it finds. The reader understands the document's structure (root, global
 // declarations, templates with locations, branchpoints and transitions, scenario charts,
 // instantiations, system line); every model-language text inside an element goes to parseSystemText
-// with the part that fits the element and the element's path, e.g. "/nta/template[1]/location[2]/name",
-// so every error and node maps back to its element.
+// with the part that fits the element and the element's path, e.g.
+// "/nta/template[1]/location[2]/name", so every error and node maps back to its element.
 //
 // Invariant: the element path holds one level per open element plus one for the children of the
 // innermost; the last tag of a level is the element current on it. Only the node under the reader,
@@ -69,15 +69,15 @@ enum XMLTag : int32_t {
 
 // The tag of an element's local name, or -1 when the reader does not know it.
 int32_t xmlTagOf(const char* localName);
-// The path step of a tag ("/template[" for an indexed one, "/declaration" otherwise), or nullptr for a
-// number that names no element; `indexed` tells whether the step takes an index and a "]".
+// The path step of a tag ("/template[" for an indexed one, "/declaration" otherwise), or nullptr
+// for a number that names no element; `indexed` tells whether the step takes an index and a "]".
 const char* xmlPathStep(int32_t tag, bool& indexed);
 // The part a label text of this kind is parsed with, or -1 for a kind the reader passes over.
 int32_t xmlLabelPart(const char* kind);
 
 // Read a document held in memory, respectively a named file. Return -1 when libxml2 cannot create a
-// reader (nothing is called on the builder), 0 when the walk reached its end; errors of the model are
-// then in the builder. Structure faults leave as std::runtime_error after the reader is freed.
+// reader (nothing is called on the builder), 0 when the walk reached its end; errors of the model
+// are then in the builder. Structure faults leave as std::runtime_error after the reader is freed.
 int readXMLBuffer(const char* text, ParserBuilder* builder, bool newSyntax);
 int readXMLFile(const char* fileName, ParserBuilder* builder, bool newSyntax);
 
@@ -103,8 +103,8 @@ class XMLReader {
   void readDocument();
 
   // Primitives. read advances one node; begin moves to the next non-empty element and tells whether
-  // it has the tag (empty ones of that tag and ends of elements are crossed); atElement moves to the
-  // next element, empty or not.
+  // it has the tag (empty ones of that tag and ends of elements are crossed); atElement moves to
+  // the next element, empty or not.
   void read();
   int32_t getElement();
   bool begin(int32_t tag);
@@ -161,7 +161,8 @@ class XMLReader {
   void report(const std::string& message);
   // Enters the current element and parses its text, if any, with the part.
   void parseElementText(int32_t part);
-  // Enters the current element (of this tag) and parses its text, or the empty text, under its path.
+  // Enters the current element (of this tag) and parses its text, or the empty text, under its
+  // path.
   void parseElementTextOrEmpty(int32_t tag, int32_t part);
   void storeId(XmlString id, const std::string& name);
   std::string idText(const XmlString& id) const;

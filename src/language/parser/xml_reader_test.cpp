@@ -22,7 +22,8 @@ class QuietLibxml : public ::testing::Environment {
   void TearDown() override { xmlSetGenericErrorFunc(nullptr, nullptr); }
 };
 
-const ::testing::Environment* const kQuietLibxml = ::testing::AddGlobalTestEnvironment(new QuietLibxml);
+const ::testing::Environment* const kQuietLibxml =
+    ::testing::AddGlobalTestEnvironment(new QuietLibxml);
 
 using QELT::PART_DECLARATION;
 using QELT::PART_INST;
@@ -88,8 +89,7 @@ TEST(XmlReader, OptionalElementsOfTheRoot) {
        joinTrace({grammarTrace("system P;", PART_SYSTEM), "done()"}), ""},
       {"declaration without text", "<declaration></declaration><system>system P;</system>",
        joinTrace({grammarTrace("system P;", PART_SYSTEM), "done()"}), ""},
-      {"empty instantiation parses the empty text",
-       "<instantiation/><system>system P;</system>",
+      {"empty instantiation parses the empty text", "<instantiation/><system>system P;</system>",
        joinTrace({grammarTrace("", PART_INST), grammarTrace("system P;", PART_SYSTEM), "done()"}),
        "/nta/instantiation"},
       {"empty system parses the empty text", "<system></system>",
@@ -134,13 +134,15 @@ TEST(XmlReader, StructureFaultsOfTheDocument) {
     const char* fault;
   };
   const Case cases[] = {
-      {"unknown element before the system", "fault_unknown_element.xml", "", "Unknown tag in XML file"},
+      {"unknown element before the system", "fault_unknown_element.xml", "",
+       "Unknown tag in XML file"},
       {"root of another kind", "fault_missing_root.xml", "", "Missing nta or project element"},
       {"truncated inside a template", "fault_truncated.xml", "", "Unexpected end of XML document"},
-      {"nothing after the instantiation", nullptr, "<nta><instantiation>P = Q();</instantiation></nta>",
-       "Unexpected end of XML document"},
+      {"nothing after the instantiation", nullptr,
+       "<nta><instantiation>P = Q();</instantiation></nta>", "Unexpected end of XML document"},
       {"empty root", nullptr, "<nta/>", "Unexpected end of XML document"},
-      {"unknown root", nullptr, "<model><system>system P;</system></model>", "Unknown tag in XML file"},
+      {"unknown root", nullptr, "<model><system>system P;</system></model>",
+       "Unknown tag in XML file"},
       {"namespace prefixes do not make a name known", nullptr,
        "<u:nta xmlns:u='urn:x'><u:declare/></u:nta>", "Unknown tag in XML file"},
       {"only a prolog", nullptr, "<?xml version='1.0'?>", "Unexpected end of XML document"},
@@ -154,8 +156,9 @@ TEST(XmlReader, StructureFaultsOfTheDocument) {
 }
 
 TEST(XmlReader, NamespacePrefixesAreIgnored) {
-  const XmlReading r =
-      readXml("<u:nta xmlns:u='urn:x'><u:declaration>int x;</u:declaration><u:system>system P;</u:system></u:nta>");
+  const XmlReading r = readXml(
+      "<u:nta xmlns:u='urn:x'><u:declaration>int x;</u:declaration><u:system>system "
+      "P;</u:system></u:nta>");
   ASSERT_EQ(r.fault, "");
   EXPECT_EQ(pathOf(r.builder, "process(P)"), "/nta/system");
 }
@@ -197,10 +200,15 @@ TEST(XmlReader, EveryTruncationFailsCleanly) {
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
     std::fclose(file);
   }
-  const std::set<std::string> faults = {"Unexpected end of XML document", "Unknown tag in XML file",
-                                        "Missing nta or project element", "Missing LSC location",
-                                        "Missing reference", "Missing anchor element", "Missing temperature",
-                                        "Missing source element", "Missing target element",
+  const std::set<std::string> faults = {"Unexpected end of XML document",
+                                        "Unknown tag in XML file",
+                                        "Missing nta or project element",
+                                        "Missing LSC location",
+                                        "Missing reference",
+                                        "Missing anchor element",
+                                        "Missing temperature",
+                                        "Missing source element",
+                                        "Missing target element",
                                         "Invalid nesting in XML document"};
   const size_t complete = text.find("</system>");
   ASSERT_NE(complete, std::string::npos);
@@ -255,8 +263,9 @@ TEST(XmlReader, CdataIsReadAsText) {
 // attribute stays below it.)
 TEST(XmlReader, HugeAttributesAndTexts) {
   const std::string id(4 * 1000 * 1000, 'q');
-  const XmlReading r = readXml("<nta><template><name>P</name><location id='" + id + "'/><init ref='" + id +
-                               "'/></template><system>system P;</system></nta>");
+  const XmlReading r =
+      readXml("<nta><template><name>P</name><location id='" + id + "'/><init ref='" + id +
+              "'/></template><system>system P;</system></nta>");
   ASSERT_EQ(r.fault, "");
   EXPECT_EQ(r.builder.calls[1], "procState(_" + id + ",0,0)");
   EXPECT_EQ(r.builder.calls[2], "procStateInit(_" + id + ")");
@@ -269,7 +278,8 @@ TEST(XmlReader, HugeAttributesAndTexts) {
                                              grammarTrace("system P;", PART_SYSTEM), "done()"}));
 }
 
-// Nested templates are outside the format; the reader walks them without recursion and ends cleanly.
+// Nested templates are outside the format; the reader walks them without recursion and ends
+// cleanly.
 TEST(XmlReader, DeepNestingEndsCleanly) {
   std::string document = "<nta>";
   for (int i = 0; i < 300; ++i) document += "<template>";

@@ -28,7 +28,9 @@ inline XmlReading readXml(const std::string& document, bool newSyntax = true) {
   return reading;
 }
 
-inline std::string testdataPath(const std::string& name) { return std::string(KORVEL_XML_TESTDATA) + "/" + name; }
+inline std::string testdataPath(const std::string& name) {
+  return std::string(KORVEL_XML_TESTDATA) + "/" + name;
+}
 
 inline XmlReading readXmlFile(const std::string& name) {
   XmlReading reading;
@@ -71,10 +73,12 @@ inline std::string pathOf(const RecordingBuilder& builder, const std::string& ca
 }
 
 // The calls that announce structure (templates, locations, edges, charts, their labels' final
-// operations, the end) and the errors, in order: what the reader decides, without expression detail.
+// operations, the end) and the errors, in order: what the reader decides, without expression
+// detail.
 inline std::string structure(const RecordingBuilder& builder) {
-  static const char* const kPrefixes[] = {"proc", "hasPrechart", "done", "error(", "instanceName",
-                                          "instancNameEnd", "declParameter", "process"};
+  static const char* const kPrefixes[] = {"proc",          "hasPrechart",  "done",
+                                          "error(",        "instanceName", "instancNameEnd",
+                                          "declParameter", "process"};
   std::string result;
   for (const std::string& call : builder.calls) {
     for (const char* prefix : kPrefixes) {

@@ -20,8 +20,8 @@ using QELT::PART_UPDATE;
 // i2 (B).
 std::string chartDocument(const std::string& head, const std::string& body) {
   return "<project><lsc><name>C</name>" + head +
-         "<instance id='i1'><name>A</name></instance><instance id='i2'><name>B</name></instance>" + body +
-         "</lsc><system>system A;</system></project>";
+         "<instance id='i1'><name>A</name></instance><instance id='i2'><name>B</name></instance>" +
+         body + "</lsc><system>system A;</system></project>";
 }
 
 std::string message(int location) {
@@ -88,7 +88,8 @@ TEST(XmlScenarios, PrechartDecidesWhichElementsLieInIt) {
     const char* structure;
   };
   const Case cases[] = {
-      {"prechart at 5", "", "<prechart><lsclocation>5</lsclocation></prechart>" + message(3) + message(5) + message(7),
+      {"prechart at 5", "",
+       "<prechart><lsclocation>5</lsclocation></prechart>" + message(3) + message(5) + message(7),
        "hasPrechart(1) procMessage(A,B,3,1) procMessage(0) procMessage(A,B,5,0) procMessage(0) "
        "procMessage(A,B,7,0) procMessage(0)"},
       {"no prechart", "", message(0) + message(3),
@@ -96,7 +97,8 @@ TEST(XmlScenarios, PrechartDecidesWhichElementsLieInIt) {
       {"existential chart with prechart", "<type>existential</type>",
        "<prechart><lsclocation>2</lsclocation></prechart>",
        "error($Existential_charts_must_not_have_prechart) hasPrechart(1)"},
-      {"location text with trailing letters", "", "<prechart><lsclocation>4th</lsclocation></prechart>" + message(3),
+      {"location text with trailing letters", "",
+       "<prechart><lsclocation>4th</lsclocation></prechart>" + message(3),
        "hasPrechart(1) procMessage(A,B,3,1) procMessage(0)"},
   };
   for (const Case& c : cases) {
@@ -126,27 +128,34 @@ TEST(XmlScenarios, ConditionsUpdatesAndMissingLabels) {
   const XmlReading m = readXml(chartDocument(
       "", "<message><source ref='i1'/><target ref='i2'/><lsclocation>1</lsclocation></message>"));
   ASSERT_EQ(m.fault, "");
-  EXPECT_NE(structure(m.builder).find("procMessage(A,B,1,0) error($Message_label_is_required) procEnd()"),
-            std::string::npos);
+  EXPECT_NE(
+      structure(m.builder).find("procMessage(A,B,1,0) error($Message_label_is_required) procEnd()"),
+      std::string::npos);
 }
 
 TEST(XmlScenarios, ChartAndInstanceNames) {
   const XmlReading r = readXml(
       "<project><lsc><instance id='i1'/><instance id='i2'><name>P(1, 2)</name></instance>"
       "<instance id='i3'><name>init</name></instance>"
-      "<update><anchor instanceid='i2'/><lsclocation>1</lsclocation><label kind='update'>v = 1</label></update>"
+      "<update><anchor instanceid='i2'/><lsclocation>1</lsclocation><label kind='update'>v = "
+      "1</label></update>"
       "</lsc><system>system P;</system></project>");
   ASSERT_EQ(r.fault, "");
   EXPECT_EQ(r.builder.lscTemplateNames, std::vector<std::string>{""});
-  EXPECT_EQ(structure(r.builder),
-            "procBegin(,0,,) error($Instance_name_is_required) procInstanceLine() "
-            "error($syntax_error: $unexpected $end) procInstanceLine() instanceNameBegin(P) instancNameEnd(P,2) "
-            "error($Keywords_are_not_allowed_here) error($Instance_name_is_required) procInstanceLine() "
-            "error($syntax_error: $unexpected $end) hasPrechart(0) procLscUpdate(P(1, 2),1,0) procLscUpdate() procEnd() process(P) done()");
+  EXPECT_EQ(
+      structure(r.builder),
+      "procBegin(,0,,) error($Instance_name_is_required) procInstanceLine() "
+      "error($syntax_error: $unexpected $end) procInstanceLine() instanceNameBegin(P) "
+      "instancNameEnd(P,2) "
+      "error($Keywords_are_not_allowed_here) error($Instance_name_is_required) procInstanceLine() "
+      "error($syntax_error: $unexpected $end) hasPrechart(0) procLscUpdate(P(1, 2),1,0) "
+      "procLscUpdate() procEnd() process(P) done()");
   // The empty instance line text is still handed to the grammar, under the instance's path.
   ASSERT_EQ(r.builder.errors.size(), 5u);
-  EXPECT_EQ(lineAt(r.builder, r.builder.errors[0].position.start).path, "/project/lscTemplate[1]/instance[1]");
-  EXPECT_EQ(lineAt(r.builder, r.builder.errors[1].position.start).path, "/project/lscTemplate[1]/instance[1]");
+  EXPECT_EQ(lineAt(r.builder, r.builder.errors[0].position.start).path,
+            "/project/lscTemplate[1]/instance[1]");
+  EXPECT_EQ(lineAt(r.builder, r.builder.errors[1].position.start).path,
+            "/project/lscTemplate[1]/instance[1]");
   EXPECT_EQ(lineAt(r.builder, r.builder.errors[2].position.start).path,
             "/project/lscTemplate[1]/instance[3]/name");
 }
@@ -175,8 +184,10 @@ TEST(XmlScenarios, StructureFaultsOfCharts) {
       {"condition without anchor", "<condition><lsclocation>1</lsclocation></condition>",
        "Missing anchor element"},
       {"anchor to no instance", "<update><anchor instanceid='i9'/></update>", "Missing reference"},
-      {"message source to no instance", "<message><source ref='x'/></message>", "Missing reference"},
-      {"message without target", "<message><source ref='i1'/><lsclocation>1</lsclocation></message>",
+      {"message source to no instance", "<message><source ref='x'/></message>",
+       "Missing reference"},
+      {"message without target",
+       "<message><source ref='i1'/><lsclocation>1</lsclocation></message>",
        "Missing target element"},
   };
   for (const Inline& c : inlines) {
@@ -186,25 +197,31 @@ TEST(XmlScenarios, StructureFaultsOfCharts) {
 }
 
 TEST(XmlScenarios, AMessageAfterAConditionIsNotPartOfTheChart) {
-  const XmlReading r = readXml(chartDocument(
-      "", "<condition><anchor instanceid='i1'/><lsclocation>1</lsclocation><temperature>hot</temperature>"
-          "<label kind='condition'>true</label></condition>" +
-              message(2)));
+  const XmlReading r = readXml(
+      chartDocument("",
+                    "<condition><anchor "
+                    "instanceid='i1'/><lsclocation>1</lsclocation><temperature>hot</temperature>"
+                    "<label kind='condition'>true</label></condition>" +
+                        message(2)));
   ASSERT_EQ(r.fault, "");
   const std::string all = structure(r.builder);
   EXPECT_EQ(all.substr(all.find("hasPrechart")),
-            "hasPrechart(0) procCondition(A,1,0,1) procCondition() procEnd() error($Missing_system_tag) done()");
+            "hasPrechart(0) procCondition(A,1,0,1) procCondition() procEnd() "
+            "error($Missing_system_tag) done()");
 }
 
-// The walk resumes inside the interrupted message, whose label is no element the chart looks for next.
+// The walk resumes inside the interrupted message, whose label is no element the chart looks for
+// next.
 TEST(XmlScenarios, ABuilderFaultInAMessageEndsTheChartAtItsLabel) {
   XmlReading r;
   r.builder.throwOn = {"procMessage(A,B,1,0)"};
-  r.result = QELT::readXMLBuffer(chartDocument("", message(1) + message(2)).c_str(), &r.builder, true);
+  r.result =
+      QELT::readXMLBuffer(chartDocument("", message(1) + message(2)).c_str(), &r.builder, true);
   EXPECT_EQ(r.result, 0);
   const std::string all = structure(r.builder);
   EXPECT_EQ(all.substr(all.find("hasPrechart")),
-            "hasPrechart(0) procMessage(A,B,1,0) error($test_failure) procEnd() error($Missing_system_tag) "
+            "hasPrechart(0) procMessage(A,B,1,0) error($test_failure) procEnd() "
+            "error($Missing_system_tag) "
             "done()");
 }
 

@@ -41,14 +41,18 @@ TEST(XmlSystem, NetworkBecomesTheParsedModel) {
 
 TEST(XmlSystem, BranchpointsAndWeightsReachTheirEdges) {
   builder_test::Model model;
-  ASSERT_EQ(QELT::readXMLFile(testdataPath("branchpoints.xml").c_str(), model.builder.get(), true), 0);
+  ASSERT_EQ(QELT::readXMLFile(testdataPath("branchpoints.xml").c_str(), model.builder.get(), true),
+            0);
   EXPECT_EQ(errorTexts(*model.system), std::vector<std::string>{});
-  EXPECT_EQ(builder_test::dumpModel(*model.system),
-            "// constants\n\n\n// variables\nint heads;\n\n"
-            "process Coin() {\n\n\n\nstate start { true } [ 2 ], heads, _id2;\nbranch _id3;\nurgent start;\n"
-            "init start;\ntrans\n    start -> _id3 { select i : const int[0,1]; guard 1; assign 1; },\n"
-            "    _id3 -> heads { guard 1; assign heads++; },\n    _id3 -> _id2 { guard 1; assign 1; };\n}\n"
-            "system Coin;\n");
+  EXPECT_EQ(
+      builder_test::dumpModel(*model.system),
+      "// constants\n\n\n// variables\nint heads;\n\n"
+      "process Coin() {\n\n\n\nstate start { true } [ 2 ], heads, _id2;\nbranch _id3;\nurgent "
+      "start;\n"
+      "init start;\ntrans\n    start -> _id3 { select i : const int[0,1]; guard 1; assign 1; },\n"
+      "    _id3 -> heads { guard 1; assign heads++; },\n    _id3 -> _id2 { guard 1; assign 1; "
+      "};\n}\n"
+      "system Coin;\n");
   const QELT::template_t& coin = model.system->getTemplates().front();
   ASSERT_EQ(coin.edges.size(), 3u);
   EXPECT_EQ(coin.edges[1].prob.toString(), "3");
@@ -98,10 +102,13 @@ undeclared &gt; 2</label><label kind="synchronisation">go!</label></transition>
   ASSERT_EQ(QELT::readXMLBuffer(document, model.builder.get(), true), 0);
   EXPECT_EQ(errorTexts(*model.system),
             (std::vector<std::string>{
-                "$Duplicate_definition_of a in /nta/template[1]/location[2] at line 1 column 0 to line 1 column 1",
-                "$Unknown_identifier: undeclared in /nta/template[1]/transition[1]/label[1] at line 2 column 0 to "
+                "$Duplicate_definition_of a in /nta/template[1]/location[2] at line 1 column 0 to "
+                "line 1 column 1",
+                "$Unknown_identifier: undeclared in /nta/template[1]/transition[1]/label[1] at "
+                "line 2 column 0 to "
                 "line 2 column 10",
-                "$Unknown_identifier: go in /nta/template[1]/transition[1]/label[2] at line 1 column 0 to line 1 "
+                "$Unknown_identifier: go in /nta/template[1]/transition[1]/label[2] at line 1 "
+                "column 0 to line 1 "
                 "column 2",
                 "$No_such_process: Q in /nta/system at line 1 column 10 to line 1 column 11",
             }));
@@ -109,15 +116,19 @@ undeclared &gt; 2</label><label kind="synchronisation">go!</label></transition>
 
 TEST(XmlSystem, ReaderFaultsAndReportsLandInTheSystem) {
   builder_test::Model missingInit;
-  ASSERT_EQ(QELT::readXMLFile(testdataPath("fault_missing_init.xml").c_str(), missingInit.builder.get(), true), 0);
+  ASSERT_EQ(QELT::readXMLFile(testdataPath("fault_missing_init.xml").c_str(),
+                              missingInit.builder.get(), true),
+            0);
   const std::vector<std::string> errors = errorTexts(*missingInit.system);
   ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors[0], "$Missing_initial_location in /nta/template[1] at line 1 column 0 to line 1 column 1");
+  EXPECT_EQ(errors[0],
+            "$Missing_initial_location in /nta/template[1] at line 1 column 0 to line 1 column 1");
 
   // A structure fault ends the reading; what was built so far stays in the system.
   builder_test::Model truncated;
-  EXPECT_THROW(QELT::readXMLFile(testdataPath("fault_truncated.xml").c_str(), truncated.builder.get(), true),
-               std::runtime_error);
+  EXPECT_THROW(
+      QELT::readXMLFile(testdataPath("fault_truncated.xml").c_str(), truncated.builder.get(), true),
+      std::runtime_error);
   EXPECT_EQ(truncated.system->getErrors().size(), 0u);
   ASSERT_EQ(truncated.system->getTemplates().size(), 1u);
   EXPECT_EQ(truncated.system->getTemplates().front().uid.getName(), "P");

@@ -1,5 +1,5 @@
-// Templates of the XML model reader: names, parameters, declarations, locations with their labels and
-// flags, branchpoints, the initial location and transitions with their labels.
+// Templates of the XML model reader: names, parameters, declarations, locations with their labels
+// and flags, branchpoints, the initial location and transitions with their labels.
 #include "language/parser/xml_reader.h"
 
 #include <stdexcept>
@@ -11,7 +11,9 @@ namespace QELT {
 
 namespace {
 
-bool isBlankName(const std::string& name) { return name.find_first_not_of(" \t\n\v\f\r") == std::string::npos; }
+bool isBlankName(const std::string& name) {
+  return name.find_first_not_of(" \t\n\v\f\r") == std::string::npos;
+}
 
 }  // namespace
 
@@ -80,7 +82,8 @@ int32_t XMLReader::readLocationLabel() {
   if (!atText() || !kind) return -1;
   const std::string kindText = idText(kind);
   if (kindText == "invariant") return parseText(currentText(), PART_INVARIANT) == 0 ? 0 : -1;
-  if (kindText == "exponentialrate") return parseText(currentText(), PART_EXPONENTIALRATE) == 0 ? 1 : -1;
+  if (kindText == "exponentialrate")
+    return parseText(currentText(), PART_EXPONENTIALRATE) == 0 ? 1 : -1;
   return -1;
 }
 

@@ -137,7 +137,8 @@ TEST(XmlTemplates, LocationsTheirNamesLabelsAndFlags) {
        "procBegin(P,1,,) procState(start,0,0) procStateCommit(start) procStateUrgent(start) "
        "procStateInit(start) procEnd() process(P) done()"},
       {"no name element: named after its id",
-       "<location id='id3'/><init ref='id3'/><transition><source ref='id3'/><target ref='id3'/></transition>",
+       "<location id='id3'/><init ref='id3'/><transition><source ref='id3'/><target "
+       "ref='id3'/></transition>",
        "procBegin(P,1,,) procState(_id3,0,0) procStateInit(_id3) procEdgeBegin(_id3,_id3,1,SKIP) "
        "procEdgeEnd(_id3,_id3) procEnd() process(P) done()"},
       {"white space around the name",
@@ -145,7 +146,8 @@ TEST(XmlTemplates, LocationsTheirNamesLabelsAndFlags) {
        "procBegin(P,1,,) procState(idle,0,0) procStateInit(idle) procEnd() process(P) done()"},
       {"an invariant that does not parse",
        "<location id='a'><label kind='invariant'>x &lt;=</label></location><init ref='a'/>",
-       "procBegin(P,1,,) error($syntax_error: $unexpected $end) procState(_a,0,0) procStateInit(_a) "
+       "procBegin(P,1,,) error($syntax_error: $unexpected $end) procState(_a,0,0) "
+       "procStateInit(_a) "
        "procEnd() process(P) done()"},
       {"labels of other kinds and empty labels are passed over",
        "<location id='a'><label kind='comments'>x</label><label kind='invariant'/><label>y</label>"
@@ -153,11 +155,12 @@ TEST(XmlTemplates, LocationsTheirNamesLabelsAndFlags) {
        "procBegin(P,1,,) procState(_a,0,0) procStateInit(_a) procEnd() process(P) done()"},
       {"elements without id are read without an entry in the id map",
        "<location><name>a</name></location><location/><branchpoint/><init/>",
-       "procBegin(P,1,,) procState(a,0,0) procState(_,0,0) procBranchpoint(_) error($Missing_initial_location) "
+       "procBegin(P,1,,) procState(a,0,0) procState(_,0,0) procBranchpoint(_) "
+       "error($Missing_initial_location) "
        "procEnd() process(P) done()"},
-      {"an init without ref",
-       "<location id='a'/><init/>",
-       "procBegin(P,1,,) procState(_a,0,0) error($Missing_initial_location) procEnd() process(P) done()"},
+      {"an init without ref", "<location id='a'/><init/>",
+       "procBegin(P,1,,) procState(_a,0,0) error($Missing_initial_location) procEnd() process(P) "
+       "done()"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +177,8 @@ TEST(XmlTemplates, TransitionAttributesAndLabelKinds) {
       "<transition controllable='no' action='act'><source ref='a'/><target ref='a'/>"
       "<label kind='select'>i : int[0,2]</label><label kind='guard'>i &gt; 0</label>"
       "<label kind='synchronisation'>c[i]!</label><label kind='assignment'>v = i</label>"
-      "<label kind='probability'>2</label><label kind='comments'>ignored</label><label>no kind</label>"
+      "<label kind='probability'>2</label><label kind='comments'>ignored</label><label>no "
+      "kind</label>"
       "<nail x='1' y='2'/></transition>"));
   ASSERT_EQ(r.fault, "");
   EXPECT_EQ(structure(r.builder),
@@ -198,12 +202,14 @@ TEST(XmlTemplates, MissingInitialLocationIsReportedAtTheTemplateAndReadingGoesOn
 TEST(XmlTemplates, NamesThatAreNotIdentifiersAreReportedAtTheirText) {
   const XmlReading r = readXmlFile("fault_invalid_identifier.xml");
   ASSERT_EQ(r.fault, "");
-  EXPECT_EQ(structure(r.builder),
-            "procBegin(P,1,,) error(Invalid identifier) procState(_a,0,0) error(Invalid identifier) "
-            "procState(_b,0,0) error($Keywords_are_not_allowed_here) procState(_c,0,0) procStateInit(_a) "
-            "procEnd() process(P) done()");
+  EXPECT_EQ(
+      structure(r.builder),
+      "procBegin(P,1,,) error(Invalid identifier) procState(_a,0,0) error(Invalid identifier) "
+      "procState(_b,0,0) error($Keywords_are_not_allowed_here) procState(_c,0,0) procStateInit(_a) "
+      "procEnd() process(P) done()");
   ASSERT_EQ(r.builder.errors.size(), 3u);
-  const char* const paths[] = {"/nta/template[1]/location[1]/name", "/nta/template[1]/location[2]/name",
+  const char* const paths[] = {"/nta/template[1]/location[1]/name",
+                               "/nta/template[1]/location[2]/name",
                                "/nta/template[1]/location[3]/name"};
   const int32_t lengths[] = {5, 9, 4};
   for (int i = 0; i < 3; ++i) {
@@ -221,12 +227,15 @@ TEST(XmlTemplates, StructureFaultsOfTransitionsEndTheReading) {
     const char* structure;
   };
   const Case cases[] = {
-      {"fault_missing_source.xml", "Missing source element", "procBegin(P,1,,) procState(_a,0,0) "
-                                                             "procState(_b,0,0) procStateInit(_a)"},
-      {"fault_missing_target.xml", "Missing target element", "procBegin(P,1,,) procState(_a,0,0) "
-                                                             "procStateInit(_a)"},
-      {"fault_missing_reference.xml", "Missing reference", "procBegin(P,1,,) procState(_a,0,0) "
-                                                           "procStateInit(_a)"},
+      {"fault_missing_source.xml", "Missing source element",
+       "procBegin(P,1,,) procState(_a,0,0) "
+       "procState(_b,0,0) procStateInit(_a)"},
+      {"fault_missing_target.xml", "Missing target element",
+       "procBegin(P,1,,) procState(_a,0,0) "
+       "procStateInit(_a)"},
+      {"fault_missing_reference.xml", "Missing reference",
+       "procBegin(P,1,,) procState(_a,0,0) "
+       "procStateInit(_a)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -238,60 +247,71 @@ TEST(XmlTemplates, StructureFaultsOfTransitionsEndTheReading) {
 
 TEST(XmlTemplates, ReferencesResolveAcrossTemplatesToTheLastElementWithTheId) {
   const XmlReading r = readXml(
-      "<nta><template><name>A</name><location id='x'><name>first</name></location><init ref='x'/></template>"
+      "<nta><template><name>A</name><location id='x'><name>first</name></location><init "
+      "ref='x'/></template>"
       "<template><name>B</name><location id='y'/><init ref='x'/></template>"
-      "<template><name>C</name><location id='x'><name>second</name></location><init ref='x'/></template>"
+      "<template><name>C</name><location id='x'><name>second</name></location><init "
+      "ref='x'/></template>"
       "<system>system A;</system></nta>");
   ASSERT_EQ(r.fault, "");
-  EXPECT_EQ(structure(r.builder),
-            "procBegin(A,1,,) procState(first,0,0) procStateInit(first) procEnd() "
-            "procBegin(B,1,,) procState(_y,0,0) procStateInit(first) procEnd() "
-            "procBegin(C,1,,) procState(second,0,0) procStateInit(second) procEnd() process(A) done()");
+  EXPECT_EQ(
+      structure(r.builder),
+      "procBegin(A,1,,) procState(first,0,0) procStateInit(first) procEnd() "
+      "procBegin(B,1,,) procState(_y,0,0) procStateInit(first) procEnd() "
+      "procBegin(C,1,,) procState(second,0,0) procStateInit(second) procEnd() process(A) done()");
 }
 
 TEST(XmlTemplates, ABuilderFaultSkipsTheRestOfItsElementOnly) {
   XmlReading r;
   r.builder.throwOn = {"procState(_b,0,0)"};
   r.result = QELT::readXMLBuffer(
-      templateDocument("<location id='a'/><location id='b'><committed/></location><location id='c'/>"
-                       "<init ref='b'/>")
+      templateDocument(
+          "<location id='a'/><location id='b'><committed/></location><location id='c'/>"
+          "<init ref='b'/>")
           .c_str(),
       &r.builder, true);
   EXPECT_EQ(r.result, 0);
   // The committed mark of b is not announced; c and the initial location still are.
-  EXPECT_EQ(structure(r.builder),
-            "procBegin(P,1,,) procState(_a,0,0) procState(_b,0,0) error($test_failure) procState(_c,0,0) "
-            "procStateInit(_b) procEnd() process(P) done()");
-  EXPECT_EQ(lineAt(r.builder, r.builder.errors[0].position.start).path, "/nta/template[1]/location[2]");
+  EXPECT_EQ(
+      structure(r.builder),
+      "procBegin(P,1,,) procState(_a,0,0) procState(_b,0,0) error($test_failure) procState(_c,0,0) "
+      "procStateInit(_b) procEnd() process(P) done()");
+  EXPECT_EQ(lineAt(r.builder, r.builder.errors[0].position.start).path,
+            "/nta/template[1]/location[2]");
 }
 
 TEST(XmlTemplates, ATemplateInterruptedInItsBeginGetsNoEnd) {
   XmlReading r;
   r.builder.throwOn = {"procBegin(P,1,,)"};
   r.result = QELT::readXMLBuffer(
-      templateDocument("<declaration>int x;</declaration><location id='a'/><init ref='a'/>").c_str(),
+      templateDocument("<declaration>int x;</declaration><location id='a'/><init ref='a'/>")
+          .c_str(),
       &r.builder, true);
   EXPECT_EQ(r.result, 0);
   // The walk resumes inside the template, where the declaration is nothing it looks for next.
-  EXPECT_EQ(structure(r.builder), "procBegin(P,1,,) error($test_failure) error($Missing_system_tag) done()");
+  EXPECT_EQ(structure(r.builder),
+            "procBegin(P,1,,) error($test_failure) error($Missing_system_tag) done()");
 }
 
 TEST(XmlTemplates, TextsAreParsedInTheSyntaxTheCallerAsks) {
   // Parameters without a type are old syntax only.
   const std::string document =
-      "<nta><template><name>P</name><parameter>const c, d</parameter><location id='a'/><init ref='a'/>"
+      "<nta><template><name>P</name><parameter>const c, d</parameter><location id='a'/><init "
+      "ref='a'/>"
       "</template><system>system P;</system></nta>";
   const XmlReading old = readXml(document, false);
   ASSERT_EQ(old.fault, "");
   EXPECT_TRUE(old.builder.errors.empty());
-  EXPECT_EQ(structure(old.builder),
-            "declParameter(c,0) declParameter(d,0) procBegin(P,1,,) procState(_a,0,0) procStateInit(_a) "
-            "procEnd() process(P) done()");
+  EXPECT_EQ(
+      structure(old.builder),
+      "declParameter(c,0) declParameter(d,0) procBegin(P,1,,) procState(_a,0,0) procStateInit(_a) "
+      "procEnd() process(P) done()");
 
   const XmlReading current = readXml(document, true);
   ASSERT_EQ(current.fault, "");
   ASSERT_FALSE(current.builder.errors.empty());
-  EXPECT_EQ(lineAt(current.builder, current.builder.errors[0].position.start).path, "/nta/template[1]/parameter");
+  EXPECT_EQ(lineAt(current.builder, current.builder.errors[0].position.start).path,
+            "/nta/template[1]/parameter");
 }
 
 }  // namespace

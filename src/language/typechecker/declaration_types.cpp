@@ -38,8 +38,7 @@ void TypeChecker::checkType(const type_t& type, bool inConstOrMeta, bool inStruc
       return;
     }
     case INT:
-    case BOOL:
-      return;
+    case BOOL: return;
     case DOUBLE:
       if (inStruct)
         reportErrorAtType(system, type, "$This_type_cannot_be_declared_inside_a_struct");
@@ -61,8 +60,7 @@ void TypeChecker::checkType(const type_t& type, bool inConstOrMeta, bool inStruc
     case REF:
     case URGENT:
     case COMMITTED:
-    case BROADCAST:
-      break;
+    case BROADCAST: break;
     case RECORD:
       for (size_t i = 0; i < type.size(); ++i) checkType(type.getSub(i), true, true);
       return;
@@ -105,15 +103,12 @@ bool TypeChecker::isUniqueReference(const expression_t& expr) const {
   const kind_t kind = expr.getKind();
   if (kind == DOT || isLvalueUpdate(kind)) return expr.getSize() > 0 && isUniqueReference(expr[0]);
   switch (kind) {
-    case IDENTIFIER:
-      return true;
+    case IDENTIFIER: return true;
     case ARRAY:
       // An element at an index that changes while the model runs is not one fixed variable.
       return expr.getSize() == 2 && isUniqueReference(expr[0]) && isCompileTimeComputable(expr[1]);
-    case COMMA:
-      return expr.getSize() == 2 && isUniqueReference(expr[1]);
-    default:
-      return false;
+    case COMMA: return expr.getSize() == 2 && isUniqueReference(expr[1]);
+    default: return false;
   }
 }
 

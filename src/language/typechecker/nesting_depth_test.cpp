@@ -58,7 +58,9 @@ const Shape kShapes[] = {
               repeat(" && x == 0", n) + "; }; }\nsystem P;";
      }},
     {"terms of an initialiser",
-     [](size_t n) { return "int v = 1" + repeat(" + 1", n) + ";\nprocess P() { state s; init s; }\nsystem P;"; }},
+     [](size_t n) {
+       return "int v = 1" + repeat(" + 1", n) + ";\nprocess P() { state s; init s; }\nsystem P;";
+     }},
     {"assignments in an update",
      [](size_t n) {
        return "int x;\nprocess P() { state s; init s; trans s -> s { assign x = x" +
@@ -93,7 +95,8 @@ TEST(ExpressionDepth, ChainsWithinTheBoundAreCheckedAsUsual) {
 
 TEST(ExpressionDepth, TheBoundIsExactOnASingleExpression) {
   QELT::TimedAutomataSystem model;
-  ASSERT_TRUE(QELT::parseXTABuffer("int x;\nprocess P() { state s; init s; }\nsystem P;", &model, true));
+  ASSERT_TRUE(
+      QELT::parseXTABuffer("int x;\nprocess P() { state s; init s; }\nsystem P;", &model, true));
   // x followed by k additions is k + 1 nodes deep.
   const std::string atBound = "x" + repeat(" + 1", kMaxExpressionDepth - 1);
   const QELT::expression_t e = QELT::parseExpression(atBound.c_str(), &model, true);

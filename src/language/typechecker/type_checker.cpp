@@ -50,18 +50,15 @@ bool TypeChecker::checkExpression(expression_t expr) {
 
   const Outcome outcome = typeNode(expr);
   switch (outcome.status) {
-    case Outcome::Status::Kept:
-      return outcome.kept;
-    case Outcome::Status::Failed:
-      return false;
+    case Outcome::Status::Kept: return outcome.kept;
+    case Outcome::Status::Failed: return false;
     case Outcome::Status::Typed:
       if (!outcome.type.unknown()) {
         expr.setType(outcome.type);
         return true;
       }
       break;
-    case Outcome::Status::NoRule:
-      break;
+    case Outcome::Status::NoRule: break;
   }
   reportError(expr, "$Type_error");
   return false;
@@ -102,18 +99,15 @@ bool keepsBuiltType(kind_t kind) {
     case SUM_DYNAMIC:
     case FOREACH_DYNAMIC:
     case DYNAMIC_EVAL:
-    case PROCESSVAR:
-      return true;
-    default:
-      return kind >= UNKNOWN && kind <= LSC_INSTANCE;
+    case PROCESSVAR: return true;
+    default: return kind >= UNKNOWN && kind <= LSC_INSTANCE;
   }
 }
 
 // The operands the rules below read without looking; a malformed node with fewer gets no type.
 size_t operandsRead(kind_t kind) {
   switch (kind) {
-    case INLINE_IF:
-      return 3;
+    case INLINE_IF: return 3;
     case UNARY_MINUS:
     case RATE:
     case NOT:
@@ -140,8 +134,7 @@ size_t operandsRead(kind_t kind) {
     case UNPRINTED_UNARY_66:
     case NUMOF:
     case FUNCALL:
-    case SPAWN:
-      return 1;
+    case SPAWN: return 1;
     case LEADSTO:
     case A_UNTIL:
     case A_WEAKUNTIL:
@@ -155,8 +148,7 @@ size_t operandsRead(kind_t kind) {
     case SUP_VAR:
     case INF_VAR:
     case POW:
-    case FRACTION:
-      return 2;
+    case FRACTION: return 2;
     default:
       if (isBinaryOperator(kind) || isAssignment(kind)) return 2;
       return 0;
@@ -183,28 +175,18 @@ TypeChecker::Outcome TypeChecker::typeNode(const expression_t& expr) {
   if (isTemporal(kind)) return typeTemporal(expr);
   if (isProbabilityForm(kind)) return typeProbability(expr);
   switch (kind) {
-    case INLINE_IF:
-      return typeInlineIf(expr);
-    case COMMA:
-      return typeComma(expr);
-    case ARRAY:
-      return typeArrayAccess(expr);
-    case FUNCALL:
-      return typeCall(expr);
-    case PROBA_EXPECTED:
-      return typeExpectation(expr);
+    case INLINE_IF: return typeInlineIf(expr);
+    case COMMA: return typeComma(expr);
+    case ARRAY: return typeArrayAccess(expr);
+    case FUNCALL: return typeCall(expr);
+    case PROBA_EXPECTED: return typeExpectation(expr);
     case SIMULATE:
-    case SIMULATE_REACH:
-      return typeSimulation(expr);
+    case SIMULATE_REACH: return typeSimulation(expr);
     case SUP_VAR:
-    case INF_VAR:
-      return typeSupInf(expr);
-    case SPAWN:
-      return typeSpawn(expr);
-    case EXIT:
-      return typeExit(expr);
-    case NUMOF:
-      return typeNumOf(expr);
+    case INF_VAR: return typeSupInf(expr);
+    case SPAWN: return typeSpawn(expr);
+    case EXIT: return typeExit(expr);
+    case NUMOF: return typeNumOf(expr);
     default:
       // The refinement, simulation-relation and controller-synthesis kinds have no typing rule.
       return Outcome::noRule();

@@ -43,15 +43,13 @@ bool isProcessIdList(const expression_t& expr) {
 
 bool isAssignable(const type_t& type) {
   switch (type.getKind()) {
-    case ARRAY:
-      return isAssignable(type[0]);
+    case ARRAY: return isAssignable(type[0]);
     case CLOCK:
     case INT:
     case DOUBLE:
     case BOOL:
     case SCALAR:
-    case COST:
-      return true;
+    case COST: return true;
     case RECORD:
       for (size_t i = 0; i < type.size(); ++i) {
         if (!isAssignable(type[uint32_t(i)])) return false;
@@ -69,18 +67,15 @@ bool isValidReturnType(const type_t& type) {
     case INT:
     case DOUBLE:
     case BOOL:
-    case SCALAR:
-      return true;
+    case SCALAR: return true;
     case RANGE:
-    case LABEL:
-      return isValidReturnType(type[0]);
+    case LABEL: return isValidReturnType(type[0]);
     case RECORD:
       for (size_t i = 0; i < type.size(); ++i) {
         if (!isValidReturnType(type[uint32_t(i)])) return false;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -192,8 +187,7 @@ bool isModifiableLValue(const TypeChecker& checker, const expression_t& expr) {
       const type_t type = expr.getType();
       return !type.empty() && type.isNonConstant();
     }
-    case ARRAY:
-      return expr.getSize() > 0 && isModifiableLValue(checker, expr[0]);
+    case ARRAY: return expr.getSize() > 0 && isModifiableLValue(checker, expr[0]);
     case DOT:
       return expr.getSize() > 0 && !expr[0].getType().is(PROCESS) &&
              isModifiableLValue(checker, expr[0]);
@@ -201,10 +195,8 @@ bool isModifiableLValue(const TypeChecker& checker, const expression_t& expr) {
       return expr.getSize() == 3 && isModifiableLValue(checker, expr[1]) &&
              isModifiableLValue(checker, expr[2]) &&
              areEquivalent(checker, expr[1].getType(), expr[2].getType());
-    case COMMA:
-      return expr.getSize() == 2 && isModifiableLValue(checker, expr[1]);
-    default:
-      return false;
+    case COMMA: return expr.getSize() == 2 && isModifiableLValue(checker, expr[1]);
+    default: return false;
   }
 }
 
@@ -214,12 +206,9 @@ namespace {
 // capabilities accepts channels with fewer.
 bool channelAccepts(const type_t& parameter, const type_t& argument) {
   switch (channelClass(parameter)) {
-    case ChannelClass::Urgent:
-      return true;
-    case ChannelClass::Broadcast:
-      return channelClass(argument) != ChannelClass::Urgent;
-    case ChannelClass::Plain:
-      return channelClass(argument) == ChannelClass::Plain;
+    case ChannelClass::Urgent: return true;
+    case ChannelClass::Broadcast: return channelClass(argument) != ChannelClass::Urgent;
+    case ChannelClass::Plain: return channelClass(argument) == ChannelClass::Plain;
   }
   return false;
 }

@@ -61,8 +61,7 @@ TypeChecker::Outcome TypeChecker::typeArithmetic(const expression_t& expr) {
     case MULT:
     case DIV:
     case MIN:
-    case MAX:
-      break;
+    case MAX: break;
     default:
       // The remainder and the bit operators are defined on integral operands only.
       return Outcome::noRule();
@@ -77,8 +76,7 @@ TypeChecker::Outcome TypeChecker::typeLogic(const expression_t& expr) {
       if (isIntegral(l)) return Outcome::typed(BOOL);
       if (isConstraint(l)) return Outcome::typed(CONSTRAINT);
       return Outcome::noRule();
-    case XOR:
-      return both(l, expr[1], isIntegral) ? Outcome::typed(BOOL) : Outcome::noRule();
+    case XOR: return both(l, expr[1], isIntegral) ? Outcome::typed(BOOL) : Outcome::noRule();
     case AND: {
       // The first class, from boolean to formula, that holds for both operands.
       const expression_t& r = expr[1];
