@@ -52,12 +52,11 @@ class Program : public base::Object {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // --- Emitting code
-  // ------------------------------------------------------------------------------ Appends one
-  // instruction with as many of the operands as the opcode takes, then (unless the optimiser is
-  // disabled, and except after halt and return) runs the peephole optimiser, which may raise
-  // CannotEvaluateExpression for a constant fold that cannot be computed. Throws Bug "Unsupported
-  // operation" for an opcode outside 0..84.
+  // --- Emitting code -----------------------------------------------------------------------------
+  // Appends one instruction with as many of the operands as the opcode takes, then (unless the
+  // optimiser is disabled, and except after halt and return) runs the peephole optimiser, which may
+  // raise CannotEvaluateExpression for a constant fold that cannot be computed. Throws Bug
+  // "Unsupported operation" for an opcode outside 0..84.
   void emit(QELT::position_t position, int32_t opcode, int32_t a = 0, int32_t b = 0, int32_t c = 0);
   // Closes the window; the index the next instruction will get (a jump target).
   int32_t label();
@@ -75,9 +74,8 @@ class Program : public base::Object {
   // push counters and the stacks are not changed.
   void truncate(uint32_t size);
 
-  // --- Reading code
-  // ------------------------------------------------------------------------------- The opcode of
-  // the instruction starting at `index`; Bug when the word is no handler.
+  // --- Reading code ------------------------------------------------------------------------------
+  // The opcode of the instruction starting at `index`; Bug when the word is no handler.
   int32_t opcodeAt(uint32_t index) const;
   // Operand word `k` (0-based) of the instruction at `index`.
   int32_t operandAt(uint32_t index, uint32_t k) const {
@@ -92,12 +90,11 @@ class Program : public base::Object {
   // One listing line (with its line end) for the instruction at `index`.
   void printInstruction(std::ostream& out, uint32_t index) const;
 
-  // --- Running code
-  // ------------------------------------------------------------------------------- Runs from code
-  // index `start` until a halt and returns the number n of int stack cells the code left; the top
-  // one is intResult(n), the doubles left are doubleResult(0 .. doubleDepth()-1). `state` may be
-  // null for code that touches no state (a state access then throws Bug). A negative `start` only
-  // hands the interpreter's handler table to buildHandlerTables and returns 0. Throws
+  // --- Running code ------------------------------------------------------------------------------
+  // Runs from code index `start` until a halt and returns the number n of int stack cells the code
+  // left; the top one is intResult(n), the doubles left are doubleResult(0 .. doubleDepth()-1).
+  // `state` may be null for code that touches no state (a state access then throws Bug). A negative
+  // `start` only hands the interpreter's handler table to buildHandlerTables and returns 0. Throws
   // CannotEvaluateExpression with the failing instruction's position for run-time errors;
   // exceptions of the state and of process creation pass through. With a budget, a run that takes
   // more steps throws CannotEvaluateExpression at the budget's position.
@@ -112,9 +109,8 @@ class Program : public base::Object {
     return doubleStack[static_cast<uint64_t>(doubleBase + i)];
   }
 
-  // --- The rest
-  // ----------------------------------------------------------------------------------- One
-  // peephole pass over the window (see optimiser.cpp).
+  // --- The rest ----------------------------------------------------------------------------------
+  // One peephole pass over the window (see optimiser.cpp).
   void optimise();
   // The runtime expression for the code at `index`: a shared constant, the variable itself, or a
   // new ProgramExpression. The result carries no reference; the caller takes one.

@@ -169,10 +169,9 @@ class dbm_t {
   // std::out_of_range for an empty zone or when the given clock values leave no point.
   double* getValuation(double* point, bool* freeClocks = nullptr) const;
 
-  // --- Text
-  // --------------------------------------------------------------------------------------- "false"
-  // when empty, "true" without constraints, else "(c1 && c2 && ...)": the minimal graph without the
-  // implied x >= 0, or with `full` every finite bound; clocks named by `accessor`.
+  // --- Text --------------------------------------------------------------------------------------
+  // "false" when empty, "true" without constraints, else "(c1 && c2 && ...)": the minimal graph
+  // without the implied x >= 0, or with `full` every finite bound; clocks named by `accessor`.
   std::string toString(const ClockAccessor& accessor, bool full = false) const;
   // The matrix as dbm_printMatrix writes it (zone_print.cpp); nothing for an empty handle.
   std::ostream& print(std::ostream& out) const;
