@@ -1,4 +1,4 @@
-// Limits of compile-time work chosen by the model: the step budget of constant evaluation and the
+// Limits of work chosen by the model: the step budgets of constant and run-time evaluation and the
 // size checks before arrays and quantifiers are expanded.
 #include <gtest/gtest.h>
 
@@ -72,6 +72,28 @@ TEST(CompileTimeBudget, LongButFiniteComputationsFinishWithTheirValue) {
   }
   EXPECT_EQ(m.read("n"), s);
   EXPECT_EQ(m.read("k"), (1 << 20) % 1000);
+}
+
+TEST(RunTimeBudget, AnEndlessGuardOrUpdateIsAnErrorWithinItsExpression) {
+  CompiledModel m(
+      "int n;\nint f() { while (true) {} return 0; }\n"
+      "int g() { int i; int j; for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) "
+      "n = (n * 7 + j) % 1009; return n; }");
+  for (const char* text : {"f() == 0", "n = f()"}) {
+    SCOPED_TRACE(text);
+    const QELT::expression_t parsed = m.parse(text);
+    ObjectRef<Expression> e = m.compiler->makeRuntimeExpression(parsed);
+    try {
+      e->evaluate(m.initialState());
+      ADD_FAILURE() << "the evaluation finished";
+    } catch (const CannotEvaluateExpression& error) {
+      EXPECT_STREQ(error.what(), kBudgetMessage);
+      EXPECT_GE(error.getPosition().start, parsed.getPosition().start);
+      EXPECT_LE(error.getPosition().end, parsed.getPosition().end);
+    }
+  }
+  // A million loop iterations in one evaluation are still computed.
+  EXPECT_GE(m.value("g()"), 0);
 }
 
 TEST(ExpansionSize, ArraysThatCannotBeHeldAreRefusedBeforeAllocation) {

@@ -34,7 +34,9 @@ class PublicState;
 
 // A bound on the loop iterations and function calls of one run (each backward jump and each call
 // is a step) and the position a run that goes past it is reported at. Compile-time evaluation
-// runs under one, so that a model whose constant never finishes computing is refused.
+// runs under one, so that a model whose constant never finishes computing is refused, and so does
+// every evaluation of a ProgramExpression, so that a guard or update that never finishes is an
+// error of the model rather than a server that no longer answers.
 struct StepBudget {
   int64_t steps;
   QELT::position_t position;

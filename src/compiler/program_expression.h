@@ -36,6 +36,8 @@ class ProgramExpression : public TrivialExpression {
  private:
   ObjectRef<Program> program;
   int32_t entry;
+  // Bounds each run; a run past it is reported at the position of the code's first instruction.
+  StepBudget budget;
 };
 
 // The shared constant of that value, created on first use.
