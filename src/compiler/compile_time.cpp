@@ -29,21 +29,13 @@ void Compiler::restoreCells(const CellCounts& counts) {
   }
 }
 
-namespace {
-
-// Loop iterations and calls one compile-time evaluation may take: far more than any table a model
-// computes at start, and well under a second of work.
-constexpr int64_t kCompileTimeSteps = 10'000'000;
-
-}  // namespace
-
 int32_t Compiler::evaluate(const expression_t& e) {
   const int32_t mark = program->mark();
   const CellCounts cells = countCells();
   Symbol* node = compileExpression(e);
   if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
   emit(e.getPosition(), opHalt);
-  const StepBudget budget{kCompileTimeSteps, e.getPosition()};
+  const StepBudget budget{kEvaluationSteps, e.getPosition()};
   const int32_t depth = program->execute(nullptr, mark, &budget);
   program->rollback(static_cast<uint32_t>(mark));
   restoreCells(cells);
@@ -63,7 +55,7 @@ bool Compiler::evaluateInitialiser(const expression_t& e, std::vector<int32_t>& 
     compileIntValue(e);
   }
   emit(e.getPosition(), opHalt);
-  const StepBudget budget{kCompileTimeSteps, e.getPosition()};
+  const StepBudget budget{kEvaluationSteps, e.getPosition()};
   const int32_t depth = program->execute(nullptr, mark, &budget);
   program->rollback(static_cast<uint32_t>(mark));
   if (!reference) restoreCells(cells);

@@ -42,6 +42,11 @@ struct StepBudget {
   QELT::position_t position;
 };
 
+// The steps one evaluation may take, at compile time or during a search or run: far beyond any
+// table a model computes at start and any guard, update or function it evaluates for one state,
+// and well under a second of work.
+constexpr int64_t kEvaluationSteps = 10'000'000;
+
 class Program : public base::Object {
  public:
   // A handler reference: the address of the interpreter code of one opcode.

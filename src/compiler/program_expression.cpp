@@ -13,11 +13,6 @@ namespace {
 std::map<int32_t, ObjectRef<Constant>> intConstantCache;
 std::map<double, ObjectRef<DoubleConstant>> doubleConstantCache;
 
-// Loop iterations and calls one evaluation during a search or a run may take: far beyond what any
-// guard, update or function of a model does for one state, and a few seconds of work, so that a
-// function that never returns is reported at its expression instead of hanging the server.
-constexpr int64_t kRunTimeSteps = 100'000'000;
-
 }  // namespace
 
 Constant* cachedIntConstant(int32_t value) {
@@ -37,7 +32,7 @@ ProgramExpression::ProgramExpression(ObjectRef<Program> code, int32_t start,
                                      const VariableSet& readSet, const VariableSet& writeSet)
     : program(std::move(code)),
       entry(start),
-      budget{kRunTimeSteps, program->getPositions()[static_cast<uint64_t>(start)]} {
+      budget{kEvaluationSteps, program->getPositions()[static_cast<uint64_t>(start)]} {
   reads = readSet;
   writes = writeSet;
 }
