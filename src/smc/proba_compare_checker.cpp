@@ -64,8 +64,8 @@ struct ProbaCompareChecker::Tests {
   }
 
   // One pair of outcomes at an open cut.
-  void feed(Cut& cut, bool first, bool second) const {
-    const bool same = first == second;
+  void feed(Cut& cut, bool firstMet, bool secondMet) const {
+    const bool same = firstMet == secondMet;
     (same ? cut.concordant : cut.discordant) += 1;
     if (cut.state == kUndecided) {
       cut.sum += same ? agree : disagree;
@@ -76,7 +76,7 @@ struct ProbaCompareChecker::Tests {
       if (cut.sum >= upperLimit) cut.state = kDiffering;
     }
     if (same) return;
-    if (first) ++cut.onlyFirst;
+    if (firstMet) ++cut.onlyFirst;
     cut.lower += slope;
     cut.upper += slope;
     const auto k = static_cast<double>(cut.onlyFirst);

@@ -62,8 +62,8 @@ int readXMLFile(const char* fileName, ParserBuilder* builder, bool newSyntax) {
                    builder, newSyntax);
 }
 
-void XMLReader::TextReaderDeleter::operator()(_xmlTextReader* reader) const {
-  xmlFreeTextReader(reader);
+void XMLReader::TextReaderDeleter::operator()(_xmlTextReader* textReader) const {
+  xmlFreeTextReader(textReader);
 }
 
 void XMLReader::XmlFreeDeleter::operator()(unsigned char* text) const { xmlFree(text); }

@@ -84,7 +84,7 @@ int readXMLFile(const char* fileName, ParserBuilder* builder, bool newSyntax);
 class XMLReader {
  public:
   struct TextReaderDeleter {
-    void operator()(_xmlTextReader* reader) const;
+    void operator()(_xmlTextReader* textReader) const;
   };
   struct XmlFreeDeleter {
     void operator()(unsigned char* text) const;
