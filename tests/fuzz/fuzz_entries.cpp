@@ -5,9 +5,11 @@
 #include "checker/property_builder.h"
 #include "language/typechecker/entry_points.h"
 #include "model/symbolic_state.h"
+#include "scenario/query_composition.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
 #include "server/symbolic_wire.h"
+#include "smc/checker_factories.h"
 
 #include <libxml/xmlerror.h>
 
@@ -50,9 +52,13 @@ std::string textOf(const uint8_t* data, std::size_t size) {
 // libxml2 would print its reports on standard error, which drowns the fuzzer's own output.
 void ignoreXmlReport(void*, const char*, ...) {}
 
+// The same process-wide preparation as the server's main(), so that statistical and scenario
+// queries reach the checkers a client's queries reach.
 void prepareProcess() {
   static const bool prepared = [] {
     createProcessWideTables();
+    installSmcCheckers();
+    scenario::installScenarioComposition();
     xmlSetGenericErrorFunc(nullptr, ignoreXmlReport);
     return true;
   }();
