@@ -24,7 +24,9 @@ class ApproximatingListTest : public list_test::ListFixture {
   std::unique_ptr<List> makeList() {
     std::unique_ptr<List> list(List::create());
     const int queue = 0;
-    const uint32_t exponent = 10;
+    // The bit-state hash covers location pointers, which differ from run to run: a roomy table
+    // keeps the few states of a test from colliding by chance.
+    const uint32_t exponent = 20;
     list->setProperty(pipeline::kPropertyStateOrder, &queue);
     list->setProperty(pipeline::kPropertyColorStateSet, css.get());
     list->setProperty(pipeline::kPropertySystem, net.system.get());
@@ -146,8 +148,9 @@ TEST_F(ApproximatingListTest, BitStateStatisticsAndMisuse) {
   EXPECT_THROW(list->get(2), Bug);
   EXPECT_EQ(list->enumerate(), nullptr);
   EXPECT_EQ(list->storedCount(), 0u);
-  // A new size frees the table: get needs prepare again.
-  const uint32_t exponent = 12;
+  // A new size frees the table: get needs prepare again. The size grows, so that the bit index
+  // the waiting state was queued with still lies in the new table.
+  const uint32_t exponent = 21;
   list->setProperty(pipeline::kPropertyPassedSize, &exponent);
   SymbolicStateReference* ref;
   EXPECT_THROW(list->get(&ref), Bug);

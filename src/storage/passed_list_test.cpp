@@ -116,13 +116,17 @@ TEST_F(PassedListTest, BitStateListSizeAndMembers) {
     EXPECT_EQ(list->bits().exponent(), c.exponent);
     EXPECT_EQ(list->bits().allocated(), c.keepsTable);
   }
+  // A state's hash covers its location pointers, which differ from run to run: the members below
+  // must not collide by chance, as they would one run in a few hundred in a table of 2^9 bits.
+  const uint32_t roomy = 24;
+  list->setProperty(pipeline::kPropertyPassedSize, &roomy);
   list->prepare();
   list->connect(&sink);
   SymbolicState* a = state(1, fedOf({box(0, 1), box(3, 4)}));
   list->add(a);
   a->recycle();
   EXPECT_FALSE(put(*list, state(1, fedOf({box(0, 1), box(3, 4)}))));
-  EXPECT_TRUE(put(*list, state(1, fedOf({box(0, 1), box(6, 7)}))));
+  ASSERT_TRUE(put(*list, state(1, fedOf({box(0, 1), box(6, 7)}))));
   EXPECT_TRUE(sameZone(sink.seen.back().zone, fedOf({box(6, 7)})));
   // put never sets bits.
   EXPECT_TRUE(put(*list, state(1, fedOf({box(6, 7)}))));

@@ -56,7 +56,9 @@ class PassedWaitingListTest : public list_test::ListFixture {
   std::unique_ptr<PassedWaitingList> makeList(const Kind& kind, pipeline::Sink<Successor>* sink) {
     std::unique_ptr<PassedWaitingList> list(kind.create());
     const int queue = 0;
-    const uint32_t exponent = 10;
+    // The bit-state hash covers location pointers, which differ from run to run: a roomy table
+    // keeps the few states of a test from colliding by chance.
+    const uint32_t exponent = 20;
     list->setProperty(pipeline::kPropertyStateOrder, &queue);
     list->setProperty(pipeline::kPropertySystem, net.system.get());
     list->setProperty(pipeline::kPropertyColorStateSet, css.get());
