@@ -11,7 +11,10 @@
 
 namespace {
 
-bool isPlainConstant(const ObjectRef<Expression>& e) { return typeid(*e) == typeid(Constant); }
+bool isPlainConstant(const ObjectRef<Expression>& e) {
+  const Expression& expression = *e;
+  return typeid(expression) == typeid(Constant);
+}
 
 int32_t constantValue(const ObjectRef<Expression>& e) {
   return static_cast<const Constant&>(*e).getValue();
@@ -72,9 +75,11 @@ ClockExpr::~ClockExpr() = default;
 ObjectRef<Expression> ClockExpr::conjoin(ObjectRef<Expression> a, ObjectRef<Expression> b) {
   if (a.isNull()) return b;
   if (b.isNull()) return a;
-  if (typeid(*a) == typeid(ClockExpr) && typeid(*b) == typeid(ClockExpr)) {
+  const Expression& first = *a;
+  const Expression& second = *b;
+  if (typeid(first) == typeid(ClockExpr) && typeid(second) == typeid(ClockExpr)) {
     return ObjectRef<Expression>(
-        new ClockExpr(static_cast<const ClockExpr&>(*a), static_cast<const ClockExpr&>(*b)));
+        new ClockExpr(static_cast<const ClockExpr&>(first), static_cast<const ClockExpr&>(second)));
   }
   return ObjectRef<Expression>(new AndExpr(std::move(a), std::move(b)));
 }
