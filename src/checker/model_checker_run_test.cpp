@@ -261,6 +261,25 @@ system P;
   EXPECT_EQ(refusedJob->status, JobStatus::kRunning);
 }
 
+TEST(ModelCheckerRun, AFloatingPointQueryIsRefusedAloneAndLeavesTheModelCheckable) {
+  for (bool reuse : {false, true}) {
+    SCOPED_TRACE(reuse ? "reuse" : "no reuse");
+    VerifierOptions options;
+    options.reuse = reuse;
+    Session session(kCounter, options);
+    for (const char* query : {"E<> fabs(n) > 2.0", "E<> x >= 2.5", "A[] n * 1.5 < 5.0"}) {
+      SCOPED_TRACE(query);
+      EXPECT_THROW(session.run(query), SystemException);
+      EXPECT_EQ(session.status("E<> P.done"), JobStatus::kSatisfied);
+      EXPECT_EQ(session.status("A[] n <= 2"), JobStatus::kNotSatisfied);
+    }
+  }
+  // A model that itself holds floating-point values stays refused, whatever the query.
+  Session doubles("double d = 1.5;\nprocess P() { state a; init a; }\nsystem P;");
+  EXPECT_THROW(doubles.run("E<> P.a"), SystemException);
+  EXPECT_THROW(doubles.run("A[] true"), SystemException);
+}
+
 // Three interchangeable processes, each with a clock and a local counter, share a bounded
 // critical section; `last` holds the identity of the latest process to enter. Declared over a
 // scalarset the identities can be permuted; over an integer range they cannot.
