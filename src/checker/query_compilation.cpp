@@ -12,11 +12,34 @@ using QELT::expression_t;
 
 bool isUnknownKind(int32_t kind) { return kind > 45 || (kind >= 15 && kind <= 40) || kind == 43; }
 
+// Compiling floating-point code marks the System, which is the model's: while a query is compiled
+// the mark goes to the query instead, and the model keeps the mark its own compilation left, so
+// that one floating-point query never refuses the symbolic queries asked after it.
+class QueryFloatingPointMark {
+ public:
+  QueryFloatingPointMark(System& compiledSystem, AbstractJob& compiledJob)
+      : model(compiledSystem), query(compiledJob), modelMark(compiledSystem.usesFloatingPoint) {
+    model.usesFloatingPoint = false;
+  }
+  ~QueryFloatingPointMark() {
+    query.usesFloatingPoint = model.usesFloatingPoint;
+    model.usesFloatingPoint = modelMark;
+  }
+  QueryFloatingPointMark(const QueryFloatingPointMark&) = delete;
+  QueryFloatingPointMark& operator=(const QueryFloatingPointMark&) = delete;
+
+ private:
+  System& model;
+  AbstractJob& query;
+  bool modelMark;
+};
+
 }  // namespace
 
 void ModelChecker::compileProperty(AbstractJob& compiled) {
   // Queries with the deadlock predicate share this one expression for the whole compilation.
   ObjectRef<Expression> deadlock(new DeadlockExpr(filters, system));
+  const QueryFloatingPointMark mark(*system, compiled);
   compiled.clearCompiled();
   const auto kind = static_cast<int32_t>(compiled.kind);
   if (isUnknownKind(kind)) throw Bug("Invalid property type");

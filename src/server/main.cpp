@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 
 namespace {
@@ -20,14 +19,14 @@ ServerState server;
 // process ends.
 void releaseAtExit() { server.releaseCurrentModel(); }
 
-// Seeds the system library's generators and the seed counter of RandomGenerator with the current
-// time in whole seconds.
+// Seeds the system library's generators and the seed counter of RandomGenerator with one seed that
+// differs between processes: servers started in the same second, as repetitions of an experiment
+// often are, must not replay each other's random streams.
 void seedRandomGenerators() {
-  const std::time_t now = std::time(nullptr);
-  const auto low32 = static_cast<uint32_t>(now);
-  srand48(static_cast<long>(now));
-  srandom(low32);
-  setRandomSeed(low32);
+  const uint32_t seed = freshRandomSeed();
+  srand48(static_cast<long>(seed));
+  srandom(seed);
+  setRandomSeed(seed);
 }
 
 }  // namespace
