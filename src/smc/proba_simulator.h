@@ -6,6 +6,10 @@
 // every delay, the simulator before every step, so a value that jumps at a transition is drawn as
 // a vertical segment.
 //
+// A per-instance expression ("foreach (c : Child) (c.x)") gets one series per instance of the
+// template that becomes live during a run (InstanceSeries); its prototype series stays in the list
+// and records nothing.
+//
 // With a predicate a run is kept only when the predicate became true in it, and the experiment
 // stops early once the accepted-run limit (when not 0) is reached. Invariant: each series ends
 // with one trajectory per kept run; the verdict is true when at least one run was kept and no
@@ -29,6 +33,7 @@
 #include "smc/concrete_delay.h"
 #include "smc/concrete_run_stages.h"
 #include "smc/concrete_sinks.h"
+#include "smc/instance_series.h"
 #include "smc/stochastic_run.h"
 
 class FilterConfiguration;
@@ -80,7 +85,7 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
 
   void startExperiment();
   RunEnd runOnce(const ConcreteState& initial, RunStarter& starter);
-  // Samples every series at x before a step.
+  // Samples every series at x before a step; a per-instance series whose instance is gone ends.
   void sample(ConcreteState& state, double x);
   // Appends each series' dropped last sample, so every trajectory ends with the run's last sample.
   void finishRun();
@@ -96,6 +101,7 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
   int32_t resolution = 256;
   int64_t runsDone = 0;
   int64_t keptRuns = 0;
-  std::vector<PendingSample> pending;
+  std::vector<PendingSample> pending;  // one per series, also for the series added during runs
+  InstanceSeries instances;
   std::ofstream tailLog;
 };
