@@ -87,13 +87,13 @@ bool ProbaSimulator::put(ConcreteState* initial) {
     ++runsDone;
     if (record.acceptedRunLimit != 0 && record.acceptedRunLimit == keptRuns) break;
   }
-  // A run cut short by a report is not kept either: every series keeps the kept runs only.
-  cutTrajectories(keptRuns);
+  // A report or a Zeno run stops the experiment at once and leaves the lists as they are.
+  if (!run.violation) cutTrajectories(keptRuns);
   record.totalRuns = runsDone;
   record.keptRuns = keptRuns;
-  bool verdict = keptRuns > 0 && !run.violation;
+  bool verdict = keptRuns > 0;
   tailLog.close();
-  if (record.hasPredicate && run.feedback != nullptr && !run.violation) {
+  if (record.hasPredicate && run.feedback != nullptr) {
     *run.feedback = "Tried " + std::to_string(runsDone) + " runs in total and found " +
                     std::to_string(keptRuns) + " accepting runs.";
   }

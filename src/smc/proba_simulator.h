@@ -12,9 +12,11 @@
 //
 // With a predicate a run is kept only when the predicate became true in it, and the experiment
 // stops early once the accepted-run limit (when not 0) is reached. Invariant: each series ends
-// with one trajectory per kept run; the verdict is true when at least one run was kept and no
-// model-sanity report or Zeno run ended the experiment. After such a report the verdict is false,
-// the report stays the message, and the runs kept before it remain recorded.
+// with one trajectory per kept run, unless a model-sanity report or a Zeno run stopped the
+// experiment at once: then every series keeps one trajectory per planned run (those after the kept
+// ones empty, but for what the interrupted run recorded). The verdict is true when at least one run
+// was kept. With a predicate the message then tells the runs tried and accepted, also after a
+// report, which it replaces; without one a report stays the message.
 //
 //   std::unique_ptr<StatisticalChecker> checker = ProbaSimulator::create(registry);
 //   checker->connect(&stop);
@@ -76,8 +78,8 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
   // The whole experiment. CannotEvaluateExpression ("Overflow on observed variable" among them)
   // passes through.
   bool put(ConcreteState* initial) override;
-  // A report ends a simulation with the answer "not satisfied", not with a failure: the runs kept
-  // before it are still a result.
+  // A report ends a simulation with an answer, not with a failure: the runs kept before it are
+  // still a result.
   bool concluded() const override { return true; }
 
  private:

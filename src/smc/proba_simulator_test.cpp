@@ -120,17 +120,38 @@ TEST(ProbaSimulator, PredicateKeepsOnlyAcceptingRuns) {
   }
 }
 
-TEST(ProbaSimulator, ARunCutShortIsNotSatisfiedAndKeepsTheReport) {
-  // With this seed runs end normally before one falls into the loop: the kept runs stay recorded,
-  // but the answer is no success.
-  StatisticalSession session(kSometimesZeno);
-  ObjectRef<QueryJob> job = session.run("simulate 20 [<=5] {n} : x >= 3");
-  ASSERT_GT(job->trajectories.keptRuns, 0);
-  EXPECT_LT(job->trajectories.totalRuns, 20);
-  EXPECT_EQ(job->status, JobStatus::kNotSatisfied);
-  EXPECT_EQ(session.checker->getMessage(), "Run exceeds 100000 steps: probably Zeno behavior.\n");
-  EXPECT_EQ(job->trajectories.series[0].trajectories.size(),
-            static_cast<size_t>(job->trajectories.keptRuns));
+TEST(ProbaSimulator, AZenoRunStopsTheExperimentAndLeavesTheTrajectoriesUncut) {
+  const std::string zeno = "Run exceeds 100000 steps: probably Zeno behavior.\n";
+  struct Case {
+    const char* query;
+    bool predicate;
+  };
+  const Case cases[] = {{"simulate 20 [<=5] {n} : x >= 3", true}, {"simulate 20 [<=5] {n}", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    // With this seed runs end normally before one falls into the loop.
+    StatisticalSession session(kSometimesZeno);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    const SimulationTrajectories& record = job->trajectories;
+    ASSERT_GT(record.keptRuns, 0);
+    EXPECT_LT(record.totalRuns, 20);
+    // No run after a kept one was counted: the Zeno run is in neither count.
+    EXPECT_EQ(record.keptRuns, record.totalRuns);
+    // The runs kept before the stop are a result.
+    EXPECT_EQ(job->status, JobStatus::kSatisfied);
+    EXPECT_EQ(session.checker->getMessage(),
+              c.predicate
+                  ? "Tried " + std::to_string(record.totalRuns) + " runs in total and found " +
+                        std::to_string(record.keptRuns) + " accepting runs."
+                  : zeno);
+    // One trajectory per planned run: the kept ones, then the interrupted one with the samples
+    // it took, then empty ones.
+    const std::vector<Trajectory>& runs = record.series[0].trajectories;
+    ASSERT_EQ(runs.size(), 20u);
+    const auto kept = static_cast<size_t>(record.keptRuns);
+    for (size_t i = 0; i <= kept; ++i) EXPECT_FALSE(runs[i].points.empty()) << i;
+    for (size_t i = kept + 1; i < runs.size(); ++i) EXPECT_TRUE(runs[i].points.empty()) << i;
+  }
 }
 
 TEST(ProbaSimulator, StartsFromAStateSentBeforeTheModelWasCompiledAgain) {
