@@ -166,10 +166,7 @@ void ModelChecker::compileSimulation(AbstractJob& compiled, const ObjectRef<Expr
   system->expressionUsesFloatingPoint = false;
   for (size_t i = 3; i < observedEnd; ++i) {
     const expression_t& observed = formula[i];
-    // One series per dynamic instance is not built: its value would be read before it is bound.
-    if (observed.getKind() == QELT::FOREACH_DYNAMIC) {
-      throw SystemException("Simulating one series per dynamic instance is not supported");
-    }
+    // A per-instance expression (foreach) becomes the prototype of one series per instance.
     record.addSeries(compiler->makeValueExpression(observed, true),
                      observed.getType().is(QELT::CLOCK), observed.toString());
   }

@@ -81,7 +81,9 @@ bool isTemporal(kind_t kind) {
 bool isProbabilityForm(kind_t kind) { return kind >= PROBA_QUAL_BOX && kind <= PROBA_COMPARE; }
 
 // Kinds whose nodes keep the type their builder gave them: leaves, member access, lists,
-// synchronisations, the binders over dynamic templates and the kinds that only name a type.
+// synchronisations, the MITL binders over dynamic templates and the kinds that only name a type.
+// The other binders over dynamic templates and the member access of a dynamic instance keep theirs
+// too, after the checks of typing_dynamic.cpp.
 bool keepsBuiltType(kind_t kind) {
   switch (kind) {
     case IDENTIFIER:
@@ -94,11 +96,6 @@ bool keepsBuiltType(kind_t kind) {
     case UNPRINTED_LEAF_76:
     case MITL_EXISTS_DYNAMIC:
     case MITL_FORALL_DYNAMIC:
-    case FORALL_DYNAMIC:
-    case EXISTS_DYNAMIC:
-    case SUM_DYNAMIC:
-    case FOREACH_DYNAMIC:
-    case DYNAMIC_EVAL:
     case PROCESSVAR: return true;
     default: return kind >= UNKNOWN && kind <= LSC_INSTANCE;
   }
@@ -134,7 +131,8 @@ size_t operandsRead(kind_t kind) {
     case UNPRINTED_UNARY_66:
     case NUMOF:
     case FUNCALL:
-    case SPAWN: return 1;
+    case SPAWN:
+    case DYNAMIC_EVAL: return 1;
     case LEADSTO:
     case A_UNTIL:
     case A_WEAKUNTIL:
@@ -149,6 +147,10 @@ size_t operandsRead(kind_t kind) {
     case INF_VAR:
     case POW:
     case FRACTION: return 2;
+    case FORALL_DYNAMIC:
+    case EXISTS_DYNAMIC:
+    case SUM_DYNAMIC:
+    case FOREACH_DYNAMIC: return 3;
     default:
       if (isBinaryOperator(kind) || isAssignment(kind)) return 2;
       return 0;
@@ -187,6 +189,11 @@ TypeChecker::Outcome TypeChecker::typeNode(const expression_t& expr) {
     case SPAWN: return typeSpawn(expr);
     case EXIT: return typeExit(expr);
     case NUMOF: return typeNumOf(expr);
+    case FORALL_DYNAMIC:
+    case EXISTS_DYNAMIC:
+    case SUM_DYNAMIC:
+    case FOREACH_DYNAMIC: return typeDynamicBinder(expr);
+    case DYNAMIC_EVAL: return typeDynamicMember(expr);
     default:
       // The refinement, simulation-relation and controller-synthesis kinds have no typing rule.
       return Outcome::noRule();

@@ -178,13 +178,34 @@ bool isExemptFromNesting(kind_t kind) {
          kind == SCENARIO || kind == MITL_FORMULA;
 }
 
+// The children of a simulation that are observed expressions: from the fourth up to the
+// predicate and its limit, which the form with a predicate has last.
+bool isObservedBySimulation(const expression_t& parent, size_t child) {
+  const kind_t kind = parent.getKind();
+  if (kind != SIMULATE && kind != SIMULATE_REACH) return false;
+  const size_t end = parent.getSize() - (kind == SIMULATE_REACH ? 2 : 0);
+  return child >= 3 && child < end;
+}
+
 }  // namespace
+
+void TypeChecker::reportMisplacedForeach(const expression_t& expr, bool observed) {
+  if (expr.getKind() == FOREACH_DYNAMIC && !observed) {
+    reportError(expr, "foreach can only be an observed expression of simulate");
+    return;
+  }
+  for (size_t i = 0; i < expr.getSize(); ++i) {
+    const expression_t& child = expr[uint32_t(i)];
+    if (!child.empty()) reportMisplacedForeach(child, isObservedBySimulation(expr, i));
+  }
+}
 
 void TypeChecker::checkProperty(expression_t property) {
   if (!checkExpression(property)) return;
   if (property.empty()) return;
   if (property.changesAnyVariable()) reportError(property, "$Property_must_be_side-effect_free");
   if (!isFormula(property)) reportError(property, "$Property_must_be_a_valid_formula");
+  reportMisplacedForeach(property, false);
   if (isExemptFromNesting(property.getKind())) return;
   // Only the operands of the top node are examined. A path quantifier anywhere inside an operand
   // makes that operand a FORMULA, which is not a constraint.
