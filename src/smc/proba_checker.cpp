@@ -92,6 +92,7 @@ bool ProbaChecker::put(ConcreteState* initial) {
   samples.clear();
   std::unique_ptr<Test> test;
   if (!estimate) test = std::make_unique<Test>(theta, testBounds);
+  if (estimate) intervalStop.emplace(testBounds.alpha, epsilon);
   RunStarter starter(*run.system);
   bool verdict = false;
   for (;;) {
@@ -141,13 +142,12 @@ ProbaChecker::Decision ProbaChecker::estimateAfter(bool success, bool reached,
   }
   const auto n = static_cast<uint64_t>(runs);
   const auto k = static_cast<uint64_t>(successes);
+  const std::optional<ProportionInterval> interval = intervalStop->after(k, n);
+  if (!interval) return Decision::kUndecided;
   AbstractJob* job = run.job;
-  const double lower = clopperPearsonLower(k, n, testBounds.alpha / 2);
-  const double upper = clopperPearsonUpper(k, n, testBounds.alpha / 2);
-  if (upper - lower > 2 * epsilon) return Decision::kUndecided;
   job->probability = static_cast<double>(k) / static_cast<double>(n);
-  job->intervalLow = lower;
-  job->intervalHigh = upper;
+  job->intervalLow = interval->lower;
+  job->intervalHigh = interval->upper;
   job->samples = SampleStatistics(timeBounded(), static_cast<uint64_t>(run.bucketCount), samples, n,
                                   boundLabel(job->formula[0]), run.bucketWidth);
   return Decision::kTrue;

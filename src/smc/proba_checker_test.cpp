@@ -102,6 +102,61 @@ TEST(ProbaChecker, EstimateStopsAtTheFirstRunCountWhoseIntervalIsNarrowEnough) {
   }
 }
 
+// Leaves "wait" at a time uniform on [2, 100]: done by time t with probability (t - 2) / 98.
+const char* const kLongWait = R"(
+clock x;
+process P() { state wait { x <= 100 }, done; init wait;
+  trans wait -> done { guard x >= 2; }; }
+system P;
+)";
+
+TEST(ProbaChecker, EstimatesKeepTheRunCountsAndIntervalsOfTheExactRuleRunByRun) {
+  // Whole estimates under fixed seeds, answered as when the exact bounds were computed after
+  // every run: the same run count, estimate and interval to the last bit.
+  struct Case {
+    const char* model;
+    const char* query;
+    double alpha;
+    double epsilon;
+    uint32_t seed;
+    int64_t runs;
+    double probability;
+    double lower;
+    double upper;
+  };
+  const Case cases[] = {
+      {kUniform, "Pr[<=6](<> P.done)", 0.05, 0.01, 11, 9698, 0x1.f6492c4b63f09p-2,
+       0x1.ec0c8c1293048p-2, 0x1.0043a587c907ep-1},
+      {kUniform, "Pr[<=3](<> P.done)", 0.05, 0.01, 12, 4123, 0x1.e6ca8a36c395fp-4,
+       0x1.bef3a9312bee3p-4, 0x1.086db6ba1031ap-3},
+      {kLongWait, "Pr[<=4](<> P.done)", 0.05, 0.01, 13, 1096, 0x1.b184abe9939edp-6,
+       0x1.237b2a32710b9p-6, 0x1.35806071511c4p-5},
+      {kUniform, "Pr[<=4]([] P.wait)", 0.001, 0.02, 14, 5093, 0x1.8107ca849968bp-1,
+       0x1.769911e4c6d56p-1, 0x1.8b13f09f690f4p-1},
+      {kLongWait, "Pr[<=12]([] P.wait)", 0.01, 0.01, 15, 6321, 0x1.ca60cb78baf2ap-1,
+       0x1.c51ac968ea39p-1, 0x1.cf5800433a1e3p-1},
+      {kExponential, "Pr[<=2](<> P.done)", 0.05, 0.005, 16, 696, 0x1.fe875b37e875bp-1,
+       0x1.fab487da3b176p-1, 0x1.ffd25ca1f074p-1},
+      {kBranch, "Pr[#<=5](<> P.right)", 0.2, 0.03, 17, 338, 0x1.92ef5657dba52p-1,
+       0x1.82ee84d75a4a4p-1, 0x1.a1a03c0e05602p-1},
+      {kUniform, "Pr[<=6](<> P.done)", 0.5, 0.1, 18, 19, 0x1.79435e50d7943p-2, 0x1.19c7089074acap-2,
+       0x1.e3cf9e0f53b25p-2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    VerifierOptions options;
+    options.alpha = c.alpha;
+    options.epsilon = c.epsilon;
+    StatisticalSession session(c.model, options, c.seed);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(session.runs(), c.runs);
+    EXPECT_EQ(job->probability, c.probability);
+    EXPECT_EQ(job->intervalLow, c.lower);
+    EXPECT_EQ(job->intervalHigh, c.upper);
+  }
+}
+
 TEST(ProbaChecker, HypothesisTestsDecideAsTheTrueValueOutsideTheIndifferenceRegion) {
   struct Case {
     const char* name;
