@@ -101,69 +101,13 @@ bool keepsBuiltType(kind_t kind) {
   }
 }
 
-// The operands the rules below read without looking; a malformed node with fewer gets no type.
-size_t operandsRead(kind_t kind) {
-  switch (kind) {
-    case INLINE_IF: return 3;
-    case UNARY_MINUS:
-    case RATE:
-    case NOT:
-    case COS:
-    case SIN:
-    case LOG:
-    case EXP:
-    case SQRT:
-    case RANDOM:
-    case FABS:
-    case LN:
-    case CEIL:
-    case FLOOR:
-    case POST_INCREMENT:
-    case PRE_INCREMENT:
-    case POST_DECREMENT:
-    case PRE_DECREMENT:
-    case EF:
-    case EG:
-    case AF:
-    case AG:
-    case AG_MULT:
-    case EF_MULT:
-    case UNPRINTED_UNARY_66:
-    case NUMOF:
-    case FUNCALL:
-    case SPAWN:
-    case DYNAMIC_EVAL: return 1;
-    case LEADSTO:
-    case A_UNTIL:
-    case A_WEAKUNTIL:
-    case AG_AND_AF:
-    case SCENARIO_LEADSTO:
-    case ARRAY:
-    case COMMA:
-    case FORALL:
-    case EXISTS:
-    case SUM:
-    case SUP_VAR:
-    case INF_VAR:
-    case POW:
-    case FRACTION: return 2;
-    case FORALL_DYNAMIC:
-    case EXISTS_DYNAMIC:
-    case SUM_DYNAMIC:
-    case FOREACH_DYNAMIC: return 3;
-    default:
-      if (isBinaryOperator(kind) || isAssignment(kind)) return 2;
-      return 0;
-  }
-}
-
 }  // namespace
 
 TypeChecker::Outcome TypeChecker::typeNode(const expression_t& expr) {
   const kind_t kind = expr.getKind();
   if (keepsBuiltType(kind)) return Outcome::keep(true);
-  // A malformed node, with fewer operands than its rule reads or an empty one, gets no type.
-  if (expr.getSize() < operandsRead(kind)) return Outcome::noRule();
+  // A malformed node, with fewer operands than its kind has or an empty one, gets no type.
+  if (expr.getSize() < size_t(kindInfo(kind).operands)) return Outcome::noRule();
   for (size_t i = 0; i < expr.getSize(); ++i) {
     if (expr[uint32_t(i)].empty()) return Outcome::noRule();
   }

@@ -138,7 +138,8 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   };
 
   Outcome typeNode(const expression_t& expr);
-  // One family of kinds each.
+  // One family of kinds each. typeNode calls them only for a node that holds every operand its
+  // kind has (kindInfo), none of them empty.
   Outcome typeArithmetic(const expression_t& expr);
   Outcome typeLogic(const expression_t& expr);
   Outcome typeComparison(const expression_t& expr);

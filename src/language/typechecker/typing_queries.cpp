@@ -25,8 +25,6 @@ bool isUnaryTemporal(kind_t kind) {
          kind == UNPRINTED_UNARY_66;
 }
 
-size_t probabilityChildren(kind_t kind) { return kind == PROBA_COMPARE ? 8 : 4; }
-
 }  // namespace
 
 TypeChecker::Outcome TypeChecker::typeTemporal(const expression_t& expr) {
@@ -61,7 +59,6 @@ bool TypeChecker::checkPathFormula(const expression_t& formula) {
 
 TypeChecker::Outcome TypeChecker::typeProbability(const expression_t& expr) {
   const kind_t kind = expr.getKind();
-  if (expr.getSize() != probabilityChildren(kind)) return Outcome::noRule();
   bool ok = true;
   switch (kind) {
     case PROBA_QUAL_BOX:
@@ -90,7 +87,6 @@ TypeChecker::Outcome TypeChecker::typeProbability(const expression_t& expr) {
 }
 
 TypeChecker::Outcome TypeChecker::typeExpectation(const expression_t& expr) {
-  if (expr.getSize() != 5) return Outcome::noRule();
   bool ok = checkRunBound(expr[0]);
   ok = checkComputable(expr[1]) && ok;
   ok = checkComputable(expr[2]) && ok;
@@ -105,7 +101,6 @@ TypeChecker::Outcome TypeChecker::typeExpectation(const expression_t& expr) {
 TypeChecker::Outcome TypeChecker::typeSimulation(const expression_t& expr) {
   const bool reach = expr.getKind() == SIMULATE_REACH;
   const size_t n = expr.getSize();
-  if (n < (reach ? 5u : 3u)) return Outcome::noRule();
 
   if (!isIntegerConstant(expr[0])) {
     reportError(expr[0], "$Integer_expected");
