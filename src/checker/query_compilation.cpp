@@ -40,6 +40,8 @@ void ModelChecker::compileProperty(AbstractJob& compiled) {
   // Queries with the deadlock predicate share this one expression for the whole compilation.
   ObjectRef<Expression> deadlock(new DeadlockExpr(filters, system));
   const QueryFloatingPointMark mark(*system, compiled);
+  // Only a simulation's observed expressions ask for small delay steps, and only for its own runs.
+  system->queryUsesFloatingPoint = false;
   compiled.clearCompiled();
   const auto kind = static_cast<int32_t>(compiled.kind);
   if (isUnknownKind(kind)) throw Bug("Invalid property type");

@@ -29,6 +29,9 @@ bool isUnaryTemporal(kind_t kind) {
 
 TypeChecker::Outcome TypeChecker::typeTemporal(const expression_t& expr) {
   const kind_t kind = expr.getKind();
+  // An MITL atom is a state predicate, held wherever its value is not 0. Like the path formula of
+  // a probability it must be a condition: a bare double, clock or clock sum has no truth value.
+  if (kind == MITL_ATOM && !checkPathFormula(expr[0])) return Outcome::failed();
   if (kind == SCENARIO || (kind >= MITL_FORMULA && kind <= MITL_ATOM)) {
     return Outcome::typed(FORMULA);
   }
