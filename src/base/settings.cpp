@@ -7,7 +7,8 @@ namespace base {
 
 namespace {
 
-Settings current;
+// Constant-initialised, so a static initialiser elsewhere that reads it sees the defaults.
+constinit Settings current;
 
 // Out-of-range texts keep what strtol gives them (LONG_MAX or LONG_MIN), cut to 32 bits like any
 // other number.

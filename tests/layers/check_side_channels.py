@@ -70,14 +70,13 @@ def faults(src_dir):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
             continue
         relative = path.relative_to(src_dir).as_posix()
-        lines = code_only(path.read_text(errors="replace")).splitlines()
+        code = code_only(path.read_text(errors="replace"))
         for what, pattern, allowed, applies_to_tests in RULES:
             if relative in allowed or (is_test(relative) and not applies_to_tests):
                 continue
-            for number, line in enumerate(lines, 1):
-                match = pattern.search(line)
-                if match:
-                    found.append(f"{relative}:{number}: {what}: {match.group(0).strip()}")
+            for match in pattern.finditer(code):
+                number = code.count("\n", 0, match.start()) + 1
+                found.append(f"{relative}:{number}: {what}: {match.group(0).strip()}")
     return found
 
 
