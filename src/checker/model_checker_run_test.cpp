@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/settings_test_support.h"
 #include "checker/query_session_test_support.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
@@ -367,6 +368,25 @@ TEST(ModelCheckerRun, SymmetryStoresFewerStatesAndKeepsEveryVerdict) {
         EXPECT_LT(reduced->ticks, full->ticks);
       }
     }
+  }
+}
+
+// With symmetry reduction switched off the scalarset model explores exactly the states of its
+// integer twin, and answers alike.
+TEST(ModelCheckerRun, SymmetrySettingOffExploresEveryState) {
+  base::Settings unreduced = base::settings();
+  unreduced.disableSymmetry = true;
+  const base::ScopedSettings scope(unreduced);
+  VerifierOptions options;
+  options.progress = true;
+  Session symmetric(symmetricModel("scalar[3]").c_str(), options);
+  Session plain(symmetricModel("int[0,2]").c_str(), options);
+  for (const char* query : {"A[] count <= 2", "E<> (sum (i : id_t) P(i).crit) == 3"}) {
+    SCOPED_TRACE(query);
+    ObjectRef<QueryJob> full = plain.run(query);
+    ObjectRef<QueryJob> unreducedRun = symmetric.run(query);
+    EXPECT_EQ(unreducedRun->status, full->status);
+    EXPECT_EQ(unreducedRun->ticks, full->ticks);
   }
 }
 

@@ -2,6 +2,7 @@
 // and ".", and serves commands from standard input until "quit" or the end of the input.
 
 #include "base/random_generator.h"
+#include "base/settings.h"
 #include "scenario/query_composition.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
@@ -29,10 +30,17 @@ void seedRandomGenerators() {
   setRandomSeed(seed);
 }
 
+// The one place that reads the environment: every switch the library knows, once, before anything
+// else runs.
+void readEnvironment() {
+  base::useSettings(base::readSettings([](const char* name) { return std::getenv(name); }));
+  server.oldSyntax = base::settings().oldSyntax;
+}
+
 }  // namespace
 
 int main() {
-  server.oldSyntax = std::getenv("KORVEL_OLD_SYNTAX") != nullptr;
+  readEnvironment();
   createProcessWideTables();
   installSmcCheckers();
   scenario::installScenarioComposition();

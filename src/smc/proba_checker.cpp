@@ -1,9 +1,10 @@
 #include "smc/proba_checker.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
+#include <ostream>
 
+#include "base/debug_stream.h"
+#include "base/settings.h"
 #include "model/exceptions.h"
 #include "model/sample_statistics.h"
 #include "pipeline/property_keys.h"
@@ -153,9 +154,10 @@ ProbaChecker::Decision ProbaChecker::estimateAfter(bool success, bool reached,
   return Decision::kTrue;
 }
 
-// With KORVEL_DUMP_STATE set, the outcome and the final state of every run go to standard error.
+// With the dump-state setting, the outcome and the final state of every run go to the debug stream.
 void ProbaChecker::dumpRun(bool success, ConcreteState& state) const {
-  if (std::getenv("KORVEL_DUMP_STATE") == nullptr) return;
-  std::cerr << (success ? '1' : '0') << ' ';
-  state.print(std::cerr);
+  if (!base::settings().dumpState) return;
+  std::ostream& out = base::debugStream();
+  out << (success ? '1' : '0') << ' ';
+  state.print(out);
 }

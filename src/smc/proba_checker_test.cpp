@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/debug_stream_test_support.h"
+#include "base/settings_test_support.h"
 #include "model/exceptions.h"
 #include "smc/statistical_test_support.h"
 
@@ -253,6 +255,33 @@ TEST(ProbaChecker, ZenoRunIsAFailureWithTheReportAlone) {
   // Bounded in steps, the same model is answered.
   StatisticalSession session(kZeno);
   EXPECT_EQ(session.run("Pr[#<=10](<> n == 1)")->status, JobStatus::kSatisfied);
+}
+
+// With the dump-state setting every run leaves its outcome ("1" for a success, "0" otherwise), a
+// blank and its final state on the debug stream; without it, nothing.
+TEST(ProbaChecker, DumpsEveryRunOnRequest) {
+  StatisticalSession session(kBranch, strictOptions(0.05));
+  {
+    const base::DebugCapture quiet;
+    session.run("Pr[#<=5](<> P.right)");
+    EXPECT_EQ(quiet.text(), "");
+  }
+  base::Settings dumping = base::settings();
+  dumping.dumpState = true;
+  const base::ScopedSettings scope(dumping);
+  const base::DebugCapture dumps;
+  ObjectRef<QueryJob> job = session.run("Pr[#<=5](<> P.right)");
+  const std::string text = dumps.text();
+  const auto count = [&text](const std::string& part) {
+    int64_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  // Each run ends in one of the two branches, after the branch point: one line per run.
+  const int64_t successes = count("1 ( P.right ) n=0 \n");
+  EXPECT_EQ(successes + count("0 ( P.left ) n=0 \n"), session.runs());
+  EXPECT_EQ(count("\n"), session.runs());
+  EXPECT_DOUBLE_EQ(job->probability, static_cast<double>(successes) / session.runs());
 }
 
 TEST(ProbaChecker, SameSeedSameAnswer) {

@@ -1,7 +1,8 @@
 #include "smc/proba_simulator.h"
 
-#include <cstdlib>
+#include <algorithm>
 
+#include "base/settings.h"
 #include "pipeline/property_keys.h"
 
 // --- PostDelay -----------------------------------------------------------------------------------
@@ -109,7 +110,7 @@ void ProbaSimulator::startExperiment() {
   postDelay->tolerance = static_cast<double>(bound) / resolution;
   pending.assign(record.series.size(), PendingSample{false, 0, 0});
   instances = InstanceSeries();
-  if (std::getenv("KORVEL_DUMP_STATE") != nullptr) tailLog.open("simulation_tail.log");
+  if (base::settings().dumpState) tailLog.open("simulation_tail.log");
   for (SimulationSeries& s : record.series) {
     s.trajectories.assign(static_cast<size_t>(std::max<int64_t>(record.runs, 0)), Trajectory());
     s.instanceId = -1;
