@@ -5,10 +5,10 @@
 
 namespace storage {
 
-DiscreteStorage* DiscreteStorage::create(base::DataAllocator* allocator, uint32_t growthShift,
-                                         int32_t type) {
-  if (type == 1) return new CompressIntStorage(allocator, growthShift);
-  return new CopyIntStorage(allocator, growthShift);
+ObjectRef<DiscreteStorage> DiscreteStorage::create(base::DataAllocator* allocator,
+                                                   uint32_t growthShift, int32_t type) {
+  if (type == 1) return ObjectRef<DiscreteStorage>(new CompressIntStorage(allocator, growthShift));
+  return ObjectRef<DiscreteStorage>(new CopyIntStorage(allocator, growthShift));
 }
 
 const char* DiscreteStorage::typeName(int32_t type) {

@@ -43,8 +43,8 @@ class DiscreteStorage : public base::Object {
 
   // Type 1: CompressIntStorage; any other type: CopyIntStorage. The growth shift s doubles a
   // table after an insertion when (bucket mask >> s) < entry count.
-  static DiscreteStorage* create(base::DataAllocator* allocator, uint32_t growthShift,
-                                 int32_t type);
+  static ObjectRef<DiscreteStorage> create(base::DataAllocator* allocator, uint32_t growthShift,
+                                           int32_t type);
   // "Copy integers" for type 0, "Compress integers" for type 1; otherwise the name of what create
   // builds for the type.
   static const char* typeName(int32_t type);

@@ -7,13 +7,13 @@
 
 namespace storage {
 
-ZoneStorage* ZoneStorage::create(base::DataAllocator* allocator, uint32_t growthShift,
-                                 int32_t type) {
+ObjectRef<ZoneStorage> ZoneStorage::create(base::DataAllocator* allocator, uint32_t growthShift,
+                                           int32_t type) {
   switch (type) {
-    case 0: return new DBMStorage(allocator, growthShift, false);
-    case 2: return new MinDBMStorage(allocator, growthShift, false);
-    case 3: return new MinDBMStorage(allocator, growthShift, true);
-    default: return new DBMStorage(allocator, growthShift, true);
+    case 0: return ObjectRef<ZoneStorage>(new DBMStorage(allocator, growthShift, false));
+    case 2: return ObjectRef<ZoneStorage>(new MinDBMStorage(allocator, growthShift, false));
+    case 3: return ObjectRef<ZoneStorage>(new MinDBMStorage(allocator, growthShift, true));
+    default: return ObjectRef<ZoneStorage>(new DBMStorage(allocator, growthShift, true));
   }
 }
 

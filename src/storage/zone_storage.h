@@ -37,7 +37,8 @@ class ZoneStorage : public base::Object {
 
   // Type 0: DBMStorage on 32-bit entries; 1: on 16-bit entries; 2: MinDBMStorage on 32-bit
   // entries; 3: on 16-bit entries; any other type: DBMStorage on 16-bit entries.
-  static ZoneStorage* create(base::DataAllocator* allocator, uint32_t growthShift, int32_t type);
+  static ObjectRef<ZoneStorage> create(base::DataAllocator* allocator, uint32_t growthShift,
+                                       int32_t type);
   // The display name of the store create builds for the type.
   static const char* typeName(int32_t type);
 
