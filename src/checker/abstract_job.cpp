@@ -14,8 +14,6 @@ AbstractJob::AbstractJob(const PropertyHeader& header, const QELT::expression_t&
   initProcessStatUnits();
 }
 
-void RecycleState::operator()(SymbolicState* state) const { state->recycle(); }
-
 void AbstractJob::addExpression(const QELT::expression_t& queryFormula,
                                 ObjectRef<Expression> expression) {
   expressions.emplace_back(queryFormula, std::move(expression));

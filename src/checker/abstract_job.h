@@ -30,13 +30,6 @@
 #include "pipeline/trace.h"
 #include "storage/statistics.h"
 
-class SymbolicState;
-
-// Returns a state to its System's pool.
-struct RecycleState {
-  void operator()(SymbolicState* state) const;
-};
-
 enum class JobStatus : int32_t {
   kNew = 0,
   kRunning = 1,

@@ -67,7 +67,7 @@ struct DeadlockNetwork {
 
   // P in `location`, zone 0 <= x == y <= 5.
   SymbolicState* state(int location) {
-    SymbolicState* s = system->makeInitialState(nullptr);
+    SymbolicState* s = system->makeInitialState(nullptr).release();
     s->setLocation(0, P->getLocations()[location]);
     s->zone.delay();
     s->zone.constrainBound(1, 0, dbm_boundFromValue(5, true));
@@ -109,7 +109,7 @@ TEST(DeadlockExpr, KeepsTheDeadlockedPart) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       SymbolicState* s = net.state(c.location);
-      SymbolicState* t = s->clone();
+      SymbolicState* t = s->clone().release();
       const int32_t stuck = deadlock->evaluate(*s);
       EXPECT_EQ(stuck, s->zone.isEmpty() ? 0 : 1);
       expectZone(s->zone, c.deadlocked);
@@ -138,8 +138,8 @@ TEST(DeadlockExpr, EvaluationsAreIndependentAndNegationBuildsNewObjects) {
   for (int location : {0, 2, 5}) {
     SCOPED_TRACE(location);
     SymbolicState* a = net.state(location);
-    SymbolicState* b = a->clone();
-    SymbolicState* c = a->clone();
+    SymbolicState* b = a->clone().release();
+    SymbolicState* c = a->clone().release();
     const int32_t first = deadlock->evaluate(*a);
     EXPECT_EQ(deadlock->evaluate(*b), first);
     EXPECT_EQ(again->evaluate(*c), first);
@@ -152,7 +152,7 @@ TEST(DeadlockExpr, EvaluationsAreIndependentAndNegationBuildsNewObjects) {
 TEST(DeadlockExpr, LeavesNoStateBehind) {
   DeadlockNetwork net;
   SymbolicState* warm[8];
-  for (SymbolicState*& s : warm) s = net.system->allocateState();
+  for (SymbolicState*& s : warm) s = net.system->allocateState().release();
   for (SymbolicState* s : warm) s->recycle();
   const uint64_t pooled = net.system->pooledStateCount();
   {
@@ -179,7 +179,7 @@ TEST(DeadlockExpr, AnEvaluationErrorLeavesTheZoneAndTheNextEvaluationClean) {
     ObjectRef<Expression> deadlock(new DeadlockExpr(net.registry, net.system));
     ObjectRef<Expression> live = deadlock->negate();
     SymbolicState* warm[8];
-    for (SymbolicState*& w : warm) w = net.system->allocateState();
+    for (SymbolicState*& w : warm) w = net.system->allocateState().release();
     for (SymbolicState* w : warm) w->recycle();
     for (Expression* e : {deadlock.get(), live.get()}) {
       SymbolicState* s = net.state(7);

@@ -88,10 +88,11 @@ bool DeadlockHelper::collectTransition(Successor* successor) {
 bool DeadlockHelper::put(SymbolicState* state) {
   transitions.clear();
   // The transition stage recycles the state it is given when it fails, so it gets a copy: the
-  // caller's state must survive an error.
-  SymbolicState* probe = state->clone();
-  transitionStage->put(probe);
-  probe->recycle();
+  // caller's state must survive an error. Otherwise the collector leaves the copy to us.
+  OwnedState probe = state->clone();
+  SymbolicState* lent = probe.release();
+  transitionStage->put(lent);
+  probe.reset(lent);
 
   stop = false;
   if (transitions.empty()) return true;
@@ -115,21 +116,20 @@ void DeadlockHelper::feedCopyStage() {
   }
   // The copy stage holds each transition back until the next item arrives; the end item makes it
   // pass the last one on with this clone.
-  Successor end{source->clone(), noTransition(), nullptr};
+  Successor end{source->clone().release(), noTransition(), nullptr};
   copyStage->put(&end);
 }
 
 void DeadlockHelper::flushCopyStage() {
   copyStage->connect(discard);
-  Successor end{source->clone(), noTransition(), nullptr};
+  Successor end{source->clone().release(), noTransition(), nullptr};
   copyStage->put(&end);
   copyStage->connect(copyTarget);
 }
 
 bool DeadlockHelper::emitEnabledPart(Successor* successor) {
   if (successor == nullptr) return true;
-  SymbolicState* target = successor->state;
-  RecycleOnThrow guard(target);
+  const OwnedState target(successor->state);
   if (system->checkInvariants(*target, nullptr)) {
     dbm::fed_t& zone = target->zone;
     system->recordInvariants(*source, successor->edges, zone, successor->constraint.get(), -1,
@@ -139,8 +139,6 @@ bool DeadlockHelper::emitEnabledPart(Successor* successor) {
     }
     if (!next->put(&zone)) stop = true;
   }
-  guard.release();
-  target->recycle();
   return true;
 }
 

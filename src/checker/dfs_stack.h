@@ -58,8 +58,6 @@ class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int, int>>
   void releaseLoopClosers() { closers.clear(); }
 
  private:
-  using OwnedState = std::unique_ptr<SymbolicState, RecycleState>;
-
   struct Entry : IntrusiveHashTable::Element {
     OwnedState state;
     Transition transition;  // interned; into the state from the entry below

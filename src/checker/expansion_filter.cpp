@@ -72,22 +72,19 @@ bool ExpansionFilter::acceptSuccessor(Successor* item) {
 }
 
 void ExpansionFilter::explore(SymbolicState& state) {
-  transition->put(state.clone());
+  transition->put(state.clone().release());
   SymbolicStateReference* reference = nullptr;
   while (waiting->get(&reference)) {
-    SymbolicState* replayed = system->allocateState();
-    RecycleOnThrow guard(replayed);
+    OwnedState replayed = system->allocateState();
     reference->getState(*replayed);
     reference->release(true);
-    guard.release();
-    transition->put(replayed);
+    transition->put(replayed.release());
   }
 }
 
 bool ExpansionFilter::put(SymbolicState* state) {
-  RecycleOnThrow guard(state);
-  if (mode != 0) explore(*state);
-  guard.release();
-  Successor item{state, nullptr, nullptr};
+  OwnedState held(state);
+  if (mode != 0) explore(*held);
+  Successor item{held.release(), nullptr, nullptr};
   return next->put(&item);
 }

@@ -91,7 +91,7 @@ struct Expansion {
     filter->setProperty(pipeline::kPropertySpaceOpt, &mode);
     filter->setProperty(pipeline::kPropertyTraceStore, traceStore ? &mode : nullptr);
     filter->prepare();
-    const bool answer = filter->put(net.system->makeInitialState(nullptr));
+    const bool answer = filter->put(net.system->makeInitialState(nullptr).release());
     filter->cleanup();
     return answer;
   }

@@ -125,7 +125,7 @@ bool LivenessChecker::put(Successor* initial) {
       assert(path->topState() != nullptr);
       path->pop(true);
     }
-    current.state = current.state->clone();
+    current.state = current.state->clone().release();
     entry->put(&current);
   }
 }

@@ -213,7 +213,7 @@ TEST(LivenessQueries, TracesReplayAndLoopsCloseOnTheirFirstState) {
     EXPECT_EQ(job->trace->length(), c.prefixLength);
     EXPECT_EQ(job->loopTrace->length(), c.loopLength);
 
-    std::unique_ptr<SymbolicState, RecycleState> start(session.checker->makeSearchStart(*job));
+    OwnedState start = session.checker->makeSearchStart(*job);
     ObjectRef<Path> prefix = session.checker->generatePath(*start, job->trace, nullptr);
     ASSERT_NE(prefix.get(), nullptr) << "the prefix does not replay";
     SymbolicState& loopStart = prefix->getState();
@@ -281,7 +281,7 @@ int64_t statesLost(Session& session, const std::string& query, bool stopAtFirst)
   session.checker->compileProperty(*job);
   System& system = *session.checker->getSystem();
   std::vector<SymbolicState*> warm;
-  for (int i = 0; i < 300; ++i) warm.push_back(system.allocateState());
+  for (int i = 0; i < 300; ++i) warm.push_back(system.allocateState().release());
   for (SymbolicState* s : warm) s->recycle();
 
   FilterConfiguration& registry = session.checker->getFilterConfiguration();
@@ -304,7 +304,7 @@ int64_t statesLost(Session& session, const std::string& query, bool stopAtFirst)
   if (!leadsTo) search->setProperty(pipeline::kPropertyExpression, job->getExpression(0).get());
   search->prepare();
   const auto before = static_cast<int64_t>(system.pooledStateCount());
-  Successor initial{system.makeInitialState(nullptr), noTransition(), {}};
+  Successor initial{system.makeInitialState(nullptr).release(), noTransition(), {}};
   if (const ObjectRef<TraceStore>& store = session.checker->getTraceStore();
       store.get() != nullptr) {
     initial.state->traceNumber = store->add(noTransition(), -1);
@@ -315,7 +315,7 @@ int64_t statesLost(Session& session, const std::string& query, bool stopAtFirst)
   const auto after = static_cast<int64_t>(system.pooledStateCount());
   // No state went back twice: the pool hands out each one once.
   std::set<SymbolicState*> distinct;
-  for (int64_t i = 0; i < after; ++i) distinct.insert(system.allocateState());
+  for (int64_t i = 0; i < after; ++i) distinct.insert(system.allocateState().release());
   EXPECT_EQ(static_cast<int64_t>(distinct.size()), after);
   for (SymbolicState* s : distinct) s->recycle();
   return before - after;

@@ -95,7 +95,7 @@ std::vector<std::string> predicatesOf(System& system) {
       atoms.push_back(processes[p]->getName() + "." + locations[l]->getName());
     }
   }
-  std::unique_ptr<SymbolicState, RecycleState> initial(system.makeInitialState(nullptr));
+  OwnedState initial = system.makeInitialState(nullptr);
   const System::IndexList& integers = system.getIntegerVariableIndices();
   for (size_t i = 0; i < integers.size() && i < kMaxVariables; ++i) {
     Variable& v = *system.getVariables()[integers[i]];

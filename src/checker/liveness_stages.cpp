@@ -8,8 +8,6 @@
 
 namespace {
 
-using OwnedState = std::unique_ptr<SymbolicState, RecycleState>;
-
 // Drops the successor: its state goes back to the pool.
 bool dropSuccessor(Successor* item) {
   item->state->recycle();
@@ -107,7 +105,7 @@ bool DeadlockDetector::removeEnabled(dbm::fed_t* enabled) {
 }
 
 bool DeadlockDetector::check(SymbolicState& state) {
-  OwnedState delayed(state.clone());
+  const OwnedState delayed = state.clone();
   const bool delays = canDelayIn(*delayed);
   if (delays) {
     delayed->applyClockRates();

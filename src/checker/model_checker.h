@@ -103,8 +103,8 @@ class ModelChecker : public base::Object {
   void stop();
 
   // The state the job's searches and traces start from: its start state rebuilt for the current
-  // System, or the model's initial state. Taken from the System's pool; owned by the caller.
-  SymbolicState* makeSearchStart(const AbstractJob& job) const;
+  // System, or the model's initial state. Taken from the System's pool.
+  OwnedState makeSearchStart(const AbstractJob& job) const;
   // The diagnostic path of `trace` from `start`, ending in a state that satisfies `expression`
   // (any state when it is null); none when the trace cannot be replayed from `start` or no final
   // state satisfies the expression.

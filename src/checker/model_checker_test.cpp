@@ -230,7 +230,7 @@ TEST(SearchPreparation, FastestTracesAddAClockTheClientNeverSees) {
     EXPECT_EQ(extrapolationOf(checker->getFilterConfiguration(), "extrapolation-filter"),
               ExtrapolationStage::kLowerUpper);
     // The clock never reaches the client's text of a state.
-    std::unique_ptr<SymbolicState, RecycleState> initial(system->makeInitialState(nullptr));
+    OwnedState initial = system->makeInitialState(nullptr);
     std::ostringstream text;
     initial->writeProtocol(text, false);
     EXPECT_EQ(text.str().find(" " + std::to_string(clocks) + " "), std::string::npos) << text.str();

@@ -13,7 +13,7 @@
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
 
-SymbolicState* ModelChecker::makeSearchStart(const AbstractJob& searched) const {
+OwnedState ModelChecker::makeSearchStart(const AbstractJob& searched) const {
   if (searched.startState != nullptr) return searched.startState->rebuild(*system);
   return system->makeInitialState(nullptr);
 }
@@ -69,10 +69,9 @@ CheckResult ModelChecker::checkReachability(bool sup) {
       search.setProperty(pipeline::kPropertyCheckTrace, nullptr);
     }
     search.prepare();
-    Successor initial{makeSearchStart(*job), noTransition(), {}};
-    if (traceStore.get() != nullptr) {
-      initial.state->traceNumber = traceStore->add(noTransition(), -1);
-    }
+    OwnedState start = makeSearchStart(*job);
+    if (traceStore.get() != nullptr) start->traceNumber = traceStore->add(noTransition(), -1);
+    Successor initial{start.release(), noTransition(), {}};
     search.put(&initial);
   }
   const auto* reachability = dynamic_cast<const ReachabilityFilter*>(&search);
@@ -100,10 +99,9 @@ CheckResult ModelChecker::checkRobust() {
     robust->setProperty(pipeline::kPropertyJob, job);
     robust->setProperty(pipeline::kPropertyExpression, expression.get());
     robust->prepare();
-    Successor initial{makeSearchStart(*job), noTransition(), {}};
-    if (traceStore.get() != nullptr) {
-      initial.state->traceNumber = traceStore->add(noTransition(), -1);
-    }
+    OwnedState start = makeSearchStart(*job);
+    if (traceStore.get() != nullptr) start->traceNumber = traceStore->add(noTransition(), -1);
+    Successor initial{start.release(), noTransition(), {}};
     robust->put(&initial);
   }
   if (sink.getState() != nullptr) return {true, sink.getState()->traceNumber, -1};
@@ -125,7 +123,7 @@ CheckResult ModelChecker::checkLeadsTo() {
 CheckResult ModelChecker::runLivenessSearch(
     pipeline::Filter<Successor, std::pair<int, int>>& search, bool givePredicate) {
   TraceStopSink sink(&search);
-  std::unique_ptr<SymbolicState, RecycleState> start(makeSearchStart(*job));
+  OwnedState start = makeSearchStart(*job);
   if (job->statistics.get() != nullptr) {
     search.setProperty(pipeline::kPropertyStatistics, job->statistics.get());
   }

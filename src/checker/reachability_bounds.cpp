@@ -14,15 +14,10 @@ void ReachabilitySup::setProperty(const char* key, const void* value) {
 void ReachabilitySup::prepare() { limitsReached = false; }
 
 bool ReachabilitySup::conditionHolds(SymbolicState& state) {
-  RecycleOnThrow guard(&state);
-  const bool holds = job->getExpression(0)->evaluate(state) != 0;
-  guard.release();
-  if (!holds) state.recycle();
-  return holds;
+  return job->getExpression(0)->evaluate(state) != 0;
 }
 
 bool ReachabilitySup::recordAll(SymbolicState& state, bool upward) {
-  RecycleOnThrow guard(&state);
   bool done = true;
   for (uint64_t i = 1; i < job->getExpressionCount(); ++i) {
     SupFeedbackEntry& entry = feedback[i - 1];
@@ -35,22 +30,21 @@ bool ReachabilitySup::recordAll(SymbolicState& state, bool upward) {
     }
     done = done && running == limit;
   }
-  guard.release();
   return done;
 }
 
 bool ReachabilitySup::putBounded(Successor* item, bool upward) {
-  SymbolicState& state = *item->state;
-  if (!conditionHolds(state)) return false;
-  if (job->getExpressionCount() < 2) return next->put(item);
-  // Only the state that completed the bounds witnesses them. A sorting stage still flushes the
-  // rest of its batch after the stop; those states must not replace the witness in the stop stage.
-  if (!limitsReached && recordAll(state, upward)) {
+  OwnedState state(item->state);
+  if (!conditionHolds(*state)) return false;
+  if (job->getExpressionCount() >= 2) {
+    // Only the state that completed the bounds witnesses them. A sorting stage still flushes the
+    // rest of its batch after the stop; those states must not replace the witness in the stop
+    // stage.
+    if (limitsReached || !recordAll(*state, upward)) return false;
     limitsReached = true;
-    return next->put(item);
   }
-  state.recycle();
-  return false;
+  state.release();
+  return next->put(item);
 }
 
 bool ReachabilitySup::put(Successor* item) { return putBounded(item, true); }

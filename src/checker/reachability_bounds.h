@@ -35,7 +35,7 @@ class ReachabilitySup : public pipeline::AbstractFilter<Successor, Successor> {
   bool putBounded(Successor* item, bool upward);
 
  private:
-  // Evaluates the condition; false recycles the state.
+  // The condition holds on the state (a clock condition narrows its zone).
   bool conditionHolds(SymbolicState& state);
   // Records the listed values of the state; true when every record has reached its limit.
   bool recordAll(SymbolicState& state, bool upward);

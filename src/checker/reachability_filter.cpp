@@ -18,13 +18,13 @@ namespace {
 // Empties an owning pointer when the scope ends.
 class ResetOnExit {
  public:
-  explicit ResetOnExit(std::unique_ptr<SymbolicState, RecycleState>& stateSlot) : slot(stateSlot) {}
+  explicit ResetOnExit(OwnedState& stateSlot) : slot(stateSlot) {}
   ~ResetOnExit() { slot.reset(); }
   ResetOnExit(const ResetOnExit&) = delete;
   ResetOnExit& operator=(const ResetOnExit&) = delete;
 
  private:
-  std::unique_ptr<SymbolicState, RecycleState>& slot;
+  OwnedState& slot;
 };
 
 bool flagBehind(const void* value) { return value != nullptr && *static_cast<const bool*>(value); }
@@ -164,26 +164,24 @@ void ReachabilityFilter::connectExplorationChain() {
   tail->connect(static_cast<pipeline::Sink<Successor>*>(list));
 }
 
-SymbolicState* ReachabilityFilter::takeState(SymbolicStateReference& reference,
-                                             bool discardWhenUnkept) {
-  SymbolicState* state = system->allocateState();
-  RecycleOnThrow guard(state);
+OwnedState ReachabilityFilter::takeState(SymbolicStateReference& reference,
+                                         bool discardWhenUnkept) {
+  OwnedState state = system->allocateState();
   reference.getState(*state);
   reference.release(discardWhenUnkept && state->storeFlag == 0);
-  guard.release();
   return state;
 }
 
 bool ReachabilityFilter::replayStoredStates(pipeline::Source<SymbolicStateReference*>& stored) {
   SymbolicStateReference* reference = nullptr;
   while (!stop && stored.get(&reference)) {
-    SymbolicState* state = takeState(*reference, false);
+    OwnedState state = takeState(*reference, false);
     if (expansion != nullptr) {
-      expansion->put(state);
+      expansion->put(state.release());
     } else {
       // Without the expansion stage a stored state goes on as it is, as the stage passes it on
       // with the reduction off.
-      Successor item{state, nullptr, nullptr};
+      Successor item{state.release(), nullptr, nullptr};
       replayTarget->put(&item);
     }
     if (stop && checkTraceRequested) checkTrace();
@@ -200,14 +198,14 @@ void ReachabilityFilter::searchFrom(Successor* initial) {
   entry->put(initial);
   SymbolicStateReference* reference = nullptr;
   while (!stop && list->get(&reference)) {
-    head->put(takeState(*reference, true));
+    head->put(takeState(*reference, true).release());
     if (stop && checkTraceRequested) checkTrace();
   }
 }
 
 void ReachabilityFilter::checkTrace() {
   if (reachedState == nullptr || traceStore.isNull()) return;
-  std::unique_ptr<SymbolicState, RecycleState> initial(start->clone());
+  const OwnedState initial = start->clone();
   ObjectRef<Trace> trace = traceStore->createTraceFromRoot(reachedState->traceNumber);
   PathList breakFrontier;
   PathList endFrontier;
@@ -231,18 +229,14 @@ void ReachabilityFilter::repairSpuriousTarget(const PathList& breakFrontier,
 bool ReachabilityFilter::put(Successor* initial) {
   stop = false;
   repaired = false;
-  RecycleOnThrow guard(initial->state);
-  start.reset(initial->state->clone());
+  OwnedState given(initial->state);
+  start = given->clone();
   const ResetOnExit dropStart(start);  // the copy goes back to the pool however the search ends
   std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored = list->enumerate();
-  const bool stopped = stored != nullptr && replayStoredStates(*stored);
-  guard.release();
   // A stop that survived the replay (and its trace check) ends the search, so the fresh search
   // never takes the initial state over.
-  if (stopped) {
-    initial->state->recycle();
-  } else {
-    searchFrom(initial);
-  }
+  if (stored != nullptr && replayStoredStates(*stored)) return true;
+  given.release();
+  searchFrom(initial);
   return true;
 }

@@ -71,7 +71,7 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   bool replayStoredStates(pipeline::Source<SymbolicStateReference*>& stored);
   void searchFrom(Successor* initial);
   // A pool state rebuilt from the reference, which is then released.
-  SymbolicState* takeState(SymbolicStateReference& reference, bool discardWhenUnkept);
+  OwnedState takeState(SymbolicStateReference& reference, bool discardWhenUnkept);
   void dumpReachedState(const SymbolicState& state) const;
   // Over-approximated searches: replays the trace of the reached state from the initial state. When
   // it cannot be replayed the target is spurious: the explored set is refined where the replay
@@ -114,7 +114,7 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   bool checkTraceRequested = false;
   bool repaired = false;
   // A copy of the state the search started from: traces are replayed from it.
-  std::unique_ptr<SymbolicState, RecycleState> start;
+  OwnedState start;
   bool stop = false;
   const SymbolicState* reachedState = nullptr;  // not owned: the stop stage keeps it
   pipeline::Sink<SymbolicState>* head = nullptr;

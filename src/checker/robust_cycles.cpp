@@ -138,8 +138,7 @@ void RobustDFSStack::prepare() {
 
 bool RobustDFSStack::put(Successor* item) {
   auto& entering = static_cast<RSuccessor&>(*item);
-  SymbolicState* state = entering.state;
-  RecycleOnThrow guard(state);
+  OwnedState state(entering.state);
   const uint32_t hash = discreteHash(*state);
   uint64_t repeats = 0;
   bool matched = false;
@@ -151,30 +150,26 @@ bool RobustDFSStack::put(Successor* item) {
       continue;
     }
     if (enlargeByCycle(entry, entering)) {
-      restart.pushRestart(state, entering.constraint);
-      guard.release();
+      restart.pushRestart(state.release(), entering.constraint);
       return true;
     }
     if (edgeVectorsEqual(entering.edges, entry.transition) && ++repeats >= entering.counter) {
-      guard.release();
-      state->recycle();
       return true;
     }
     matched = true;
   }
   if (!matched && entering.matched == 0) entering.counter += entering.siblings - 1;
-  pushEntry(hash, entering);
-  guard.release();
+  pushEntry(hash, entering, std::move(state));
   waiting.setPending(entering.counter, matched);
   return next->put(item);
 }
 
-void RobustDFSStack::pushEntry(uint32_t hash, const RSuccessor& item) {
+void RobustDFSStack::pushEntry(uint32_t hash, const RSuccessor& item, OwnedState state) {
   auto entry = std::make_unique<Entry>();
   entry->hash = hash;
   entry->transition = keptTransition(item);
   entry->attachment = item.constraint;
-  entry->state.reset(item.state);
+  entry->state = std::move(state);
   entry->below = std::move(top);
   index.insert(entry.get());
   top = std::move(entry);
@@ -278,17 +273,15 @@ dbm::fed_t RobustDFSStack::stepBack(const CycleNode& from, SymbolicState& into) 
 }
 
 bool RobustDFSStack::stepForward(const CycleNode& from, const CycleNode& to, dbm::fed_t& reached) {
-  SymbolicState* state = from.state->cloneDiscrete();
-  {
-    RecycleOnThrow guard(state);
-    state->zone = from.zone;
-    guard.release();
-  }
-  Successor step{state, to.transition, ObjectRef<Expression>(to.attachment)};
-  // A stage that drops the step has returned the state to the pool.
+  OwnedState state = from.state->cloneDiscrete();
+  state->zone = from.zone;
+  SymbolicState* lent = state.release();
+  Successor step{lent, to.transition, ObjectRef<Expression>(to.attachment)};
+  // A stage that drops the step (or throws) has returned the state to the pool; an accepted step
+  // leaves it with us.
   if (!replayHead->put(&step)) return false;
+  state.reset(lent);
   reached = state->zone;
-  state->recycle();
   return true;
 }
 

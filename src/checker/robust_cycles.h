@@ -76,7 +76,7 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
 
  private:
   struct Entry : IntrusiveHashTable::Element {
-    std::unique_ptr<SymbolicState, RecycleState> state;
+    OwnedState state;
     Edge* const* transition = nullptr;  // interned, or the empty transition
     ObjectRef<Expression> attachment;
     std::unique_ptr<Entry> below;
@@ -90,7 +90,8 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
     dbm::fed_t zone;
   };
 
-  void pushEntry(uint32_t hash, const RSuccessor& item);
+  // The entry takes `state`, the item's own.
+  void pushEntry(uint32_t hash, const RSuccessor& item, OwnedState state);
   // Whether the cycle from `match` over the entries above it back to `item` gives drift room, in
   // which case the zone it reaches is added to item's zone (true). Failures and cycles that reach
   // nothing new answer false.

@@ -46,7 +46,7 @@ pipeline::Generator<Successor>* connectChain(pipeline::Generator<Successor>* fro
 }  // namespace
 
 bool StateDuplicator::put(Successor* item) {
-  Successor copy{item->state->clone(), item->edges, item->constraint};
+  Successor copy{item->state->clone().release(), item->edges, item->constraint};
   return next->put(&copy);
 }
 
@@ -154,7 +154,7 @@ void RobustReachabilityChecker::exploreWaiting() {
       if (path->empty()) throw Bug("Waiting record of a state that is not on the path");
       path->pop(true);
     }
-    record.state = record.state->clone();
+    record.state = record.state->clone().release();
     successor->put(&record);
   }
 }

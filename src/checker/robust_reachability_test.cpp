@@ -189,7 +189,7 @@ struct RobustSearch {
     checker->setProperty(pipeline::kPropertyExpression, expression.get());
     checker->connect(stop.get());
     checker->prepare();
-    Successor initial{net.system->makeInitialState(nullptr), noTransition(), nullptr};
+    Successor initial{net.system->makeInitialState(nullptr).release(), noTransition(), nullptr};
     search_test::putAndCleanUp(*checker, initial);
     return stop->getState() != nullptr;
   }

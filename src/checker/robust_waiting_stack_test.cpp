@@ -14,7 +14,7 @@ namespace {
 TEST(RWaitingStack, BatchesComeBackReversedWithTheirSiblingCounts) {
   pipeline_test::Network net;
   SymbolicState* s = net.source();
-  SymbolicState* t = s->clone();
+  SymbolicState* t = s->clone().release();
   Edge* first[] = {net.eA, net.rA, nullptr};  // a local array: the stack keeps an interned copy
   Edge* const* second = pipeline_test::transitionOf({net.eI});
   Edge* const* third = pipeline_test::transitionOf({net.qI});

@@ -13,13 +13,6 @@ const bool kTrue = true;
 StopSink::StopSink(pipeline::Connectable* listener, CostFunction costMeasure)
     : stage(listener), costFunction(costMeasure) {}
 
-StopSink::~StopSink() { keep(nullptr); }
-
-void StopSink::keep(SymbolicState* replacement) {
-  if (state != nullptr) state->recycle();
-  state = replacement;
-}
-
 int32_t StopSink::costOf(SymbolicState* candidate) const {
   return costFunction != nullptr ? costFunction(candidate) : 0;
 }
@@ -27,7 +20,7 @@ int32_t StopSink::costOf(SymbolicState* candidate) const {
 void StopSink::reportStop() {
   if (stage == nullptr) return;
   stage->setProperty(pipeline::kPropertyStop, &kTrue);
-  stage->setProperty(pipeline::kPropertyReachedState, state);
+  stage->setProperty(pipeline::kPropertyReachedState, state.get());
 }
 
 bool StopSink::put(Successor* item) {
@@ -35,8 +28,8 @@ bool StopSink::put(Successor* item) {
     keep(nullptr);
     return false;
   }
-  keep(item->state);
-  if (costFunction != nullptr) cost = costFunction(state);
+  keep(OwnedState(item->state));
+  if (costFunction != nullptr) cost = costFunction(state.get());
   reportStop();
   return true;
 }
@@ -49,16 +42,11 @@ MinCostSink::MinCostSink(pipeline::Connectable* listener, CostFunction costMeasu
 
 bool MinCostSink::put(Successor* item) {
   if (item == nullptr) return StopSink::put(item);
-  SymbolicState* candidate = item->state;
-  RecycleOnThrow guard(candidate);
-  const int32_t candidateCost = costOf(candidate);
-  guard.release();
-  if (candidateCost >= cost) {
-    candidate->recycle();
-    return true;
-  }
+  OwnedState candidate(item->state);
+  const int32_t candidateCost = costOf(candidate.get());
+  if (candidateCost >= cost) return true;
   cost = candidateCost;
-  keep(candidate);
+  keep(std::move(candidate));
   if (stage != nullptr) stage->setProperty(pipeline::kPropertyMinCost, &cost);
   return true;
 }
@@ -70,16 +58,11 @@ MaxCostSink::MaxCostSink(pipeline::Connectable* listener, CostFunction costMeasu
 
 bool MaxCostSink::put(Successor* item) {
   if (item == nullptr) return StopSink::put(item);
-  SymbolicState* candidate = item->state;
-  RecycleOnThrow guard(candidate);
-  const int32_t candidateCost = costOf(candidate);
-  guard.release();
-  if (candidateCost <= cost) {
-    candidate->recycle();
-    return true;
-  }
+  OwnedState candidate(item->state);
+  const int32_t candidateCost = costOf(candidate.get());
+  if (candidateCost <= cost) return true;
   cost = candidateCost;
-  keep(candidate);
+  keep(std::move(candidate));
   return true;
 }
 

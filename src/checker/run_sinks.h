@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "checker/cost_function.h"
+#include "model/owned_state.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
 
@@ -29,9 +30,6 @@ class StopSink : public pipeline::Sink<Successor> {
  public:
   // `listener` receives the stop; both it and the cost function may be null.
   StopSink(pipeline::Connectable* listener, CostFunction costMeasure);
-  ~StopSink() override;
-  StopSink(const StopSink&) = delete;
-  StopSink& operator=(const StopSink&) = delete;
 
   // A null item drops the kept state and answers false. Otherwise the item's state replaces the
   // kept one (the transition is not kept), its cost is computed when there is a cost function,
@@ -39,15 +37,15 @@ class StopSink : public pipeline::Sink<Successor> {
   bool put(Successor* item) override;
 
   // The kept state, still owned by the sink; null when none.
-  SymbolicState* getState() const { return state; }
+  SymbolicState* getState() const { return state.get(); }
   int32_t getCost() const { return cost; }
 
  protected:
   // Returns the kept state to its pool and keeps `replacement` (may be null) instead.
-  void keep(SymbolicState* replacement);
+  void keep(OwnedState replacement) { state = std::move(replacement); }
   int32_t costOf(SymbolicState* candidate) const;
 
-  SymbolicState* state = nullptr;  // owned: back to its pool when dropped
+  OwnedState state;
   int32_t cost = 0;
   pipeline::Connectable* stage;  // not owned
   CostFunction costFunction;

@@ -42,7 +42,7 @@ int32_t costOfA(SymbolicState* s) { return s->integers()[0]; }
 struct RunSinks : ::testing::Test {
   // A pooled state with a = value.
   SymbolicState* state(int32_t value) {
-    SymbolicState* s = net.system->makeInitialState(nullptr);
+    SymbolicState* s = net.system->makeInitialState(nullptr).release();
     s->integers()[0] = value;
     return s;
   }

@@ -60,7 +60,7 @@ struct CompiledNetwork {
     system = compiler->compile();
     system->finalizeProcesses();
     std::vector<SymbolicState*> warm;
-    for (int i = 0; i < kPoolSize; ++i) warm.push_back(system->allocateState());
+    for (int i = 0; i < kPoolSize; ++i) warm.push_back(system->allocateState().release());
     for (SymbolicState* s : warm) s->recycle();
   }
   ~CompiledNetwork() {
@@ -176,7 +176,7 @@ struct ReachabilitySearch {
     filter->setProperty(pipeline::kPropertySupFeedback, feedback);
     filter->setProperty(pipeline::kPropertyExpression, condition.get());
     filter->prepare();
-    Successor initial{net.system->makeInitialState(nullptr), noTransition(), nullptr};
+    Successor initial{net.system->makeInitialState(nullptr).release(), noTransition(), nullptr};
     if (store.get() != nullptr) initial.state->traceNumber = store->add(noTransition(), -1);
     putAndCleanUp(*filter, initial);
     return stop->getState() != nullptr;

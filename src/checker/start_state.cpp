@@ -41,9 +41,8 @@ StartState StartState::capture(SymbolicState& state, System& system) {
   return start;
 }
 
-SymbolicState* StartState::rebuild(System& system) const {
-  SymbolicState* state = system.makeInitialState(nullptr);
-  RecycleOnThrow guard(state);
+OwnedState StartState::rebuild(System& system) const {
+  OwnedState state = system.makeInitialState(nullptr);
   for (uint32_t p = 0; p < locations.size() && p < state->getProcessCount(); ++p) {
     state->setLocation(p, system.getProcess(p)->getLocations().at(locations[p]));
   }
@@ -52,6 +51,5 @@ SymbolicState* StartState::rebuild(System& system) const {
     if (variable != nullptr) variable->setValue(*state, value);
   }
   state->zone = resized(zone, static_cast<uint32_t>(system.clockCount()));
-  guard.release();
   return state;
 }

@@ -5,27 +5,27 @@
 // makes a state of whatever System is current from it.
 //
 //   StartState start = StartState::capture(*sent, *checker->getSystem());
-//   sent->recycle();
+//   sent.reset();                         // back to the old pool
 //   ...                                   // the model is compiled anew
-//   SymbolicState* state = start.rebuild(*checker->getSystem());   // from the new pool
+//   OwnedState state = start.rebuild(*checker->getSystem());   // from the new pool
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "model/owned_state.h"
 #include "zones/fed.h"
 
-class SymbolicState;
 class System;
 
 class StartState {
  public:
   static StartState capture(SymbolicState& state, System& system);
 
-  // A state of `system`, taken from its pool and owned by the caller. Variables and clocks that
+  // A state of `system`, taken from its pool. Variables and clocks that
   // `system` has beyond those captured (the extra ones a search option adds) keep their initial
   // values; an extra clock starts at 0.
-  SymbolicState* rebuild(System& system) const;
+  OwnedState rebuild(System& system) const;
 
  private:
   std::vector<int32_t> locations;

@@ -27,7 +27,7 @@ TEST(StartState, SurvivesTheCompilationOfANewSystem) {
   ASSERT_FALSE(parsed.hasErrors());
   ObjectRef<ModelChecker> first(new ModelChecker(&parsed, VerifierOptions()));
   System& old = *first->getSystem();
-  std::unique_ptr<SymbolicState, RecycleState> sent(old.makeInitialState(nullptr));
+  OwnedState sent = old.makeInitialState(nullptr);
   sent->setLocation(0, old.getProcess(0)->getLocations()[1]);
   old.findVariable("n")->setValue(*sent, 4);
   sent->zone.setInit();
@@ -43,7 +43,7 @@ TEST(StartState, SurvivesTheCompilationOfANewSystem) {
   fastest.traceOptimisation = 1;
   ObjectRef<ModelChecker> second(new ModelChecker(&parsed, fastest));
   System& now = *second->getSystem();
-  std::unique_ptr<SymbolicState, RecycleState> rebuilt(start.rebuild(now));
+  OwnedState rebuilt = start.rebuild(now);
   EXPECT_EQ(rebuilt->getLocation(0), now.getProcess(0)->getLocations()[1]);
   EXPECT_EQ(now.findVariable("n")->getValue(*rebuilt), 4);
   ASSERT_EQ(rebuilt->zone.getDimension(), zone.getDimension() + 1);

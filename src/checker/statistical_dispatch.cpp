@@ -162,7 +162,7 @@ std::unique_ptr<ConcreteState> ModelChecker::makeConcreteStart() const {
   const bool simulation =
       job->kind == PropertyKind::kSimulate || job->kind == PropertyKind::kSimulateReach;
   if (simulation && job->startState != nullptr) {
-    const std::unique_ptr<SymbolicState, RecycleState> start(makeSearchStart(*job));
+    const OwnedState start = makeSearchStart(*job);
     initial->assignFromSymbolic(*start);
   } else if (options.coverage && !simulation) {
     // Location coverage counts the initial state once, before the first run.

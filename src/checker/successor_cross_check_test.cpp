@@ -388,7 +388,7 @@ class SuccessorPipeline {
   std::optional<std::vector<SymbolicStep>> successorsOf(SymbolicState& source) {
     collector.steps.clear();
     try {
-      transitions->put(source.clone());
+      transitions->put(source.clone().release());
     } catch (const CannotEvaluateExpression&) {
       stages.cleanup();
       for (SymbolicStep& step : collector.steps) step.state->recycle();
@@ -587,7 +587,7 @@ class ModelCrossCheck {
 // The initial symbolic state as the simulator shows it: delayed unless a committed or urgent
 // location or an urgent synchronisation forbids it, and cut to the invariants.
 SymbolicState* initialSymbolicState(System& system) {
-  SymbolicState* initial = system.makeInitialState(nullptr);
+  SymbolicState* initial = system.makeInitialState(nullptr).release();
   if (!initial->isCommittedOrUrgent(-1) && !initial->hasUrgentSync(-1, nullptr)) {
     initial->applyClockRates();
   }

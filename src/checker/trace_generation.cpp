@@ -15,8 +15,8 @@
 #include "pipeline/successor.h"
 #include "pipeline/successor_filter.h"
 
-Path::Path(ObjectRef<Path> previous, Transition taken, SymbolicState* reached)
-    : transition(taken), state(reached) {
+Path::Path(ObjectRef<Path> previous, Transition taken, OwnedState reached)
+    : transition(taken), state(std::move(reached)) {
   if (!previous.isNull()) {
     previous->addRef();
     parent.reset(previous.get());
@@ -45,8 +45,6 @@ Path* Path::linkBackwards(Path* last) {
 namespace {
 
 using SuccessorStage = pipeline::Filter<Successor, Successor>;
-
-using OwnedState = std::unique_ptr<SymbolicState, RecycleState>;
 
 // The stages of one replay, wired from the registry, and the working frontier they append to.
 //
@@ -138,7 +136,7 @@ void Replay::wire() {
 }
 
 void Replay::seed(SymbolicState& initial) {
-  Successor item{initial.clone(), noTransition(), nullptr};
+  Successor item{initial.clone().release(), noTransition(), nullptr};
   delayEntry->put(&item);
 }
 
@@ -161,16 +159,12 @@ void Replay::expand(const ObjectRef<Path>& from, Transition step, bool relaxed) 
   parent = from;
   if (byTransition != nullptr) byTransition->setTransition(step);
   SymbolicState& state = from->getState();
-  SymbolicState* source = relaxed ? state.cloneDiscrete() : state.clone();
-  if (relaxed) {
-    RecycleOnThrow guard(source);
-    source->zone.setInit();
-    guard.release();
-  }
+  OwnedState source = relaxed ? state.cloneDiscrete() : state.clone();
+  if (relaxed) source->zone.setInit();
   if (transitions != nullptr) {
-    transitions->put(source);
+    transitions->put(source.release());
   } else {
-    Successor item{source, step, nullptr};
+    Successor item{source.release(), step, nullptr};
     successorEntry->put(&item);
     // Ends the group, for a successor stage that buffers the transitions of one source.
     if (successor != nullptr) successor->put(nullptr);
@@ -185,15 +179,15 @@ bool Replay::append(Successor* item) {
   assert(!state->zone.isEmpty() && "the delay stage drops empty successors");
   const dbm::MemberNode* first = state->zone.first();
   for (const dbm::MemberNode* member = first->next; member != nullptr; member = member->next) {
-    OwnedState part(state->cloneDiscrete());
+    OwnedState part = state->cloneDiscrete();
     part->zone.assignDbm(member->dbm);
-    ObjectRef<Path> path(new Path(parent, transition, part.release()));
+    ObjectRef<Path> path(new Path(parent, transition, std::move(part)));
     working.push_back(std::move(path));
   }
   // A copy of the handle: the member lives in the federation that the assignment replaces.
   const dbm::dbm_t firstMember = first->dbm;
   state->zone.assignDbm(firstMember);
-  ObjectRef<Path> path(new Path(parent, transition, state.release()));
+  ObjectRef<Path> path(new Path(parent, transition, std::move(state)));
   working.push_back(std::move(path));
   return true;
 }
@@ -202,7 +196,7 @@ ObjectRef<Path> Replay::choose(Expression* expression) const {
   for (const ObjectRef<Path>& path : working) {
     if (expression == nullptr) return path;
     // Clock expressions narrow the zone they are evaluated on.
-    OwnedState probe(path->getState().clone());
+    const OwnedState probe = path->getState().clone();
     if (expression->evaluate(*probe) != 0) return path;
   }
   return nullptr;

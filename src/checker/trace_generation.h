@@ -26,7 +26,7 @@
 class Path : public base::Object {
  public:
   // Takes over `reached` (a pool state whose zone is one DBM); `taken` is interned.
-  Path(ObjectRef<Path> previous, Transition taken, SymbolicState* reached);
+  Path(ObjectRef<Path> previous, Transition taken, OwnedState reached);
   // Unwinds the chain of ancestors no one else holds iteratively, so a long trace cannot exhaust
   // the stack; each state goes back to its pool.
   ~Path() override;
@@ -54,7 +54,7 @@ class Path : public base::Object {
   std::unique_ptr<Path, ReleaseReference> parent;
   Path* next = nullptr;
   Transition transition;
-  std::unique_ptr<SymbolicState, RecycleState> state;
+  OwnedState state;
 };
 
 // An ordered list of paths; the frontiers of a replay.

@@ -21,8 +21,6 @@ using search_test::ReachabilitySearch;
 using search_test::SearchOptions;
 using search_test::Traces;
 
-using OwnedState = std::unique_ptr<SymbolicState, RecycleState>;
-
 // The transition of process 0 along its edge from `source` to `target`.
 Transition edgeOf(CompiledNetwork& net, uint64_t process, const std::string& source,
                   const std::string& target) {
@@ -301,7 +299,7 @@ dbm::fed_t successorZone(SymbolicState& state, Transition step) {
   CollectSuccessorSink collect(reached);
   successor.connect(&delay);
   delay.connect(&collect);
-  Successor item{state.clone(), step, nullptr};
+  Successor item{state.clone().release(), step, nullptr};
   successor.put(&item);
   dbm::fed_t zone(state.zone.getDimension());
   for (Successor& s : reached) {

@@ -385,7 +385,7 @@ void ignoreXmlReport(void*, const char*, ...) {}
 
 bool initialStateDefined(System& system) {
   try {
-    system.makeInitialState(nullptr)->recycle();
+    system.makeInitialState(nullptr);
   } catch (const InitialStateUndefinedException&) {
     return false;
   }

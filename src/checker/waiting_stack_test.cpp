@@ -13,8 +13,8 @@ TEST(WaitingStack, NewestFirstWithTheirConstraints) {
   pipeline_test::Network net;
   WaitingStack waiting;
   SymbolicState* a = net.source();
-  SymbolicState* b = a->clone();
-  SymbolicState* c = a->clone();
+  SymbolicState* b = a->clone().release();
+  SymbolicState* c = a->clone().release();
   Edge* ta[] = {net.eA, net.rA, nullptr};  // a local array: the stack must keep an interned copy
   Edge* const* tb = pipeline_test::transitionOf({net.eI});
   Edge* const* tc = pipeline_test::transitionOf({net.qI});

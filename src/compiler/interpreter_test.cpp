@@ -341,7 +341,7 @@ TEST(Interpreter, ClocksOnAConcreteState) {
 TEST(Interpreter, ClockConstraintsAgainstZones) {
   OptimiserSetting off(false);
   Machine m;
-  SymbolicState* s = m.system->allocateState();
+  SymbolicState* s = m.system->allocateState().release();
   dbm::fed_t zone(3);
   zone.setInit();
   zone.constrainBound(1, 0, dbm_boundFromValue(5, true));    // x <= 5
@@ -378,7 +378,7 @@ TEST(Interpreter, CexprRawBounds) {
   // cexpr 0 with bound 5 is the raw bound 11 (<= 5), cexpr 1 the raw bound 10 (< 5).
   OptimiserSetting off(false);
   Machine m;
-  SymbolicState* s = m.system->allocateState();
+  SymbolicState* s = m.system->allocateState().release();
   dbm::fed_t zone(3);
   zone.setInit();
   zone.constrainBound(0, 1, dbm_boundFromValue(-5, true));  // x >= 5
@@ -571,7 +571,7 @@ TEST(Interpreter, InstanceCountsAndIndices) {
   EXPECT_THROW(m.run({{opPush, 2}, {opNumOf}}), Bug);
   // A symbolic search has no instances: a query or update that asks for them fails at its
   // position, as any run-time error of the model does, and the search goes on being served.
-  SymbolicState* s = m.system->allocateState();
+  SymbolicState* s = m.system->allocateState().release();
   EXPECT_THROW(m.runAt(m.assemble({{opPush, 1}, {opNumOf}}), s), CannotEvaluateExpression);
   EXPECT_THROW(m.runAt(m.assemble({{opPush, 1}, {opExit}}), s), CannotEvaluateExpression);
   EXPECT_THROW(m.runAt(m.assemble({{opPush, 0}, {opPush, 1}, {opDynProcessIndex}}), s),
@@ -607,7 +607,7 @@ TEST(Interpreter, SpawnHandsTheArgumentsInParameterOrderToTheSystem) {
   EXPECT_EQ(compiler.arguments, (std::vector<int32_t>{7, 8}));
   EXPECT_THROW(m.run({{opPush, 8}, {opPush, 0}, {opSpawn}}), Bug);  // an argument short
   EXPECT_THROW(m.run({{opPush, 9}, {opSpawn}}), Bug);               // no such template
-  SymbolicState* s = m.system->allocateState();
+  SymbolicState* s = m.system->allocateState().release();
   EXPECT_THROW(m.runAt(m.assemble({{opPush, 1}, {opSpawn}}), s),
                CannotEvaluateExpression);  // not concrete
   s->recycle();

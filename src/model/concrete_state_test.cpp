@@ -271,7 +271,7 @@ TEST(TemplateInstances, AddThenReuse) {
 TEST(ConcreteState, AssignFromSymbolicTakesAPointOfTheZone) {
   SmallNetwork net;
   net.finish();
-  SymbolicState* symbolic = net.system->makeInitialState(nullptr);
+  SymbolicState* symbolic = net.system->makeInitialState(nullptr).release();
   symbolic->setLocation(0, net.p->location(1));
   net.a->setValue(*symbolic, 9);
   dbm::fed_t& zone = symbolic->getZone();

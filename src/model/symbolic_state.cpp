@@ -39,9 +39,9 @@ SymbolicState::SymbolicState(System& owner) : DiscreteState(owner), zone(zoneDim
 
 SymbolicState::~SymbolicState() = default;
 
-SymbolicState* System::allocateState() {
-  if (statePool.empty()) return new SymbolicState(*this);
-  SymbolicState* state = statePool.back().release();
+OwnedState System::allocateState() {
+  if (statePool.empty()) return OwnedState(new SymbolicState(*this));
+  OwnedState state(statePool.back().release());
   statePool.pop_back();
   // Variables and processes added since the state was pooled (the checker's "#depth", "#dist",
   // ...) would otherwise be written past its cells.
@@ -57,22 +57,24 @@ void SymbolicState::recycle() {
 
 void System::DeletePooledState::operator()(SymbolicState* state) const { delete state; }
 
-SymbolicState* SymbolicState::clone() {
-  SymbolicState* copy = getSystem()->allocateState();
+void RecycleState::operator()(SymbolicState* state) const { state->recycle(); }
+
+OwnedState SymbolicState::clone() {
+  OwnedState copy = getSystem()->allocateState();
   copy->zone = zone;
   copyDiscreteTo(*copy);
   return copy;
 }
 
-SymbolicState* SymbolicState::cloneWithZone() {
-  SymbolicState* copy = getSystem()->allocateState();
+OwnedState SymbolicState::cloneWithZone() {
+  OwnedState copy = getSystem()->allocateState();
   copyDiscreteTo(*copy);
   copy->zone = zone;
   return copy;
 }
 
-SymbolicState* SymbolicState::cloneDiscrete() {
-  SymbolicState* copy = getSystem()->allocateState();
+OwnedState SymbolicState::cloneDiscrete() {
+  OwnedState copy = getSystem()->allocateState();
   copyDiscreteTo(*copy);
   return copy;
 }

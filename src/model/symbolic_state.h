@@ -4,27 +4,28 @@
 //
 // Three decisions shape it. The zone is shared between copies by reference counting, so copying a
 // state copies only its small discrete arrays. States are never deleted while a run lasts: a holder
-// that drops one calls `recycle`, which pushes it onto its System's pool, and every new state is a
-// pop from that pool (last recycled, first handed out), so the exploration allocates no state once
-// its working set exists; the pool dies with the System. Two states compare by `relation`
-// (different, superset, subset, equal), which an optional process-wide state criterion refines
-// (a lower criterion value is better).
+// that drops one calls `recycle` (an `OwnedState` does at its end), which pushes it onto its
+// System's pool, and every new state is a pop from that pool (last recycled, first handed out), so
+// the exploration allocates no state once its working set exists; the pool dies with the System.
+// Two states compare by `relation` (different, superset, subset, equal), which an optional
+// process-wide state criterion refines (a lower criterion value is better).
 //
 // `storeFlag` (0 at creation) and `traceNumber` (-1 at creation) belong to the successor stages,
 // the state stores and the trace store; the state only initialises and copies them.
 //
-//   SymbolicState* s = system.makeInitialState(nullptr);
+//   OwnedState s = system.makeInitialState(nullptr);
 //   s->applyClockRates();                         // delay, stopped clocks kept still
-//   SymbolicState* t = s->clone();                // shares s's zone
+//   OwnedState t = s->clone();                    // shares s's zone
 //   t->relation(*s);                              // 3: equal
 //   s->writeProtocol(out, false);                 // the client's format
-//   t->recycle(); s->recycle();                   // the next allocateState hands out s
+//   t.reset(); s.reset();                         // recycled: the next allocateState hands out s
 
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 
 #include "model/discrete_state.h"
+#include "model/owned_state.h"
 #include "zones/fed.h"
 
 class SymbolicState : public DiscreteState {
@@ -46,16 +47,17 @@ class SymbolicState : public DiscreteState {
   void getClock(uint32_t clock, double& value) override;
   SymbolicState* asSymbolic() override { return this; }
 
-  // Pushes the state onto its System's pool; the caller must not use it afterwards.
+  // Pushes the state onto its System's pool; the caller must not use it afterwards. A stage that
+  // drops an item of the hand-over protocol calls it; an `OwnedState` calls it at its end.
   void recycle();
   // A pooled (or new) state sharing this zone, with copies of the ordinary location entries, the
   // integer and meta cells, storeFlag and traceNumber. Floating-point cells and dynamic slots are
   // not copied.
-  SymbolicState* clone();
+  OwnedState clone();
   // The same result as clone, discrete part first.
-  SymbolicState* cloneWithZone();
+  OwnedState cloneWithZone();
   // As clone, but the zone is whatever the pooled state held: the caller sets it.
-  SymbolicState* cloneDiscrete();
+  OwnedState cloneDiscrete();
   // Locations, integer and meta cells, storeFlag and traceNumber into target; zones unchanged.
   void copyDiscreteTo(SymbolicState& target) const;
   // The source's locations, integer and meta cells into target, whose zone becomes the initial

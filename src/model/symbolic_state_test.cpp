@@ -32,7 +32,7 @@ std::vector<std::vector<double>> grid(double limit, double step) {
 // A state of the network in the initial locations whose zone is the initial zone narrowed by the
 // given constraints.
 SymbolicState* stateWithZone(System& system, const std::vector<dbm::ClockConstraint>& cs) {
-  SymbolicState* s = system.makeInitialState(nullptr);
+  SymbolicState* s = system.makeInitialState(nullptr).release();
   s->zone.setInit();
   for (const dbm::ClockConstraint& c : cs) s->zone.constrainBound(c.i, c.j, c.bound);
   return s;
@@ -52,7 +52,7 @@ class SymbolicStateTest : public ::testing::Test {
 };
 
 TEST_F(SymbolicStateTest, InitialStateOfASmallNetwork) {
-  SymbolicState* s = system().makeInitialState(nullptr);
+  SymbolicState* s = system().makeInitialState(nullptr).release();
   EXPECT_EQ(s->getLocation(0), net.p->location(0));
   EXPECT_EQ(s->getLocation(1), net.q->location(0));
   EXPECT_EQ(net.a->getValue(*s), 2);
@@ -73,7 +73,7 @@ TEST_F(SymbolicStateTest, InitialValuesOutsideTheirRangeStayZero) {
   SmallNetwork other;
   Variable* c = other.system->addVariable("c", 0, 10, 20, false);
   other.finish();
-  SymbolicState* s = other.system->makeInitialState(nullptr);
+  SymbolicState* s = other.system->makeInitialState(nullptr).release();
   EXPECT_EQ(c->getValue(*s), 0);
   s->recycle();
 }
@@ -87,29 +87,29 @@ TEST_F(SymbolicStateTest, UndefinedInitialStateGoesBackToThePool) {
   EXPECT_EQ(other.system->pooledStateCount(), 1u);
   // Q left out by the mask: accepted.
   const uint8_t onlyP[] = {1, 0};
-  SymbolicState* s = other.system->makeInitialState(onlyP);
+  SymbolicState* s = other.system->makeInitialState(onlyP).release();
   EXPECT_EQ(other.system->pooledStateCount(), 0u);
   s->recycle();
 }
 
 TEST_F(SymbolicStateTest, PoolHandsOutTheLastRecycledFirst) {
-  SymbolicState* s1 = system().allocateState();
-  SymbolicState* s2 = system().allocateState();
+  SymbolicState* s1 = system().allocateState().release();
+  SymbolicState* s2 = system().allocateState().release();
   EXPECT_NE(s1, s2);
   s1->recycle();
   s2->recycle();
   EXPECT_EQ(system().pooledStateCount(), 2u);
-  EXPECT_EQ(system().allocateState(), s2);
-  EXPECT_EQ(system().allocateState(), s1);
+  EXPECT_EQ(system().allocateState().release(), s2);
+  EXPECT_EQ(system().allocateState().release(), s1);
   EXPECT_EQ(system().pooledStateCount(), 0u);
   s1->recycle();
   s2->recycle();
 }
 
 TEST_F(SymbolicStateTest, PooledStatesFitVariablesAddedLater) {
-  system().allocateState()->recycle();
+  system().allocateState();
   system().addDepthVariable();  // a third meta cell, after the state was pooled
-  SymbolicState* s = system().makeInitialState(nullptr);
+  SymbolicState* s = system().makeInitialState(nullptr).release();
   EXPECT_EQ(system().pooledStateCount(), 0u);
   ASSERT_EQ(s->metaVector().count, 3u);
   Variable* depth = system().findVariable("#depth");
@@ -123,11 +123,11 @@ TEST_F(SymbolicStateTest, PooledStatesFitVariablesAddedLater) {
 }
 
 TEST_F(SymbolicStateTest, SteadyUseReusesStates) {
-  SymbolicState* root = system().makeInitialState(nullptr);
+  SymbolicState* root = system().makeInitialState(nullptr).release();
   std::set<SymbolicState*> seen;
   for (int k = 0; k < 1000; ++k) {
-    SymbolicState* a = root->clone();
-    SymbolicState* b = a->cloneDiscrete();
+    SymbolicState* a = root->clone().release();
+    SymbolicState* b = a->cloneDiscrete().release();
     seen.insert(a);
     seen.insert(b);
     b->recycle();
@@ -139,10 +139,10 @@ TEST_F(SymbolicStateTest, SteadyUseReusesStates) {
 }
 
 TEST_F(SymbolicStateTest, ClonesAreIndependent) {
-  SymbolicState* s = system().makeInitialState(nullptr);
+  SymbolicState* s = system().makeInitialState(nullptr).release();
   s->storeFlag = 4;
   s->traceNumber = 9;
-  for (SymbolicState* c : {s->clone(), s->cloneWithZone()}) {
+  for (SymbolicState* c : {s->clone().release(), s->cloneWithZone().release()}) {
     EXPECT_EQ(c->zone.header(), s->zone.header());  // shared until one changes
     EXPECT_EQ(c->storeFlag, 4);
     EXPECT_EQ(c->traceNumber, 9);
@@ -161,9 +161,9 @@ TEST_F(SymbolicStateTest, ClonesAreIndependent) {
 }
 
 TEST_F(SymbolicStateTest, CopyDiscreteResetZoneGivesTheInitialZone) {
-  SymbolicState* source = system().makeInitialState(nullptr);
+  SymbolicState* source = system().makeInitialState(nullptr).release();
   source->integers()[1] = 3;
-  SymbolicState* target = system().allocateState();
+  SymbolicState* target = system().allocateState().release();
   SymbolicState::copyDiscreteResetZone(*source, *target);
   EXPECT_TRUE(target->equalDiscrete(*source));
   const double far[] = {0, 100, 3};
@@ -261,7 +261,7 @@ TEST_F(SymbolicStateTest, DelayKeepsStoppedClocksStill) {
     SCOPED_TRACE(stopwatches ? "stopwatches" : "no stopwatches");
     stopped.system->hasStopWatches = stopwatches;
     SymbolicState* before = stateWithZone(*stopped.system, start);
-    SymbolicState* after = before->clone();
+    SymbolicState* after = before->clone().release();
     after->applyClockRates();
     EXPECT_EQ(stopped.system->stopwatchUsed, stopwatches);
     for (const std::vector<double>& p : grid(6, 0.5)) {
@@ -279,7 +279,7 @@ TEST_F(SymbolicStateTest, DelayKeepsStoppedClocksStill) {
 }
 
 TEST_F(SymbolicStateTest, DelayUnderAnInvariant) {
-  SymbolicState* s = system().makeInitialState(nullptr);
+  SymbolicState* s = system().makeInitialState(nullptr).release();
   s->applyClockRates();
   EXPECT_TRUE(system().checkInvariants(*s, nullptr));  // P.idle: x <= 5
   for (const std::vector<double>& p : grid(8, 0.5)) {
@@ -290,7 +290,7 @@ TEST_F(SymbolicStateTest, DelayUnderAnInvariant) {
 }
 
 TEST_F(SymbolicStateTest, ClockValuesDoNotExistInAZone) {
-  SymbolicState* s = system().makeInitialState(nullptr);
+  SymbolicState* s = system().makeInitialState(nullptr).release();
   double value = 0;
   EXPECT_THROW(s->setClock(1, 2.0), Bug);
   EXPECT_THROW(s->getClock(1, value), Bug);
@@ -386,7 +386,7 @@ TEST_F(SymbolicStateTest, PrintConstraintsReadably) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SymbolicState* s = system().allocateState();
+    SymbolicState* s = system().allocateState().release();
     s->zone = dbm::fed_t(3);
     for (const auto& cs : c.members) {
       dbm::fed_t member(3);

@@ -31,6 +31,7 @@
 #include "base/object.h"
 #include "model/expression.h"
 #include "model/location.h"
+#include "model/owned_state.h"
 #include "model/process.h"
 #include "model/variable.h"
 #include "zones/dbm_handle.h"
@@ -173,12 +174,12 @@ class System : public base::Object, public ModelElement {
 
   // States (system_states.cpp).
   // A symbolic state from the pool (stale contents: the caller sets all of them), or a new one.
-  SymbolicState* allocateState();
+  OwnedState allocateState();
   // Number of states waiting in the pool.
   uint64_t pooledStateCount() const { return statePool.size(); }
   // The initial symbolic state (from the pool); the mask limits the invariant check. Throws
   // InitialStateUndefinedException, after returning the state to the pool, when an invariant fails.
-  SymbolicState* makeInitialState(const uint8_t* mask);
+  OwnedState makeInitialState(const uint8_t* mask);
   // The initial concrete state, owned by the caller; InitialStateUndefinedException as above.
   std::unique_ptr<ConcreteState> makeInitialConcreteState();
   // The initial polyhedral state (clocks at 0), owned by the caller; InitialStateUndefinedException

@@ -50,26 +50,19 @@ void System::runInitialiser(PublicState& state) {
   if (initialiser) initialiser->evaluate(state);
 }
 
-SymbolicState* System::makeInitialState(const uint8_t* mask) {
-  SymbolicState* state = allocateState();
-  try {
-    zeroCells(state->integerVectorMutable());
-    zeroCells(state->metaVectorMutable());
-    enterInitialLocations(*this, *state);
-    const auto dimension =
-        static_cast<uint32_t>(std::max<uint64_t>(1, clockVariableIndices.size()));
-    if (state->zone.getDimension() != dimension) state->zone = dbm::fed_t(dimension);
-    state->zone.setZero();
-    state->storeFlag = 0;
-    state->traceNumber = -1;
-    setInitialValues(*this, *state);
-    runInitialiser(*state);
-    if (!checkInvariants(*state, mask)) throw InitialStateUndefinedException();
-  } catch (...) {
-    // Whatever failed, the state goes back to the pool rather than being lost.
-    state->recycle();
-    throw;
-  }
+OwnedState System::makeInitialState(const uint8_t* mask) {
+  OwnedState state = allocateState();
+  zeroCells(state->integerVectorMutable());
+  zeroCells(state->metaVectorMutable());
+  enterInitialLocations(*this, *state);
+  const auto dimension = static_cast<uint32_t>(std::max<uint64_t>(1, clockVariableIndices.size()));
+  if (state->zone.getDimension() != dimension) state->zone = dbm::fed_t(dimension);
+  state->zone.setZero();
+  state->storeFlag = 0;
+  state->traceNumber = -1;
+  setInitialValues(*this, *state);
+  runInitialiser(*state);
+  if (!checkInvariants(*state, mask)) throw InitialStateUndefinedException();
   return state;
 }
 

@@ -55,7 +55,7 @@ TEST(ApplyUpdates, SequentialAndSimultaneousAssignment) {
   for (const Case& c : {Case{false, 7, 7}, Case{true, 7, 2}}) {
     SCOPED_TRACE(c.simultaneous ? "simultaneous" : "sequential");
     net.system->simultaneousAssignment = c.simultaneous;
-    SymbolicState* s = net.system->makeInitialState(nullptr);
+    SymbolicState* s = net.system->makeInitialState(nullptr).release();
     net.system->applyUpdates(*s, net.edges);
     EXPECT_EQ(net.a->getValue(*s), c.a);
     EXPECT_EQ(net.b->getValue(*s), c.b);
@@ -72,7 +72,7 @@ TEST(ApplyUpdates, ChainsRunAroundTheEdgeUpdatesInAppendOrder) {
   for (bool simultaneous : {false, true}) {
     log.clear();
     net.system->simultaneousAssignment = simultaneous;
-    SymbolicState* s = net.system->makeInitialState(nullptr);
+    SymbolicState* s = net.system->makeInitialState(nullptr).release();
     net.system->applyUpdates(*s, net.edges);
     EXPECT_EQ(log, "12pq3");
     s->recycle();
@@ -86,7 +86,7 @@ TEST(RecordInvariants, StepsBackOverAResetIntoTheZone) {
                            ObjectRef<Expression>(new model_test::ResetClock(1, 0)));
   net.finish();
   Edge* transition[] = {edge, nullptr};
-  SymbolicState* source = net.system->makeInitialState(nullptr);
+  SymbolicState* source = net.system->makeInitialState(nullptr).release();
   // The target zone: x <= 2, y in [3, 4], y - x >= 2.
   const dbm::fed_t target =
       zoneOf({{1, 0, weak(2)}, {2, 0, weak(4)}, {0, 2, weak(-3)}, {1, 2, weak(-2)}});
@@ -109,7 +109,7 @@ TEST(RecordInvariants, MaskAndGroupSelectTheInvariants) {
   Edge* edge = net.q->edge(0, 1);
   net.finish();
   Edge* transition[] = {edge, nullptr};
-  SymbolicState* source = net.system->makeInitialState(nullptr);
+  SymbolicState* source = net.system->makeInitialState(nullptr).release();
   const uint8_t noP[] = {0, 1};
   dbm::fed_t withoutP = zoneOf({});
   net.system->recordInvariants(*source, transition, withoutP, nullptr, -1, noP);
@@ -133,7 +133,7 @@ class ZoneExpressionTest : public ::testing::Test {
   void SetUp() override { net.finish(); }
 
   SymbolicState* stateWithZone(const dbm::fed_t& zone) {
-    SymbolicState* s = net.system->makeInitialState(nullptr);
+    SymbolicState* s = net.system->makeInitialState(nullptr).release();
     s->zone = zone;
     return s;
   }

@@ -4,7 +4,7 @@
 
 bool CopySource::put(SymbolicState* state) {
   source = state;
-  return next->put(state->clone());
+  return next->put(state->clone().release());
 }
 
 bool RestoreSource::put(Successor* item) {

@@ -87,19 +87,16 @@ void CSPTransitionFilter::emitChannel(SymbolicState* state, uint32_t channel, bo
 }
 
 bool CSPTransitionFilter::put(SymbolicState* state) {
-  {
-    RecycleOnThrow guard(state);
-    transition[1] = transition[2] = nullptr;
-    resetCursors();
-    const bool committed = state->isCommitted(-1);
-    if (scanProcesses(state, committed)) {
-      for (uint32_t channel = 1; channel <= channelCount; ++channel) {
-        if (sendEnd[channel - 1] != sendStart[channel - 1]) emitChannel(state, channel, committed);
-      }
+  OwnedState owner(state);  // the item of each transition only borrows it
+  transition[1] = transition[2] = nullptr;
+  resetCursors();
+  const bool committed = state->isCommitted(-1);
+  if (scanProcesses(state, committed)) {
+    for (uint32_t channel = 1; channel <= channelCount; ++channel) {
+      if (sendEnd[channel - 1] != sendStart[channel - 1]) emitChannel(state, channel, committed);
     }
-    guard.release();
   }
   transition[0] = nullptr;
-  Successor end{state, transition.data(), nullptr};
+  Successor end{owner.release(), transition.data(), nullptr};
   return next->put(&end);
 }

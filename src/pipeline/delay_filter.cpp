@@ -13,16 +13,11 @@ void DelayFilter::setProperty(const char* key, const void* value) {
 bool DelayFilter::put(Successor* item) {
   // The successor filter before this stage consumes the end markers.
   assert(item != nullptr);
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);
   const bool delayAllowed = !state->isCommittedOrUrgentMasked(activeProcesses) &&
                             !state->hasUrgentSync(-1, activeProcesses);
   if (delayAllowed) state->applyClockRates();
-  const bool invariantsHold = state->getSystem()->checkInvariants(*state, activeProcesses);
-  guard.release();
-  if (!invariantsHold) {
-    state->recycle();
-    return false;
-  }
+  if (!state->getSystem()->checkInvariants(*state, activeProcesses)) return false;
+  state.release();
   return next->put(item);
 }

@@ -243,7 +243,7 @@ TEST_F(Guided, UnguidedFilterIsTransparent) {
   DistanceFilter filter;
   configure(filter, false);
   EXPECT_FALSE(filter.isActive());
-  Successor item{system->makeInitialState(nullptr), transitionOf({g1}), nullptr};
+  Successor item{system->makeInitialState(nullptr).release(), transitionOf({g1}), nullptr};
   EXPECT_TRUE(filter.put(&item));
   EXPECT_TRUE(filter.put(nullptr));
   EXPECT_EQ(sink.entries.size(), 1u);
@@ -258,21 +258,21 @@ TEST_F(Guided, SuccessorsGetDistancesOrAreDropped) {
   const size_t pooled = system->pooledStateCount();
 
   // The first step doubles the entered distance: min(p1, q1) = 1, inherited 0 becomes 1.
-  Successor sync{system->makeInitialState(nullptr), transitionOf({e1, f1}), nullptr};
+  Successor sync{system->makeInitialState(nullptr).release(), transitionOf({e1, f1}), nullptr};
   EXPECT_TRUE(filter.put(&sync));
   ASSERT_EQ(sink.entries.size(), 1u);
   EXPECT_EQ(dist->getValue(*sink.entries[0].state), 2);
 
   // Later steps add the entered distance (p2 = 7) to the inherited value.
-  Successor next{sink.entries[0].state->clone(), transitionOf({e2}), nullptr};
+  Successor next{sink.entries[0].state->clone().release(), transitionOf({e2}), nullptr};
   EXPECT_TRUE(filter.put(&next));
   ASSERT_EQ(sink.entries.size(), 2u);
   EXPECT_EQ(dist->getValue(*sink.entries[1].state), 9);
 
   // An edge without a finite distance and an item without a transition are dropped and recycled.
-  Successor useless{system->makeInitialState(nullptr), transitionOf({g1}), nullptr};
+  Successor useless{system->makeInitialState(nullptr).release(), transitionOf({g1}), nullptr};
   EXPECT_FALSE(filter.put(&useless));
-  Successor empty{system->makeInitialState(nullptr), transitionOf({}), nullptr};
+  Successor empty{system->makeInitialState(nullptr).release(), transitionOf({}), nullptr};
   EXPECT_FALSE(filter.put(&empty));
   EXPECT_EQ(sink.entries.size(), 2u);
   EXPECT_GE(system->pooledStateCount(), pooled);
@@ -286,7 +286,7 @@ TEST_F(Guided, ZeroCostAndFactorWriteTheEnteredDistance) {
   DistanceFilter filter;
   configure(filter);
   Variable* dist = system->findVariable("#dist");
-  SymbolicState* state = system->makeInitialState(nullptr);
+  SymbolicState* state = system->makeInitialState(nullptr).release();
   dist->setValue(*state, 40);
   Successor item{state, transitionOf({e2}), nullptr};
   EXPECT_TRUE(filter.put(&item));
@@ -294,7 +294,7 @@ TEST_F(Guided, ZeroCostAndFactorWriteTheEnteredDistance) {
   EXPECT_EQ(dist->getValue(*sink.entries[0].state), 7);
 
   // A state whose inherited value is infinite has no successors.
-  SymbolicState* lost = system->makeInitialState(nullptr);
+  SymbolicState* lost = system->makeInitialState(nullptr).release();
   dist->setValue(*lost, kInf);
   Successor after{lost, transitionOf({e3}), nullptr};
   EXPECT_FALSE(filter.put(&after));

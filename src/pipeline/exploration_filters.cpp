@@ -21,7 +21,7 @@ bool LazyCopyFilter::put(Successor* item) {
     // Taken out before the clone is handed on: a throw downstream ends this source state's group,
     // and its transition must not be held over to the next source state.
     Edge* const* held = std::exchange(pending, noTransition());
-    if (held[0] != nullptr) forward(next, item->state->clone(), held);
+    if (held[0] != nullptr) forward(next, item->state->clone().release(), held);
     pending = internEdgeVector(item->edges);
     return true;
   }
@@ -43,13 +43,8 @@ void QueryFilter::setProperty(const char* key, const void* value) {
 }
 
 bool QueryFilter::put(Successor* item) {
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
-  const bool holds = expression->evaluate(*state) != 0;
-  guard.release();
-  if (!holds) {
-    state->recycle();
-    return false;
-  }
+  OwnedState state(item->state);
+  if (expression->evaluate(*state) == 0) return false;
+  state.release();
   return next->put(item);
 }

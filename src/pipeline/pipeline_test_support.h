@@ -71,14 +71,14 @@ struct Network {
     // Warm the pool so that the runs below allocate no new state: the pool count then shows that
     // every state came back.
     std::vector<SymbolicState*> warm;
-    for (int i = 0; i < kPoolSize; ++i) warm.push_back(system->allocateState());
+    for (int i = 0; i < kPoolSize; ++i) warm.push_back(system->allocateState().release());
     for (SymbolicState* s : warm) s->recycle();
   }
   ~Network() { clearChannels(); }
 
   // The initial state after delay and invariants: 0 <= x == y <= 10.
   SymbolicState* source() {
-    SymbolicState* s = system->makeInitialState(nullptr);
+    SymbolicState* s = system->makeInitialState(nullptr).release();
     s->applyClockRates();
     EXPECT_TRUE(system->checkInvariants(*s, nullptr));
     return s;
@@ -86,7 +86,7 @@ struct Network {
 
   // A state of the network in the given locations with the zone lo <= x == y <= hi.
   SymbolicState* stateAt(int pLocation, int qLocation, int32_t lo, int32_t hi) {
-    SymbolicState* s = system->makeInitialState(nullptr);
+    SymbolicState* s = system->makeInitialState(nullptr).release();
     s->setLocation(0, P->getLocations()[pLocation]);
     s->setLocation(1, Q->getLocations()[qLocation]);
     s->zone.delay();

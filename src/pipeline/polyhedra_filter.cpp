@@ -74,14 +74,9 @@ bool PolyhedraFilter::replayConfirms(System& system, Expression& query, Trace& p
 bool PolyhedraFilter::put(Successor* item) {
   assert(system != nullptr && !expression.isNull() && !traceStore.isNull());
   if (candidateFlag != nullptr) *candidateFlag = true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);
   const ObjectRef<Trace> path = traceStore->createTraceFromRoot(state->traceNumber);
-  const bool confirmed = replayConfirms(*system, *expression, *path);
-  guard.release();
-  if (!confirmed) {
-    state->recycle();
-    return false;
-  }
+  if (!replayConfirms(*system, *expression, *path)) return false;
+  state.release();
   return next->put(item);
 }

@@ -80,7 +80,7 @@ bool holdsInZones(Network& net, Expression& query, const Path& path) {
   SymbolicState* current = net.source();
   bool holds = false;
   for (size_t k = 0;; ++k) {
-    SymbolicState* probe = current->clone();
+    SymbolicState* probe = current->clone().release();
     holds = holds || query.evaluate(*probe) != 0;
     probe->recycle();
     if (k == path.size()) break;

@@ -1,6 +1,7 @@
 #include "pipeline/priority_filter.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "model/channel_table.h"
 #include "model/clock_expr.h"
@@ -78,9 +79,9 @@ ObjectRef<Expression> PriorityFilter::disablingCondition(Edge* const* transition
   return condition;
 }
 
-void PriorityFilter::forward(SymbolicState* state, Edge* const* edges,
+void PriorityFilter::forward(OwnedState state, Edge* const* edges,
                              const ObjectRef<Expression>& constraint) {
-  Successor successor{state, edges, constraint};
+  Successor successor{state.release(), edges, constraint};
   next->put(&successor);
 }
 
@@ -90,15 +91,15 @@ bool PriorityFilter::put(Successor* item) {
     buffer.push_back(internEdgeVector(item->edges));
     return true;
   }
-  SymbolicState* state = item->state;
+  OwnedState state(item->state);
   {
     ClearOnExit clear(buffer);
     const bool clocks = state->zone.getDimension() > 1;
     if (pairwise) {
-      clocks ? pairwiseClocks(state) : pairwiseDiscrete(state);
+      clocks ? pairwiseClocks(std::move(state)) : pairwiseDiscrete(std::move(state));
     } else {
       if (!buffer.empty()) sortBuffer(*state);
-      clocks ? rankedClocks(state) : rankedDiscrete(state);
+      clocks ? rankedClocks(std::move(state)) : rankedDiscrete(std::move(state));
     }
   }
   next->put(nullptr);
@@ -108,7 +109,6 @@ bool PriorityFilter::put(Successor* item) {
 // Places every transition before the first one it beats: for the total channel orders of the
 // ranked variants this sorts by rank, and it stays well defined whatever the relation.
 void PriorityFilter::sortBuffer(SymbolicState& state) {
-  RecycleOnThrow guard(&state);
   std::vector<Rank> ranks;
   std::vector<Edge* const*> sorted;
   for (Edge* const* t : buffer) {
@@ -119,11 +119,9 @@ void PriorityFilter::sortBuffer(SymbolicState& state) {
     sorted.insert(sorted.begin() + static_cast<int64_t>(at), t);
   }
   buffer.swap(sorted);
-  guard.release();
 }
 
-void PriorityFilter::pairwiseDiscrete(SymbolicState* state) {
-  RecycleOnThrow guard(state);
+void PriorityFilter::pairwiseDiscrete(OwnedState state) {
   std::vector<Edge* const*> survivors;
   for (Edge* const* t : buffer) {
     bool beaten = false;
@@ -135,42 +133,27 @@ void PriorityFilter::pairwiseDiscrete(SymbolicState* state) {
     }
     if (!beaten) survivors.push_back(t);
   }
-  if (survivors.empty()) {
-    guard.release();
-    state->recycle();
-    return;
-  }
+  if (survivors.empty()) return;
   // The source stays ours until the last survivor takes it: a throw while a clone is handed on
   // must still return it.
   for (uint64_t i = 0; i + 1 < survivors.size(); ++i)
     forward(state->clone(), survivors[i], nullptr);
-  guard.release();
-  forward(state, survivors.back(), nullptr);
+  forward(std::move(state), survivors.back(), nullptr);
 }
 
-void PriorityFilter::pairwiseClocks(SymbolicState* state) {
-  RecycleOnThrow guard(state);
+void PriorityFilter::pairwiseClocks(OwnedState state) {
   for (Edge* const* t : buffer) {
-    SymbolicState* copy = state->clone();
-    RecycleOnThrow copyGuard(copy);
+    OwnedState copy = state->clone();
     ObjectRef<Expression> condition;
     for (Edge* const* u : buffer) {
       if (beats(u, t, *state)) condition = conjoin(condition, disablingCondition(u, *state));
     }
     const bool survives = !condition || (condition->evaluate(*copy) != 0 && !copy->zone.isEmpty());
-    copyGuard.release();
-    if (survives) {
-      forward(copy, t, condition);
-    } else {
-      copy->recycle();
-    }
+    if (survives) forward(std::move(copy), t, condition);
   }
-  guard.release();
-  state->recycle();
 }
 
-void PriorityFilter::rankedDiscrete(SymbolicState* state) {
-  RecycleOnThrow guard(state);
+void PriorityFilter::rankedDiscrete(OwnedState state) {
   if (!buffer.empty()) {
     const Rank head = rankOf(buffer.front(), *state);
     for (Edge* const* t : buffer) {
@@ -178,12 +161,9 @@ void PriorityFilter::rankedDiscrete(SymbolicState* state) {
       forward(state->clone(), t, nullptr);
     }
   }
-  guard.release();
-  state->recycle();
 }
 
-void PriorityFilter::rankedClocks(SymbolicState* state) {
-  RecycleOnThrow guard(state);
+void PriorityFilter::rankedClocks(OwnedState state) {
   ObjectRef<Expression> earlier;  // P: where no transition of an earlier group can be taken
   ObjectRef<Expression> group;    // G: the same for the current group
   uint64_t i = 0;
@@ -203,6 +183,4 @@ void PriorityFilter::rankedClocks(SymbolicState* state) {
     group = nullptr;
     i = end;
   }
-  guard.release();
-  state->recycle();
 }

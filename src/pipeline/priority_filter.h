@@ -24,6 +24,7 @@
 
 #include "base/object.h"
 #include "model/expression.h"
+#include "model/owned_state.h"
 #include "model/system.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
@@ -55,11 +56,11 @@ class PriorityFilter : public pipeline::AbstractFilter<Successor, Successor> {
   static Rank rankOf(Edge* const* transition, SymbolicState& state);
   bool beatsRanked(const Rank& a, const Rank& b) const;
   void sortBuffer(SymbolicState& state);
-  void pairwiseDiscrete(SymbolicState* state);
-  void pairwiseClocks(SymbolicState* state);
-  void rankedDiscrete(SymbolicState* state);
-  void rankedClocks(SymbolicState* state);
-  void forward(SymbolicState* state, Edge* const* edges, const ObjectRef<Expression>& constraint);
+  void pairwiseDiscrete(OwnedState state);
+  void pairwiseClocks(OwnedState state);
+  void rankedDiscrete(OwnedState state);
+  void rankedClocks(OwnedState state);
+  void forward(OwnedState state, Edge* const* edges, const ObjectRef<Expression>& constraint);
 
   std::vector<Edge* const*> buffer;  // interned transitions of the current source state
   bool pairwise = true;

@@ -60,7 +60,7 @@ struct PriorityNetwork {
     P = p.process.get();
     // A warm pool: afterwards its count shows that every state came back exactly once.
     std::vector<SymbolicState*> warm;
-    for (uint64_t i = 0; i < kPoolSize; ++i) warm.push_back(system->allocateState());
+    for (uint64_t i = 0; i < kPoolSize; ++i) warm.push_back(system->allocateState().release());
     for (SymbolicState* s : warm) s->recycle();
   }
   ~PriorityNetwork() { clearChannels(); }
@@ -76,7 +76,7 @@ struct PriorityNetwork {
 
   // The initial state with lo <= x <= hi (no constraint without clocks).
   SymbolicState* state(int32_t lo = 0, int32_t hi = 10) {
-    SymbolicState* s = system->makeInitialState(nullptr);
+    SymbolicState* s = system->makeInitialState(nullptr).release();
     if (s->zone.getDimension() > 1) {
       s->zone.delay();
       s->zone.constrainBound(1, 0, dbm_boundFromValue(hi, true));
@@ -345,11 +345,11 @@ TEST(PriorityFilter, BroadcastDisablingConditionUsesTheSenderOnly) {
   Edge* broadcast[] = {net.pc, net.qc, nullptr};
   Edge* binary[] = {net.pa, net.qc, nullptr};
   // The sender pc has no clock guard: the broadcast can be taken everywhere.
-  SymbolicState* copy = s->clone();
+  SymbolicState* copy = s->clone().release();
   EXPECT_EQ(PriorityFilter::disablingCondition(broadcast, *s)->evaluate(*copy), 0);
   copy->recycle();
   // Not a broadcast: not (x >= 2) or not (x <= 3).
-  copy = s->clone();
+  copy = s->clone().release();
   EXPECT_NE(PriorityFilter::disablingCondition(binary, *s)->evaluate(*copy), 0);
   for (int i = 0; i <= 20; ++i) {
     const double point[2] = {0.0, i / 2.0};

@@ -147,7 +147,7 @@ TEST(SortingFilter, FlushesAfterTheObservedExpansion) {
           : net(network), sorter(sortingFilter) {}
       bool put(SymbolicState* state) override {
         for (int32_t cost : {2, 0, 1}) {
-          SymbolicState* s = state->clone();
+          SymbolicState* s = state->clone().release();
           s->storeFlag = cost;
           Successor item{s, noTransition(), nullptr};
           sorter.put(&item);

@@ -5,8 +5,10 @@
 // Hand-over protocol: a transition stage puts one item per enabled transition, all carrying the
 // same source state, then one item with an empty transition that hands the state itself downstream.
 // After the copy stage every item owns its state and a null item ends the group. A stage that drops
-// an item recycles the state it owns. The edge array belongs to its producer and is valid only
-// during `put`: keep `internEdgeVector(edges)`, never the array.
+// an item recycles the state it owns; one that works on it first holds it in an `OwnedState` and
+// releases it into the item it passes on, so an exception returns it to the pool. The edge array
+// belongs to its producer and is valid only during `put`: keep `internEdgeVector(edges)`, never
+// the array.
 //
 //   Edge* t[] = {send, receive, nullptr};
 //   Successor item{state, t, nullptr};
@@ -15,6 +17,7 @@
 
 #include "base/object.h"
 #include "model/expression.h"
+#include "model/owned_state.h"
 
 class Edge;
 class SymbolicState;
@@ -33,19 +36,3 @@ Edge* const* noTransition();
 inline bool hasTransition(const Successor& item) {
   return item.edges != nullptr && item.edges[0] != nullptr;
 }
-
-// Recycles the state it guards when the scope is left by an exception; `release` disarms it once
-// the state has been handed on or recycled on the ordinary path.
-class RecycleOnThrow {
- public:
-  explicit RecycleOnThrow(SymbolicState* guarded);
-  RecycleOnThrow(const RecycleOnThrow&) = delete;
-  RecycleOnThrow& operator=(const RecycleOnThrow&) = delete;
-  ~RecycleOnThrow();
-
-  void release() { state = nullptr; }
-
- private:
-  SymbolicState* state;
-  int uncaught;
-};

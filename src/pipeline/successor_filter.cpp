@@ -26,8 +26,7 @@ int32_t SuccessorFilter::keepFlag(const SymbolicState& state, const Successor& i
 }
 
 bool SuccessorFilter::applyTransition(Successor* item) {
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);
   if (recordSource != nullptr) {
     state->copyDiscreteTo(*recordSource);
     recordSource->zone = state->zone;
@@ -39,21 +38,16 @@ bool SuccessorFilter::applyTransition(Successor* item) {
   state->storeFlag = keepFlag(*state, *item);
   // From here the state belongs downstream: a stage that throws recycles what it holds, so
   // recycling here too would put the state into the pool twice.
-  guard.release();
+  state.release();
   return next->put(item);
 }
 
 bool SuccessorFilter::applyClockGuards(Successor* item) {
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);
   for (Edge* const* e = item->edges; *e != nullptr; ++e) {
-    if (!(*e)->evaluateClockGuard(*state)) {
-      guard.release();
-      state->recycle();
-      return false;
-    }
+    if (!(*e)->evaluateClockGuard(*state)) return false;
   }
-  guard.release();
+  state.release();
   return true;
 }
 
@@ -66,14 +60,9 @@ bool SuccessorFilter::put(Successor* item) {
 bool BlockingSuccessorFilter::put(Successor* item) {
   if (item == nullptr) return true;
   if (item->constraint) {
-    SymbolicState* state = item->state;
-    RecycleOnThrow guard(state);
-    const bool holds = item->constraint->evaluate(*state) != 0;
-    guard.release();
-    if (!holds) {
-      state->recycle();
-      return false;
-    }
+    OwnedState state(item->state);
+    if (item->constraint->evaluate(*state) == 0) return false;
+    state.release();
   }
   if (!applyClockGuards(item)) return false;
   return applyTransition(item);

@@ -61,13 +61,9 @@ bool SuccessorFilterBroadcast::isBroadcast(int32_t value) const {
 
 bool SuccessorFilterBroadcast::put(Successor* item) {
   if (item == nullptr || !hasTransition(*item)) return flush();
-  SymbolicState* state = item->state;
-  int32_t value;
-  {
-    RecycleOnThrow guard(state);
-    value = item->edges[0]->getSync()->evaluate(*state);
-    guard.release();
-  }
+  OwnedState state(item->state);
+  const int32_t value = item->edges[0]->getSync()->evaluate(*state);
+  state.release();
   if (!isBroadcast(value)) return SuccessorFilter::put(item);
   return buffer(item, value);
 }
@@ -128,17 +124,14 @@ SuccessorFilterBroadcast::Group SuccessorFilterBroadcast::restrictBySender(Group
 }
 
 bool SuccessorFilterBroadcast::buffer(Successor* item, int32_t channel) {
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);
   Edge* sender = item->edges[0];
   if (!sender->evaluateClockGuard(*state) ||
       (item->constraint && item->constraint->evaluate(*state) == 0)) {
-    guard.release();
-    state->recycle();
     return false;
   }
   if (item->edges[1] == nullptr) {
-    guard.release();
+    state.release();
     return applyTransition(item);
   }
   ObjectRef<BroadcastHelper> first(new BroadcastHelper);
@@ -160,9 +153,9 @@ bool SuccessorFilterBroadcast::buffer(Successor* item, int32_t channel) {
     group = splitByReceiver(group, *e, rivals, *state);
   }
   groups.push_back(std::move(group));
-  states.push_back(state);
+  states.push_back(state.get());
+  state.release();  // the buffer owns it now
   channels.push_back(channel);
-  guard.release();
   return true;
 }
 
@@ -201,7 +194,7 @@ bool SuccessorFilterBroadcast::flush() {
       }
       for (uint64_t k = 0; k < group.size(); ++k) {
         const bool last = k + 1 == group.size();
-        SymbolicState* state = last ? states[i] : states[i]->cloneDiscrete();
+        SymbolicState* state = last ? states[i] : states[i]->cloneDiscrete().release();
         sourceHandedOn = last;
         BroadcastHelper& h = *group[k];
         state->zone.swap(h.zone);

@@ -58,14 +58,14 @@ struct ReceiverNetwork {
     system->finalizeProcesses();
     R = r.process.get();
     std::vector<SymbolicState*> warm;
-    for (int i = 0; i < kPoolSize; ++i) warm.push_back(system->allocateState());
+    for (int i = 0; i < kPoolSize; ++i) warm.push_back(system->allocateState().release());
     for (SymbolicState* st : warm) st->recycle();
   }
   ~ReceiverNetwork() { clearChannels(); }
 
   // The initial locations with the zone lo <= x == y <= hi.
   SymbolicState* stateAt(int32_t lo, int32_t hi) {
-    SymbolicState* st = system->makeInitialState(nullptr);
+    SymbolicState* st = system->makeInitialState(nullptr).release();
     st->zone.delay();
     st->zone.constrainBound(1, 0, dbm_boundFromValue(hi, true));
     st->zone.constrainBound(0, 1, dbm_boundFromValue(-lo, true));

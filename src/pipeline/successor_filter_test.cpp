@@ -100,7 +100,7 @@ TEST(SuccessorFilter, StepAndRecordedSource) {
   Collector sink;
   SuccessorFilter filter;
   filter.connect(&sink);
-  SymbolicState* record = net.system->makeInitialState(nullptr);
+  SymbolicState* record = net.system->makeInitialState(nullptr).release();
   filter.setProperty(pipeline::kPropertyRecordSource, record);
   EXPECT_TRUE(step(filter, net.source(), {net.eA, net.rA}));
   ASSERT_EQ(sink.entries.size(), 1u);
@@ -289,8 +289,8 @@ TEST(DelayFilter, ClockRateErrorRecyclesTheStateOnce) {
   EXPECT_THROW(step(successors, s, {net.eR}), RuntimeException);
   // Returned once: the pool is back to its size, and two allocations give two states.
   EXPECT_EQ(net.system->pooledStateCount(), Network::kPoolSize);
-  SymbolicState* first = net.system->allocateState();
-  SymbolicState* second = net.system->allocateState();
+  SymbolicState* first = net.system->allocateState().release();
+  SymbolicState* second = net.system->allocateState().release();
   EXPECT_NE(first, second);
   first->recycle();
   second->recycle();
@@ -305,7 +305,7 @@ TEST(CopySource, RestoreSourceGivesBackTheSource) {
     explicit Inner(Network& network) : net(network) {}
     bool put(SymbolicState* s) override {
       received = s;
-      Successor one{s->clone(), transitionOf({net.eI}), nullptr};
+      Successor one{s->clone().release(), transitionOf({net.eI}), nullptr};
       next->put(&one);
       Successor two{s, transitionOf({net.qI}), nullptr};
       next->put(&two);

@@ -175,19 +175,19 @@ TEST(TraceStoreFilter, NumbersKeptStatesAndForgetsRefusedOnes) {
   Edge* const* tA = pipeline_test::transitionOf({net.eA, net.rA});
   Edge* const* tI = pipeline_test::transitionOf({net.eI});
 
-  SymbolicState* child = root->clone();
+  SymbolicState* child = root->clone().release();
   Successor kept{child, tA, nullptr};
   EXPECT_TRUE(filter.put(&kept));
   EXPECT_EQ(child->traceNumber, 1);
 
-  SymbolicState* refused = child->clone();
+  SymbolicState* refused = child->clone().release();
   sink.answer = false;
   Successor dropped{refused, tI, nullptr};
   EXPECT_FALSE(filter.put(&dropped));
   EXPECT_EQ(refused->traceNumber, 2) << "the refused state keeps its number";
   EXPECT_EQ(store->size(), 2) << "the refused entry is gone";
 
-  SymbolicState* grandchild = child->clone();
+  SymbolicState* grandchild = child->clone().release();
   sink.answer = true;
   Successor again{grandchild, tI, nullptr};
   EXPECT_TRUE(filter.put(&again));

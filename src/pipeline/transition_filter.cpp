@@ -216,29 +216,26 @@ void TransitionFilter::emitBroadcast(SymbolicState* state, uint32_t channel, boo
 }
 
 bool TransitionFilter::put(SymbolicState* state) {
-  {
-    RecycleOnThrow guard(state);
-    transition[1] = transition[2] = nullptr;
-    resetCursors();
-    const bool committed = state->isCommitted(-1);
-    if (scanProcesses(state, committed)) {
-      for (uint32_t channel = 1; channel <= channelCount; ++channel) {
-        const uint32_t c = channel - 1;
-        const bool broadcast = channelRecord(channel).broadcast;
-        if (sendEnd[c] == sendStart[c]) continue;
-        if (receiveEnd[c] == receiveStart[c] && !broadcast) continue;
-        if (broadcast) {
-          emitBroadcast(state, channel, committed);
-        } else {
-          emitBinary(state, channel, committed);
-        }
+  OwnedState owner(state);  // the item of each transition only borrows it
+  transition[1] = transition[2] = nullptr;
+  resetCursors();
+  const bool committed = state->isCommitted(-1);
+  if (scanProcesses(state, committed)) {
+    for (uint32_t channel = 1; channel <= channelCount; ++channel) {
+      const uint32_t c = channel - 1;
+      const bool broadcast = channelRecord(channel).broadcast;
+      if (sendEnd[c] == sendStart[c]) continue;
+      if (receiveEnd[c] == receiveStart[c] && !broadcast) continue;
+      if (broadcast) {
+        emitBroadcast(state, channel, committed);
+      } else {
+        emitBinary(state, channel, committed);
       }
-      transition[2] = nullptr;
     }
-    guard.release();
+    transition[2] = nullptr;
   }
   // With the end item the state passes downstream.
   transition[0] = nullptr;
-  Successor end{state, transition.data(), nullptr};
+  Successor end{owner.release(), transition.data(), nullptr};
   return next->put(&end);
 }

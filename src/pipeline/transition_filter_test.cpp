@@ -117,7 +117,7 @@ struct Star {
   }
   SymbolicState* initial() {
     system->finalizeProcesses();
-    return system->makeInitialState(nullptr);
+    return system->makeInitialState(nullptr).release();
   }
 
   ObjectRef<System> system;

@@ -64,14 +64,10 @@ class WindowPipeline {
     stages.prepare();
   }
 
-  // The pipeline takes the state.
-  void put(SymbolicState* state) {
-    if (transitions == nullptr) {
-      state->recycle();
-      return;
-    }
+  void put(OwnedState state) {
+    if (transitions == nullptr) return;
     try {
-      transitions->put(state);
+      transitions->put(state.release());
     } catch (...) {
       stages.cleanup();
       throw;
@@ -113,7 +109,7 @@ std::string stateLine(System& system, ConcreteState& state) {
 // What may happen next from the successor: the transition windows, then the gantt entries.
 void writeWhatFollows(std::ostream& out, ModelChecker& checker, System& system,
                       ConcreteState& successor) {
-  std::unique_ptr<SymbolicState, RecycleState> view(makeSymbolicView(system, successor));
+  const OwnedState view = makeSymbolicView(system, successor);
   out << "ok\n";
   {
     WindowPipeline pipeline(checker.getFilterConfiguration(), system, out, successor);

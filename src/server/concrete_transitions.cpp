@@ -84,8 +84,7 @@ struct GanttEntry {
 void collectDelayedEntries(const GanttChart& chart, const GanttMapping& mapping,
                            SymbolicState& start, const ConcreteState& concrete,
                            const uint32_t* stopped, std::vector<GanttEntry>& entries) {
-  SymbolicState* clone = start.clone();
-  RecycleOnThrow guard(clone);
+  const OwnedState clone = start.clone();
   if (mapping.condition->evaluate(*clone) != 0 && !clone->zone.isEmpty()) {
     const uint32_t n = clone->zone.getDimension();
     const double* point = pointOf(concrete, clone->zone);
@@ -102,8 +101,6 @@ void collectDelayedEntries(const GanttChart& chart, const GanttMapping& mapping,
       entries.push_back(entry);
     }
   }
-  guard.release();
-  clone->recycle();
 }
 
 }  // namespace
@@ -119,49 +116,34 @@ void writeBound(std::ostream& out, double value, bool strict) {
   }
 }
 
-SymbolicState* makeSymbolicView(System& system, ConcreteState& concrete) {
-  SymbolicState* view = system.allocateState();
-  RecycleOnThrow guard(view);
+OwnedState makeSymbolicView(System& system, ConcreteState& concrete) {
+  OwnedState view = system.allocateState();
   SymbolicState::copyDiscreteResetZone(concrete, *view);
   const bool holds =
       system.checkInvariants(*view, nullptr) &&
       view->zone.containsRealPoint(pointOf(concrete, view->zone), view->zone.getDimension());
-  guard.release();
-  if (!holds) {
-    view->recycle();
-    throw ProtocolError("$State_violates_invariant");
-  }
+  if (!holds) throw ProtocolError("$State_violates_invariant");
   return view;
 }
 
 bool PrintConcreteTransitionFilter::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow stateGuard(state);
+  OwnedState state(item->state);
   DelayWindow guardWindow;
-  if (!clockGuardsHold(*item) || !delaysInto(concrete, state->zone, guardWindow)) {
-    stateGuard.release();
-    state->recycle();
-    return false;
-  }
+  if (!clockGuardsHold(*item) || !delaysInto(concrete, state->zone, guardWindow)) return false;
   out << (allControllable(item->edges) ? "0 " : "1 ");
   writeWindow(out, guardWindow);
 
-  SymbolicState* source = state->clone();
-  RecycleOnThrow sourceGuard(source);
-  // On a throw the successor stage has given the state back already.
-  stateGuard.release();
+  const OwnedState source = state->clone();
+  // Lent to the successor stage, which gives it back on a throw and returns it otherwise.
+  SymbolicState* lent = state.release();
   const bool accepted = next->put(item);
-  RecycleOnThrow acceptedGuard(state);
+  state.reset(lent);
   writeAdmissibleWindow(out, concrete, *item, *source, accepted);
-  sourceGuard.release();
-  source->recycle();
 
   out << "0 " << edgeVectorSize(item->edges) - 1 << ' ';
   for (Edge* const* e = item->edges; *e != nullptr; ++e) (*e)->writeIds(out);
   out << "\n.\n ";
-  acceptedGuard.release();
-  state->recycle();
   return true;
 }
 
@@ -173,8 +155,7 @@ bool SuccessorSink::put(Successor* item) {
 }
 
 void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete) {
-  SymbolicState* start = system.allocateState();
-  RecycleOnThrow guard(start);
+  const OwnedState start = system.allocateState();
   SymbolicState::copyDiscreteResetZone(concrete, *start);
   ClockRateBits rates(system.clockCount());
   const bool someStopped = system.computeClockRates(concrete, rates.words());
@@ -198,6 +179,4 @@ void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete) 
   }
   out << "\n.\n";
   out.flush();
-  guard.release();
-  start->recycle();
 }

@@ -10,7 +10,7 @@
 // newline, ".", a newline and a blank. A delay bound is the value in fixed notation with six
 // digits, a blank, the strictness flag and a blank ("inf 1 " when unbounded).
 //
-//   SymbolicState* view = makeSymbolicView(system, concrete);  // "$State_violates_invariant"
+//   OwnedState view = makeSymbolicView(system, concrete);      // "$State_violates_invariant"
 //   PrintConcreteTransitionFilter print(out, concrete);         // transition-filter, copy-filter
 //   SuccessorSink sink;                                         //   -> print -> successor-filter
 //   ...                                                         //   -> sink
@@ -31,10 +31,10 @@ class System;
 void writeBound(std::ostream& out, double value, bool strict);
 
 // A state from the system's pool with the concrete state's locations and values and the initial
-// zone narrowed by the invariants of its locations; the caller owns it. Throws ProtocolError
+// zone narrowed by the invariants of its locations. Throws ProtocolError
 // "$State_violates_invariant" (the state back in the pool) when the invariants cannot hold or the
 // concrete clock values lie outside them.
-SymbolicState* makeSymbolicView(System& system, ConcreteState& concrete);
+OwnedState makeSymbolicView(System& system, ConcreteState& concrete);
 
 // Writes the transition line of each successor it receives and the windows of its transition
 // relative to the clock values of the concrete state (not owned, alive while the filter runs).

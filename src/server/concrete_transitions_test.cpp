@@ -73,7 +73,7 @@ class ConcreteTransitionsTest : public ::testing::Test {
   std::string run(const std::vector<std::vector<Edge*>>& transitions,
                   std::vector<bool>* answers = nullptr) {
     std::ostringstream out;
-    SymbolicState* view = makeSymbolicView(system(), *concrete);
+    SymbolicState* view = makeSymbolicView(system(), *concrete).release();
     PrintConcreteTransitionFilter print(out, *concrete);
     std::unique_ptr<SuccessorFilter> successor(SuccessorFilter::create());
     SuccessorSink sink;
@@ -81,7 +81,7 @@ class ConcreteTransitionsTest : public ::testing::Test {
     successor->connect(&sink);
     for (std::vector<Edge*> edges : transitions) {
       edges.push_back(nullptr);
-      Successor item{view->clone(), edges.data(), nullptr};
+      Successor item{view->clone().release(), edges.data(), nullptr};
       const bool answer = print.put(&item);
       if (answers != nullptr) answers->push_back(answer);
     }
@@ -115,7 +115,7 @@ TEST_F(ConcreteTransitionsTest, TransitionsThatCannotHappenWriteNothing) {
   std::vector<bool> answers;
   setClocks(1.0, 3.0);  // y > 1 already: the guard zone is there, but the clocks have left it
   std::vector<SymbolicState*> spare;
-  for (int k = 0; k < 8; ++k) spare.push_back(system().allocateState());
+  for (int k = 0; k < 8; ++k) spare.push_back(system().allocateState().release());
   for (SymbolicState* s : spare) s->recycle();
   const uint64_t pooled = system().pooledStateCount();
   EXPECT_EQ(run({{qNever}, {qStep}}, &answers), "");
@@ -137,7 +137,7 @@ TEST_F(ConcreteTransitionsTest, ViewOfAStateOutsideItsInvariantIsRefused) {
   setClocks(6.0, 0.0);  // idle requires x <= 5
   const uint64_t pooled = system().pooledStateCount();
   try {
-    makeSymbolicView(system(), *concrete);
+    makeSymbolicView(system(), *concrete).release();
     ADD_FAILURE() << "accepted";
   } catch (const ProtocolError& e) {
     EXPECT_STREQ(e.what(), "$State_violates_invariant");
@@ -147,7 +147,7 @@ TEST_F(ConcreteTransitionsTest, ViewOfAStateOutsideItsInvariantIsRefused) {
 
 TEST_F(ConcreteTransitionsTest, SuccessorSinkDelaysAndChecksInvariants) {
   SuccessorSink sink;
-  SymbolicState* s = makeSymbolicView(system(), *concrete);
+  SymbolicState* s = makeSymbolicView(system(), *concrete).release();
   s->zone.setZero();
   Successor item{s, nullptr, nullptr};
   EXPECT_TRUE(sink.put(&item));
@@ -195,14 +195,14 @@ TEST(ConcreteTransitionsCommitted, NoDelayGivesZeroWindowsAndEntries) {
   concrete->clockValues()[1] = 1.0;
 
   std::ostringstream out;
-  SymbolicState* view = makeSymbolicView(*system, *concrete);
+  SymbolicState* view = makeSymbolicView(*system, *concrete).release();
   PrintConcreteTransitionFilter print(out, *concrete);
   std::unique_ptr<SuccessorFilter> successor(SuccessorFilter::create());
   SuccessorSink sink;
   print.connect(successor.get());
   successor->connect(&sink);
   Edge* edges[] = {loop, nullptr};
-  Successor item{view->clone(), edges, nullptr};
+  Successor item{view->clone().release(), edges, nullptr};
   EXPECT_TRUE(print.put(&item));
   view->recycle();
   EXPECT_EQ(out.str(), "0 0.000000 0 inf 1 0.000000 0 0.000000 0 0 1 0 2 ; \n.\n ");

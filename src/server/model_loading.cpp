@@ -64,7 +64,7 @@ void writeUndefinedInitialState(std::ostream& out) {
 // Whether the initial state of the compiled model is defined; the state goes back to the pool.
 bool initialStateDefined(System& system) {
   try {
-    system.makeInitialState(nullptr)->recycle();
+    system.makeInitialState(nullptr);
   } catch (const InitialStateUndefinedException&) {
     return false;
   }

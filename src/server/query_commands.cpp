@@ -76,7 +76,7 @@ void writeTrace(std::ostream& out, const AbstractJob& job, ModelChecker* checker
   }
   if (checker == nullptr) throw Bug("A trace needs its model checker");
   const ObjectRef<Trace> joined = concatTraces(job.trace, job.loopTrace);
-  std::unique_ptr<SymbolicState, RecycleState> start(checker->makeSearchStart(job));
+  const OwnedState start = checker->makeSearchStart(job);
   const ObjectRef<Expression> predicate =
       traceEndsInQueryState(job.kind) ? job.getExpression(0) : ObjectRef<Expression>();
   const ObjectRef<Path> last = checker->generatePath(*start, joined, predicate);
@@ -164,7 +164,7 @@ void modelCheckFromState(Session& session) {
   ensureModelChecker(state);
   System& system = *state.modelChecker->getSystem();
   // The search compiles the model anew before it starts: the state is kept apart from this System.
-  std::unique_ptr<SymbolicState, RecycleState> sent(readSymbolicState(session.in, system));
+  OwnedState sent = readSymbolicState(session.in, system);
   auto start = std::make_unique<StartState>(StartState::capture(*sent, system));
   sent.reset();
   checkQuery(session, std::move(start));

@@ -34,14 +34,10 @@ class TransitionPipeline {
     configure(system);
   }
 
-  // The pipeline takes the state.
-  void put(SymbolicState* state) {
-    if (transitions == nullptr) {
-      state->recycle();
-      return;
-    }
+  void put(OwnedState state) {
+    if (transitions == nullptr) return;
     try {
-      transitions->put(state);
+      transitions->put(state.release());
     } catch (...) {
       stages.cleanup();
       throw;
@@ -78,7 +74,7 @@ class TransitionPipeline {
 // waiting enables an edge on x >= 1 is not deadlocked).
 dbm::fed_t deadlockedPart(FilterConfiguration& registry, const ObjectRef<System>& system,
                           SymbolicState& state) {
-  std::unique_ptr<SymbolicState, RecycleState> closure(state.clone());
+  const OwnedState closure = state.clone();
   if (!closure->isCommittedOrUrgent(-1) && !closure->hasUrgentSync(-1, nullptr)) {
     closure->applyClockRates();
     system->checkInvariants(*closure, nullptr);
@@ -115,7 +111,7 @@ void getTransitions(Session& session) {
   ensureModelChecker(state);
   ModelChecker& checker = *state.modelChecker;
   ObjectRef<System> system = checker.getSystem();
-  std::unique_ptr<SymbolicState, RecycleState> read(readSymbolicState(session.in, *system));
+  const OwnedState read = readSymbolicState(session.in, *system);
   // The answer is built whole first: an error from the model midway (an overflow, an index out of
   // range) is then answered as an error alone, not after a partial "ok".
   std::ostringstream answer;

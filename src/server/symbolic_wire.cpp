@@ -214,8 +214,7 @@ void writeSymbolicState(std::ostream& out, const SymbolicState& state, int32_t z
 }
 
 void writeInitialSymbolicState(std::ostream& out, System& system, int32_t zoneFormat) {
-  SymbolicState* state = system.makeInitialState(nullptr);
-  RecycleOnThrow guard(state);
+  const OwnedState state = system.makeInitialState(nullptr);
   if (!state->isCommittedOrUrgent(-1) && !state->hasUrgentSync(-1, nullptr)) {
     state->applyClockRates();
   }
@@ -225,8 +224,6 @@ void writeInitialSymbolicState(std::ostream& out, System& system, int32_t zoneFo
   std::ostringstream text;
   writeSymbolicState(text, *state, zoneFormat);
   out << "ok\n" << text.str();
-  guard.release();
-  state->recycle();
 }
 
 void writeTransitionLine(std::ostream& out, const Edge* const* transition) {
@@ -235,18 +232,13 @@ void writeTransitionLine(std::ostream& out, const Edge* const* transition) {
   out << "\n.\n";
 }
 
-SymbolicState* readSymbolicState(std::istream& in, System& system) {
+OwnedState readSymbolicState(std::istream& in, System& system) {
   // The initial state gives every cell that the text does not carry (the hidden meta variables)
   // a defined value; locations, zone and the other values are replaced below.
-  SymbolicState* state = system.makeInitialState(nullptr);
-  try {
-    StateTextReader reader(in);
-    readLocations(reader, system, *state);
-    readZone(reader, *state);
-    readValues(reader, system, *state);
-  } catch (...) {
-    state->recycle();
-    throw;
-  }
+  OwnedState state = system.makeInitialState(nullptr);
+  StateTextReader reader(in);
+  readLocations(reader, system, *state);
+  readZone(reader, *state);
+  readValues(reader, system, *state);
   return state;
 }

@@ -8,16 +8,16 @@
 // here produces, `readSymbolicState` reads back into an equal state.
 //
 //   writeSymbolicState(out, *state, session.state.zoneFormat);
-//   SymbolicState* copy = readSymbolicState(in, system);   // ProtocolError on bad text
+//   OwnedState copy = readSymbolicState(in, system);       // ProtocolError on bad text
 //   writeTransitionLine(out, successor.transition);
-//   copy->recycle();
 
 #include <cstdint>
 #include <istream>
 #include <ostream>
 
+#include "model/owned_state.h"
+
 class Edge;
-class SymbolicState;
 class System;
 
 // Writes the state with the first member of its zone: zone format 1 writes the minimal constraint
@@ -36,9 +36,9 @@ void writeTransitionLine(std::ostream& out, const Edge* const* transition);
 
 // Reads a state of `system` from the client. Each constraint record is a line that begins with i
 // and holds j and b as well, or a line holding only i with j and b following on the next lines.
-// Returns a state from the system's pool that the caller owns. Throws ProtocolError for text that
+// Returns a state from the system's pool. Throws ProtocolError for text that
 // does not describe a state of this system (a bad number, a location or clock index out of range,
 // a value outside its variable's range, a line too long, the end of the input); the partly read
 // state is then back in the pool. Values outside their ranges are refused because the state
 // stores pack each value into its range; constraints that empty the zone are taken as they are.
-SymbolicState* readSymbolicState(std::istream& in, System& system);
+OwnedState readSymbolicState(std::istream& in, System& system);

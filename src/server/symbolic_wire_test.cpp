@@ -39,7 +39,7 @@ class SymbolicWireTest : public ::testing::Test {
 
   // A state in locations (busy, q1) with the zone narrowed by the constraints and values set.
   SymbolicState* makeState(const std::vector<dbm::ClockConstraint>& constraints) {
-    SymbolicState* s = system().makeInitialState(nullptr);
+    SymbolicState* s = system().makeInitialState(nullptr).release();
     s->setLocation(0, net.p->location(1));
     s->setLocation(1, net.q->location(1));
     s->zone.setInit();
@@ -52,7 +52,7 @@ class SymbolicWireTest : public ::testing::Test {
 
   SymbolicState* read(const std::string& text) {
     std::istringstream in(text);
-    return readSymbolicState(in, system());
+    return readSymbolicState(in, system()).release();
   }
 
   SmallNetwork net;
@@ -165,7 +165,7 @@ TEST_F(SymbolicWireTest, MalformedStatesAreRefused) {
       {"end inside the values", "1 1 \n.\n" + zone + "9 0", endOfInput.c_str()},
       {"end before the last dot line", "1 1 \n.\n" + zone + "9 0 5 \n", endOfInput.c_str()},
   };
-  system().allocateState()->recycle();  // the pool is not empty from here on
+  system().allocateState();  // the pool is not empty from here on
   for (const Case& c : cases) {
     const uint64_t pooled = system().pooledStateCount();
     SCOPED_TRACE(c.name);
@@ -203,7 +203,7 @@ TEST_F(SymbolicWireTest, AConstraintThatEmptiesTheZoneGivesAStateWithAnEmptyZone
 
 TEST_F(SymbolicWireTest, ReadingStopsAtTheEndOfTheState) {
   std::istringstream in("1 1 \n.\n1 0 6\n.\n.\n9 0 5 \n.\nnextCommand\n");
-  SymbolicState* s = readSymbolicState(in, system());
+  SymbolicState* s = readSymbolicState(in, system()).release();
   std::string rest;
   std::getline(in, rest);
   EXPECT_EQ(rest, "nextCommand");

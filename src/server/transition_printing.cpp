@@ -9,20 +9,16 @@ SourceFilter::SourceFilter(System& system, std::ostream& output, int32_t zoneFor
   recorded->zone.setEmpty();
 }
 
-SourceFilter::~SourceFilter() { recorded->recycle(); }
-
 bool SourceFilter::put(Successor* item) {
   if (item == nullptr) return next->put(nullptr);
-  SymbolicState* incoming = item->state;
-  RecycleOnThrow incomingGuard(incoming);
-  SymbolicState* copy = incoming->cloneDiscrete();
-  RecycleOnThrow copyGuard(copy);
+  const OwnedState incoming(item->state);
+  const OwnedState copy = incoming->cloneDiscrete();
   // Held while walked: the stages downstream replace the zones of the states they receive.
   const dbm::fed_t zone = incoming->zone;
   bool accepted = false;
   for (const dbm::MemberNode* m = zone.first(); m != nullptr; m = m->next) {
     copy->zone = dbm::fed_t(m->dbm);
-    item->state = copy->clone();
+    item->state = copy->clone().release();
     recorded->zone.setEmpty();
     if (next->put(item)) {
       accepted = true;
@@ -32,17 +28,12 @@ bool SourceFilter::put(Successor* item) {
       writeTransitionLine(out, item->edges);
     }
   }
-  copyGuard.release();
-  copy->recycle();
-  incomingGuard.release();
-  incoming->recycle();
   return accepted;
 }
 
 bool PrintTransitionSink::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  const OwnedState state(item->state);
   std::ostream& out = source.output();
   const dbm::fed_t zone = state->zone;
   for (const dbm::MemberNode* m = zone.first(); m != nullptr; m = m->next) {
@@ -52,7 +43,5 @@ bool PrintTransitionSink::put(Successor* item) {
     writeTransitionLine(out, item->edges);
     writeSymbolicState(out, *state, source.zoneFormat());
   }
-  guard.release();
-  state->recycle();
   return true;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "model/owned_state.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
 
@@ -24,11 +25,8 @@ class System;
 
 class SourceFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
-  // Takes the recorded source from the system's pool; the destructor gives it back.
+  // Takes the recorded source from the system's pool, which has it back with the filter.
   SourceFilter(System& system, std::ostream& output, int32_t zoneFormat);
-  ~SourceFilter() override;
-  SourceFilter(const SourceFilter&) = delete;
-  SourceFilter& operator=(const SourceFilter&) = delete;
 
   // A null item is passed on with the next stage's answer. Otherwise one item per member zone
   // goes on, each with its own state; true when the next stage accepted any of them. The state
@@ -37,12 +35,12 @@ class SourceFilter : public pipeline::AbstractFilter<Successor, Successor> {
 
   // The state that the successor stage fills with the part of the source it takes a transition
   // from (its "verifier:RECORD_SOURCE"); owned by the filter.
-  SymbolicState* recordedSource() const { return recorded; }
+  SymbolicState* recordedSource() const { return recorded.get(); }
   std::ostream& output() const { return out; }
   int32_t zoneFormat() const { return format; }
 
  private:
-  SymbolicState* recorded;
+  OwnedState recorded;
   std::ostream& out;
   int32_t format;
 };

@@ -40,7 +40,7 @@ class TransitionPrintingTest : public ::testing::Test {
   // A state with P at `location`, Q at q0 and the zone x in [low, high] (several intervals make
   // several member zones).
   SymbolicState* makeState(size_t location, const std::vector<std::pair<int, int>>& intervals) {
-    SymbolicState* s = system().makeInitialState(nullptr);
+    SymbolicState* s = system().makeInitialState(nullptr).release();
     s->setLocation(0, net.p->location(location));
     s->zone.setEmpty();
     for (const auto& [low, high] : intervals) {
@@ -109,7 +109,7 @@ TEST_F(TransitionPrintingTest, TransitionDroppedAfterItsGuardIsAnsweredWithItsSo
 TEST_F(TransitionPrintingTest, EveryStateGoesBackToThePool) {
   // Enough pooled states that none is made anew: every one taken must come back.
   std::vector<SymbolicState*> spare;
-  for (int k = 0; k < 8; ++k) spare.push_back(system().allocateState());
+  for (int k = 0; k < 8; ++k) spare.push_back(system().allocateState().release());
   for (SymbolicState* s : spare) s->recycle();
   const uint64_t pooled = system().pooledStateCount();
   for (Edge* edge : {busyToIdle, idleToBusy}) {

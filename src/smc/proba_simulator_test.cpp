@@ -158,7 +158,7 @@ TEST(ProbaSimulator, StartsFromAStateSentBeforeTheModelWasCompiledAgain) {
   StatisticalSession session(kUniform);
   // A state of the current System, with P already done, n = 1 and x in [4, 5].
   System& before = *session.checker->getSystem();
-  SymbolicState* sent = before.makeInitialState(nullptr);
+  SymbolicState* sent = before.makeInitialState(nullptr).release();
   sent->setLocation(0, before.getProcess(0)->getLocations().at(1));
   before.findVariable("n")->setValue(*sent, 1);
   sent->zone.delay();

@@ -126,7 +126,7 @@ TEST_F(ApproximatingListTest, BitStateKeepsTheKeepFlagNotTheTraceNumber) {
   EXPECT_EQ(list->size(), 2u);
   SymbolicStateReference* ref;
   ASSERT_TRUE(list->get(&ref));
-  SymbolicState* out = net.system->allocateState();
+  SymbolicState* out = net.system->allocateState().release();
   out->traceNumber = -5;
   ref->getState(*out);
   EXPECT_EQ(out->storeFlag, 1);

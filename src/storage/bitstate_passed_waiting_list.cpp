@@ -53,17 +53,12 @@ void CSSBitStateHashingPassedWaitingList::prepare() {
 
 bool CSSBitStateHashingPassedWaitingList::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);  // back to the pool when the successor is dropped
   checkConfigured();
   pipeline::Sink<Successor>& sink = connectedSink();
   const CSS::Key key = CSS::makeKey(*state);
-  const bool pruned = cost != nullptr && bestCost < kNoBestCost && cost(state) >= bestCost;
-  if (pruned || store->findIncluding(key, state->zone, owners, owners, owners)) {
-    guard.release();
-    state->recycle();
-    return false;
-  }
+  const bool pruned = cost != nullptr && bestCost < kNoBestCost && cost(state.get()) >= bestCost;
+  if (pruned || store->findIncluding(key, state->zone, owners, owners, owners)) return false;
   const uint32_t discrete = BitTable::discreteHash(*state);
   state->zone.makeUnique();
   for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
@@ -71,18 +66,12 @@ bool CSSBitStateHashingPassedWaitingList::put(Successor* item) {
     store->store(key, m->dbm, owner, fresh.get());
     CSS::Node* entry = fresh.release();
     const Element element{table.indexOf(discrete, m->dbm), state->storeFlag, entry};
-    SymbolicState* scratch = state->cloneDiscrete();
-    RecycleOnThrow scratchGuard(scratch);
+    const OwnedState scratch = state->cloneDiscrete();
     scratch->zone.assignDbm(m->dbm);
-    order->push(scratch, element);
-    scratchGuard.release();
-    scratch->recycle();
+    order->push(scratch.get(), element);
   }
-  guard.release();
-  if (state->zone.isEmpty()) {
-    state->recycle();
-    return false;
-  }
+  if (state->zone.isEmpty()) return false;
+  state.release();
   sink.put(item);
   return true;
 }

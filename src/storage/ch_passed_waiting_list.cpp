@@ -4,8 +4,7 @@
 
 bool CHPassedWaitingList::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);  // back to the pool when the successor is dropped
   checkConfigured();
   pipeline::Sink<Successor>& sink = connectedSink();
   const CSS::Key key = CSS::makeKey(*state);
@@ -22,14 +21,10 @@ bool CHPassedWaitingList::put(Successor* item) {
       case CSS::Elimination::kNothingLeft: covered = true; break;
     }
   }
-  if (covered) {
-    guard.release();
-    state->recycle();
-    return false;
-  }
+  if (covered) return false;
   key_t* entry = storeMember(key, state->zone.first()->dbm, waitingOwner);
-  order->push(state, entry);
-  guard.release();
+  order->push(state.get(), entry);
+  state.release();
   sink.put(item);
   return true;
 }

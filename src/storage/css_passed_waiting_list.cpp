@@ -68,25 +68,19 @@ CSSPassedWaitingList::key_t* CSSPassedWaitingList::storeMember(const CSS::Key& k
 
 void CSSPassedWaitingList::pushMember(SymbolicState& state, const dbm::dbm_t& member,
                                       key_t* entry) {
-  SymbolicState* scratch = state.cloneDiscrete();
-  RecycleOnThrow guard(scratch);
+  const OwnedState scratch = state.cloneDiscrete();
   scratch->zone.assignDbm(member);
-  order->push(scratch, entry);
-  guard.release();
-  scratch->recycle();
+  order->push(scratch.get(), entry);
 }
 
 bool CSSPassedWaitingList::put(Successor* item) {
   // The end marker of a successor group carries no state.
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);  // back to the pool when the successor is dropped
   checkConfigured();
   pipeline::Sink<Successor>& sink = connectedSink();
   const CSS::Key key = CSS::makeKey(*state);
   if (prunedByCost(*state) || store->findIncluding(key, state->zone, owners, owners, owners)) {
-    guard.release();
-    state->recycle();
     return false;
   }
   state->zone.makeUnique();
@@ -94,11 +88,8 @@ bool CSSPassedWaitingList::put(Successor* item) {
     key_t* entry = storeMember(key, m->dbm, waitingOwner);
     pushMember(*state, m->dbm, entry);
   }
-  guard.release();
-  if (state->zone.isEmpty()) {
-    state->recycle();
-    return false;
-  }
+  if (state->zone.isEmpty()) return false;
+  state.release();
   sink.put(item);
   return true;
 }
@@ -121,17 +112,14 @@ bool CSSPassedWaitingList::get(SymbolicStateReference** out) {
 
 void CSSPassedWaitingList::costSweep() {
   if (cost == nullptr || system == nullptr || bestCost > kNoBestCost - 1) return;
-  SymbolicState* scratch = system->allocateState();
-  RecycleOnThrow guard(scratch);
+  const OwnedState scratch = system->allocateState();
   CSS::Iterator it = store->begin(everyOwner);
   while (it.node != nullptr) {
     CSS::Node* node = it.node;
     store->nextOwnedBy(it);  // before the node may go
     store->restore(node, *scratch);
-    if (cost(scratch) >= bestCost) store->setOwner(node, 0);
+    if (cost(scratch.get()) >= bestCost) store->setOwner(node, 0);
   }
-  guard.release();
-  scratch->recycle();
 }
 
 void CSSPassedWaitingList::getState(SymbolicState& out) {

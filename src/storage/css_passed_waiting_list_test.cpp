@@ -163,7 +163,7 @@ TEST_F(CSSPassedWaitingListTest, GetStateRestoresTheStateAndItsFields) {
   put(*list, s);
   SymbolicStateReference* ref;
   ASSERT_TRUE(list->get(&ref));
-  SymbolicState* out = net.system->allocateState();
+  SymbolicState* out = net.system->allocateState().release();
   ref->getState(*out);
   EXPECT_EQ(out->getLocation(0), net.p->location(1));
   EXPECT_EQ(out->integers()[0], 3);
@@ -275,7 +275,7 @@ TEST_F(CSSPassedWaitingListTest, StatisticsAndEnumeration) {
   ASSERT_NE(all, nullptr);
   int count = 0;
   while (all->get(&ref)) {
-    SymbolicState* s = net.system->allocateState();
+    SymbolicState* s = net.system->allocateState().release();
     ref->getState(*s);
     ref->release(true);  // does nothing
     EXPECT_TRUE(s->integers()[0] == 1 || s->integers()[0] == 2);

@@ -58,7 +58,7 @@ class CSSTest : public ::testing::TestWithParam<bool> {
   // A state with P in location p, Q in location q, integers (a, b), meta m and the zone.
   SymbolicState* state(size_t p, size_t q, int32_t a, int32_t b, int32_t m,
                        const dbm::fed_t& zone) {
-    SymbolicState* s = net.system->allocateState();
+    SymbolicState* s = net.system->allocateState().release();
     s->setLocation(0, net.p->location(p));
     s->setLocation(1, net.q->location(q));
     s->integers()[0] = a;

@@ -83,7 +83,7 @@ class ListFixture : public ::testing::Test {
 
   // A pooled state with P in location p, integers (a, b) and the zone.
   SymbolicState* state(int32_t a, const dbm::fed_t& zone, int32_t b = 7, size_t p = 0) {
-    SymbolicState* s = net.system->allocateState();
+    SymbolicState* s = net.system->allocateState().release();
     s->setLocation(0, net.p->location(p));
     s->setLocation(1, net.q->location(0));
     s->integers()[0] = a;
@@ -106,7 +106,7 @@ class ListFixture : public ::testing::Test {
     std::vector<Seen> out;
     SymbolicStateReference* ref = nullptr;
     while (list.get(&ref)) {
-      SymbolicState* s = net.system->allocateState();
+      SymbolicState* s = net.system->allocateState().release();
       ref->getState(*s);
       ref->release(discard);
       out.push_back({s->integers()[0], s->integers()[1], s->zone, s->storeFlag, s->traceNumber});

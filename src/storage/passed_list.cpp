@@ -10,11 +10,6 @@ pipeline::Sink<Successor>& PassedList::connectedSink() const {
   return *next;
 }
 
-bool PassedList::drop(Successor* item) {
-  item->state->recycle();
-  return false;
-}
-
 CSSPassedList::~CSSPassedList() { clear(); }
 
 void CSSPassedList::setProperty(const char* key, const void* value) {
@@ -38,14 +33,14 @@ void CSSPassedList::clear() {
 
 bool CSSPassedList::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);  // back to the pool when the successor is dropped
   checkStore();
   pipeline::Sink<Successor>& sink = connectedSink();
-  const bool covered =
-      store->findIncluding(CSS::makeKey(*state), state->zone, eliminating, owners, owners);
-  guard.release();
-  return covered ? drop(item) : forward(sink, item);
+  if (store->findIncluding(CSS::makeKey(*state), state->zone, eliminating, owners, owners)) {
+    return false;
+  }
+  state.release();
+  return forward(sink, item);
 }
 
 void CSSPassedList::storeMember(const CSS::Key& key, const dbm::dbm_t& member) {
@@ -66,19 +61,18 @@ void CSSPassedList::add(SymbolicState* state) {
 
 bool CHPassedList::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);  // back to the pool when the successor is dropped
   checkStore();
   pipeline::Sink<Successor>& sink = connectedSink();
   CSS::Node* node = store->find(CSS::makeKey(*state), owners).node;
   if (node != nullptr) {
     switch (store->relateAndEliminate(state->zone, stateCriterion(*state), node)) {
       case CSS::Elimination::kSomeLeft: store->mergeHull(state->zone, node); break;
-      case CSS::Elimination::kNothingLeft: guard.release(); return drop(item);
+      case CSS::Elimination::kNothingLeft: return false;
       case CSS::Elimination::kCoversEntry: break;
     }
   }
-  guard.release();
+  state.release();
   return forward(sink, item);
 }
 
@@ -111,8 +105,7 @@ void BitStatePassedList::setProperty(const char* key, const void* value) {
 
 bool BitStatePassedList::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);  // back to the pool when the successor is dropped
   pipeline::Sink<Successor>& sink = connectedSink();
   const uint32_t discrete = BitTable::discreteHash(*state);
   dbm::detail::MemberEditor members(state->zone);
@@ -123,8 +116,9 @@ bool BitStatePassedList::put(Successor* item) {
       members.keep();
     }
   }
-  guard.release();
-  return state->zone.isEmpty() ? drop(item) : forward(sink, item);
+  if (state->zone.isEmpty()) return false;
+  state.release();
+  return forward(sink, item);
 }
 
 void BitStatePassedList::add(SymbolicState* state) {

@@ -40,8 +40,6 @@ class PassedList : public pipeline::AbstractFilter<Successor, Successor> {
     sink.put(item);
     return true;
   }
-  // Recycles the state of a dropped successor and answers false.
-  static bool drop(Successor* item);
 };
 
 class CSSPassedList : public PassedList {

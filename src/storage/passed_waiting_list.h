@@ -11,10 +11,10 @@
 //   list->put(&successor);                 // stores the uncovered part, then next->put
 //   SymbolicStateReference* ref;
 //   while (list->get(&ref)) {
-//     SymbolicState* s = system.allocateState();
+//     OwnedState s = system.allocateState();
 //     ref->getState(*s);
 //     ref->release(s->storeFlag == 0);     // discard states nobody needs to keep
-//     explore(s);
+//     explore(s.release());
 //   }
 
 #include <cstdint>

@@ -47,7 +47,7 @@ class PassedWaitingListTest : public list_test::ListFixture {
   // states came back.
   PassedWaitingListTest() {
     std::vector<SymbolicState*> warm;
-    for (int i = 0; i < 8; ++i) warm.push_back(net.system->allocateState());
+    for (int i = 0; i < 8; ++i) warm.push_back(net.system->allocateState().release());
     for (SymbolicState* s : warm) s->recycle();
   }
 

@@ -137,67 +137,46 @@ CSSSweepLinePassedWaitingList::key_t* CSSSweepLinePassedWaitingList::storeMember
 
 bool CSSSweepLinePassedWaitingList::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);  // back to the pool when the successor is dropped
   checkConfigured();
   pipeline::Sink<Successor>& sink = connectedSink();
-  if (prunedByCost(*state)) {
-    guard.release();
-    state->recycle();
-    return false;
-  }
+  if (prunedByCost(*state)) return false;
   ProgressVector vector;
   vector.evaluate(progress, *state);
   Group& group = *groupOf(vector);
   bool behind = behindSweepLine(group);
   const CSS::Key key = CSS::makeKey(*state);
-  if (!eliminate(*state, key, group, false, behind) || state->zone.isEmpty()) {
-    guard.release();
-    state->recycle();
-    return false;
-  }
+  if (!eliminate(*state, key, group, false, behind) || state->zone.isEmpty()) return false;
   const uint32_t owner = behind ? group.persistent : group.transient;
   state->zone.makeUnique();
   for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
     key_t* entry = storeMember(key, m->dbm, owner);
-    SymbolicState* scratch = state->cloneDiscrete();
-    RecycleOnThrow scratchGuard(scratch);
+    const OwnedState scratch = state->cloneDiscrete();
     scratch->zone.assignDbm(m->dbm);
-    group.order->push(scratch, entry);
-    scratchGuard.release();
-    scratch->recycle();
+    group.order->push(scratch.get(), entry);
   }
-  guard.release();
+  state.release();
   sink.put(item);
   return true;
 }
 
 bool CHSweepLinePassedWaitingList::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  RecycleOnThrow guard(state);
+  OwnedState state(item->state);  // back to the pool when the successor is dropped
   checkConfigured();
   pipeline::Sink<Successor>& sink = connectedSink();
-  if (prunedByCost(*state)) {
-    guard.release();
-    state->recycle();
-    return false;
-  }
+  if (prunedByCost(*state)) return false;
   state->zone.convexHull();
   ProgressVector vector;
   vector.evaluate(progress, *state);
   Group& group = *groupOf(vector);
   bool behind = behindSweepLine(group);
   const CSS::Key key = CSS::makeKey(*state);
-  if (state->zone.isEmpty() || !eliminate(*state, key, group, true, behind)) {
-    guard.release();
-    state->recycle();
-    return false;
-  }
+  if (state->zone.isEmpty() || !eliminate(*state, key, group, true, behind)) return false;
   key_t* entry =
       storeMember(key, state->zone.first()->dbm, behind ? group.persistent : group.transient);
-  group.order->push(state, entry);
-  guard.release();
+  group.order->push(state.get(), entry);
+  state.release();
   sink.put(item);
   return true;
 }

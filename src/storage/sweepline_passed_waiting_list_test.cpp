@@ -57,7 +57,7 @@ class SweepLineTest : public list_test::ListFixture {
   std::pair<bool, Seen> next(CSSSweepLinePassedWaitingList& list, bool discard = false) {
     SymbolicStateReference* ref;
     if (!list.get(&ref)) return {false, Seen{0, 0, dbm::fed_t(3), 0, -1}};
-    SymbolicState* s = net.system->allocateState();
+    SymbolicState* s = net.system->allocateState().release();
     ref->getState(*s);
     ref->release(discard);
     Seen seen{s->integers()[0], s->integers()[1], s->zone, s->storeFlag, s->traceNumber};

@@ -42,27 +42,22 @@ void SymmetryFilter::prepare() {
 
 bool SymmetryFilter::put(Successor* item) {
   if (item == nullptr) return true;
-  SymbolicState* state = item->state;
-  if (state->zone.isEmpty()) return next->put(item);
+  if (item->state->zone.isEmpty()) return next->put(item);
+  OwnedState state(item->state);
   bool answer = false;
-  {
-    RecycleOnThrow guard(state);
-    for (const dbm::MemberNode* m = state->zone.first()->next; m != nullptr; m = m->next) {
-      SymbolicState* copy = state->cloneDiscrete();
-      RecycleOnThrow copyGuard(copy);
-      copy->zone.assignDbm(m->dbm);
-      canonicalize(*copy);
-      Successor piece;
-      piece.state = copy;
-      piece.edges = item->edges;
-      copyGuard.release();
-      answer = next->put(&piece) || answer;
-    }
-    const dbm::dbm_t first = state->zone.first()->dbm;
-    state->zone.assignDbm(first);
-    canonicalize(*state);
-    guard.release();
+  for (const dbm::MemberNode* m = state->zone.first()->next; m != nullptr; m = m->next) {
+    OwnedState copy = state->cloneDiscrete();
+    copy->zone.assignDbm(m->dbm);
+    canonicalize(*copy);
+    Successor piece;
+    piece.state = copy.release();
+    piece.edges = item->edges;
+    answer = next->put(&piece) || answer;
   }
+  const dbm::dbm_t first = state->zone.first()->dbm;
+  state->zone.assignDbm(first);
+  canonicalize(*state);
+  state.release();
   return next->put(item) || answer;
 }
 

@@ -64,7 +64,7 @@ class SymmetryTest : public ::testing::Test {
 
   // Locations l_a and l_b, v = (va, vb), d, and a zone with x0 - x1 in [lo, hi].
   SymbolicState* state(int la, int lb, int32_t va, int32_t vb, int32_t dv, int32_t lo, int32_t hi) {
-    SymbolicState* s = system->allocateState();
+    SymbolicState* s = system->allocateState().release();
     s->setLocation(0, system->getProcess(0)->getLocations()[la]);
     s->setLocation(1, system->getProcess(1)->getLocations()[lb]);
     s->integers()[0] = va;
