@@ -124,7 +124,11 @@ Handle DBMStorage::findOrEncode(const dbm::dbm_t& zone, uint32_t hash, bool mini
   const uint32_t n = zone.getDimension();
   if (n == 1) return 0;
   const dbm::raw_bound_t* m = zone.getMatrix();
-  if (Entry* cached = findCached(m, n, hash)) return use(cached, m, n);
+  // The copy encoding compares as cheaply as a cached matrix; only a minimal graph is worth
+  // sparing.
+  if (minimalGraph) {
+    if (Entry* cached = findCached(m, n, hash)) return use(cached, m, n);
+  }
   uint32_t constraints = 0;
   if (minimalGraph) {
     graph.resize(dbm_bitMatrixWords(n));

@@ -49,8 +49,8 @@ class DBMStorage : public AbstractZoneStorage {
 
  protected:
   // Finds the zone in its chain or encodes a new entry, in the copy or the minimal-graph encoding.
-  // A zone whose stored copy is still decoded in the cache is recognised there first, without
-  // working out its minimal graph.
+  // In the minimal-graph encoding, a zone whose stored copy is still decoded in the cache is
+  // recognised there first, without working out its minimal graph.
   Handle findOrEncode(const dbm::dbm_t& zone, uint32_t hash, bool minimalGraph);
 
  private:

@@ -159,7 +159,7 @@ void ZoneGroups::erase(Group* group, uint32_t hash, uint32_t index) {
 }
 
 void ZoneGroups::clear() {
-  resetSlots(mask + 1, nullptr, 0);
+  resetSlots(uint64_t{1} << kInitialSlotBits, nullptr, 0);
   count = 0;
   arenaUsed = 1;
   freeBlocks.fill(kNone);

@@ -107,7 +107,7 @@ class ZoneGroups {
     }
     dropEmptyGroups();
   }
-  // Removes every group.
+  // Removes every group; the table shrinks back to its first size, the arena keeps its memory.
   void clear();
   uint64_t size() const { return count; }
 
