@@ -367,8 +367,10 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
   // members below it in place; the group itself goes only with its last member, at i = 0.
   for (uint32_t i = group->size; i-- > 0;) {
     const storage::ZoneGroups::Member& member = group->members()[i];
+    // The sketches lie in the group; the entry is read only for the members they cannot settle.
+    if (apartFromAll(member.sketch)) continue;
     Node* node = asNode(member.entry);
-    if (!owns(searched, node->owner()) || apartFromAll(member.sketch)) continue;
+    if (!owns(searched, node->owner())) continue;
     bool drop = false;
     if (owns(relating, node->owner())) {
       const Elimination found = relateAndEliminate(fed, criterion, node);
