@@ -442,6 +442,30 @@ void ExpressionAnalyser::readsOfCall(const expression_t& e, CellSet& cells) {
   record->body->accept(&visitor);
 }
 
+namespace {
+
+// The two helpers below hold the sets that collectWrites needs only for assignments and
+// conditionals. Kept out of its frame, they leave the recursion down a chain of hundreds of
+// thousands of operators a few words per level, also where a sanitizer pads every local.
+[[gnu::noinline]] void addWrittenTarget(ExpressionAnalyser& analyser, const expression_t& target,
+                                        ExpressionAnalyser::CellSet& cells) {
+  const ExpressionAnalyser::Location location = analyser.uniqueLocation(target);
+  if (location.first != nullptr) ExpressionAnalyser::addCells({location}, cells);
+}
+
+// A conditional surely writes only what both of its branches write.
+[[gnu::noinline]] void addWritesOfBothBranches(ExpressionAnalyser& analyser,
+                                               const expression_t& conditional,
+                                               ExpressionAnalyser::CellSet& cells) {
+  ExpressionAnalyser::CellSet thenCells, elseCells;
+  analyser.collectWrites(conditional[1], thenCells);
+  analyser.collectWrites(conditional[2], elseCells);
+  std::set_intersection(thenCells.begin(), thenCells.end(), elseCells.begin(), elseCells.end(),
+                        std::inserter(cells, cells.end()));
+}
+
+}  // namespace
+
 void ExpressionAnalyser::collectWrites(const expression_t& e, CellSet& cells) {
   if (e.empty()) return;
   const QELT::kind_t kind = e.getKind();
@@ -460,19 +484,13 @@ void ExpressionAnalyser::collectWrites(const expression_t& e, CellSet& cells) {
   } else if (QELT::isAssignment(kind)) {
     collectWrites(e[0], cells);
     collectWrites(e[1], cells);
-    const Location target = uniqueLocation(e[0]);
-    if (target.first != nullptr) addCells({target}, cells);
+    addWrittenTarget(*this, e[0], cells);
   } else if (QELT::isIncrement(kind)) {
     collectWrites(e[0], cells);
-    const Location target = uniqueLocation(e[0]);
-    if (target.first != nullptr) addCells({target}, cells);
+    addWrittenTarget(*this, e[0], cells);
   } else if (kind == QELT::INLINE_IF) {
     collectWrites(e[0], cells);
-    CellSet thenCells, elseCells;
-    collectWrites(e[1], thenCells);
-    collectWrites(e[2], elseCells);
-    std::set_intersection(thenCells.begin(), thenCells.end(), elseCells.begin(), elseCells.end(),
-                          std::inserter(cells, cells.end()));
+    addWritesOfBothBranches(*this, e, cells);
   } else {
     throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
   }

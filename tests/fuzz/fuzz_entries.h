@@ -4,6 +4,9 @@
 // model, a symbolic state read against that model, and a whole client transcript served by the
 // command loop on an in-memory stream.
 //
+// Each entry serves its input on a stack as large as the server's (base/large_stack.h), so that
+// the deepest expressions the server accepts are walked as they would be there.
+//
 // Invariant: an entry returns normally for every input. Problems of the input become error records
 // or protocol errors inside it; a crash, a sanitizer report, a hang or a `Bug` (which the entry
 // turns into an abort) is a fault of the server. The libFuzzer targets and the replay test of kept
