@@ -96,6 +96,29 @@ TEST(RunTimeBudget, AnEndlessGuardOrUpdateIsAnErrorWithinItsExpression) {
   EXPECT_GE(m.value("g()"), 0);
 }
 
+// A harness may lower the budget for the whole process: a loop of a thousand steps is then refused
+// at load and in a guard, and once the budget is back it is computed again.
+TEST(StepBudgetOfTheProcess, ALoweredBudgetRefusesShortLoopsUntilRestored) {
+  const std::string loop =
+      "int f() { int s = 0; int i; for (i = 0; i < 1000; i++) s = (s + i) % 97; return s; }\n";
+  const int64_t expected = 499500 % 97;
+  ASSERT_EQ(evaluationSteps(), kEvaluationSteps);
+  setEvaluationSteps(100);
+  {
+    CompiledModel m(loop + "const int N = f();", false);
+    EXPECT_THROW(m.compiler->declareGlobals(), CannotEvaluateExpression);
+  }
+  {
+    CompiledModel m(loop);
+    ObjectRef<Expression> guard = m.compiler->makeRuntimeExpression(m.parse("f() > 0"));
+    EXPECT_THROW(guard->evaluate(m.initialState()), CannotEvaluateExpression);
+  }
+  setEvaluationSteps(kEvaluationSteps);
+  CompiledModel m(loop + "const int N = f();\nint n = N;");
+  EXPECT_EQ(m.read("n"), expected);
+  EXPECT_EQ(m.value("f()"), expected);
+}
+
 TEST(ExpansionSize, ArraysThatCannotBeHeldAreRefusedBeforeAllocation) {
   struct Case {
     const char* name;

@@ -47,6 +47,13 @@ struct StepBudget {
 // and well under a second of work.
 constexpr int64_t kEvaluationSteps = 10'000'000;
 
+// The steps every evaluation starts with: kEvaluationSteps, unless a harness that serves thousands
+// of inputs a second lowers it for the whole process (the cheap mode of the command-loop fuzz
+// target), so that an input with an endless loop costs it milliseconds. Read when a model is
+// compiled and at each compile-time evaluation.
+int64_t evaluationSteps();
+void setEvaluationSteps(int64_t steps);
+
 class Program : public base::Object {
  public:
   // A handler reference: the address of the interpreter code of one opcode.

@@ -32,7 +32,7 @@ ProgramExpression::ProgramExpression(ObjectRef<Program> code, int32_t start,
                                      const VariableSet& readSet, const VariableSet& writeSet)
     : program(std::move(code)),
       entry(start),
-      budget{kEvaluationSteps, program->getPositions()[static_cast<uint64_t>(start)]} {
+      budget{evaluationSteps(), program->getPositions()[static_cast<uint64_t>(start)]} {
   reads = readSet;
   writes = writeSet;
 }
