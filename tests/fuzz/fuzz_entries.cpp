@@ -1,7 +1,6 @@
 #include "fuzz_entries.h"
 
 #include "base/debug_stream.h"
-#include "base/large_stack.h"
 #include "checker/abstract_job.h"
 #include "checker/model_checker.h"
 #include "checker/property_builder.h"
@@ -99,15 +98,11 @@ ModelChecker& fixedModelChecker() {
 void serveTranscript(const std::string& transcript) {
   std::istringstream in(transcript);
   std::ostringstream out;
-  int status = 0;
-  base::runOnLargeStack([&] {
-    ServerState state;
-    Session session{in, out, state};
-    status = runCommandLoop(session);
-    state.releaseCurrentModel();
-  });
+  ServerState state;
+  Session session{in, out, state};
   // Status 1 follows a `Bug`: a client must never be able to break an internal invariant.
-  if (status != 0) std::abort();
+  if (runCommandLoop(session) != 0) std::abort();
+  state.releaseCurrentModel();
 }
 
 // The transcript up to its line before the first command past the budget: every line that names a
@@ -129,51 +124,42 @@ std::string withinCommandBudget(const std::string& transcript, std::size_t budge
 void xmlModel(const uint8_t* data, std::size_t size) {
   prepareProcess();
   const std::string document = textOf(data, size);
-  base::runOnLargeStack([&] {
-    QELT::TimedAutomataSystem model;
-    try {
-      QELT::parseXMLBuffer(document.c_str(), &model, true);
-    } catch (const std::runtime_error&) {
-      // A document whose structure the reader refuses: the server answers it as bad input.
-    }
-  });
+  QELT::TimedAutomataSystem model;
+  try {
+    QELT::parseXMLBuffer(document.c_str(), &model, true);
+  } catch (const std::runtime_error&) {
+    // A document whose structure the reader refuses: the server answers it as bad input.
+  }
 }
 
 void textModel(const uint8_t* data, std::size_t size) {
   prepareProcess();
   const std::string text = textOf(data, size);
-  base::runOnLargeStack([&] {
-    QELT::TimedAutomataSystem model;
-    QELT::parseXTABuffer(text.c_str(), &model, true);
-  });
+  QELT::TimedAutomataSystem model;
+  QELT::parseXTABuffer(text.c_str(), &model, true);
 }
 
 void query(const uint8_t* data, std::size_t size) {
   prepareProcess();
   const std::string text = textOf(data, size);
-  base::runOnLargeStack([&] {
-    std::unique_ptr<QELT::TimedAutomataSystem> model = parseFixedModel();
-    const ObjectRef<PropertyBuilder> builder(new PropertyBuilder(model.get()));
-    try {
-      builder->parse(text.c_str());
-    } catch (const std::exception&) {
-      // Refusals of the query builder travel as exceptions to the command loop, which answers
-      // them.
-    }
-  });
+  std::unique_ptr<QELT::TimedAutomataSystem> model = parseFixedModel();
+  const ObjectRef<PropertyBuilder> builder(new PropertyBuilder(model.get()));
+  try {
+    builder->parse(text.c_str());
+  } catch (const std::exception&) {
+    // Refusals of the query builder travel as exceptions to the command loop, which answers them.
+  }
 }
 
 void symbolicState(const uint8_t* data, std::size_t size) {
   prepareProcess();
   std::istringstream in(textOf(data, size));
-  base::runOnLargeStack([&] {
-    System& system = *fixedModelChecker().getSystem();
-    try {
-      std::unique_ptr<SymbolicState, RecycleState> state(readSymbolicState(in, system));
-    } catch (const std::exception&) {
-      // Text that is not a state of the model is refused with a protocol error.
-    }
-  });
+  System& system = *fixedModelChecker().getSystem();
+  try {
+    std::unique_ptr<SymbolicState, RecycleState> state(readSymbolicState(in, system));
+  } catch (const std::exception&) {
+    // Text that is not a state of the model is refused with a protocol error.
+  }
 }
 
 void commandLoop(const uint8_t* data, std::size_t size) {

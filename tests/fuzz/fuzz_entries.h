@@ -4,8 +4,9 @@
 // model, a symbolic state read against that model, and a whole client transcript served by the
 // command loop on an in-memory stream, also in a cheaper mode for many more inputs an hour.
 //
-// Each entry serves its input on a stack as large as the server's (base/large_stack.h), so that
-// the deepest expressions the server accepts are walked as they would be there.
+// Each entry must be called on a stack as large as the server's (base::runOnLargeStack), so that
+// the deepest expressions the server accepts are walked as they would be there: the libFuzzer
+// targets run their whole driver on one, the replay test each kept input.
 //
 // Invariant: an entry returns normally for every input. Problems of the input become error records
 // or protocol errors inside it; a crash, a sanitizer report, a hang or a `Bug` (which the entry
