@@ -15,7 +15,7 @@
 #include "checker/scenario_step.h"
 #include "model/channel_table.h"
 #include "model/exceptions.h"
-#include "scenario/scenario_fixture.h"
+#include "scenario/scenario_test_support.h"
 
 namespace scenario_test {
 namespace {

@@ -1,7 +1,7 @@
 #include "server/options.h"
 
+#include "server/model_checker_probe_test_support.h"
 #include "server/protocol_error.h"
-#include "server/test_model_checker_probe.h"
 
 #include <gtest/gtest.h>
 
