@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "storage/storage_test_support.h"
+
+namespace storage {
+
+// Test names show a store type by its number.
+void PrintTo(DiscreteStorageType type, std::ostream* out) { *out << static_cast<int32_t>(type); }
+
+}  // namespace storage
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@
 #include "zones/encoding.h"
 #include "zones/fed.h"
 #include "zones/zone_test_support.h"
+
+namespace storage {
+
+// Test names show a store type by its number.
+void PrintTo(ZoneStorageType type, std::ostream* out) { *out << static_cast<int32_t>(type); }
+
+}  // namespace storage
 
 namespace {
 
