@@ -105,6 +105,31 @@ TEST_P(ZoneStorageTest, RandomZonesReadBackEqual) {
   }
 }
 
+// Hundreds of zones under one hash: more than the cache holds, so some are matched against their
+// cached matrix and others through their encoding; an equal zone always finds its entry and an
+// unequal one never does.
+TEST_P(ZoneStorageTest, ZonesSharingAHashAreToldApartWhetherCachedOrNot) {
+  RandomZones random(5);
+  constexpr uint32_t kHash = 0x5EED0001;
+  std::vector<dbm::dbm_t> stored;
+  std::vector<Handle> handles;
+  for (int i = 0; i < 600; ++i) {
+    const dbm::dbm_t z = zoneOf(random.zone(4, i % 2 == 0 ? 3 : 40), 4);
+    const auto same = std::find(stored.begin(), stored.end(), z);
+    const Handle h = zones->store(z, kHash);
+    if (same != stored.end()) {
+      EXPECT_EQ(h, handles[static_cast<size_t>(same - stored.begin())]);
+    } else {
+      EXPECT_EQ(std::find(handles.begin(), handles.end(), h), handles.end());
+      stored.push_back(z);
+      handles.push_back(h);
+    }
+  }
+  for (size_t i = stored.size(); i-- > 0;) {
+    EXPECT_EQ(zones->store(stored[i], kHash), handles[i]);
+  }
+}
+
 TEST_P(ZoneStorageTest, ReadsAndTestsAgreeWhetherCachedOrNot) {
   // More zones than cache slots, visited in random order: every answer is checked against the
   // matrices, whichever of them the cache happens to hold. Dimension 16 outgrows the scratch.
