@@ -89,7 +89,9 @@ void ModelChecker::prepareFully(const ExtrapolationInfo& queryBounds, bool allow
   distVariable = system->findVariable("#dist");
   setSearchContext(options, system);
   createTraceStore();
-  createReachabilityFilter();
+  // A statistical query runs concrete simulations and never searches the symbolic state space:
+  // its preparation builds no search stage and so no state store.
+  if (job == nullptr || !answeredBySimulation(job->kind)) createReachabilityFilter();
 }
 
 // The clock or variables that the trace criterion and the search order need.
