@@ -73,6 +73,9 @@ class ExpressionAnalyser : public base::Object {
   static void addCells(const LocationSet& locations, CellSet& cells);
   void collectReads(const QELT::expression_t& e, CellSet& cells);
   void collectWrites(const QELT::expression_t& e, CellSet& cells);
+  // Forgets what was analysed of function bodies. Their cells move when the layout does: every
+  // member of a process set is laid out again over the same layout nodes.
+  void forgetFunctionReads() { functionReads.clear(); }
   // The reads of e itself: a call adds the reads and cells of its arguments and lists the layout
   // node of the function it calls in `callees` instead of analysing that function's body.
   void collectOwnReads(const QELT::expression_t& e, CellSet& cells, std::vector<Symbol*>& callees);

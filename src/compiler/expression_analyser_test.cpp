@@ -162,6 +162,38 @@ TEST(RangeAnalysis, ReadsOfCallsFollowTheCallGraph) {
   EXPECT_EQ(update->getReads(), expected);
 }
 
+// The members of a process set share layout nodes laid out again for each: a function of the
+// template reads the cells of the member whose edge calls it.
+TEST(RangeAnalysis, ReadsOfATemplateFunctionAreEachMembersOwn) {
+  const std::string processes = R"(process T(const int[0,2] id) {
+  int[0,9] count;
+  int next() { return count + a[id]; }
+  state s; init s;
+  trans s -> s { guard next() > 0; };
+}
+system T;
+)";
+  CompiledModel model("int a[3];", false, processes);
+  ObjectRef<System> system = model.compiler->compile();
+  ASSERT_EQ(system->getProcesses().size(), 3u);
+  for (int32_t id = 0; id < 3; ++id) {
+    SCOPED_TRACE(id);
+    const std::string name = "T(" + std::to_string(id) + ")";
+    const Edge& edge = *system->getProcesses()[static_cast<size_t>(id)]->getEdges().at(0);
+    const Expression::VariableSet& reads = edge.getGuard()->getReads();
+    const auto cellOf = [&](const std::string& variable) {
+      return static_cast<uint32_t>(system->findVariable(variable)->getId());
+    };
+    EXPECT_EQ(reads.count(cellOf(name + ".count")), 1u);
+    EXPECT_EQ(reads.count(cellOf("a[" + std::to_string(id) + "]")), 1u);
+    for (int32_t other = 0; other < 3; ++other) {
+      if (other == id) continue;
+      EXPECT_EQ(reads.count(cellOf("T(" + std::to_string(other) + ").count")), 0u);
+      EXPECT_EQ(reads.count(cellOf("a[" + std::to_string(other) + "]")), 0u);
+    }
+  }
+}
+
 // A random integer expression over the declared variables, as text and as a reference evaluator.
 struct RandomExpression {
   std::string text;
