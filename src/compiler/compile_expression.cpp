@@ -292,8 +292,13 @@ expression_t Compiler::substituteSymbol(const expression_t& e, const QELT::symbo
   if (e.getKind() == QELT::IDENTIFIER && e.getSymbol() == symbol) {
     return expression_t::createConstant(v, e.getPosition());
   }
-  if (e.getSize() == 0) return e;
-  expression_t copy = e.copyNode();
-  for (uint32_t i = 0; i < copy.getSize(); ++i) copy[i] = substituteSymbol(e[i], symbol, v);
-  return copy;
+  // Only the nodes above a replaced identifier are copied; every other subtree is shared.
+  expression_t copy;
+  for (uint32_t i = 0; i < e.getSize(); ++i) {
+    expression_t child = substituteSymbol(e[i], symbol, v);
+    if (child == e[i]) continue;
+    if (copy.empty()) copy = e.copyNode();
+    copy[i] = std::move(child);
+  }
+  return copy.empty() ? e : copy;
 }
