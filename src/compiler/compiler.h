@@ -288,6 +288,9 @@ class Compiler : public base::Object,
   Symbol* compileArrayAccess(const QELT::expression_t& e);
   Symbol* compileMember(const QELT::expression_t& e);
   Symbol* compileAssignment(const QELT::expression_t& e);
+  // Throws CompileError "$Out_of_range_clock_constraint" when `value`, assigned to a clock, is a
+  // constant that no clock constraint could bound (beyond ClockVariable::kLargestValue).
+  void refuseOutOfRangeClockValue(const QELT::expression_t& value, QELT::position_t pos);
   Symbol* compileCompoundAssignment(const QELT::expression_t& e);
   Symbol* compileConditional(const QELT::expression_t& e);
   void compileEquality(const QELT::expression_t& e);
