@@ -4,10 +4,11 @@
 #include <boost/format.hpp>
 #include <climits>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
+#include <ostream>
 #include <unordered_set>
 
+#include "base/debug_stream.h"
 #include "compiler/compiler.h"
 #include "compiler/no_state.h"
 #include "compiler/symbol.h"
@@ -429,7 +430,7 @@ void ExpressionAnalyser::collectOwnReads(const expression_t& e, CellSet& cells,
   } else if (kind == QELT::FUNCALL) {
     ownReadsOfCall(e, cells, callees);
   } else {
-    std::cerr << e.toString() << std::endl;
+    base::debugStream() << e.toString() << std::endl;
     throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
   }
 }

@@ -2,9 +2,10 @@
 // dependency sets the rest of the system reads), and the system-level declarations of the global
 // block: input/output declarations, progress measures, gantt charts and channel priorities.
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <stdexcept>
 
+#include "base/debug_stream.h"
 #include "language/typechecker/type_checker.h"
 #include "language/typechecker/type_predicates.h"
 
@@ -12,11 +13,11 @@ namespace QELT {
 
 namespace {
 
-// The diagnostic line for an initialiser that is not computable at compile time. A tree without a
-// text form gives no line; the error record is what the user sees.
+// The diagnostic line, on the debug stream, for an initialiser that is not computable at compile
+// time. A tree without a text form gives no line; the error record is what the user sees.
 void writeInitialiserText(const expression_t& init) {
   try {
-    std::cerr << init.toString() << '\n';
+    base::debugStream() << init.toString() << '\n';
   } catch (const std::runtime_error&) {
   }
 }
