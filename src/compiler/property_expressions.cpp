@@ -9,6 +9,7 @@
 #include "model/clock_query_expr.h"
 #include "model/exceptions.h"
 #include "model/location.h"
+#include "model/variable.h"
 
 using QELT::expression_t;
 using QELT::position_t;
@@ -16,7 +17,7 @@ using QELT::type_t;
 
 namespace {
 
-constexpr int32_t kLargestClockBound = 1073741822;
+constexpr int32_t kLargestClockBound = ClockVariable::kLargestValue;
 
 // Whether buildExpression takes e as a conjunction of formulas; an integral one is compiled whole.
 bool isFormulaConjunction(const expression_t& e) {
