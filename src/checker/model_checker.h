@@ -174,6 +174,8 @@ class ModelChecker : public base::Object {
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);
   void addSearchAuxiliaries();
   void installCostFunctions();
+  // The query's bounds as the stages take them: raised for the clocks copied into compared ones.
+  ExtrapolationInfo withCopiedBounds(const ExtrapolationInfo& queryBounds) const;
   void collectBounds(const ExtrapolationInfo& queryBounds);
   int32_t chooseExtrapolation() const;
   void createTraceStore();
