@@ -510,8 +510,10 @@ void crossCheck(const CorpusModel& model, Tally& tally) {
       runAsList(parsed, queries, config, pools);
     }
     runInSequence(parsed, queries, backward, {0, 1, 0}, pools);
-    // The other space reductions drop stored states that a reused exploration must replay.
-    for (int32_t reduction : {0, 2, 3}) {
+    // The other space reductions: none, and the one that drops the stored states a reused
+    // exploration must replay. (The extreme one keeps nothing and is never reused; on a model with
+    // a cycle its search does not end.)
+    for (int32_t reduction : {0, 2}) {
       runInSequence(parsed, queries, forward, {0, 0, 0, true, reduction}, pools);
     }
   }
