@@ -206,7 +206,7 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
   const expression_t& update = edge.assign.empty() ? one : edge.assign;
   const uint32_t updateAddress = program->size();
   compiled->setUpdate(makeProgramExpression(update), update.toString());
-  compiled->possibleWrites = possibleWrites(update);
+  compiled->possibleClockWrites = possibleClockWrites(update);
   if (update.usesFP()) system->usesFloatingPoint = true;
 
   uint32_t syncAddress = program->size();
@@ -230,11 +230,12 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
   return compiled;
 }
 
-Expression::VariableSet Compiler::possibleWrites(const expression_t& update) {
+Expression::VariableSet Compiler::possibleClockWrites(const expression_t& update) {
   std::set<QELT::symbol_t> symbols;
   update.collectPossibleWrites(symbols);
   ExpressionAnalyser::LocationSet locations;
   for (const QELT::symbol_t& symbol : symbols) {
+    if (!symbol.getType().stripArray().is(QELT::CLOCK)) continue;
     analyser->collectPossibleIndex(expression_t::createIdentifier(symbol), locations);
   }
   Expression::VariableSet cells;

@@ -64,7 +64,7 @@ Expression::VariableSet Edge::collectWrites() const {
 
 Expression::VariableSet Edge::collectPossibleWrites() const {
   Expression::VariableSet writes = collectWrites();
-  writes.insert(possibleWrites.begin(), possibleWrites.end());
+  writes.insert(possibleClockWrites.begin(), possibleClockWrites.end());
   return writes;
 }
 

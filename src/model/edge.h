@@ -64,7 +64,7 @@ class Edge : public base::Object, public ModelElement {
   Expression::VariableSet collectReads() const;
   // Variables the update surely writes.
   Expression::VariableSet collectWrites() const;
-  // Variables the update may write: those it surely writes and `possibleWrites`.
+  // Variables the update surely writes, and the clocks it may write (`possibleClockWrites`).
   Expression::VariableSet collectPossibleWrites() const;
 
   void accept(ModelVisitor& visitor) override;
@@ -92,9 +92,9 @@ class Edge : public base::Object, public ModelElement {
   Location* source = nullptr;
   Location* target = nullptr;
   bool controllable = false;
-  // Every variable the update may write, those the functions it calls write included, so that a
-  // clock copied into another inside a function is seen.
-  Expression::VariableSet possibleWrites;
+  // Every clock variable the update may write, those the functions it calls write included, so
+  // that a clock copied into another inside a function is seen.
+  Expression::VariableSet possibleClockWrites;
   // 0 for an ordinary edge; edges with one non-zero group are the alternatives of one
   // probabilistic choice.
   int32_t branchGroup = 0;

@@ -204,7 +204,7 @@ TEST_F(ProcessTest, ClockCopiesPassTheTargetBoundsToTheCopiedClock) {
 
 TEST_F(ProcessTest, CopiedClocksTakeTheBoundsTheirCopiesHaveInOtherProcesses) {
   // Clock z is variable 3. A: a0 -> a1 copies y := x; C: c0 -> c1 copies z := y, inside a called
-  // function (seen only among the update's possible writes); B: b0 -> b1 guards z > 6, b1 -> b2
+  // function (seen only among the clocks the update may write); B: b0 -> b1 guards z > 6, b1 -> b2
   // guards y <= 4. No process compares the clock it copies from.
   system->addClock("z", false, 0.0);
   system->hasClockCopies = true;
@@ -212,7 +212,7 @@ TEST_F(ProcessTest, CopiedClocksTakeTheBoundsTheirCopiesHaveInOtherProcesses) {
   a.edge(0, 1, nullptr, fake(0, {1}, {2}));
   a.finish();
   ProcessBuilder c(*system, "C", {"c0", "c1"});
-  c.edge(0, 1, nullptr, fake(0, {2}))->possibleWrites = {3};
+  c.edge(0, 1, nullptr, fake(0, {2}))->possibleClockWrites = {3};
   c.finish();
   ProcessBuilder b(*system, "B", {"b0", "b1", "b2"});
   b.edge(0, 1, bound(0, 3, -6, false));
