@@ -3,9 +3,7 @@
 #include <memory>
 
 #include "checker/filter_configuration.h"
-#include "model/edge.h"
 #include "model/exceptions.h"
-#include "model/process.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
 
@@ -46,28 +44,21 @@ void ExpansionFilter::prepare() {
     transition->connect(copy);
     last = copy;
   }
-  last->connect([this](Successor* item) { return acceptSuccessor(item); });
-  pipeline::Filter<Successor, Successor>* tail = successor;
+  last->connect(successor);
+  successor->connect([this](Successor* item) { return acceptUnkept(item); });
+  unkept = static_cast<pipeline::Sink<Successor>*>(waiting);
   for (pipeline::Filter<Successor, Successor>* stage :
-       {useTraceStore ? traceStore : nullptr, delay}) {
+       {delay, useTraceStore ? traceStore : nullptr}) {
     if (stage == nullptr) continue;
-    tail->connect(stage);
-    tail = stage;
+    stage->connect(unkept);
+    unkept = stage;
   }
-  tail->connect(static_cast<pipeline::Sink<Successor>*>(waiting));
   waiting->connect(next);
 }
 
-bool ExpansionFilter::acceptSuccessor(Successor* item) {
-  if (item == nullptr) return false;
-  SymbolicState* state = item->state;
-  for (Edge* const* e = item->edges; e != nullptr && *e != nullptr; ++e) {
-    state->setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->target);
-  }
-  const bool committed = state->isCommitted(-1);
-  const bool noLoopEntry = state->noneAtLoopEntry(item->edges);
-  if ((mode == 2 || committed) && (noLoopEntry || mode == 3)) return successor->put(item);
-  state->recycle();
+bool ExpansionFilter::acceptUnkept(Successor* item) {
+  if (item->state->storeFlag == 0) return unkept->put(item);
+  item->state->recycle();
   return false;
 }
 

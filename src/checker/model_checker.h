@@ -176,6 +176,8 @@ class ModelChecker : public base::Object {
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);
   void addSearchAuxiliaries();
   void installCostFunctions();
+  // The query's bounds as the stages take them: raised for the clocks copied into compared ones.
+  ExtrapolationInfo withCopiedBounds(const ExtrapolationInfo& queryBounds) const;
   void collectBounds(const ExtrapolationInfo& queryBounds);
   Extrapolation chooseExtrapolation() const;
   void refuseUnboundedFastestTrace() const;

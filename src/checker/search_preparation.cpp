@@ -62,7 +62,10 @@ bool ModelChecker::canReusePreparation(const ExtrapolationInfo& queryBounds, boo
   if (!lastKind.has_value() || !isReusableSearchKind(*lastKind)) return false;
   if (holdsDifferences(modelBounds(*system)) || holdsDifferences(queryBounds)) return false;
   if (clockDifferences || job->startState != nullptr) return false;
-  return queryBounds == bounds && infCost == nullptr && supCost == nullptr &&
+  // Under the extreme reduction the search keeps no state but the initial one: there is nothing to
+  // reuse, and replaying what it dropped would be the whole search again without a passed list.
+  if (options.reduction == Reduction::kExtreme) return false;
+  return withCopiedBounds(queryBounds) == bounds && infCost == nullptr && supCost == nullptr &&
          pruningCost == nullptr && criterionCost == nullptr &&
          options.representation != Representation::kUnderApproximation && options.reuse &&
          allowLu == allowLuExtrapolation;
@@ -135,9 +138,16 @@ void ModelChecker::installCostFunctions() {
   }
 }
 
+ExtrapolationInfo ModelChecker::withCopiedBounds(const ExtrapolationInfo& queryBounds) const {
+  ExtrapolationInfo closed = queryBounds;
+  system->closeOverClockCopies(closed);
+  return closed;
+}
+
 void ModelChecker::collectBounds(const ExtrapolationInfo& queryBounds) {
-  bounds = ExtrapolationInfo();
-  bounds.merge(queryBounds);
+  // A clock the query compares hands its bounds on to every clock copied into it, as the model's
+  // own comparisons do (the stages merge these bounds into every location's).
+  bounds = withCopiedBounds(queryBounds);
   if (options.traceOptimisation == TraceOptimisation::kFastest) {
     bounds.raiseUpperBound(static_cast<uint32_t>(excludedClock()), ExtrapolationInfo::kInfinity);
   }
