@@ -142,7 +142,7 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
   const CheckResult result = checkProperty();
   // An exploration that withdrew a spurious target may lack real states: a later query must not
   // take it for the whole state space.
-  if (searchIncomplete) lastKind = -1;
+  if (searchIncomplete) lastKind.reset();
   // An experiment cut short reached no statistical conclusion: the report the run left in the
   // message is the whole answer, and no verdict or conclusion text is made up for it.
   if (experimentCutShort) {

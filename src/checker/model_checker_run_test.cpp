@@ -274,8 +274,8 @@ system S, R;
     for (int32_t reduction = 0; reduction <= 3; ++reduction) {
       for (int32_t order : {0, 1}) {
         VerifierOptions options;
-        options.reduction = reduction;
-        options.searchOrder = order;
+        options.reduction = static_cast<Reduction>(reduction);
+        options.searchOrder = static_cast<SearchOrder>(order);
         VerifierOptions reusing = options;
         reusing.reuse = true;
         Session session(c.model, reusing);
@@ -303,8 +303,8 @@ process P() { state S { x <= 2 }, L, T; init S;
 system P;
 )";
   VerifierOptions hulls;
-  hulls.representation = 3;
-  hulls.traceKind = 1;
+  hulls.representation = Representation::kOverApproximation;
+  hulls.traceKind = TraceKind::kSome;
   hulls.reuse = true;
   Session session(hullModel, hulls);
   EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
