@@ -71,6 +71,13 @@ const char* const kUniform =
     "  trans wait -> done { guard x >= 2; }; }\n"
     "system P;\n";
 
+// Leaves "wait" uniformly on [2, 100]: Pr[<=4](<> P.done) is about 0.02.
+const char* const kLongWait =
+    "clock x;\n"
+    "process P() { state wait { x <= 100 }, done; init wait;\n"
+    "  trans wait -> done { guard x >= 2; }; }\n"
+    "system P;\n";
+
 class BenchJob : public AbstractJob {
  public:
   explicit BenchJob(const Property& property)
@@ -157,5 +164,40 @@ void BM_EstimateAllocations(benchmark::State& state) {
   state.counters["allocations/run"] = static_cast<double>(allocated) / static_cast<double>(runs);
 }
 BENCHMARK(BM_EstimateAllocations)->Unit(benchmark::kMillisecond);
+
+// The time of whole probability estimates at epsilon 0.01 and alpha 0.05, from about a thousand to
+// some ten thousand runs, on runs of one transition (uniform, long wait) and of many among ten
+// processes (Fischer). The counter is the number of runs of one estimate.
+struct EstimateCase {
+  const char* name;
+  std::string model;
+  const char* query;
+};
+
+const EstimateCase& estimateCase(int64_t index) {
+  static const EstimateCase cases[] = {
+      {"uniform p=0.5", kUniform, "Pr[<=6](<> P.done)"},
+      {"uniform p=0.125", kUniform, "Pr[<=3](<> P.done)"},
+      {"long wait p=0.02", kLongWait, "Pr[<=4](<> P.done)"},
+      {"fischer 10", fischer(10), "Pr[<=8](<> F1.cs)"},
+  };
+  return cases[index];
+}
+
+void BM_Estimate(benchmark::State& state) {
+  const EstimateCase& c = estimateCase(state.range(0));
+  state.SetLabel(c.name);
+  VerifierOptions options;
+  options.epsilon = 0.01;
+  options.alpha = 0.05;
+  Session session(c.model, options);
+  int64_t runs = 0;
+  for (auto _ : state) {
+    session.run(c.query);
+    runs += session.runs();
+  }
+  state.counters["runs"] = static_cast<double>(runs) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Estimate)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Configures and builds Korvel with Ninja in build/ (Release, -O2). Pass KORVEL_SANITIZE=ON in the
-# environment for an AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/.
+# environment for an AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/, and
+# KORVEL_WERROR=ON to treat compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=build
 args=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
+werror=(-DKORVEL_WERROR="${KORVEL_WERROR:-OFF}")
 if [ "${KORVEL_SANITIZE:-OFF}" = "ON" ]; then
   build_dir=build-sanitize
   args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON)
@@ -14,5 +16,5 @@ fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/korvel-ccache}"
 # Paths inside the checkout are hashed relative to it, so clones and work trees share the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-cmake -S . -B "$build_dir" "${args[@]}" >/dev/null
+cmake -S . -B "$build_dir" "${args[@]}" "${werror[@]}" >/dev/null
 cmake --build "$build_dir"

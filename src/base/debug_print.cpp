@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/file_stream_buffer.h"
-#include "base/terminal.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ void base_printMemorySizeToFile(std::FILE* file, uint64_t bytes) {
 }
 
 void progressSpinner(std::FILE* file) {
-  if (dumbTerminal || !isatty(fileno(file))) return;
+  if (base::settings().dumbTerminal || !isatty(fileno(file))) return;
   std::fprintf(file, "%c\b", "|/-\\"[spinnerCounter % 4]);
   ++spinnerCounter;
   std::fflush(file);

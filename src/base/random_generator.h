@@ -7,7 +7,7 @@
 // increments it: after setRandomSeed(t), the k-th generator created produces the MT19937 stream of
 // seed t + k - 1 (mod 2^32). Without setRandomSeed the counter starts at 42.
 //
-//   setRandomSeed(static_cast<uint32_t>(time(nullptr)));   // once, at server start
+//   setRandomSeed(freshRandomSeed());   // once, at server start
 //   RandomGenerator random = RandomGenerator::create();
 //   double delay = lower + random.exponential(rate);
 //   uint32_t pick = random.uniformIndex(candidates.size() - 1);
@@ -19,6 +19,11 @@
 
 // Sets the seed counter from which the next generator is seeded.
 void setRandomSeed(uint32_t seed);
+
+// A seed that differs between processes, even between processes started at the same moment, and
+// between calls: the system's entropy source (std::random_device) mixed with a high-resolution
+// clock and the process id. Without an entropy source the clock and the process id remain.
+uint32_t freshRandomSeed();
 
 namespace base::draw {
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -69,6 +70,13 @@ TEST(RandomGenerator, EveryDrawTakesOneOutput) {
     EXPECT_EQ(generator.uniformIndex(9), base::draw::uniformIndex(reference(), 9));
     EXPECT_EQ(generator.uniformInt(-5, 5), base::draw::uniformInt(reference(), -5, 5));
   }
+}
+
+TEST(FreshRandomSeed, DiffersBetweenCalls) {
+  // Sixteen seeds of 32 bits share a value by chance with a probability below 1e-7.
+  std::set<uint32_t> seeds;
+  for (int i = 0; i < 16; ++i) seeds.insert(freshRandomSeed());
+  EXPECT_EQ(seeds.size(), 16U);
 }
 
 constexpr uint32_t kMax = 0xFFFFFFFFU;

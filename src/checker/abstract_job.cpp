@@ -54,3 +54,8 @@ bool AbstractJob::isReachabilityKind() const {
     default: return false;
   }
 }
+
+bool AbstractJob::isStatisticalKind() const {
+  const auto k = static_cast<int32_t>(kind);
+  return (k >= 7 && k <= 14) || kind == PropertyKind::kMitl;
+}

@@ -112,6 +112,8 @@ class AbstractJob : public base::Object {
   void setTraces(ObjectRef<Trace> newTrace, ObjectRef<Trace> newLoopTrace);
   // Kinds 0, 1, 5 and 6.
   bool isReachabilityKind() const;
+  // Kinds 7 to 14 and 45: answered by stochastic simulation, never by a symbolic search.
+  bool isStatisticalKind() const;
   void setPolyhedraConfirm(bool value) { polyhedraConfirm = value; }
   bool hasPolyhedraConfirm() const { return polyhedraConfirm; }
 
@@ -138,6 +140,9 @@ class AbstractJob : public base::Object {
 
   ObjectRef<Trace> trace;
   ObjectRef<Trace> loopTrace;
+  // Set by the query compilation: the compiled query holds floating-point code, which a symbolic
+  // search cannot check.
+  bool usesFloatingPoint = false;
   // The state a query starts from (a client's state); null for the model's initial state.
   std::unique_ptr<StartState> startState;
 

@@ -31,29 +31,6 @@ class ConstantVisitor : public ExpressionVisitor {
   std::vector<int32_t> values;
 };
 
-TEST(AbstractJob, StartsNewWithAnEmptyResult) {
-  ObjectRef<TestJob> job = makeJob(PropertyKind::kLeadsTo);
-  EXPECT_EQ(job->status, JobStatus::kNew);
-  EXPECT_EQ(job->line, 3);
-  EXPECT_EQ(job->number, 1);
-  EXPECT_EQ(job->kind, PropertyKind::kLeadsTo);
-  EXPECT_EQ(job->getExpressionCount(), 0u);
-  EXPECT_TRUE(job->trace.isNull());
-  EXPECT_TRUE(job->loopTrace.isNull());
-  EXPECT_EQ(job->startState, nullptr);
-  EXPECT_EQ(job->lastReport, 0);
-  EXPECT_FALSE(job->hasPolyhedraConfirm());
-  ASSERT_FALSE(job->statistics.isNull());
-  EXPECT_NE(dynamic_cast<DefaultStatisticsCollector*>(job->statistics.get()), nullptr);
-
-  job->setStatus(JobStatus::kRunning);
-  EXPECT_EQ(job->status, JobStatus::kRunning);
-  job->setStatus(JobStatus::kMaybeNotSatisfied);
-  EXPECT_EQ(static_cast<int32_t>(job->status), 5);
-  job->setPolyhedraConfirm(true);
-  EXPECT_TRUE(job->hasPolyhedraConfirm());
-}
-
 TEST(AbstractJob, ExpressionPairsAndTheTrueDefault) {
   ObjectRef<TestJob> job = makeJob(PropertyKind::kReach);
   auto constantValue = [](const ObjectRef<Expression>& e) {

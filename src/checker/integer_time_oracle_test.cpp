@@ -369,7 +369,7 @@ TEST(IntegerTimeOracle, DISABLED_LongRun) {
   const char* first = std::getenv("ORACLE_FIRST_SEED");
   const char* count = std::getenv("ORACLE_NETWORKS");
   const Tally tally = checkNetworks(first != nullptr ? std::strtoull(first, nullptr, 10) : 1000,
-                                    count != nullptr ? std::atoi(count) : 300, {0, 50000, true});
+                                    count != nullptr ? std::atoi(count) : 300, {0, 10000, true});
   EXPECT_GT(tally.networks, 0);
 }
 

@@ -1,9 +1,9 @@
 #include "checker/list_factories.h"
 
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
+#include "base/settings.h"
 #include "model/exceptions.h"
 #include "model/system.h"
 #include "pipeline/property_keys.h"
@@ -14,9 +14,6 @@
 #include "storage/sweepline_passed_waiting_list.h"
 
 namespace {
-
-const bool kSweepLineDisabled = std::getenv("KORVEL_DISABLE_SWEEPLINE") != nullptr;
-const bool kSymmetryDisabled = std::getenv("KORVEL_DISABLE_SYMMETRY") != nullptr;
 
 struct SearchContext {
   VerifierOptions options;
@@ -44,8 +41,8 @@ std::unique_ptr<pipeline::Connectable> createList(int32_t representation, bool s
 
 }  // namespace
 
-bool sweepLineDisabled() { return kSweepLineDisabled; }
-bool symmetryDisabled() { return kSymmetryDisabled; }
+bool sweepLineDisabled() { return base::settings().disableSweepLine; }
+bool symmetryDisabled() { return base::settings().disableSymmetry; }
 
 int32_t stateOrderFor(int32_t searchOrder) {
   switch (searchOrder) {
@@ -74,7 +71,7 @@ std::unique_ptr<pipeline::Connectable> createPassedWaitingListFor(int32_t repres
                                                                   const System* system) {
   const int order = stateOrderFor(searchOrder);
   const bool sweepLine =
-      !kSweepLineDisabled && system != nullptr && !system->getProgressMeasures().empty();
+      !sweepLineDisabled() && system != nullptr && !system->getProgressMeasures().empty();
   std::unique_ptr<pipeline::Connectable> list = createList(representation, sweepLine);
   list->setProperty(pipeline::kPropertyStateOrder, &order);
   return list;

@@ -22,7 +22,7 @@ class FilterConfiguration;
 class System;
 
 // True when "KORVEL_DISABLE_SWEEPLINE" (resp. "KORVEL_DISABLE_SYMMETRY") was in the environment at
-// start-up, whatever its value.
+// start-up, whatever its value (the process-wide settings).
 bool sweepLineDisabled();
 bool symmetryDisabled();
 

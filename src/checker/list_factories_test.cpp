@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/settings_test_support.h"
 #include "model/exceptions.h"
 #include "model/small_network_test_support.h"
 #include "storage/bitstate_passed_waiting_list.h"
@@ -51,7 +52,6 @@ TEST(ListFactories, SweepLineOnlyWithProgressMeasures) {
   model_test::SmallNetwork measured;
   measured.system->addProgressMeasure(model_test::constant(1), model_test::constant(0));
   measured.finish();
-  const bool sweep = !sweepLineDisabled();
 
   for (const System* system :
        {static_cast<const System*>(nullptr), static_cast<const System*>(plain.system.get())}) {
@@ -62,8 +62,17 @@ TEST(ListFactories, SweepLineOnlyWithProgressMeasures) {
     EXPECT_FALSE(is<CHSweepLinePassedWaitingList>(Stage(createPassedWaitingListFor(3, 2, system))));
   }
   const System* m = measured.system.get();
-  EXPECT_EQ(is<CSSSweepLinePassedWaitingList>(Stage(createPassedWaitingListFor(0, 3, m))), sweep);
-  EXPECT_EQ(is<CHSweepLinePassedWaitingList>(Stage(createPassedWaitingListFor(3, 0, m))), sweep);
+  for (const bool disabled : {false, true}) {
+    SCOPED_TRACE(disabled ? "sweep line disabled" : "sweep line allowed");
+    base::Settings chosen = base::settings();
+    chosen.disableSweepLine = disabled;
+    const base::ScopedSettings scope(chosen);
+    EXPECT_EQ(is<CSSSweepLinePassedWaitingList>(Stage(createPassedWaitingListFor(0, 3, m))),
+              !disabled);
+    EXPECT_EQ(is<CHSweepLinePassedWaitingList>(Stage(createPassedWaitingListFor(3, 0, m))),
+              !disabled);
+    EXPECT_EQ(is<CSSPassedWaitingList>(Stage(createPassedWaitingListFor(1, 0, m))), disabled);
+  }
   EXPECT_TRUE(is<CSSBitStateHashingPassedWaitingList>(Stage(createPassedWaitingListFor(2, 4, m))));
   expectBug([m] { createPassedWaitingListFor(5, 0, m); }, "Representation not supported");
   expectBug([m] { createPassedWaitingListFor(0, 7, m); }, "Order not supported");

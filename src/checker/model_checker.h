@@ -71,8 +71,8 @@ class ModelChecker : public base::Object {
   virtual void configureFilters(int32_t extrapolation);
   // Readies the search for the current job (or for none): reuses the previous preparation when
   // nothing it depends on changed, otherwise compiles the model anew and rebuilds everything the
-  // search reads. Throws SystemException for option combinations the model cannot serve; after
-  // any exception of a full preparation the model checker is reset.
+  // search reads. Throws SystemException for option combinations the model or the query cannot
+  // serve; after any exception of a full preparation the model checker is reset.
   virtual void prepareSearch(const ExtrapolationInfo& queryBounds, bool allowLu);
   // Runs the checker of the current job's kind; the raw answer of the search.
   virtual CheckResult checkProperty();
@@ -176,6 +176,7 @@ class ModelChecker : public base::Object {
   void installCostFunctions();
   void collectBounds(const ExtrapolationInfo& queryBounds);
   int32_t chooseExtrapolation() const;
+  void refuseUnboundedFastestTrace() const;
   void createTraceStore();
   void createReachabilityFilter();
 

@@ -12,11 +12,6 @@ constexpr const char* kUnderApproximationRefused =
     "$Cannot_use_under-approximation_for_system_with_expressions_over_clock_differences_and_"
     "non-zero_assignments_to_clocks";
 
-bool isStatisticalKind(PropertyKind kind) {
-  const auto k = static_cast<int32_t>(kind);
-  return (k >= 7 && k <= 14) || kind == PropertyKind::kMitl;
-}
-
 // Kinds whose checker searches for a counterexample: finding one refutes the property.
 bool searchesCounterexample(PropertyKind kind) {
   return kind == PropertyKind::kAlways || kind == PropertyKind::kEventually ||
@@ -93,8 +88,9 @@ void ModelChecker::stop() {
 }
 
 void ModelChecker::checkSupport(const AbstractJob& checked) const {
-  if (isStatisticalKind(checked.kind)) return;
-  if (system->usesFloatingPoint) {
+  if (checked.isStatisticalKind()) return;
+  // The model as its own compilation left it, and the query by itself.
+  if (system->usesFloatingPoint || checked.usesFloatingPoint) {
     throw SystemException("$Property_cannot_be_checked_on_this_system");
   }
   if (system->hasUrgentClockGuards) {

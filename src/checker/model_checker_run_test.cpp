@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/settings_test_support.h"
 #include "checker/query_session_test_support.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
@@ -261,6 +262,57 @@ system P;
   EXPECT_EQ(refusedJob->status, JobStatus::kRunning);
 }
 
+TEST(ModelCheckerRun, AFloatingPointQueryIsRefusedAloneAndLeavesTheModelCheckable) {
+  for (bool reuse : {false, true}) {
+    SCOPED_TRACE(reuse ? "reuse" : "no reuse");
+    VerifierOptions options;
+    options.reuse = reuse;
+    Session session(kCounter, options);
+    for (const char* query : {"E<> fabs(n) > 2.0", "E<> x >= 2.5", "A[] n * 1.5 < 5.0"}) {
+      SCOPED_TRACE(query);
+      EXPECT_THROW(session.run(query), SystemException);
+      EXPECT_EQ(session.status("E<> P.done"), JobStatus::kSatisfied);
+      EXPECT_EQ(session.status("A[] n <= 2"), JobStatus::kNotSatisfied);
+    }
+  }
+  // A model that itself holds floating-point values stays refused, whatever the query.
+  Session doubles("double d = 1.5;\nprocess P() { state a; init a; }\nsystem P;");
+  EXPECT_THROW(doubles.run("E<> P.a"), SystemException);
+  EXPECT_THROW(doubles.run("A[] true"), SystemException);
+}
+
+TEST(ModelCheckerRun, FastestTracesNeedAnExtrapolationThatBoundsTheirClock) {
+  for (int32_t extrapolation : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(extrapolation);
+    VerifierOptions fastest;
+    fastest.traceKind = 2;
+    fastest.traceOptimisation = 1;
+    fastest.extrapolation = extrapolation;
+    Session session(kCounter, fastest);  // the preparation without a query is never refused
+    ASSERT_NE(session.checker->getSystem().get(), nullptr);
+    if (extrapolation == 1 || extrapolation == 2) {
+      ObjectRef<QueryJob> job = session.job("A[] not deadlock");
+      try {
+        session.checker->run(*job);
+        ADD_FAILURE() << "not refused";
+      } catch (const SystemException& e) {
+        EXPECT_STREQ(e.what(), "$Cannot_find_fastest_trace_with_extrapolation_none_or_difference");
+      }
+      EXPECT_EQ(job->status, JobStatus::kRunning);  // refused by the search preparation
+      continue;
+    }
+    ObjectRef<QueryJob> found = session.run("E<> P.done");
+    EXPECT_EQ(found->status, JobStatus::kSatisfied);
+    EXPECT_NE(found->trace.get(), nullptr);
+  }
+  // Without a fastest trace, no extrapolation is what the user asked for.
+  VerifierOptions none;
+  none.extrapolation = 1;
+  Session session(kCounter, none);
+  EXPECT_EQ(session.status("E<> P.done"), JobStatus::kSatisfied);
+  EXPECT_EQ(session.status("A[] not deadlock"), JobStatus::kNotSatisfied);
+}
+
 // Three interchangeable processes, each with a clock and a local counter, share a bounded
 // critical section; `last` holds the identity of the latest process to enter. Declared over a
 // scalarset the identities can be permuted; over an integer range they cannot.
@@ -316,6 +368,25 @@ TEST(ModelCheckerRun, SymmetryStoresFewerStatesAndKeepsEveryVerdict) {
         EXPECT_LT(reduced->ticks, full->ticks);
       }
     }
+  }
+}
+
+// With symmetry reduction switched off the scalarset model explores exactly the states of its
+// integer twin, and answers alike.
+TEST(ModelCheckerRun, SymmetrySettingOffExploresEveryState) {
+  base::Settings unreduced = base::settings();
+  unreduced.disableSymmetry = true;
+  const base::ScopedSettings scope(unreduced);
+  VerifierOptions options;
+  options.progress = true;
+  Session symmetric(symmetricModel("scalar[3]").c_str(), options);
+  Session plain(symmetricModel("int[0,2]").c_str(), options);
+  for (const char* query : {"A[] count <= 2", "E<> (sum (i : id_t) P(i).crit) == 3"}) {
+    SCOPED_TRACE(query);
+    ObjectRef<QueryJob> full = plain.run(query);
+    ObjectRef<QueryJob> unreducedRun = symmetric.run(query);
+    EXPECT_EQ(unreducedRun->status, full->status);
+    EXPECT_EQ(unreducedRun->ticks, full->ticks);
   }
 }
 

@@ -199,6 +199,42 @@ TEST(PropertyBuilder, ScenarioNamesMustResolveToCharts) {
   }
 }
 
+TEST(PropertyBuilder, ForeachIsOnlyAnObservedExpressionOfASimulation) {
+  const char* const model = R"(
+int[0,3] n;
+broadcast chan go;
+dynamic Child(const int[0,3] id);
+process Child(const int[0,3] id) { clock y; state A; init A; }
+process P() { state a; init a; trans a -> a { assign spawn Child(n); }; }
+system P;
+)";
+  const std::string misplaced = "foreach can only be an observed expression of simulate";
+  struct Case {
+    const char* query;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"simulate 2 [<=5] {n, foreach (c : Child) (c.y)}", {}},
+      {"simulate 2 [<=5] {foreach (c : Child) (c.id)} : n == 1", {}},
+      {"simulate 2 [<=5] {foreach (c : Child) (c.id + 1), foreach (c : Child) (c)}", {}},
+      // One value per instance cannot be one value of a state.
+      {"simulate 2 [<=5] {n} : foreach (c : Child) (c.id) > 0", {misplaced}},
+      {"simulate 2 [<=5] {1 + foreach (c : Child) (c.id)}", {misplaced}},
+      {"simulate 2 [<=5] {foreach (c : Child) foreach (e : Child) (e.id)}", {misplaced}},
+      {"Pr[<=5](<> foreach (c : Child) (c.id) > 0)", {misplaced}},
+      {"E[<=5; 10](max: foreach (c : Child) (c.id))", {misplaced}},
+      {"E<> foreach (c : Child) (c.id) == 1 && foreach (e : Child) (e.id) == 2",
+       {misplaced, misplaced}},
+      // What each instance yields is recorded: a number.
+      {"simulate 2 [<=5] {foreach (c : Child) (c.y > 1)}", {"$Integer_or_clock_expected"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    Fixture f(model);
+    EXPECT_EQ(f.errorsOf(c.query), c.errors);
+  }
+}
+
 TEST(PropertyBuilder, QueriesDeclareNothing) {
   Fixture f(kBroadcastModel);
   try {

@@ -12,11 +12,36 @@ using QELT::expression_t;
 
 bool isUnknownKind(int32_t kind) { return kind > 45 || (kind >= 15 && kind <= 40) || kind == 43; }
 
+// Compiling floating-point code marks the System, which is the model's: while a query is compiled
+// the mark goes to the query instead, and the model keeps the mark its own compilation left, so
+// that one floating-point query never refuses the symbolic queries asked after it.
+class QueryFloatingPointMark {
+ public:
+  QueryFloatingPointMark(System& compiledSystem, AbstractJob& compiledJob)
+      : model(compiledSystem), query(compiledJob), modelMark(compiledSystem.usesFloatingPoint) {
+    model.usesFloatingPoint = false;
+  }
+  ~QueryFloatingPointMark() {
+    query.usesFloatingPoint = model.usesFloatingPoint;
+    model.usesFloatingPoint = modelMark;
+  }
+  QueryFloatingPointMark(const QueryFloatingPointMark&) = delete;
+  QueryFloatingPointMark& operator=(const QueryFloatingPointMark&) = delete;
+
+ private:
+  System& model;
+  AbstractJob& query;
+  bool modelMark;
+};
+
 }  // namespace
 
 void ModelChecker::compileProperty(AbstractJob& compiled) {
   // Queries with the deadlock predicate share this one expression for the whole compilation.
   ObjectRef<Expression> deadlock(new DeadlockExpr(filters, system));
+  const QueryFloatingPointMark mark(*system, compiled);
+  // Only a simulation's observed expressions ask for small delay steps, and only for its own runs.
+  system->queryUsesFloatingPoint = false;
   compiled.clearCompiled();
   const auto kind = static_cast<int32_t>(compiled.kind);
   if (isUnknownKind(kind)) throw Bug("Invalid property type");
@@ -143,10 +168,7 @@ void ModelChecker::compileSimulation(AbstractJob& compiled, const ObjectRef<Expr
   system->expressionUsesFloatingPoint = false;
   for (size_t i = 3; i < observedEnd; ++i) {
     const expression_t& observed = formula[i];
-    // One series per dynamic instance is not built: its value would be read before it is bound.
-    if (observed.getKind() == QELT::FOREACH_DYNAMIC) {
-      throw SystemException("Simulating one series per dynamic instance is not supported");
-    }
+    // A per-instance expression (foreach) becomes the prototype of one series per instance.
     record.addSeries(compiler->makeValueExpression(observed, true),
                      observed.getType().is(QELT::CLOCK), observed.toString());
   }

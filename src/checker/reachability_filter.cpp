@@ -1,10 +1,11 @@
 #include "checker/reachability_filter.h"
 
-#include <cstdlib>
 #include <initializer_list>
-#include <iostream>
 #include <memory>
+#include <ostream>
 
+#include "base/debug_stream.h"
+#include "base/settings.h"
 #include "checker/filter_configuration.h"
 #include "checker/property_builder.h"
 #include "model/exceptions.h"
@@ -28,8 +29,8 @@ class ResetOnExit {
 
 bool flagBehind(const void* value) { return value != nullptr && *static_cast<const bool*>(value); }
 
-// Looked up at each setting, so a test or a debugging session can switch the dumps on and off.
-bool dumpRequested() { return std::getenv("KORVEL_DUMP_STATE") != nullptr; }
+// Looked up at each setting, so a test can switch the dumps on and off between two searches.
+bool dumpRequested() { return base::settings().dumpState; }
 
 using SuccessorStage = pipeline::Filter<Successor, Successor>;
 
@@ -102,7 +103,7 @@ void ReachabilityFilter::setProperty(const char* key, const void* value) {
     if (reachedState != nullptr && dumpRequested()) dumpReachedState(*reachedState);
   } else if (key == pipeline::kPropertyMinCost) {
     if (value != nullptr && dumpRequested()) {
-      std::cerr << "cost=" << *static_cast<const int32_t*>(value) << '\n';
+      base::debugStream() << "cost=" << *static_cast<const int32_t*>(value) << '\n';
     }
   } else if (key == pipeline::kPropertyStop) {
     stop = true;
@@ -112,10 +113,11 @@ void ReachabilityFilter::setProperty(const char* key, const void* value) {
 
 void ReachabilityFilter::dumpReachedState(const SymbolicState& state) const {
   auto& printable = const_cast<SymbolicState&>(state);
-  std::cerr << "Reached:\n";
-  printable.print(std::cerr);
+  std::ostream& out = base::debugStream();
+  out << "Reached:\n";
+  printable.print(out);
   const SystemClockAccessor clocks(*printable.getSystem(), printable);
-  std::cerr << state.getZone().toString(clocks) << '\n';
+  out << state.getZone().toString(clocks) << '\n';
 }
 
 pipeline::Filter<Successor, Successor>* ReachabilityFilter::queryStage() const {

@@ -46,9 +46,9 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
 
   // Keeps what the search needs ("verifier:SYSTEM", "EXPRESSION", "JOB", "TRACESTORE", "SILENT",
   // "USE_POLYHEDRA", "TARGET_ORDER", "CHECKTRACE", "REACHEDSTATE", "STOP"), then hands every key
-  // to the stages. With "KORVEL_DUMP_STATE" in the environment a reached state
-  // ("verifier:REACHEDSTATE") and a new best cost ("verifier:MINCOST") are written to standard
-  // error.
+  // to the stages. With the dump-state setting ("KORVEL_DUMP_STATE") a reached state
+  // ("verifier:REACHEDSTATE") and a new best cost ("verifier:MINCOST") are written to the debug
+  // stream.
   void setProperty(const char* key, const void* value) override;
   // Wires the pipeline and prepares every stage. Throws Bug when the registry gave no transition
   // stage or no passed/waiting list.

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/debug_stream_test_support.h"
+#include "base/settings_test_support.h"
 #include "checker/run_sinks.h"
 #include "checker/search_test_support.h"
 #include "model/exceptions.h"
@@ -292,24 +293,26 @@ TEST(ReachabilityFilter, EvaluationErrorsLeaveWithEveryStateReturned) {
   EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
 }
 
-// With "KORVEL_DUMP_STATE" each stop and each new best cost is written to standard error, and
+// With the dump-state setting each stop and each new best cost is written to the debug stream, and
 // nothing to standard output.
 TEST(ReachabilityFilter, DumpsReachedStatesAndCostsOnRequest) {
   CompiledNetwork net(kTimed);
-  setenv("KORVEL_DUMP_STATE", "", 1);
+  std::string err;
   testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
   {
+    base::Settings dumping = base::settings();
+    dumping.dumpState = true;
+    const base::ScopedSettings scope(dumping);
+    const base::DebugCapture dumps;
     ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
     EXPECT_TRUE(search.run("n == 1"));
     static CompiledNetwork* model = &net;
     search.stop = std::make_unique<MinCostSink>(
         search.filter.get(), [](SymbolicState* s) { return 5 - model->value("n", *s); });
     search.run("true");
+    err = dumps.text();
   }
-  const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
-  unsetenv("KORVEL_DUMP_STATE");
   EXPECT_EQ(out, "");
   // The state line, then the zone; the extrapolation stage has freed x, which b does not read.
   const std::string reached = "Reached:\n\n( P.b )\n n=1 \ntrue\n";
@@ -319,12 +322,12 @@ TEST(ReachabilityFilter, DumpsReachedStatesAndCostsOnRequest) {
   const std::string last = "cost=4\n";
   EXPECT_EQ(err.substr(err.size() - last.size()), last) << err;
 
-  testing::internal::CaptureStderr();
+  const base::DebugCapture dumps;
   {
     ReachabilitySearch search(net, kEveryExactOption[0], PropertyKind::kReach);
     EXPECT_TRUE(search.run("n == 1"));
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing without the variable";
+  EXPECT_EQ(dumps.text(), "") << "nothing without the setting";
 }
 
 TEST(ReachabilityFilter, RefusesARegistryWithoutTransitionStageOrList) {

@@ -159,12 +159,25 @@ int32_t ModelChecker::chooseExtrapolation() const {
     }
     return options.extrapolation != 0 ? options.extrapolation : 2;
   }
-  if (options.extrapolation != 0) return options.extrapolation;
+  if (options.extrapolation != 0) {
+    refuseUnboundedFastestTrace();
+    return options.extrapolation;
+  }
   const bool jobNeedsLocal =
       job != nullptr && (static_cast<int32_t>(job->kind) > 4 || containsDeadlock(job->formula));
   const bool modelNeedsLocal =
       system->hasPriorities || system->hasBroadcastReceiveClockGuards || system->hasClockCopies;
   return jobNeedsLocal || modelNeedsLocal ? 3 : 4;
+}
+
+// No extrapolation, and the difference extrapolation, never widen the clock that a fastest trace
+// adds: it is never reset, so the zone graph of a search grows without end. Simulations, and the
+// preparation without a query, explore no zone graph.
+void ModelChecker::refuseUnboundedFastestTrace() const {
+  if (options.traceOptimisation != kFastest || job == nullptr || job->isStatisticalKind()) return;
+  if (options.extrapolation == 1 || options.extrapolation == 2) {
+    throw SystemException("$Cannot_find_fastest_trace_with_extrapolation_none_or_difference");
+  }
 }
 
 void ModelChecker::createTraceStore() {

@@ -9,6 +9,7 @@
 #include "checker/abstract_job.h"
 #include "model/exceptions.h"
 #include "model/plot_records.h"
+#include "model/trivial_expressions.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void SimulationTrajectories::addSeries(ObjectRef<Expression> expression, bool cl
   SimulationSeries added;
   added.label = std::move(label);
   added.clock = clock;
+  added.perInstance = dynamic_cast<ForeachExpr*>(expression.get());
   added.expression = std::move(expression);
   series.push_back(std::move(added));
 }

@@ -4,6 +4,10 @@
 // `SimulationSeries` each) and, for the form with an accepting predicate, that predicate; the
 // simulator fills one `Trajectory` per series and kept run and writes the two run counts.
 //
+// A per-instance expression (foreach over a dynamic template) is a prototype series, instance id
+// -1, that records nothing itself: the simulator adds a copy of it for every instance that becomes
+// live during a run, so the list of series grows during an experiment.
+//
 // A trajectory is a polyline of (x, y) points, x non-decreasing along the run (steps or the bound
 // measure), y the observed value. `Trajectory::addPoint` keeps it small: a sample equal to the last
 // point is dropped, and a sample collinear with the last segment moves its end instead of adding a
@@ -26,6 +30,7 @@
 #include "model/expression.h"
 
 class AbstractJob;
+class ForeachExpr;
 
 // The last sample offered to a series' current trajectory, and whether it added or moved a point.
 struct PendingSample {
@@ -49,8 +54,13 @@ struct SimulationSeries {
   bool clock = false;
   ObjectRef<Expression> expression;      // its floating-point result is the observed value
   std::vector<Trajectory> trajectories;  // one per kept run
+  // `expression` itself when it is a per-instance expression, else null.
+  ForeachExpr* perInstance = nullptr;
   int32_t instanceId = -1;  // the observed dynamic instance of a per-instance series, or -1
   bool ended = false;       // the observed instance is gone: nothing more is recorded
+
+  // A per-instance series that observes no instance: it records nothing.
+  bool isPrototype() const { return perInstance != nullptr && instanceId == -1; }
 };
 
 class SimulationTrajectories {

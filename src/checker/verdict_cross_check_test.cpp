@@ -429,6 +429,8 @@ std::optional<LoadedModel> load(const CorpusModel& model) {
   if (checker.get() == nullptr || !initialStateDefined(*checker->getSystem())) {
     return std::nullopt;
   }
+  // A model with floating-point values answers statistical queries only: no verdict to compare.
+  if (checker->getSystem()->usesFloatingPoint) return std::nullopt;
   std::vector<std::string> candidates = model.queries;
   for (const std::string& query : generatedQueries(*checker->getSystem())) {
     candidates.push_back(query);

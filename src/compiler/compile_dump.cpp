@@ -4,6 +4,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "base/settings.h"
 #include "compiler/compiler.h"
 #include "compiler/program.h"
 #include "compiler/symbol.h"
@@ -12,10 +13,6 @@
 #include "model/system.h"
 
 namespace {
-
-// Present in the environment at start-up, whatever the value.
-bool compileOnly = std::getenv("KORVEL_COMPILE_ONLY") != nullptr;
-bool debugListing = std::getenv("KORVEL_DEBUG_VM") != nullptr;
 
 void appendIndices(std::string& out, const Expression::VariableSet& indices) {
   bool first = true;
@@ -32,10 +29,8 @@ void writeSection(std::ostream& out, const char* title, const char* header) {
 
 }  // namespace
 
-bool compileOnlyRequested() { return compileOnly; }
-bool debugListingRequested() { return debugListing; }
-void setCompileOnlyRequested(bool on) { compileOnly = on; }
-void setDebugListingRequested(bool on) { debugListing = on; }
+bool compileOnlyRequested() { return base::settings().compileOnly; }
+bool debugListingRequested() { return base::settings().debugVm; }
 
 void endCompileOnlyRun() {
   std::cout.flush();

@@ -28,12 +28,10 @@ class Program;
 class Symbol;
 class System;
 
-// Whether "KORVEL_COMPILE_ONLY" / "KORVEL_DEBUG_VM" was in the environment at start-up.
+// Whether "KORVEL_COMPILE_ONLY" / "KORVEL_DEBUG_VM" was in the environment at start-up (the
+// process-wide settings).
 bool compileOnlyRequested();
 bool debugListingRequested();
-// Override the start-up settings (tests).
-void setCompileOnlyRequested(bool on);
-void setDebugListingRequested(bool on);
 
 // Flushes standard output and ends the process with exit status 0, as after the compile-only dump.
 [[noreturn]] void endCompileOnlyRun();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/settings_test_support.h"
 #include "compiler/compile_dump.h"
 #include "compiler/compiler_test_support.h"
 #include "compiler/program_expression.h"
@@ -16,24 +17,20 @@
 namespace compiler_test {
 namespace {
 
-// Sets both switches for one test and gives back the start-up values afterwards.
+// Sets both switches for one test and gives back the previous settings afterwards.
 class Switches {
  public:
-  Switches(bool compileOnly, bool debugListing)
-      : savedCompileOnly(compileOnlyRequested()), savedDebugListing(debugListingRequested()) {
-    setCompileOnlyRequested(compileOnly);
-    setDebugListingRequested(debugListing);
-  }
-  ~Switches() {
-    setCompileOnlyRequested(savedCompileOnly);
-    setDebugListingRequested(savedDebugListing);
-  }
-  Switches(const Switches&) = delete;
-  Switches& operator=(const Switches&) = delete;
+  Switches(bool compileOnly, bool debugListing) : scope(chosen(compileOnly, debugListing)) {}
 
  private:
-  bool savedCompileOnly;
-  bool savedDebugListing;
+  static base::Settings chosen(bool compileOnly, bool debugListing) {
+    base::Settings settings = base::settings();
+    settings.compileOnly = compileOnly;
+    settings.debugVm = debugListing;
+    return settings;
+  }
+
+  base::ScopedSettings scope;
 };
 
 const char* kDeclarations = "int[0,3] n; int y, z; clock x;";
@@ -302,28 +299,6 @@ TEST(CompileDump, CompileWritesTheDebugListingAndGoesOn) {
       EXPECT_EQ(written, listing.str());
     }
   }
-}
-
-// Run once as usual and once by CTest with both variables set to the empty string: the switches
-// follow the environment of the process start, and later changes of the environment are ignored.
-TEST(CompileDump, SwitchesFollowTheEnvironmentAtStartUp) {
-  const bool compileOnly = std::getenv("KORVEL_COMPILE_ONLY") != nullptr;
-  const bool debug = std::getenv("KORVEL_DEBUG_VM") != nullptr;
-  EXPECT_EQ(compileOnlyRequested(), compileOnly);
-  EXPECT_EQ(debugListingRequested(), debug);
-  const auto flip = [](const char* name, bool set) {
-    if (set) {
-      unsetenv(name);
-    } else {
-      setenv(name, "1", 1);
-    }
-  };
-  flip("KORVEL_COMPILE_ONLY", compileOnly);
-  flip("KORVEL_DEBUG_VM", debug);
-  EXPECT_EQ(compileOnlyRequested(), compileOnly);
-  EXPECT_EQ(debugListingRequested(), debug);
-  flip("KORVEL_COMPILE_ONLY", !compileOnly);
-  flip("KORVEL_DEBUG_VM", !debug);
 }
 
 }  // namespace

@@ -104,6 +104,25 @@ TEST(ExpressionCompiler, DoubleExpressions) {
   EXPECT_TRUE(model.compiler->getSystem().usesFloatingPoint);
 }
 
+TEST(ExpressionCompiler, MathFunctionCallsMarkTheExpression) {
+  CompiledModel model(kDeclarations);
+  System& system = model.compiler->getSystem();
+  struct Case {
+    const char* text;
+    bool mathFunction;
+  };
+  const Case cases[] = {
+      {"sqrt(16.0)", true}, {"pow(d, 2)", true}, {"fabs(d) + 1", true}, {"floor(x)", true},
+      {"d * 2 + n", false}, {"x + 1.5", false},  {"n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    system.expressionUsesFloatingPoint = false;
+    model.doubleValue(c.text);
+    EXPECT_EQ(system.expressionUsesFloatingPoint, c.mathFunction);
+  }
+}
+
 TEST(ExpressionCompiler, UpdatesChangeTheState) {
   CompiledModel model(kDeclarations);
   model.apply("n = 12 - 5");

@@ -109,6 +109,9 @@ bool isIntegral(const expression_t& e) { return e.getType().isIntegral(); }
 
 Symbol* Compiler::compileByKind(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
+  // The concrete delay stage samples an observed expression that calls a math function in small
+  // steps: between two steps its value is no straight line in the clocks.
+  if (QELT::isMathBuiltin(kind)) system->expressionUsesFloatingPoint = true;
   if (const KindRule* rule = ruleOf(kind)) {
     compileOperator(e, *rule);
     return nullptr;

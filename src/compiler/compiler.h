@@ -199,8 +199,9 @@ class Compiler : public base::Object,
 
   // --- Processes, locations and edges (process_compilation.cpp)
   // The name of a process of a set, also the key under which other declarations find it: the
-  // template name, then the argument values in signed decimal, "P(-1,2)"; the bare name when there
-  // are no arguments.
+  // template name, then the argument values as unsigned 32-bit decimals, "P(4294967295,2)" for
+  // the values -1 and 2; the bare name when there are no arguments. The scenario composer turns
+  // such a name into an identifier ("P4294967295_2"), which a minus sign would not be.
   static std::string instanceName(const std::string& name, const std::vector<int32_t>& arguments);
   // The process of layout node `node` (extended by `arguments`, the values chosen so far for
   // unbound parameters); null when the node is a process set, which is expanded into one process

@@ -4,9 +4,10 @@
 #include <boost/format.hpp>
 #include <climits>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
+#include <ostream>
 
+#include "base/debug_stream.h"
 #include "compiler/compiler.h"
 #include "compiler/no_state.h"
 #include "compiler/symbol.h"
@@ -421,7 +422,7 @@ void ExpressionAnalyser::collectReads(const expression_t& e, CellSet& cells) {
   } else if (kind == QELT::FUNCALL) {
     readsOfCall(e, cells);
   } else {
-    std::cerr << e.toString() << std::endl;
+    base::debugStream() << e.toString() << std::endl;
     throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
   }
 }

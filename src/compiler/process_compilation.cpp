@@ -17,7 +17,7 @@ std::string Compiler::instanceName(const std::string& name, const std::vector<in
   std::string text = name + "(";
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) text += ",";
-    text += std::to_string(arguments[i]);
+    text += std::to_string(static_cast<uint32_t>(arguments[i]));
   }
   return text + ")";
 }

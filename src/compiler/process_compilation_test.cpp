@@ -70,6 +70,22 @@ TEST(ProcessCompilation, ProcessSetsExpandIntoOneProcessPerParameterValue) {
   EXPECT_FALSE(system->checkInvariants(*state, nullptr));
 }
 
+TEST(ProcessCompilation, NegativeArgumentValuesAreNamedAsUnsigned32BitNumbers) {
+  const char* processes = R"(
+process P(int[-1,0] id, int[-2,-1] side) { state a; init a; }
+system P;
+)";
+  CompiledModel model(kDeclarations, false, processes);
+  ObjectRef<System> system = model.compiler->compile();
+  std::vector<std::string> names;
+  for (const ObjectRef<Process>& process : system->getProcesses()) {
+    names.push_back(process->getName());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"P(4294967295,4294967294)", "P(4294967295,4294967295)",
+                                             "P(0,4294967294)", "P(0,4294967295)"}));
+  EXPECT_NE(system->findVariable("P(4294967295,4294967294).id"), nullptr);
+}
+
 TEST(ProcessCompilation, SelectsGiveOneEdgeEachWithItsSelectRecord) {
   const char* processes = R"(
 process Q() {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "base/settings.h"
 #include "model/exceptions.h"
 #include "model/system.h"
 
@@ -17,16 +17,9 @@ constexpr uint64_t kInitialIntStack = 1024;
 constexpr uint64_t kInitialDoubleStack = 512;
 constexpr uint64_t kInitialCode = 4000;
 
-// Present in the environment at start-up, whatever its value: code is kept exactly as emitted.
-bool optimiserOff = std::getenv("KORVEL_DISABLE_OPTIMISER") != nullptr;
-
 uint64_t signExtended(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
 }  // namespace
-
-bool Program::optimiserDisabled() { return optimiserOff; }
-
-void Program::setOptimiserDisabled(bool disabled) { optimiserOff = disabled; }
 
 Program::Program(System& owner)
     : system(&owner),
@@ -73,7 +66,8 @@ void Program::emit(QELT::position_t position, int32_t opcode, int32_t a, int32_t
     window.clear();
     return;
   }
-  if (!optimiserOff) optimise();
+  // With the optimiser switched off, code is kept exactly as emitted.
+  if (!base::settings().disableOptimiser) optimise();
 }
 
 // The counters sum the pushes of every instruction ever emitted; no run can go deeper.

@@ -135,11 +135,6 @@ class Program : public base::Object {
   // Entry i of the integer stack (tests and dumps).
   int32_t intStackAt(uint64_t i) const { return intStack[i]; }
 
-  // Whether "KORVEL_DISABLE_OPTIMISER" was in the environment at start-up.
-  static bool optimiserDisabled();
-  // Overrides the start-up setting (tests).
-  static void setOptimiserDisabled(bool disabled);
-
  private:
   Handler handlerOf(int32_t opcode) const;
   void countPushes(int32_t opcode, int32_t operand);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -221,16 +220,17 @@ TEST(Program, ListingTabsFollowThePrefixLength) {
   EXPECT_EQ(lineOf(m, 12), "12: 40 100000 200000 30 \n\t\t\tcexpri 100000 200000 30\n");
 }
 
-// Run once as usual and once by CTest with KORVEL_DISABLE_OPTIMISER set to the empty string: the
-// switch follows the environment of the process start, whatever the variable's value.
-TEST(Program, OptimiserSwitchFollowsTheEnvironmentAtStartUp) {
-  const bool disabled = std::getenv("KORVEL_DISABLE_OPTIMISER") != nullptr;
-  EXPECT_EQ(Program::optimiserDisabled(), disabled);
-  Machine m;
-  m.program->emit(QELT::position_t(), opPush, 3);
-  m.program->emit(QELT::position_t(), opPush, 4);
-  m.program->emit(QELT::position_t(), opPlus);
-  EXPECT_EQ(m.program->size(), disabled ? 5u : 2u);
+// The optimiser setting decides whether a constant sum is folded as it is emitted.
+TEST(Program, OptimiserSettingKeepsCodeAsEmitted) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "optimiser on" : "optimiser off");
+    OptimiserSetting setting(enabled);
+    Machine m;
+    m.program->emit(QELT::position_t(), opPush, 3);
+    m.program->emit(QELT::position_t(), opPush, 4);
+    m.program->emit(QELT::position_t(), opPlus);
+    EXPECT_EQ(m.program->size(), enabled ? 2u : 5u);
+  }
 }
 
 }  // namespace

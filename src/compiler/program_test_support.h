@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/settings_test_support.h"
 #include "compiler/program.h"
 #include "model/concrete_state.h"
 #include "model/exceptions.h"
@@ -24,16 +25,19 @@ struct Instruction {
   int32_t c = 0;
 };
 
-// Switches the optimiser off (or on) for one scope, whatever the environment said.
+// Switches the optimiser off (or on) for one scope, whatever the settings said before.
 class OptimiserSetting {
  public:
-  explicit OptimiserSetting(bool enabled) : saved(Program::optimiserDisabled()) {
-    Program::setOptimiserDisabled(!enabled);
-  }
-  ~OptimiserSetting() { Program::setOptimiserDisabled(saved); }
+  explicit OptimiserSetting(bool enabled) : scope(withOptimiser(enabled)) {}
 
  private:
-  bool saved;
+  static base::Settings withOptimiser(bool enabled) {
+    base::Settings chosen = base::settings();
+    chosen.disableOptimiser = !enabled;
+    return chosen;
+  }
+
+  base::ScopedSettings scope;
 };
 
 struct Machine {

@@ -1,19 +1,12 @@
 // The model-wide steps of compiling a parsed model that do not depend on its processes: global
 // declarations, input/output declarations, progress measures, the update chains, channel
 // priorities and the facts the type checker recorded.
-#include <cstdlib>
 #include <iostream>
 
+#include "base/settings.h"
 #include "compiler/compiler.h"
 #include "model/channel_table.h"
 #include "model/exceptions.h"
-
-namespace {
-
-// Read once at start-up.
-const bool kForceFullPriorityOrder = std::getenv("KORVEL_FORCE_FULL_PRIORITY_ORDER") != nullptr;
-
-}  // namespace
 
 ObjectRef<System> Compiler::compile() {
   compileModel();
@@ -79,7 +72,8 @@ void Compiler::compileModelWideDeclarations() {
   if (!parsed->getAfterUpdate().empty()) {
     system->appendAfterUpdate(makeProgramExpression(parsed->getAfterUpdate()));
   }
-  if (parsed->hasPriorityDeclaration()) compileChannelPriorities(kForceFullPriorityOrder);
+  if (parsed->hasPriorityDeclaration())
+    compileChannelPriorities(base::settings().forceFullPriorityOrder);
   system->hasStopWatches = parsed->hasStopWatch();
   system->hasUrgentClockGuards = parsed->urgentEdgeWithClockGuard;
   system->hasBroadcastReceiveClockGuards = parsed->clockGuardedBroadcastReceiver();

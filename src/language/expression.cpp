@@ -124,90 +124,12 @@ expression_t expression_t::createSync(const expression_t& channel, int32_t direc
 kind_t expression_t::getKind() const { return handle->kind; }
 const position_t& expression_t::getPosition() const { return handle->position; }
 
-namespace {
-
-// Child count of a node of this kind, or -1 when the node's value field holds it.
-int32_t fixedChildCount(int32_t kind) {
-  switch (kind) {
-    case BOX:
-    case DIAMOND:
-    case IDENTIFIER:
-    case CONSTANT:
-    case DEADLOCK:
-    case EXIT: return 0;
-    case RATE:
-    case NOT:
-    case COS:
-    case SIN:
-    case LOG:
-    case EXP:
-    case SQRT:
-    case RANDOM:
-    case FABS:
-    case LN:
-    case CEIL:
-    case FLOOR:
-    case EF:
-    case EG:
-    case AF:
-    case AG:
-    case AG_MULT:
-    case EF_MULT:
-    case UNPRINTED_UNARY_66:
-    case CONTROL:
-    case EF_CONTROL:
-    case CONTROL_TOPT_DEF2:
-    case IMPLEMENTATION:
-    case SPECIFICATION:
-    case SCENARIO:
-    case POST_INCREMENT:
-    case PRE_INCREMENT:
-    case POST_DECREMENT:
-    case PRE_DECREMENT:
-    case UNARY_MINUS:
-    case DOT:
-    case SYNC:
-    case MITL_FORMULA:
-    case MITL_NEXT:
-    case MITL_ATOM:
-    case NUMOF: return 1;
-    case CONTROL_TOPT:
-    case INLINE_IF:
-    case MITL_EXISTS_DYNAMIC:
-    case MITL_FORALL_DYNAMIC:
-    case FORALL_DYNAMIC:
-    case EXISTS_DYNAMIC:
-    case SUM_DYNAMIC:
-    case FOREACH_DYNAMIC: return 3;
-    case PROBA_QUAL_BOX:
-    case PROBA_QUAL_DIAMOND:
-    case PROBA_QUANT_BOX:
-    case PROBA_QUANT_DIAMOND:
-    case MITL_RELEASE:
-    case MITL_UNTIL: return 4;
-    case PROBA_EXPECTED: return 5;
-    case PROBA_COMPARE: return 8;
-    case TIO_COMPOSITION:
-    case TIO_CONJUNCTION:
-    case SIMULATE:
-    case SIMULATE_REACH:
-    case PLUS_LIST:
-    case LIST:
-    case FUNCALL:
-    case SPAWN: return -1;
-    default: return (kind >= UNKNOWN && kind <= LSC_INSTANCE) ? 0 : 2;
-  }
-}
-
-}  // namespace
-
 size_t expression_t::getSize() const {
-  if (handle.empty() || handle->kind < 0 || handle->kind >= PROCESSVAR) return 0;
-  const int32_t fixed = fixedChildCount(handle->kind);
-  // A list-like node reports its stored count, bounded by the children it really holds.
-  if (fixed < 0)
-    return std::min<size_t>(size_t(std::max(handle->value, 0)), handle->children.size());
-  return std::min<size_t>(size_t(fixed), handle->children.size());
+  if (handle.empty()) return 0;
+  const KindInfo& info = kindInfo(handle->kind);
+  // A listed node reports its stored count, bounded by the children it really holds.
+  const size_t count = info.listed ? size_t(std::max(handle->value, 0)) : size_t(info.operands);
+  return std::min(count, handle->children.size());
 }
 
 expression_t& expression_t::operator[](uint32_t i) { return handle->children[i]; }

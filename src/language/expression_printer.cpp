@@ -1,202 +1,21 @@
 // Printing expressions back as model-language text, with fixed spacing and only the parentheses
-// that precedence requires.
+// that precedence requires. Precedences and the texts of operators and of the forms around one
+// bare operand come from the kind table (kinds.h); the other layouts are written out below.
 #include <cstdio>
 #include <ostream>
 #include <stdexcept>
 
 #include "language/expression.h"
+#include "language/kinds.h"
 
 namespace QELT {
 
 namespace {
 
-constexpr int32_t kNoPrecedence = INT32_MIN;
-
-int32_t precedenceOf(int32_t kind) {
-  if (isQuantifier(kind_t(kind))) return 8;
-  if (isAssignment(kind_t(kind))) return 10;
-  switch (kind) {
-    case LIST:
-    case MITL_FORMULA:
-    case MITL_RELEASE:
-    case MITL_UNTIL:
-    case MITL_CONJ:
-    case MITL_DISJ:
-    case MITL_NEXT:
-    case MITL_ATOM:
-    case SPAWN:
-    case EXIT:
-    case NUMOF:
-    case FORALL_DYNAMIC:
-    case EXISTS_DYNAMIC:
-    case SUM_DYNAMIC:
-    case FOREACH_DYNAMIC:
-    case DYNAMIC_EVAL:
-    case PROCESSVAR: return -1;
-    case SYNC: return 0;
-    case PROBA_QUAL_BOX:
-    case PROBA_QUAL_DIAMOND:
-    case PROBA_QUANT_BOX:
-    case PROBA_QUANT_DIAMOND:
-    case PROBA_EXPECTED:
-    case CONTROL:
-    case CONTROL_WITH_SET:
-    case EF_CONTROL:
-    case CONTROL_TOPT:
-    case CONTROL_TOPT_DEF1:
-    case CONTROL_TOPT_DEF2:
-    case SUP_VAR:
-    case INF_VAR: return 3;
-    case COMMA: return 4;
-    case LEADSTO:
-    case SCENARIO:
-    case SCENARIO_LEADSTO: return 5;
-    case EF:
-    case EG:
-    case AF:
-    case AG:
-    case AG_MULT:
-    case EF_MULT: return 6;
-    case TIO_COMPOSITION:
-    case TIO_CONJUNCTION:
-    case TIO_QUOTIENT:
-    case A_UNTIL:
-    case A_WEAKUNTIL:
-    case AG_AND_AF:
-    case CONSISTENCY:
-    case IMPLEMENTATION:
-    case SPECIFICATION:
-    case PLUS_LIST: return 7;
-    case FRACTION: return 14;
-    case INLINE_IF: return 15;
-    case XOR: return 20;
-    case OR: return 22;
-    case AND: return 25;
-    case BIT_OR: return 30;
-    case BIT_XOR: return 35;
-    case BIT_AND: return 37;
-    case EQ:
-    case NEQ: return 40;
-    case LT:
-    case LE:
-    case GE:
-    case GT:
-    case SIMULATION_LE:
-    case SIMULATION_GE:
-    case REFINEMENT_LE:
-    case REFINEMENT_GE:
-    case SIMULATE: return 50;
-    case MIN:
-    case MAX: return 55;
-    case BIT_LSHIFT:
-    case BIT_RSHIFT:
-    case BRACE_PAIR: return 60;
-    case PLUS:
-    case MINUS: return 70;
-    case MULT:
-    case DIV:
-    case MOD: return 80;
-    case NOT:
-    case UNARY_MINUS: return 90;
-    case RATE:
-    case COS:
-    case SIN:
-    case LOG:
-    case EXP:
-    case SQRT:
-    case RANDOM:
-    case FABS:
-    case LN:
-    case POW:
-    case CEIL:
-    case FLOOR:
-    case ARRAY:
-    case POST_INCREMENT:
-    case PRE_INCREMENT:
-    case POST_DECREMENT:
-    case PRE_DECREMENT:
-    case DOT: return 100;
-    case IDENTIFIER:
-    case CONSTANT:
-    case DEADLOCK:
-    case FUNCALL: return 110;
-    default: return kNoPrecedence;
-  }
-}
-
-// Text between the operands of the binary operators that parenthesise by precedence.
-const char* infixText(kind_t kind, bool old) {
-  switch (kind) {
-    case PLUS: return " + ";
-    case MINUS: return " - ";
-    case MULT: return " * ";
-    case DIV: return " / ";
-    case MOD: return " % ";
-    case BIT_AND: return " & ";
-    case BIT_OR: return " | ";
-    case BIT_XOR: return " ^ ";
-    case BIT_LSHIFT: return " << ";
-    case BIT_RSHIFT: return " >> ";
-    case AND: return " && ";
-    case OR: return " || ";
-    case MIN: return " <? ";
-    case MAX: return " >? ";
-    case FRACTION: return " : ";
-    case LT: return " < ";
-    case LE: return " <= ";
-    case EQ: return " == ";
-    case NEQ: return " != ";
-    case GE: return " >= ";
-    case GT: return " > ";
-    case TIO_QUOTIENT: return " \\ ";
-    case ASSIGN: return old ? " := " : " = ";
-    case ASSPLUS: return " += ";
-    case ASSMINUS: return " -= ";
-    case ASSDIV: return " /= ";
-    case ASSMOD: return " %= ";
-    case ASSMULT: return " *= ";
-    case ASSAND: return " &= ";
-    case ASSOR: return " |= ";
-    case ASSXOR: return " ^= ";
-    case ASSLSHIFT: return " <<= ";
-    case ASSRSHIFT: return " >>= ";
-    default: return nullptr;
-  }
-}
-
-// Name of a one-argument math builtin (POW is printed on its own).
-const char* builtinName(kind_t kind) {
-  switch (kind) {
-    case COS: return "cos(";
-    case SIN: return "sin(";
-    case LOG: return "log(";
-    case EXP: return "exp(";
-    case SQRT: return "sqrt(";
-    case RANDOM: return "random(";
-    case FABS: return "fabs(";
-    case LN: return "ln(";
-    case CEIL: return "ceil(";
-    case FLOOR: return "floor(";
-    default: return nullptr;
-  }
-}
-
-const char* prefixText(kind_t kind) {
-  switch (kind) {
-    case EF: return "E<> ";
-    case EG: return "E[] ";
-    case AF: return "A<> ";
-    case AG: return "A[] ";
-    case AG_MULT: return "A[]* ";
-    case EF_MULT: return "E<>* ";
-    case CONTROL: return "control: ";
-    case EF_CONTROL: return "E<> control: ";
-    case CONTROL_TOPT_DEF2: return "control_t*: ";
-    case IMPLEMENTATION: return "implementation: ";
-    case SPECIFICATION: return "specification: ";
-    case MITL_FORMULA: return "MITL: ";
-    default: return nullptr;
-  }
+// Text between the operands of the binary operators that parenthesise by precedence. The old
+// syntax writes assignment as ":=".
+const char* infixText(const KindInfo& info, bool old) {
+  return old && info.kind == ASSIGN ? " := " : info.infix;
 }
 
 // A number formatted the C way. The buffer is sized from the text, so large doubles are not cut.
@@ -213,7 +32,7 @@ void appendNumber(std::string& out, const char* format, T value) {
 }  // namespace
 
 int32_t expression_t::getPrecedence(kind_t kind) {
-  const int32_t p = precedenceOf(kind);
+  const int32_t p = kindInfo(kind).precedence;
   if (p == kNoPrecedence) throw std::runtime_error("Strange expression");
   return p;
 }
@@ -395,26 +214,21 @@ void expression_t::appendToString(std::string& out, bool old) const {
     throw std::runtime_error("Strange exception");
   }
   const expression_t& e = *this;
+  const KindInfo& info = kindInfo(kind);
 
-  if (const char* op = infixText(kind, old)) {
+  if (const char* op = infixText(info, old)) {
     appendOperand(out, e[0], e[0].getPrecedence() < p, old);
     out += op;
     appendOperand(out, e[1], e[1].getPrecedence() <= p, old);
     return;
   }
-  if (const char* name = builtinName(kind)) {
-    appendAround(out, e, {name, ")"}, old);
-    return;
-  }
-  if (const char* text = prefixText(kind)) {
-    out += text;
-    e[0].appendToString(out, old);
+  if (info.opening != nullptr) {
+    appendAround(out, e, {info.opening, info.closing}, old);
     return;
   }
 
   switch (kind) {
     case XOR: appendAround(out, e, {"(", ") xor (", ")"}, old); return;
-    case RATE: appendAround(out, e, {"", "'"}, old); return;
     case SIMULATION_LE: appendAround(out, e, {"simulation: ", " <= {", "}"}, old); return;
     case SIMULATION_GE: appendAround(out, e, {"simulation: {", "} >= ", ""}, old); return;
     case REFINEMENT_LE: appendAround(out, e, {"refinement: ", " <= ", ""}, old); return;
@@ -512,11 +326,8 @@ void expression_t::appendToString(std::string& out, bool old) const {
     case MITL_UNTIL: appendMitlBinary(out, e, "U[", old); return;
     case MITL_CONJ: appendAround(out, e, {"", "/\\", ""}, old); return;
     case MITL_DISJ: appendAround(out, e, {"", "\\/", ""}, old); return;
-    case MITL_NEXT: appendAround(out, e, {"X(", ")"}, old); return;
-    case MITL_ATOM: e[0].appendToString(out, old); return;
     case SPAWN: out += "SPAWN"; return;
     case EXIT: out += "EXIT"; return;
-    case NUMOF: appendAround(out, e, {"numof(", ")"}, old); return;
     case FORALL_DYNAMIC: appendDynamicQuantifier(out, "forall (", e, old); return;
     case EXISTS_DYNAMIC: appendDynamicQuantifier(out, "exists (", e, old); return;
     case SUM_DYNAMIC: appendDynamicQuantifier(out, "sum (", e, old); return;

@@ -9,6 +9,7 @@
 //   QELT::expression_t e = QELT::expression_t::createBinary(QELT::PLUS, a, b);
 //   if (e.getKind() == QELT::PLUS) ...
 //   if (QELT::isAssignment(e.getKind())) ...
+//   QELT::kindInfo(QELT::PLUS).infix;   // " + "
 
 #include <cstdint>
 
@@ -185,6 +186,37 @@ enum kind_t : int32_t {
 
 // One past the largest kind number.
 constexpr int32_t kKindCount = 163;
+
+// What getPrecedence fails for.
+constexpr int32_t kNoPrecedence = INT32_MIN;
+
+// What the system knows of one kind, apart from how it is typed, compiled and checked: its name,
+// its operands, how tightly it binds and the fixed texts it prints with. One table holds the entry
+// of every kind, in numbering order.
+struct KindInfo {
+  // The number the entry describes; -1 for the entry of a number outside the numbering.
+  kind_t kind;
+  // The enumerator's name ("PLUS"); null outside the numbering.
+  const char* name;
+  // The children an expression node of this kind has (none for the kinds that only name a type).
+  // For a listed kind, the operands every such node starts with (a call's callee); its value field
+  // holds how many children it has in all.
+  int32_t operands;
+  bool listed;
+  // What getPrecedence answers; kNoPrecedence where it fails.
+  int32_t precedence;
+  // The text between the two operands of a binary operator that parenthesises them by precedence
+  // (" + "); null for every other kind.
+  const char* infix;
+  // The texts before and after the only operand of the forms that write it bare ("cos(" and ")",
+  // "E<> " and ""); opening is null for every other kind.
+  const char* opening;
+  const char* closing;
+};
+
+// The entry of `kind`. A number outside 0..162 gets an entry with no name, no operands, no
+// precedence and no text, so a node of such a kind has no children and cannot be printed.
+const KindInfo& kindInfo(int32_t kind);
 
 // The families of expression kinds that several parts of the system treat alike. Each is a
 // range (or two) of the numbering above, so a kind added inside a range joins its family.

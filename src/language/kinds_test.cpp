@@ -1,5 +1,6 @@
 // The kind families pinned against the kinds named one by one: a kind inserted into a range, or a
-// range bound moved, changes a family and fails here.
+// range bound moved, changes a family and fails here. The counts, precedences and texts of every
+// kind are pinned through the expressions that use them (expression_printer_test.cpp).
 #include "language/kinds.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,24 @@ TEST(Kinds, EachFamilyHoldsExactlyItsNamedKinds) {
           std::find(family.kinds.begin(), family.kinds.end(), kind) != family.kinds.end();
       EXPECT_EQ(family.holds(kind), named) << "kind " << k;
     }
+  }
+}
+
+// Where two names share a number, the entry goes by the one the numbering lists; a number outside
+// the numbering has an entry that gives a node no children, no precedence and no text.
+TEST(Kinds, EntriesOfAliasesAndOfNumbersOutside) {
+  EXPECT_STREQ(kindInfo(UNPRINTED_LEAF_75).name, "BOX");
+  EXPECT_STREQ(kindInfo(UNPRINTED_LEAF_76).name, "DIAMOND");
+  EXPECT_STREQ(kindInfo(UNPRINTED_UNARY_66).name, "UNPRINTED_UNARY_66");
+  for (int32_t outside : {-1, kKindCount, 500}) {
+    SCOPED_TRACE(outside);
+    const KindInfo& info = kindInfo(outside);
+    EXPECT_EQ(info.name, nullptr);
+    EXPECT_EQ(info.operands, 0);
+    EXPECT_FALSE(info.listed);
+    EXPECT_EQ(info.precedence, kNoPrecedence);
+    EXPECT_EQ(info.infix, nullptr);
+    EXPECT_EQ(info.opening, nullptr);
   }
 }
 

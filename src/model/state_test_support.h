@@ -8,6 +8,7 @@
 // offers a concrete view (a marker pointer that is never dereferenced: the runtime model reads a
 // concrete state's clocks through getClock).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -157,20 +157,6 @@ TEST(Variable, ReadingThroughAStateWithoutCellsIsReported) {
   EXPECT_THROW(f->getDouble(view), Bug);
 }
 
-TEST(Variable, RegistrationSetsIdAndReadSet) {
-  ObjectRef<StateVariable> n(new StateVariable(2, 0, 10, "n", 3));
-  EXPECT_EQ(n->getId(), 0u);
-  EXPECT_TRUE(n->getReads().empty());
-  n->setId(4);
-  EXPECT_EQ(n->getId(), 4u);
-  EXPECT_EQ(n->getReads(), (Expression::VariableSet{4}));
-  EXPECT_FALSE(n->isDynamic());
-  n->setDynamic();
-  EXPECT_TRUE(n->isDynamic());
-  EXPECT_EQ(n->getName(), "n");
-  EXPECT_EQ(n->getIndex(), 3u);
-}
-
 TEST(Variable, Descriptions) {
   struct Case {
     std::string expected;

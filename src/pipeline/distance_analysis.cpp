@@ -1,22 +1,16 @@
 #include "pipeline/distance_analysis.h"
 
-#include <cstdlib>
 #include <deque>
 #include <list>
 #include <vector>
 
+#include "base/settings.h"
 #include "model/channel_table.h"
 #include "model/location.h"
 #include "model/process.h"
 #include "model/variable.h"
 
 namespace {
-
-int32_t weightFromEnvironment(const char* name, int32_t fallback) {
-  const char* text = std::getenv(name);
-  if (text == nullptr) return fallback;
-  return static_cast<int32_t>(static_cast<uint32_t>(std::strtol(text, nullptr, 10)));
-}
 
 int32_t wrappingProduct(int32_t x, uint64_t count) {
   return static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(count));
@@ -43,11 +37,11 @@ int32_t DistanceAnalysis::saturatedSum(int32_t x, int32_t y) {
 }
 
 DistanceAnalysis::DistanceAnalysis(System* owner)
-    : edgeWeight(weightFromEnvironment("KORVEL_DIST_EDGE", 3)),
-      processWeight(weightFromEnvironment("KORVEL_DIST_PROC", 1)),
-      locationWeight(weightFromEnvironment("KORVEL_DIST_PROCL", 0)),
-      processEdgeWeight(weightFromEnvironment("KORVEL_DIST_PROCE", 0)),
-      clocks(std::getenv("KORVEL_DIST_CLOCKS") != nullptr),
+    : edgeWeight(base::settings().distance.edgeWeight),
+      processWeight(base::settings().distance.processWeight),
+      locationWeight(base::settings().distance.locationWeight),
+      processEdgeWeight(base::settings().distance.processEdgeWeight),
+      clocks(base::settings().distance.clocks),
       system(owner),
       processCount(owner->getProcesses().size()) {
   for (const ObjectRef<Process>& process : system->getProcesses()) {

@@ -5,8 +5,8 @@
 // incoming edges (weight EDGE), to the writers of the variables an edge reads and to the
 // synchronisation partners of an edge (the process weights). Only edges leaving locations
 // reachable through relevant edges take part. The distances are stored in the runtime model's
-// `Edge::distance` and `Location::distance`; the weights come from the environment each time an
-// analysis is built.
+// `Edge::distance` and `Location::distance`; each analysis takes its weights from the distance
+// settings ("KORVEL_DIST_EDGE", "_PROC", "_PROCL", "_PROCE", "_CLOCKS") when it is built.
 //
 //   DistanceAnalysis analysis(system);
 //   bool usable = analysis.computeDistances(target);   // edges and locations now carry distances

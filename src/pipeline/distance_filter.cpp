@@ -1,25 +1,21 @@
 #include "pipeline/distance_filter.h"
 
-#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
+#include "base/settings.h"
 #include "model/location.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
 
 namespace {
 
-int32_t numberFromEnvironment(const char* name, int32_t fallback) {
-  const char* text = std::getenv(name);
-  if (text == nullptr) return fallback;
-  return static_cast<int32_t>(static_cast<uint32_t>(std::strtol(text, nullptr, 10)));
-}
-
 // The file is the user's choice; a failure to open or write it leaves the search unaffected.
 void writeMap(const DistanceAnalysis& analysis) {
-  const char* path = std::getenv("KORVEL_DIST_MAP");
-  if (path == nullptr) return;
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
+  const std::optional<std::string>& path = base::settings().distance.map;
+  if (!path) return;
+  std::ofstream out(*path, std::ios::out | std::ios::trunc);
   if (out) analysis.writeDot(out);
 }
 
@@ -44,8 +40,8 @@ void DistanceFilter::prepare() {
   active = analysis->computeDistances(target.get());
   writeMap(*analysis);
   dist = system->findVariable("#dist");
-  cost = numberFromEnvironment("KORVEL_DIST_COST", 0);
-  costFactor = numberFromEnvironment("KORVEL_DIST_XCOST", 1);
+  cost = base::settings().distance.cost;
+  costFactor = base::settings().distance.costFactor;
 }
 
 int32_t DistanceFilter::enteredDistance(Edge* const* edges, int32_t* edgeDistance) const {

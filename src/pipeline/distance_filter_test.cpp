@@ -1,13 +1,14 @@
 #include "pipeline/distance_filter.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "base/settings_test_support.h"
 #include "model/channel_table.h"
 #include "model/location.h"
 #include "model/network_test_support.h"
@@ -24,12 +25,11 @@ using pipeline_test::transitionOf;
 
 constexpr int32_t kInf = DistanceAnalysis::kInfinity;
 
-void clearDistanceEnvironment() {
-  for (const char* name :
-       {"KORVEL_DIST_EDGE", "KORVEL_DIST_PROC", "KORVEL_DIST_PROCL", "KORVEL_DIST_PROCE",
-        "KORVEL_DIST_CLOCKS", "KORVEL_DIST_MAP", "KORVEL_DIST_COST", "KORVEL_DIST_XCOST"}) {
-    unsetenv(name);
-  }
+// The present settings with the given distance settings.
+base::Settings withDistance(const base::DistanceSettings& distance) {
+  base::Settings chosen = base::settings();
+  chosen.distance = distance;
+  return chosen;
 }
 
 // P: p0 -e1 a!-> p1 -e2 [n > 0]-> p2 -e3-> p0
@@ -39,7 +39,6 @@ void clearDistanceEnvironment() {
 // received on a, which P sends on e1.
 struct Guided : ::testing::Test {
   Guided() : system(new System) {
-    clearDistanceEnvironment();
     clearChannels();
     a = addChannel(false, false, "a");
     system->addClock("t(0)", false, 0.0);
@@ -63,10 +62,7 @@ struct Guided : ::testing::Test {
     system->finalizeProcesses();
     target = fake(1, {indexOf(system->addLocationVariable(0, p.location(2), false))});
   }
-  ~Guided() override {
-    clearDistanceEnvironment();
-    clearChannels();
-  }
+  ~Guided() override { clearChannels(); }
 
   uint32_t indexOf(Variable* variable) const {
     for (uint32_t i = 0;; ++i) {
@@ -84,6 +80,14 @@ struct Guided : ::testing::Test {
 
   int32_t location(Process* process, int i) const { return process->getLocations()[i]->distance; }
 
+  // The distance settings of the rest of the test.
+  void useDistance(const base::DistanceSettings& distance) {
+    chosen.emplace(withDistance(distance));
+  }
+
+  // Every test starts from the default weights and costs, whatever the process was given.
+  const base::ScopedSettings defaults{withDistance({})};
+  std::optional<base::ScopedSettings> chosen;
   ObjectRef<System> system;
   ObjectRef<Expression> target;
   int32_t a;
@@ -120,10 +124,12 @@ TEST_F(Guided, DistancesFollowEdgesVariablesAndChannels) {
   EXPECT_EQ(location(Q, 1), 3);
 }
 
-TEST_F(Guided, WeightsComeFromTheEnvironment) {
-  setenv("KORVEL_DIST_EDGE", "10", 1);
-  setenv("KORVEL_DIST_PROC", "2", 1);
-  setenv("KORVEL_DIST_PROCL", "1", 1);
+TEST_F(Guided, WeightsComeFromTheSettings) {
+  base::DistanceSettings weights;
+  weights.edgeWeight = 10;
+  weights.processWeight = 2;
+  weights.locationWeight = 1;
+  useDistance(weights);
   DistanceAnalysis analysis(system.get());
   analysis.computeDistances(target.get());
   // A step out of P costs 2 + 3 locations = 5; out of Q, 2 + 2 = 4.
@@ -158,7 +164,9 @@ TEST_F(Guided, ClocksCountOnlyWhenAnalysed) {
     EXPECT_TRUE(analysis.computeDistances(onClock.get()));
     EXPECT_EQ(g1->distance, kInf);
   }
-  setenv("KORVEL_DIST_CLOCKS", "0", 1);  // present counts as set, whatever the text
+  base::DistanceSettings analysed;
+  analysed.clocks = true;
+  useDistance(analysed);
   DistanceAnalysis analysis(system.get());
   EXPECT_TRUE(analysis.computeDistances(onClock.get()));
   EXPECT_EQ(g1->distance, 1);
@@ -209,7 +217,9 @@ TEST_F(Guided, DotGraphOfTheDependencies) {
 TEST_F(Guided, PrepareWritesTheMapFile) {
   const std::string path = ::testing::TempDir() + "distance_map.dot";
   std::remove(path.c_str());
-  setenv("KORVEL_DIST_MAP", path.c_str(), 1);
+  base::DistanceSettings mapped;
+  mapped.map = path;
+  useDistance(mapped);
   DistanceFilter filter;
   configure(filter);
   std::ifstream in(path);
@@ -222,7 +232,8 @@ TEST_F(Guided, PrepareWritesTheMapFile) {
   EXPECT_EQ(text.str(), expected.str());
   std::remove(path.c_str());
 
-  setenv("KORVEL_DIST_MAP", "/nonexistent-directory/map.dot", 1);
+  mapped.map = "/nonexistent-directory/map.dot";
+  useDistance(mapped);
   DistanceFilter other;
   configure(other);
   EXPECT_TRUE(other.isActive());
@@ -268,8 +279,10 @@ TEST_F(Guided, SuccessorsGetDistancesOrAreDropped) {
 }
 
 TEST_F(Guided, ZeroCostAndFactorWriteTheEnteredDistance) {
-  setenv("KORVEL_DIST_COST", "0", 1);
-  setenv("KORVEL_DIST_XCOST", "0", 1);
+  base::DistanceSettings costless;
+  costless.cost = 0;
+  costless.costFactor = 0;
+  useDistance(costless);
   DistanceFilter filter;
   configure(filter);
   Variable* dist = system->findVariable("#dist");
@@ -292,8 +305,9 @@ TEST_F(Guided, ZeroCostAndFactorWriteTheEnteredDistance) {
 namespace {
 
 TEST(DistanceDot, IrrelevantProcessesWrapAfterEveryThirdFurtherName) {
-  clearDistanceEnvironment();
-  setenv("KORVEL_DIST_CLOCKS", "", 1);
+  base::DistanceSettings analysed;
+  analysed.clocks = true;
+  const base::ScopedSettings scope(withDistance(analysed));
   clearChannels();
   ObjectRef<System> system(new System);
   system->addClock("t(0)", false, 0.0);
@@ -323,7 +337,6 @@ TEST(DistanceDot, IrrelevantProcessesWrapAfterEveryThirdFurtherName) {
             "    node [shape=diamond,color=red];\n"
             "  }\n"
             "}\n");
-  clearDistanceEnvironment();
 }
 
 }  // namespace

@@ -1,39 +1,68 @@
 #include "server/job.h"
 
-#include <limits>
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "server/progress_report.h"
 #include "server/protocol_error.h"
+
+namespace {
+
+// The clock is read about this often; while states cost about the same, a report comes at most
+// a few such periods after its second.
+constexpr uint64_t kClockReadingMs = 10;
+// Readings further apart than this shrink the stride at once: the states became slower.
+constexpr uint64_t kSlowReadingMs = 4 * kClockReadingMs;
+// Bounds how late the first reading after a sudden slow-down can come: this many slow states.
+constexpr int64_t kMaxClockStride = 4096;
+constexpr uint64_t kReportIntervalMs = 1000;
+
+}  // namespace
 
 void sampleSystemFigures(MemoryInfo& memory, ProcessStat& process) {
   readMemoryInfo(memory);
   readProcessStat(process);
 }
 
+uint64_t steadyClockMilliseconds() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
 Job::Job(const PropertyHeader& header, const QELT::expression_t& propertyFormula,
-         std::ostream& progressStream, ProgressSampler figureSampler)
+         std::ostream& progressStream, ProgressSampler figureSampler, ProgressClock progressClock)
     : AbstractJob(header, propertyFormula),
       progressOut(progressStream),
-      sampler(std::move(figureSampler)) {}
+      sampler(std::move(figureSampler)),
+      clock(std::move(progressClock)) {}
 
+// Reading the figures from /proc costs tens of microseconds, far more than a state may cost, so a
+// steady clock read every few milliseconds decides when a report is due and the figures are read
+// for the report alone.
 void Job::tick() {
-  if (ticksSinceSample <= threshold) {
-    ++ticksSinceSample;
-    return;
-  }
+  if (--ticksToClockReading > 0) return;
+  const uint64_t now = clock();
+  adaptStride(now);
+  ticksToClockReading = clockStride;
+  if (lastReportClock && now - *lastReportClock < kReportIntervalMs) return;
+  lastReportClock = now;
   sample();
-  const int64_t seconds = (static_cast<int64_t>(processSample.timestamp) - lastReport) / 1000;
-  if (seconds > 0) {
-    // The states of about one second pass before the next sample.
-    threshold = static_cast<int32_t>(ticksSinceSample / seconds);
-    writeProgress();
-    lastReport = static_cast<int64_t>(processSample.timestamp);
-  } else if (threshold <= std::numeric_limits<int32_t>::max() / 2) {
-    // A threshold of 0 stays 0: every tick samples until a whole second has passed.
-    threshold *= 2;
+  writeProgress();
+  lastReport = static_cast<int64_t>(processSample.timestamp);
+}
+
+void Job::adaptStride(uint64_t now) {
+  if (lastClockReading) {
+    const uint64_t elapsed = now - *lastClockReading;
+    if (elapsed < kClockReadingMs) {
+      clockStride = std::min(clockStride * 2, kMaxClockStride);
+    } else if (elapsed > kSlowReadingMs) {
+      const auto scaled = static_cast<uint64_t>(clockStride) * kClockReadingMs / elapsed;
+      clockStride = std::max<int64_t>(1, static_cast<int64_t>(scaled));
+    }
   }
-  ticksSinceSample = 1;
+  lastClockReading = now;
 }
 
 void Job::fail(const std::string& message) { throw ProtocolError("%s", message.c_str()); }

@@ -3,9 +3,10 @@
 // search's ticks (one per explored or simulated state) into progress reports on the protocol
 // output, about one per second of search.
 //
-// Invariant: the figures are sampled only when the ticks since the last sample pass the threshold,
-// and the threshold adapts to the states of about one second, so a tick normally costs an
-// increment and a comparison. `fail` refuses the request with a ProtocolError.
+// Invariant: a tick normally costs a decrement and a comparison. Every so many ticks it reads a
+// cheap steady clock, and the stride adapts so that the clock is read a few dozen times a second
+// whatever a state costs; the operating system's figures are read only for a report, when a whole
+// second has passed since the last one. `fail` refuses the request with a ProtocolError.
 //
 //   ObjectRef<Job> job(new Job({property.line, property.number, property.kind},
 //                              property.formula, session.out));
@@ -30,15 +31,22 @@ using ProgressSampler = std::function<void(MemoryInfo&, ProcessStat&)>;
 // The operating system's figures: readMemoryInfo and readProcessStat.
 void sampleSystemFigures(MemoryInfo& memory, ProcessStat& process);
 
+// Milliseconds on a clock that never goes back; only differences are meaningful.
+using ProgressClock = std::function<uint64_t()>;
+
+// std::chrono::steady_clock in milliseconds.
+uint64_t steadyClockMilliseconds();
+
 class Job : public AbstractJob {
  public:
   // Reports go to `progressStream`, which must outlive the job.
   Job(const PropertyHeader& header, const QELT::expression_t& propertyFormula,
-      std::ostream& progressStream, ProgressSampler figureSampler = sampleSystemFigures);
+      std::ostream& progressStream, ProgressSampler figureSampler = sampleSystemFigures,
+      ProgressClock progressClock = steadyClockMilliseconds);
 
   void resetLoadStatistic() override { loadEntry.reset(); }
-  // Counts one state; samples the figures when the ticks since the last sample pass the
-  // threshold, and reports when a whole second has passed since the last report.
+  // Counts one state. The first report of a run comes at its second tick, the next ones at the
+  // first clock reading a whole second or more after the last report.
   void tick() override;
   // Throws ProtocolError with `message` as its text.
   [[noreturn]] void fail(const std::string& message) override;
@@ -54,6 +62,8 @@ class Job : public AbstractJob {
     StatisticsProvider* provider;  // not owned; null when the entry has none
   };
 
+  // Makes the clock readings about kClockReadingMs apart from the time the last stride took.
+  void adaptStride(uint64_t now);
   void sample();
   // Writes one report from the current samples and flushes.
   void writeProgress();
@@ -61,8 +71,13 @@ class Job : public AbstractJob {
   int64_t currentLoad();
 
   std::optional<LoadEntry> loadEntry;
-  int32_t ticksSinceSample = 0;
-  int32_t threshold = 0;
+  // Ticks until the clock is read next, and the ticks between two readings.
+  int64_t ticksToClockReading = 2;
+  int64_t clockStride = 1;
+  std::optional<uint64_t> lastClockReading;
+  // The steady-clock time of the last report of the run; none before the first.
+  std::optional<uint64_t> lastReportClock;
   std::ostream& progressOut;
   ProgressSampler sampler;
+  ProgressClock clock;
 };

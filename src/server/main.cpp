@@ -2,6 +2,7 @@
 // and ".", and serves commands from standard input until "quit" or the end of the input.
 
 #include "base/random_generator.h"
+#include "base/settings.h"
 #include "scenario/query_composition.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
@@ -9,7 +10,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 
 namespace {
@@ -20,20 +20,27 @@ ServerState server;
 // process ends.
 void releaseAtExit() { server.releaseCurrentModel(); }
 
-// Seeds the system library's generators and the seed counter of RandomGenerator with the current
-// time in whole seconds.
+// Seeds the system library's generators and the seed counter of RandomGenerator with one seed that
+// differs between processes: servers started in the same second, as repetitions of an experiment
+// often are, must not replay each other's random streams.
 void seedRandomGenerators() {
-  const std::time_t now = std::time(nullptr);
-  const auto low32 = static_cast<uint32_t>(now);
-  srand48(static_cast<long>(now));
-  srandom(low32);
-  setRandomSeed(low32);
+  const uint32_t seed = freshRandomSeed();
+  srand48(static_cast<long>(seed));
+  srandom(seed);
+  setRandomSeed(seed);
+}
+
+// The one place that reads the environment: every switch the library knows, once, before anything
+// else runs.
+void readEnvironment() {
+  base::useSettings(base::readSettings([](const char* name) { return std::getenv(name); }));
+  server.oldSyntax = base::settings().oldSyntax;
 }
 
 }  // namespace
 
 int main() {
-  server.oldSyntax = std::getenv("KORVEL_OLD_SYNTAX") != nullptr;
+  readEnvironment();
   createProcessWideTables();
   installSmcCheckers();
   scenario::installScenarioComposition();

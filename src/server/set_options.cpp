@@ -194,9 +194,14 @@ void applyOption(ServerState& state, OptionKey key, std::string_view value) {
       storeDropping(state, options.reduction, reduction);
       break;
     }
-    case OptionKey::kRepresentation:
-      storeDropping(state, options.representation, parseInteger(value));
+    case OptionKey::kRepresentation: {
+      // Checked here, where the client can be told: a model checker built with any other value
+      // could not store a single state.
+      const int32_t representation = parseInteger(value);
+      if (representation < 0 || representation > 3) throw ProtocolError("Invalid representation");
+      storeDropping(state, options.representation, representation);
       break;
+    }
     case OptionKey::kReuse: storeDropping(state, options.reuse, parseFlag(value)); break;
     case OptionKey::kTrace: applyTrace(state, parseInteger(value)); break;
     case OptionKey::kExtrapolation: {

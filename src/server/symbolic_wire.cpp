@@ -1,5 +1,6 @@
 #include "server/symbolic_wire.h"
 
+#include <boost/format.hpp>
 #include <charconv>
 #include <sstream>
 #include <stdexcept>
@@ -154,7 +155,7 @@ void applyConstraint(SymbolicState& state, int32_t i, int32_t j, int32_t b) {
   if (dbm_isInfinite(raw)) return;
   const int64_t constant = dbm_rawToValue(raw);
   if (constant > kLargestConstant || constant < -kLargestConstant) {
-    throw ProtocolError("Clock bound out of range: %d", b);
+    throw ProtocolError("%s", (boost::format("Clock bound out of range: %1%") % b).str().c_str());
   }
   // A constraint may empty the zone: such a state has no transitions and nothing deadlocked.
   state.zone.constrainBound(static_cast<uint32_t>(i), static_cast<uint32_t>(j), raw);

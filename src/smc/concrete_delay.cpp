@@ -153,26 +153,37 @@ bool ConcreteDelay::put(ConcreteState* state) {
   bool hit = false;
   bool stop = false;
   if (useExpression && expression) {
-    const double lo = enablingDelay(*state, rates.data(), *expression);
+    // A change of compiled code's answer may make the query true; the query sink looks.
+    const EnablingDelays query = enablingDelays(*state, rates.data(), *expression);
+    const double lo = query.earliest();
     if (lo > 0 && lo <= best) {
       best = lo;
       hit = true;
     }
   }
+  // The delay ends where the stop condition's compiled code may change its answer, and the
+  // condition is decided again on the delayed state.
+  bool stopAfterDelay = false;
   if (hasStopCondition) {
-    const double lo = enablingDelay(*state, rates.data(), *stopCondition);
-    if (lo > 0 && lo <= best) {
+    const EnablingDelays condition = enablingDelays(*state, rates.data(), *stopCondition);
+    const double lo = condition.lower;
+    if (lo > 0 && lo <= best && lo <= condition.change) {
       best = lo;
       stop = true;
     } else {
       stop = stopCondition->evaluate(*state) != 0;
+      if (!stop && condition.change < kInfinity && condition.change <= best) {
+        best = condition.change;
+        stopAfterDelay = true;
+      }
     }
-    if (stopConditionFlag != nullptr) *stopConditionFlag = stop;
   }
 
   advance(*state, rates.data(), best);
   checkInvariants(*state);
-  if (hit || stop) {
+  if (stopAfterDelay) stop = stopCondition->evaluate(*state) != 0;
+  if (hasStopCondition && stopConditionFlag != nullptr) *stopConditionFlag = stop;
+  if (hit || stop || stopAfterDelay) {
     if (querySink == nullptr) throw Bug("Delay stopped by the query without a query sink");
     return querySink->put(state);
   }
@@ -324,11 +335,20 @@ double ConcreteDelay::boundedDelay(ConcreteState& state, const double* rates, do
   return best;
 }
 
-double ConcreteDelay::enablingDelay(ConcreteState& state, const double* rates,
-                                    Expression& condition) {
+double ConcreteDelay::EnablingDelays::earliest() const {
+  if (change < kInfinity && (lower <= 0 || change < lower)) return change;
+  return lower;
+}
+
+ConcreteDelay::EnablingDelays ConcreteDelay::enablingDelays(ConcreteState& state,
+                                                            const double* rates,
+                                                            Expression& condition) {
   CSDecorator d(state, rates);
+  // Looked at every delta time, a value read from a moving clock shows when the condition turns;
+  // only a run bound in time limits how often.
+  d.watchCompiledCode(runBound > 0 ? deltaTime : 0);
   condition.evaluate(d);
-  return d.getLowerBound();
+  return {d.getLowerBound(), d.getChangeDelay()};
 }
 
 void ConcreteDelay::advance(ConcreteState& state, const double* rates, double delay) {

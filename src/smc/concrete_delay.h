@@ -87,8 +87,16 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
                   Location& location, double bound, double& sample, bool& skip);
   void advance(ConcreteState& state, const double* rates, double delay);
   void checkInvariants(ConcreteState& state);
-  // The delay after which `expression` first holds, or -1 when it holds already or never.
-  double enablingDelay(ConcreteState& state, const double* rates, Expression& expression);
+  // What evaluating a condition on the delay-bound decorator tells about the delays ahead.
+  struct EnablingDelays {
+    // After which its clock constraints hold; -1 or less when they hold already or never.
+    double lower;
+    // After which a clock constraint of its compiled code answers otherwise; +infinity for none.
+    double change;
+    // The first delay at which the condition may turn true; 0 or less for none.
+    double earliest() const;
+  };
+  EnablingDelays enablingDelays(ConcreteState& state, const double* rates, Expression& condition);
   double boundedDelay(ConcreteState& state, const double* rates, double best);
 
   ObjectRef<System> model;

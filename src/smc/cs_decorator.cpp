@@ -13,7 +13,10 @@ constexpr double kDelta = 1e-9;
 }  // namespace
 
 CSDecorator::CSDecorator(PublicState& state, const double* clockRates)
-    : StateDecorator(state), upper(std::numeric_limits<double>::infinity()), rates(clockRates) {}
+    : StateDecorator(state),
+      upper(std::numeric_limits<double>::infinity()),
+      change(std::numeric_limits<double>::infinity()),
+      rates(clockRates) {}
 
 bool CSDecorator::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
   bool holds = true;
@@ -30,7 +33,34 @@ bool CSDecorator::constrainAll(const dbm::ClockConstraint* constraints, uint64_t
   return holds;
 }
 
-bool CSDecorator::constrain(uint32_t, uint32_t, dbm::raw_bound_t) { return true; }
+bool CSDecorator::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
+  if (!watching) return true;
+  if (bound < RAW_INFINITY) noteChange(i, j, bound);
+  return wrapped->constrain(i, j, bound);
+}
+
+void CSDecorator::getClock(uint32_t clock, double& value) {
+  wrapped->getClock(clock, value);
+  if (watching && readStep > 0 && clock != 0 && rates[clock] != 0 && readStep < change) {
+    change = readStep;
+  }
+}
+
+// x_i - x_j < c (strict) or <= c, the difference moving at r_i - r_j; the reference clock, clock
+// 0, stands still. Rising, the constraint turns false after its boundary (at it when strict);
+// falling, it turns true at its boundary (after it when strict). The delay noted reaches the new
+// answer.
+void CSDecorator::noteChange(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
+  // The values first: reading them refuses a clock the state does not have.
+  const double difference = clockValue(i) - clockValue(j);
+  const double r = (i == 0 ? 0 : rates[i]) - (j == 0 ? 0 : rates[j]);
+  if (r == 0) return;
+  const bool strict = (bound & 1) == 0;
+  const double c = static_cast<double>(bound >> 1);
+  const double t = (c - difference) / r;
+  const double delay = (r > 0) == strict ? t : t + kDelta;
+  if (delay > 0 && delay < change) change = delay;
+}
 
 double CSDecorator::clockValue(uint32_t clock) {
   double value = 0;

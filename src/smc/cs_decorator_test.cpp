@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -118,6 +119,97 @@ TEST(CSDecorator, CompiledGuardsReportTheirWindow) {
   CSDecorator inv(f.state, rates);
   EXPECT_TRUE(f.net.system->checkInvariants(inv, nullptr));
   EXPECT_DOUBLE_EQ(inv.getUpperBound(), 3.5);
+}
+
+TEST(CSDecorator, WatchedCompiledConstraintsAnswerAndTurnAtTheChangeDelay) {
+  // Property: a watched constraint answers as the state does; delayed by the change delay it
+  // answers otherwise, and at any shorter delay (or at any delay, when there is no change delay)
+  // it answers as now.
+  Fixture f;
+  const dbm::ClockConstraint shapes[] = {{kX, 0, 0}, {0, kX, 0}, {kX, kY, 0}};
+  for (const dbm::ClockConstraint& shape : shapes) {
+    for (int x10 = 0; x10 <= 60; x10 += 7) {
+      for (int bound = -3; bound <= 5; ++bound) {
+        for (bool isStrict : {false, true}) {
+          for (double rate : {-1.0, 0.0, 0.5, 2.0}) {
+            const double x = x10 / 10.0;
+            const double y = 1.0;
+            const double rates[] = {1, rate, 1};  // the reference clock's entry is never read
+            const dbm::raw_bound_t raw = isStrict ? strict(bound) : weak(bound);
+            SCOPED_TRACE(testing::Message()
+                         << "x_" << shape.i << " - x_" << shape.j << (isStrict ? " < " : " <= ")
+                         << bound << ", x=" << x << " rate " << rate);
+            auto answerAfter = [&](double delay) {
+              f.state.clockValues()[kX] = x + rate * delay;
+              f.state.clockValues()[kY] = y + delay;
+              const bool answer = f.state.constrain(shape.i, shape.j, raw);
+              f.state.clockValues()[kX] = x;
+              f.state.clockValues()[kY] = y;
+              return answer;
+            };
+            f.state.clockValues()[kX] = x;
+            f.state.clockValues()[kY] = y;
+            CSDecorator d(f.state, rates);
+            d.watchCompiledCode(0);
+            const bool now = d.constrain(shape.i, shape.j, raw);
+            EXPECT_EQ(now, answerAfter(0));
+            const double change = d.getChangeDelay();
+            if (change == kInf) {
+              for (double delay : {0.5, 3.0, 100.0}) EXPECT_EQ(answerAfter(delay), now);
+              continue;
+            }
+            ASSERT_GT(change, 0);
+            // A hair past the change delay: unlike the delay stage, the test does not round the
+            // delayed clocks, so a boundary may be missed by the last bit.
+            EXPECT_NE(answerAfter(change + 1e-12), now);
+            // A constraint on its boundary turns at once; the change delay is then the margin
+            // 1e-9 that puts the delayed clocks clearly on the new side.
+            if (change > 1e-6) {
+              EXPECT_EQ(answerAfter(change / 2), now);
+              EXPECT_EQ(answerAfter(change - 1e-6), now);
+            } else {
+              EXPECT_EQ(change, 1e-9);
+            }
+            // Not watched, the same constraint holds and notes nothing.
+            CSDecorator plain(f.state, rates);
+            EXPECT_TRUE(plain.constrain(shape.i, shape.j, raw));
+            EXPECT_EQ(plain.getChangeDelay(), kInf);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CSDecorator, WatchedReadsOfMovingClocksLimitTheChangeDelayToTheStep) {
+  Fixture f;
+  f.state.clockValues()[kX] = 2;
+  const double rates[] = {1, 1, 0};
+  struct Case {
+    const char* name;
+    bool watched;
+    double step;
+    uint32_t clock;
+    double change;
+  };
+  const Case cases[] = {
+      {"moving clock", true, 0.01, kX, 0.01},
+      {"stopped clock", true, 0.01, kY, kInf},
+      {"no step", true, 0, kX, kInf},
+      {"not watched", false, 0.01, kX, kInf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSDecorator d(f.state, rates);
+    if (c.watched) d.watchCompiledCode(c.step);
+    double value = -1;
+    d.getClock(c.clock, value);
+    EXPECT_EQ(value, f.state.clockValues()[c.clock]);
+    EXPECT_EQ(d.getChangeDelay(), c.change);
+    // A constraint turning later leaves the step; one turning sooner replaces it.
+    d.constrain(0, kX, weak(-5));
+    EXPECT_EQ(d.getChangeDelay(), c.watched ? std::min(c.change, 3.0) : kInf);
+  }
 }
 
 TEST(CSDecorator, BoundsAgreeWithDelayingTheClocks) {

@@ -1,9 +1,10 @@
 #include "smc/proba_checker.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
+#include <ostream>
 
+#include "base/debug_stream.h"
+#include "base/settings.h"
 #include "model/exceptions.h"
 #include "model/sample_statistics.h"
 #include "pipeline/property_keys.h"
@@ -92,6 +93,7 @@ bool ProbaChecker::put(ConcreteState* initial) {
   samples.clear();
   std::unique_ptr<Test> test;
   if (!estimate) test = std::make_unique<Test>(theta, testBounds);
+  if (estimate) intervalStop.emplace(testBounds.alpha, epsilon);
   RunStarter starter(*run.system);
   bool verdict = false;
   for (;;) {
@@ -141,21 +143,21 @@ ProbaChecker::Decision ProbaChecker::estimateAfter(bool success, bool reached,
   }
   const auto n = static_cast<uint64_t>(runs);
   const auto k = static_cast<uint64_t>(successes);
+  const std::optional<ProportionInterval> interval = intervalStop->after(k, n);
+  if (!interval) return Decision::kUndecided;
   AbstractJob* job = run.job;
-  const double lower = clopperPearsonLower(k, n, testBounds.alpha / 2);
-  const double upper = clopperPearsonUpper(k, n, testBounds.alpha / 2);
-  if (upper - lower > 2 * epsilon) return Decision::kUndecided;
   job->probability = static_cast<double>(k) / static_cast<double>(n);
-  job->intervalLow = lower;
-  job->intervalHigh = upper;
+  job->intervalLow = interval->lower;
+  job->intervalHigh = interval->upper;
   job->samples = SampleStatistics(timeBounded(), static_cast<uint64_t>(run.bucketCount), samples, n,
                                   boundLabel(job->formula[0]), run.bucketWidth);
   return Decision::kTrue;
 }
 
-// With KORVEL_DUMP_STATE set, the outcome and the final state of every run go to standard error.
+// With the dump-state setting, the outcome and the final state of every run go to the debug stream.
 void ProbaChecker::dumpRun(bool success, ConcreteState& state) const {
-  if (std::getenv("KORVEL_DUMP_STATE") == nullptr) return;
-  std::cerr << (success ? '1' : '0') << ' ';
-  state.print(std::cerr);
+  if (!base::settings().dumpState) return;
+  std::ostream& out = base::debugStream();
+  out << (success ? '1' : '0') << ' ';
+  state.print(out);
 }

@@ -20,9 +20,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "checker/statistical_checker.h"
+#include "smc/clopper_pearson_stop.h"
 #include "smc/concrete_run_stages.h"
 #include "smc/concrete_sinks.h"
 #include "smc/stochastic_run.h"
@@ -69,6 +71,8 @@ class ProbaChecker : public StatisticalChecker, public BoundClock {
   double theta = 0.5;
   double epsilon = 0.1;
   SequentialTestBounds testBounds;
+  // The stopping rule of the estimate under way.
+  std::optional<ClopperPearsonStop> intervalStop;
   int64_t successes = 0;
   int64_t runs = 0;
   std::vector<double> samples;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/debug_stream_test_support.h"
+#include "base/settings_test_support.h"
 #include "model/exceptions.h"
 #include "smc/statistical_test_support.h"
 
@@ -99,6 +101,61 @@ TEST(ProbaChecker, EstimateStopsAtTheFirstRunCountWhoseIntervalIsNarrowEnough) {
     const uint64_t k = c.probability == 1 ? n : 0;
     EXPECT_DOUBLE_EQ(job->intervalLow, clopperPearsonLower(k, n, options.alpha / 2));
     EXPECT_DOUBLE_EQ(job->intervalHigh, clopperPearsonUpper(k, n, options.alpha / 2));
+  }
+}
+
+// Leaves "wait" at a time uniform on [2, 100]: done by time t with probability (t - 2) / 98.
+const char* const kLongWait = R"(
+clock x;
+process P() { state wait { x <= 100 }, done; init wait;
+  trans wait -> done { guard x >= 2; }; }
+system P;
+)";
+
+TEST(ProbaChecker, EstimatesKeepTheRunCountsAndIntervalsOfTheExactRuleRunByRun) {
+  // Whole estimates under fixed seeds, answered as when the exact bounds were computed after
+  // every run: the same run count, estimate and interval to the last bit.
+  struct Case {
+    const char* model;
+    const char* query;
+    double alpha;
+    double epsilon;
+    uint32_t seed;
+    int64_t runs;
+    double probability;
+    double lower;
+    double upper;
+  };
+  const Case cases[] = {
+      {kUniform, "Pr[<=6](<> P.done)", 0.05, 0.01, 11, 9698, 0x1.f6492c4b63f09p-2,
+       0x1.ec0c8c1293048p-2, 0x1.0043a587c907ep-1},
+      {kUniform, "Pr[<=3](<> P.done)", 0.05, 0.01, 12, 4123, 0x1.e6ca8a36c395fp-4,
+       0x1.bef3a9312bee3p-4, 0x1.086db6ba1031ap-3},
+      {kLongWait, "Pr[<=4](<> P.done)", 0.05, 0.01, 13, 1096, 0x1.b184abe9939edp-6,
+       0x1.237b2a32710b9p-6, 0x1.35806071511c4p-5},
+      {kUniform, "Pr[<=4]([] P.wait)", 0.001, 0.02, 14, 5093, 0x1.8107ca849968bp-1,
+       0x1.769911e4c6d56p-1, 0x1.8b13f09f690f4p-1},
+      {kLongWait, "Pr[<=12]([] P.wait)", 0.01, 0.01, 15, 6321, 0x1.ca60cb78baf2ap-1,
+       0x1.c51ac968ea39p-1, 0x1.cf5800433a1e3p-1},
+      {kExponential, "Pr[<=2](<> P.done)", 0.05, 0.005, 16, 696, 0x1.fe875b37e875bp-1,
+       0x1.fab487da3b176p-1, 0x1.ffd25ca1f074p-1},
+      {kBranch, "Pr[#<=5](<> P.right)", 0.2, 0.03, 17, 338, 0x1.92ef5657dba52p-1,
+       0x1.82ee84d75a4a4p-1, 0x1.a1a03c0e05602p-1},
+      {kUniform, "Pr[<=6](<> P.done)", 0.5, 0.1, 18, 19, 0x1.79435e50d7943p-2, 0x1.19c7089074acap-2,
+       0x1.e3cf9e0f53b25p-2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    VerifierOptions options;
+    options.alpha = c.alpha;
+    options.epsilon = c.epsilon;
+    StatisticalSession session(c.model, options, c.seed);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(session.runs(), c.runs);
+    EXPECT_EQ(job->probability, c.probability);
+    EXPECT_EQ(job->intervalLow, c.lower);
+    EXPECT_EQ(job->intervalHigh, c.upper);
   }
 }
 
@@ -198,6 +255,33 @@ TEST(ProbaChecker, ZenoRunIsAFailureWithTheReportAlone) {
   // Bounded in steps, the same model is answered.
   StatisticalSession session(kZeno);
   EXPECT_EQ(session.run("Pr[#<=10](<> n == 1)")->status, JobStatus::kSatisfied);
+}
+
+// With the dump-state setting every run leaves its outcome ("1" for a success, "0" otherwise), a
+// blank and its final state on the debug stream; without it, nothing.
+TEST(ProbaChecker, DumpsEveryRunOnRequest) {
+  StatisticalSession session(kBranch, strictOptions(0.05));
+  {
+    const base::DebugCapture quiet;
+    session.run("Pr[#<=5](<> P.right)");
+    EXPECT_EQ(quiet.text(), "");
+  }
+  base::Settings dumping = base::settings();
+  dumping.dumpState = true;
+  const base::ScopedSettings scope(dumping);
+  const base::DebugCapture dumps;
+  ObjectRef<QueryJob> job = session.run("Pr[#<=5](<> P.right)");
+  const std::string text = dumps.text();
+  const auto count = [&text](const std::string& part) {
+    int64_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  // Each run ends in one of the two branches, after the branch point: one line per run.
+  const int64_t successes = count("1 ( P.right ) n=0 \n");
+  EXPECT_EQ(successes + count("0 ( P.left ) n=0 \n"), session.runs());
+  EXPECT_EQ(count("\n"), session.runs());
+  EXPECT_DOUBLE_EQ(job->probability, static_cast<double>(successes) / session.runs());
 }
 
 TEST(ProbaChecker, SameSeedSameAnswer) {

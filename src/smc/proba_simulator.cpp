@@ -1,18 +1,9 @@
 #include "smc/proba_simulator.h"
 
-#include <cstdlib>
+#include <algorithm>
 
+#include "base/settings.h"
 #include "pipeline/property_keys.h"
-
-namespace {
-
-// The observed value of a series on a state: the expression's floating-point result.
-double observe(SimulationSeries& series, ConcreteState& state) {
-  series.expression->evaluate(state);
-  return state.doubleResult;
-}
-
-}  // namespace
 
 // --- PostDelay -----------------------------------------------------------------------------------
 
@@ -29,7 +20,8 @@ bool PostDelay::put(ConcreteSuccessor* successor) {
   std::vector<SimulationSeries>& series = trajectories->series;
   for (size_t i = 0; i < series.size(); ++i) {
     SimulationSeries& s = series[i];
-    if (s.ended) continue;
+    // A delay neither creates nor ends instances: what the step before it ended stays ended.
+    if (!observes(s, state)) continue;
     const double y = observe(s, state);
     PendingSample& last = (*pending)[i];
     Trajectory& t = s.trajectories[static_cast<size_t>(trajectoryIndex)];
@@ -96,13 +88,13 @@ bool ProbaSimulator::put(ConcreteState* initial) {
     ++runsDone;
     if (record.acceptedRunLimit != 0 && record.acceptedRunLimit == keptRuns) break;
   }
-  // A run cut short by a report is not kept either: every series keeps the kept runs only.
-  cutTrajectories(keptRuns);
+  // A report or a Zeno run stops the experiment at once and leaves the lists as they are.
+  if (!run.violation) cutTrajectories(keptRuns);
   record.totalRuns = runsDone;
   record.keptRuns = keptRuns;
-  bool verdict = keptRuns > 0 && !run.violation;
+  bool verdict = keptRuns > 0;
   tailLog.close();
-  if (record.hasPredicate && run.feedback != nullptr && !run.violation) {
+  if (record.hasPredicate && run.feedback != nullptr) {
     *run.feedback = "Tried " + std::to_string(runsDone) + " runs in total and found " +
                     std::to_string(keptRuns) + " accepting runs.";
   }
@@ -117,7 +109,8 @@ void ProbaSimulator::startExperiment() {
   keptRuns = 0;
   postDelay->tolerance = static_cast<double>(bound) / resolution;
   pending.assign(record.series.size(), PendingSample{false, 0, 0});
-  if (std::getenv("KORVEL_DUMP_STATE") != nullptr) tailLog.open("simulation_tail.log");
+  instances = InstanceSeries();
+  if (base::settings().dumpState) tailLog.open("simulation_tail.log");
   for (SimulationSeries& s : record.series) {
     s.trajectories.assign(static_cast<size_t>(std::max<int64_t>(record.runs, 0)), Trajectory());
     s.instanceId = -1;
@@ -146,6 +139,7 @@ ProbaSimulator::RunEnd ProbaSimulator::runOnce(const ConcreteState& initial, Run
     } else {
       mayStep = run.steps < bound;
     }
+    instances.follow(state, run.job->trajectories.series, pending);
     sample(state, x);
     if (!mayStep) return RunEnd::kDone;
     if (!run.progressing(*this, state)) return RunEnd::kExperimentOver;
@@ -159,7 +153,11 @@ void ProbaSimulator::sample(ConcreteState& state, double x) {
   std::vector<SimulationSeries>& series = run.job->trajectories.series;
   for (size_t i = 0; i < series.size(); ++i) {
     SimulationSeries& s = series[i];
-    if (s.ended) continue;
+    if (!observes(s, state)) {
+      // An instance that is gone does not come back under its series.
+      if (!s.isPrototype()) s.ended = true;
+      continue;
+    }
     const double y = observe(s, state);
     Trajectory& t = s.trajectories[static_cast<size_t>(keptRuns)];
     pending[i] = {Trajectory::addPoint(t, pending[i], x, y, postDelay->tolerance), x, y};

@@ -6,11 +6,17 @@
 // every delay, the simulator before every step, so a value that jumps at a transition is drawn as
 // a vertical segment.
 //
+// A per-instance expression ("foreach (c : Child) (c.x)") gets one series per instance of the
+// template that becomes live during a run (InstanceSeries); its prototype series stays in the list
+// and records nothing.
+//
 // With a predicate a run is kept only when the predicate became true in it, and the experiment
 // stops early once the accepted-run limit (when not 0) is reached. Invariant: each series ends
-// with one trajectory per kept run; the verdict is true when at least one run was kept and no
-// model-sanity report or Zeno run ended the experiment. After such a report the verdict is false,
-// the report stays the message, and the runs kept before it remain recorded.
+// with one trajectory per kept run, unless a model-sanity report or a Zeno run stopped the
+// experiment at once: then every series keeps one trajectory per planned run (those after the kept
+// ones empty, but for what the interrupted run recorded). The verdict is true when at least one run
+// was kept. With a predicate the message then tells the runs tried and accepted, also after a
+// report, which it replaces; without one a report stays the message.
 //
 //   std::unique_ptr<StatisticalChecker> checker = ProbaSimulator::create(registry);
 //   checker->connect(&stop);
@@ -29,6 +35,7 @@
 #include "smc/concrete_delay.h"
 #include "smc/concrete_run_stages.h"
 #include "smc/concrete_sinks.h"
+#include "smc/instance_series.h"
 #include "smc/stochastic_run.h"
 
 class FilterConfiguration;
@@ -71,8 +78,8 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
   // The whole experiment. CannotEvaluateExpression ("Overflow on observed variable" among them)
   // passes through.
   bool put(ConcreteState* initial) override;
-  // A report ends a simulation with the answer "not satisfied", not with a failure: the runs kept
-  // before it are still a result.
+  // A report ends a simulation with an answer, not with a failure: the runs kept before it are
+  // still a result.
   bool concluded() const override { return true; }
 
  private:
@@ -80,7 +87,7 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
 
   void startExperiment();
   RunEnd runOnce(const ConcreteState& initial, RunStarter& starter);
-  // Samples every series at x before a step.
+  // Samples every series at x before a step; a per-instance series whose instance is gone ends.
   void sample(ConcreteState& state, double x);
   // Appends each series' dropped last sample, so every trajectory ends with the run's last sample.
   void finishRun();
@@ -96,6 +103,7 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
   int32_t resolution = 256;
   int64_t runsDone = 0;
   int64_t keptRuns = 0;
-  std::vector<PendingSample> pending;
+  std::vector<PendingSample> pending;  // one per series, also for the series added during runs
+  InstanceSeries instances;
   std::ofstream tailLog;
 };

@@ -120,17 +120,38 @@ TEST(ProbaSimulator, PredicateKeepsOnlyAcceptingRuns) {
   }
 }
 
-TEST(ProbaSimulator, ARunCutShortIsNotSatisfiedAndKeepsTheReport) {
-  // With this seed runs end normally before one falls into the loop: the kept runs stay recorded,
-  // but the answer is no success.
-  StatisticalSession session(kSometimesZeno);
-  ObjectRef<QueryJob> job = session.run("simulate 20 [<=5] {n} : x >= 3");
-  ASSERT_GT(job->trajectories.keptRuns, 0);
-  EXPECT_LT(job->trajectories.totalRuns, 20);
-  EXPECT_EQ(job->status, JobStatus::kNotSatisfied);
-  EXPECT_EQ(session.checker->getMessage(), "Run exceeds 100000 steps: probably Zeno behavior.\n");
-  EXPECT_EQ(job->trajectories.series[0].trajectories.size(),
-            static_cast<size_t>(job->trajectories.keptRuns));
+TEST(ProbaSimulator, AZenoRunStopsTheExperimentAndLeavesTheTrajectoriesUncut) {
+  const std::string zeno = "Run exceeds 100000 steps: probably Zeno behavior.\n";
+  struct Case {
+    const char* query;
+    bool predicate;
+  };
+  const Case cases[] = {{"simulate 20 [<=5] {n} : x >= 3", true}, {"simulate 20 [<=5] {n}", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    // With this seed runs end normally before one falls into the loop.
+    StatisticalSession session(kSometimesZeno);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    const SimulationTrajectories& record = job->trajectories;
+    ASSERT_GT(record.keptRuns, 0);
+    EXPECT_LT(record.totalRuns, 20);
+    // No run after a kept one was counted: the Zeno run is in neither count.
+    EXPECT_EQ(record.keptRuns, record.totalRuns);
+    // The runs kept before the stop are a result.
+    EXPECT_EQ(job->status, JobStatus::kSatisfied);
+    EXPECT_EQ(session.checker->getMessage(),
+              c.predicate
+                  ? "Tried " + std::to_string(record.totalRuns) + " runs in total and found " +
+                        std::to_string(record.keptRuns) + " accepting runs."
+                  : zeno);
+    // One trajectory per planned run: the kept ones, then the interrupted one with the samples
+    // it took, then empty ones.
+    const std::vector<Trajectory>& runs = record.series[0].trajectories;
+    ASSERT_EQ(runs.size(), 20u);
+    const auto kept = static_cast<size_t>(record.keptRuns);
+    for (size_t i = 0; i <= kept; ++i) EXPECT_FALSE(runs[i].points.empty()) << i;
+    for (size_t i = kept + 1; i < runs.size(); ++i) EXPECT_TRUE(runs[i].points.empty()) << i;
+  }
 }
 
 TEST(ProbaSimulator, StartsFromAStateSentBeforeTheModelWasCompiledAgain) {
@@ -159,6 +180,63 @@ TEST(ProbaSimulator, StartsFromAStateSentBeforeTheModelWasCompiledAgain) {
   for (const Trajectory& t : job->trajectories.series[1].trajectories) {
     for (const auto& point : t.points) EXPECT_EQ(point.second, 1);
   }
+}
+
+// Every two time units the parent spawns a child with the next number; a child exits three time
+// units after its spawn. Up to time 8: Child(0) lives on [2, 5], Child(1) on [4, 7], Child(2) from
+// 6. Child(2) revives the process of Child(0), so it has the same instance id.
+const char* const kSpawnAndExit = R"(
+int[0,9] n;
+dynamic Child(const int[0,9] id);
+process Child(const int[0,9] id) { clock y; state A { y <= 3 }; init A;
+  trans A -> A { guard y == 3; assign exit(); }; }
+process Parent() { clock x; state L { x <= 2 }; init L;
+  trans L -> L { guard x == 2; assign spawn Child(n), n = n + 1, x = 0; }; }
+system Parent;
+)";
+
+TEST(ProbaSimulator, APerInstanceExpressionRecordsOneSeriesPerInstanceOfARun) {
+  StatisticalSession session(kSpawnAndExit);
+  ObjectRef<QueryJob> job = session.run("simulate 2 [<=7] {foreach (c : Child) (c.id)}");
+  ASSERT_EQ(job->status, JobStatus::kSatisfied);
+  const std::vector<SimulationSeries>& series = job->trajectories.series;
+  // The prototype, then the three instances of each run (the parent is process 0).
+  ASSERT_EQ(series.size(), 7u);
+  const int32_t ids[] = {-1, 1, 2, 1, 1, 2, 1};
+  // The instances of the first run ended when the second began; in the second Child(2) lives on.
+  const bool ended[] = {false, true, true, true, true, true, false};
+  const Points points[] = {{{2, 0}, {5, 0}}, {{4, 1}, {7, 1}}, {{6, 2}, {8, 2}}};
+  for (size_t k = 0; k < series.size(); ++k) {
+    SCOPED_TRACE(k);
+    const SimulationSeries& s = series[k];
+    EXPECT_EQ(s.label, "foreach (c : Child )( c.id)");
+    EXPECT_EQ(s.instanceId, ids[k]);
+    EXPECT_EQ(s.ended, ended[k]);
+    ASSERT_EQ(s.trajectories.size(), 2u);
+    for (size_t run = 0; run < 2; ++run) {
+      // A copy records in its own run only, from its spawn to its exit (or the end of the run,
+      // at the sample after the last delay).
+      const bool own = k > 0 && (k - 1) / 3 == run;
+      EXPECT_EQ(s.trajectories[run].points, own ? points[(k - 1) % 3] : Points()) << run;
+    }
+  }
+}
+
+TEST(ProbaSimulator, APerInstanceExpressionIsNeverEvaluatedWithoutInstance) {
+  StatisticalSession session(kSpawnAndExit);
+  // Runs that end before the first spawn, then runs without any accepting one: the prototype
+  // alone, respectively one series per instance with every trajectory dropped with its run.
+  ObjectRef<QueryJob> job = session.run("simulate 3 [<=1] {foreach (c : Child) (c.y)}");
+  EXPECT_EQ(job->status, JobStatus::kSatisfied);
+  ASSERT_EQ(job->trajectories.series.size(), 1u);
+  EXPECT_EQ(job->trajectories.series[0].trajectories.size(), 3u);
+  for (const Trajectory& t : job->trajectories.series[0].trajectories)
+    EXPECT_TRUE(t.points.empty());
+
+  job = session.run("simulate 2 [<=7] {foreach (c : Child) (c.y)} : n > 5");
+  EXPECT_EQ(job->status, JobStatus::kNotSatisfied);
+  EXPECT_EQ(job->trajectories.series.size(), 7u);
+  for (const SimulationSeries& s : job->trajectories.series) EXPECT_TRUE(s.trajectories.empty());
 }
 
 TEST(ProbaSimulator, RecordsASeriesPerObservedExpressionWithItsText) {

@@ -13,11 +13,13 @@ first, within a time limit: a request it does not finish (extrapolation 1 need n
 not a verdict and is not sent to the session.
 
 usage: session_history.py SERVER --seed N (--sessions K | --minutes M | --only I) [--jobs J]
-                          [--time-limit S] [--avoid NAME,...] FOLDER...
+                          [--time-limit S] [--hashsizes E,...] [--avoid NAME,...] FOLDER...
 
 Each FOLDER is searched for model documents (*.xml) and end-to-end transcripts (*/input), whose
 documents and the queries sent after them join the corpus. --avoid leaves out the requests that
-trigger the faults it names (see AVOIDABLE), so that a run can look past them.
+trigger the faults it names (see AVOIDABLE), so that a run can look past them. --hashsizes narrows
+the table sizes a session chooses from: every search under representation 2 clears a table of
+2^E bits, which at 2^29 costs a second or more even on the smallest model.
 """
 
 import argparse
@@ -33,7 +35,8 @@ import threading
 import time
 import xml.etree.ElementTree as ElementTree
 
-# What --avoid can leave out, with the requests each name stands for.
+# What --avoid can leave out, with the requests each name stands for: each met a fault once, and a
+# run can look past a fault while it is open.
 AVOIDABLE = {
     # a query holding a floating-point value (every "simulate" is one) refuses later symbolic
     # queries on the model
@@ -61,6 +64,8 @@ STATISTICAL = ["0.01 0.01 0.05 0.05 0.05 0.9 1.1 0 0 1280 0.01",
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 PROCESS_NAME = re.compile(r"[A-Za-z_]\w*(\(\d+(,\s*\d+)*\))?")
 VARIABLE_NAME = re.compile(r"[A-Za-z_]\w*(\.[A-Za-z_]\w*)?(\[\d+\])*")
+# A query the "float-query" avoidance leaves out.
+FLOATING = re.compile(r"\d\.\d|simulate|fabs")
 # Statistical queries answer from random runs: they are asked, never compared.
 STATISTICAL_QUERY = re.compile(r"\s*(Pr\b|E\s*\[|simulate\b)")
 
@@ -484,7 +489,8 @@ def model_queries(model, description, avoid):
         if "float-query" not in avoid:
             statistical.append(f"Pr[<=5](<> {clock} >= 2.5)")
     if "float-query" in avoid:
-        symbolic = [q for q in symbolic if not re.search(r"\d\.\d|simulate", q)]
+        symbolic = [q for q in symbolic if not FLOATING.search(q)]
+        statistical = [q for q in statistical if not FLOATING.search(q)]
     return symbolic, statistical
 
 
@@ -560,9 +566,9 @@ class Session:
         if self.model is None or self.rng.random() < 0.08:
             return self.load()
         action = self.rng.choices(
-            [self.set_options, self.symbolic_query, self.statistical_query, self.transitions,
-             self.query_from_state, self.refused_input, self.concrete_step],
-            weights=[16, 50, 6, 7, 5, 7, 3])[0]
+            [self.set_options, self.symbolic_query, self.query_batch, self.statistical_query,
+             self.transitions, self.query_from_state, self.refused_input, self.concrete_step],
+            weights=[16, 35, 15, 6, 7, 5, 7, 3])[0]
         action()
 
     # -- loading and options ---------------------------------------------------------------------
@@ -711,6 +717,13 @@ class Session:
             self.built_with = None
         self.compare("query", query, options, f"modelCheck {query!r}")
 
+    def query_batch(self):
+        """Several reachability and safety queries in a row, as a client checks a list of them:
+        where reuse is on, each may answer from the exploration of the one before."""
+        reachability = [q for q in self.queries[0] if q.startswith(("E<> ", "A[] "))]
+        for query in self.rng.sample(reachability, min(len(reachability), self.rng.randint(2, 5))):
+            self.compare("query", query, self.checker_options(), f"modelCheck {query!r}")
+
     def query_from_state(self):
         state = self.initial()
         symbolic = [q for q in self.queries[0] if not q.startswith("sat:")]
@@ -814,6 +827,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--time-limit", type=float, default=10)
     parser.add_argument("--avoid", default="")
+    parser.add_argument("--hashsizes", default=",".join(map(str, CHOICES["hashsize"])))
     parser.add_argument("--only", type=int, help="run this session alone, showing its requests")
     args = parser.parse_args()
     avoid = {name for name in args.avoid.split(",") if name}
@@ -821,6 +835,10 @@ def main():
     if unknown or [args.sessions, args.minutes, args.only].count(None) != 2:
         parser.error(f"give one of --sessions, --minutes and --only; --avoid takes "
                      f"{', '.join(AVOIDABLE)}")
+    hashsizes = [int(value) for value in args.hashsizes.split(",")]
+    if not hashsizes or not set(hashsizes) <= set(CHOICES["hashsize"]):
+        parser.error(f"--hashsizes takes some of {CHOICES['hashsize']}")
+    CHOICES["hashsize"] = hashsizes
     models = corpus(args.folders)
     fresh = FreshAnswers(args.server, args.time_limit)
 

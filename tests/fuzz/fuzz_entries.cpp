@@ -1,5 +1,6 @@
 #include "fuzz_entries.h"
 
+#include "base/debug_stream.h"
 #include "checker/abstract_job.h"
 #include "checker/model_checker.h"
 #include "checker/property_builder.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -53,9 +55,13 @@ std::string textOf(const uint8_t* data, std::size_t size) {
 void ignoreXmlReport(void*, const char*, ...) {}
 
 // The same process-wide preparation as the server's main(), so that statistical and scenario
-// queries reach the checkers a client's queries reach.
+// queries reach the checkers a client's queries reach. The settings keep their defaults: the
+// fuzzed code never depends on the environment the fuzzer was started in. The diagnostic dumps
+// would drown the fuzzer's own output, like libxml2's reports.
 void prepareProcess() {
+  static std::ostream silent(nullptr);
   static const bool prepared = [] {
+    base::redirectDebugStream(silent);
     createProcessWideTables();
     installSmcCheckers();
     scenario::installScenarioComposition();

@@ -35,7 +35,7 @@ TEST(GrammarQueries, PathPropertiesAndLists) {
       {"A[ p W q ]", "exprId(p) exprId(q) exprBinary(A_WEAKUNTIL) property()"},
       {"A[]* x", "exprId(x) exprUnary(AG_MULT) property()"},
       {"E<>* x", "exprId(x) exprUnary(EF_MULT) property()"},
-      {"Pmax x", "exprId(x) exprUnary(PMAX) property()"},
+      {"Pmax x", "exprId(x) exprUnary(UNPRINTED_UNARY_66) property()"},
       {"sat: chart", "scenario(chart) exprScenario(chart) property()"},
       {"sup: x, y",
        "exprTrue() exprId(x) exprId(y) exprNary(LIST,2) exprBinary(SUP_VAR) property()"},

@@ -1,9 +1,9 @@
 #include "language/parser/recording_builder.h"
 
-#include <map>
 #include <sstream>
 
 #include "language/exceptions.h"
+#include "language/kinds.h"
 
 namespace {
 
@@ -22,70 +22,8 @@ std::string number(double value) {
 }  // namespace
 
 std::string kindName(QELT::kind_t kind) {
-  using namespace QELT;
-  static const std::map<int, const char*> names = {
-      {PLUS, "PLUS"},
-      {MINUS, "MINUS"},
-      {MULT, "MULT"},
-      {DIV, "DIV"},
-      {MOD, "MOD"},
-      {BIT_AND, "BIT_AND"},
-      {BIT_OR, "BIT_OR"},
-      {BIT_XOR, "BIT_XOR"},
-      {BIT_LSHIFT, "BIT_LSHIFT"},
-      {BIT_RSHIFT, "BIT_RSHIFT"},
-      {AND, "AND"},
-      {OR, "OR"},
-      {XOR, "XOR"},
-      {MIN, "MIN"},
-      {MAX, "MAX"},
-      {RATE, "RATE"},
-      {FRACTION, "FRACTION"},
-      {LT, "LT"},
-      {LE, "LE"},
-      {EQ, "EQ"},
-      {NEQ, "NEQ"},
-      {GE, "GE"},
-      {GT, "GT"},
-      {NOT, "NOT"},
-      {COS, "COS"},
-      {SIN, "SIN"},
-      {LOG, "LOG"},
-      {EXP, "EXP"},
-      {SQRT, "SQRT"},
-      {RANDOM, "RANDOM"},
-      {FABS, "FABS"},
-      {LN, "LN"},
-      {POW, "POW"},
-      {CEIL, "CEIL"},
-      {FLOOR, "FLOOR"},
-      {ASSIGN, "ASSIGN"},
-      {ASSPLUS, "ASSPLUS"},
-      {ASSMINUS, "ASSMINUS"},
-      {ASSDIV, "ASSDIV"},
-      {ASSMOD, "ASSMOD"},
-      {ASSMULT, "ASSMULT"},
-      {ASSAND, "ASSAND"},
-      {ASSOR, "ASSOR"},
-      {ASSXOR, "ASSXOR"},
-      {ASSLSHIFT, "ASSLSHIFT"},
-      {ASSRSHIFT, "ASSRSHIFT"},
-      {EF, "EF"},
-      {EG, "EG"},
-      {AF, "AF"},
-      {AG, "AG"},
-      {LEADSTO, "LEADSTO"},
-      {A_UNTIL, "A_UNTIL"},
-      {A_WEAKUNTIL, "A_WEAKUNTIL"},
-      {AG_MULT, "AG_MULT"},
-      {EF_MULT, "EF_MULT"},
-      {UNPRINTED_UNARY_66, "PMAX"},
-      {SUP_VAR, "SUP_VAR"},
-      {INF_VAR, "INF_VAR"},
-      {LIST, "LIST"},
-  };
-  auto it = names.find(kind);
-  return it == names.end() ? std::to_string(static_cast<int>(kind)) : it->second;
+  const char* name = QELT::kindInfo(kind).name;
+  return name != nullptr ? name : std::to_string(static_cast<int>(kind));
 }
 
 std::string RecordingBuilder::trace() const {

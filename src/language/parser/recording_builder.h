@@ -220,5 +220,5 @@ class RecordingBuilder : public QELT::AbstractBuilder {
   void record(const std::string& name, const std::string& arguments);
 };
 
-// The name of a kind the grammar passes ("PLUS", "AG"); other kinds print as their number.
+// The name of a kind ("PLUS", "AG"); a number outside the numbering prints as itself.
 std::string kindName(QELT::kind_t kind);

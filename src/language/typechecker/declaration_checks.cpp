@@ -1,9 +1,10 @@
 // The checks of declarations: variables and their initialisers, user functions (with the change and
 // dependency sets the rest of the system reads), and the system-level declarations of the global
 // block: input/output declarations, progress measures, gantt charts and channel priorities.
-#include <iostream>
+#include <ostream>
 #include <stdexcept>
 
+#include "base/debug_stream.h"
 #include "language/typechecker/type_checker.h"
 #include "language/typechecker/type_predicates.h"
 
@@ -11,11 +12,11 @@ namespace QELT {
 
 namespace {
 
-// The diagnostic line for an initialiser that is not computable at compile time. A tree without a
-// text form gives no line; the error record is what the user sees.
+// The diagnostic line, on the debug stream, for an initialiser that is not computable at compile
+// time. A tree without a text form gives no line; the error record is what the user sees.
 void writeInitialiserText(const expression_t& init) {
   try {
-    std::cerr << init.toString() << '\n';
+    base::debugStream() << init.toString() << '\n';
   } catch (const std::runtime_error&) {
   }
 }

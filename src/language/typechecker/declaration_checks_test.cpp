@@ -2,6 +2,7 @@
 // channel priorities and scenario-chart labels.
 #include <gtest/gtest.h>
 
+#include "base/debug_stream_test_support.h"
 #include "language/typechecker/model_fixture.h"
 
 namespace typing_test {
@@ -50,9 +51,12 @@ TEST_F(DeclarationChecks, GlobalInitialisersMustBeKnownAtCompileTime) {
   const type_t doubleField = node(DOUBLE);
   global("v10", recordOf({doubleField}, {"d"}), X(expression_t()));
 
-  ::testing::internal::CaptureStderr();
-  walk();
-  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+  std::string diagnostics;
+  {
+    const base::DebugCapture dumps;
+    walk();
+    diagnostics = dumps.text();
+  }
 
   expectErrors({
       {"$Must_be_computable_at_compile_time", at(readsVariable.e)},

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/debug_stream_test_support.h"
 #include "language/typechecker/model_fixture.h"
 
 namespace typing_test {
@@ -199,9 +200,10 @@ TEST_F(ModelWalk, MessagesComeInWalkOrder) {
   X priority = var("i");
   system.beginChanPriority(priority);
 
-  ::testing::internal::CaptureStderr();
-  walk();
-  ::testing::internal::GetCapturedStderr();
+  {
+    const base::DebugCapture dumps;  // the lines of initialisers that are not computable
+    walk();
+  }
   auto misuse = [](const X& e, const std::string& tail) {
     return "$Expression_of_type " + e.e.getType().toString() + " " + tail;
   };
@@ -408,9 +410,10 @@ TEST_P(BadModels, EachFaultIsRecordedAndCheckingGoesOn) {
   system.beginChanPriority(last);
   expected.errors.emplace_back("$Channel_expected", at(last.e));
 
-  ::testing::internal::CaptureStderr();
-  walk();
-  ::testing::internal::GetCapturedStderr();
+  {
+    const base::DebugCapture dumps;  // the lines of initialisers that are not computable
+    walk();
+  }
   expectErrors(expected.errors);
   expectWarnings(expected.warnings);
 }

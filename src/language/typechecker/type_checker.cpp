@@ -81,7 +81,9 @@ bool isTemporal(kind_t kind) {
 bool isProbabilityForm(kind_t kind) { return kind >= PROBA_QUAL_BOX && kind <= PROBA_COMPARE; }
 
 // Kinds whose nodes keep the type their builder gave them: leaves, member access, lists,
-// synchronisations, the binders over dynamic templates and the kinds that only name a type.
+// synchronisations, the MITL binders over dynamic templates and the kinds that only name a type.
+// The other binders over dynamic templates and the member access of a dynamic instance keep theirs
+// too, after the checks of typing_dynamic.cpp.
 bool keepsBuiltType(kind_t kind) {
   switch (kind) {
     case IDENTIFIER:
@@ -94,64 +96,8 @@ bool keepsBuiltType(kind_t kind) {
     case UNPRINTED_LEAF_76:
     case MITL_EXISTS_DYNAMIC:
     case MITL_FORALL_DYNAMIC:
-    case FORALL_DYNAMIC:
-    case EXISTS_DYNAMIC:
-    case SUM_DYNAMIC:
-    case FOREACH_DYNAMIC:
-    case DYNAMIC_EVAL:
     case PROCESSVAR: return true;
     default: return kind >= UNKNOWN && kind <= LSC_INSTANCE;
-  }
-}
-
-// The operands the rules below read without looking; a malformed node with fewer gets no type.
-size_t operandsRead(kind_t kind) {
-  switch (kind) {
-    case INLINE_IF: return 3;
-    case UNARY_MINUS:
-    case RATE:
-    case NOT:
-    case COS:
-    case SIN:
-    case LOG:
-    case EXP:
-    case SQRT:
-    case RANDOM:
-    case FABS:
-    case LN:
-    case CEIL:
-    case FLOOR:
-    case POST_INCREMENT:
-    case PRE_INCREMENT:
-    case POST_DECREMENT:
-    case PRE_DECREMENT:
-    case EF:
-    case EG:
-    case AF:
-    case AG:
-    case AG_MULT:
-    case EF_MULT:
-    case UNPRINTED_UNARY_66:
-    case NUMOF:
-    case FUNCALL:
-    case SPAWN: return 1;
-    case LEADSTO:
-    case A_UNTIL:
-    case A_WEAKUNTIL:
-    case AG_AND_AF:
-    case SCENARIO_LEADSTO:
-    case ARRAY:
-    case COMMA:
-    case FORALL:
-    case EXISTS:
-    case SUM:
-    case SUP_VAR:
-    case INF_VAR:
-    case POW:
-    case FRACTION: return 2;
-    default:
-      if (isBinaryOperator(kind) || isAssignment(kind)) return 2;
-      return 0;
   }
 }
 
@@ -160,8 +106,8 @@ size_t operandsRead(kind_t kind) {
 TypeChecker::Outcome TypeChecker::typeNode(const expression_t& expr) {
   const kind_t kind = expr.getKind();
   if (keepsBuiltType(kind)) return Outcome::keep(true);
-  // A malformed node, with fewer operands than its rule reads or an empty one, gets no type.
-  if (expr.getSize() < operandsRead(kind)) return Outcome::noRule();
+  // A malformed node, with fewer operands than its kind has or an empty one, gets no type.
+  if (expr.getSize() < size_t(kindInfo(kind).operands)) return Outcome::noRule();
   for (size_t i = 0; i < expr.getSize(); ++i) {
     if (expr[uint32_t(i)].empty()) return Outcome::noRule();
   }
@@ -187,6 +133,11 @@ TypeChecker::Outcome TypeChecker::typeNode(const expression_t& expr) {
     case SPAWN: return typeSpawn(expr);
     case EXIT: return typeExit(expr);
     case NUMOF: return typeNumOf(expr);
+    case FORALL_DYNAMIC:
+    case EXISTS_DYNAMIC:
+    case SUM_DYNAMIC:
+    case FOREACH_DYNAMIC: return typeDynamicBinder(expr);
+    case DYNAMIC_EVAL: return typeDynamicMember(expr);
     default:
       // The refinement, simulation-relation and controller-synthesis kinds have no typing rule.
       return Outcome::noRule();

@@ -88,8 +88,9 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
 
   // Types the expression and all its sub-expressions. An empty handle is well typed.
   bool checkExpression(expression_t expr);
-  // Types one query and checks it as a whole: free of side effects, a formula, no nested path
-  // quantifiers. Problems go to the error list; nothing is returned.
+  // Types one query and checks it as a whole: free of side effects, a formula, foreach only as an
+  // observed expression of a simulation, no nested path quantifiers. Problems go to the error
+  // list; nothing is returned.
   virtual void checkProperty(expression_t property);
 
   // The declared-type checks: where prefixes may stand, what may be a reference or a record field,
@@ -137,7 +138,8 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   };
 
   Outcome typeNode(const expression_t& expr);
-  // One family of kinds each.
+  // One family of kinds each. typeNode calls them only for a node that holds every operand its
+  // kind has (kindInfo), none of them empty.
   Outcome typeArithmetic(const expression_t& expr);
   Outcome typeLogic(const expression_t& expr);
   Outcome typeComparison(const expression_t& expr);
@@ -157,6 +159,12 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   Outcome typeSpawn(const expression_t& expr);
   Outcome typeExit(const expression_t& expr);
   Outcome typeNumOf(const expression_t& expr);
+  Outcome typeDynamicBinder(const expression_t& expr);
+  Outcome typeDynamicMember(const expression_t& expr);
+  // A foreach yields one value per live instance, which only a simulation can record (one series
+  // per instance): reports every foreach below `expr` that is not an observed expression of a
+  // simulation. `observed` tells whether `expr` itself is one.
+  void reportMisplacedForeach(const expression_t& expr, bool observed);
 
   // Records an error composed around the expression's type: "$Expression_of_type <type> <tail>".
   void reportTypeMisuse(const expression_t& at, const std::string& tail);

@@ -1,6 +1,7 @@
-// Typing of the expressions that refer to dynamic templates: spawn, exit and numof. Unlike every
-// other rule these record plain sentences rather than message keys, and none of them changes the
-// type the builder gave the node.
+// Typing of the expressions that refer to dynamic templates: spawn, exit and numof, the binders
+// over the live instances of a dynamic template and the member access of such an instance. Unlike
+// every other rule spawn, exit, numof and member access record plain sentences rather than message
+// keys, and none of these rules changes the type the builder gave the node.
 #include "language/typechecker/type_checker.h"
 #include "language/typechecker/type_predicates.h"
 
@@ -51,6 +52,38 @@ TypeChecker::Outcome TypeChecker::typeNumOf(const expression_t& expr) {
     return Outcome::failed();
   }
   return Outcome::keep(true);
+}
+
+TypeChecker::Outcome TypeChecker::typeDynamicBinder(const expression_t& expr) {
+  // The body is compiled once and run for every live instance, so it must be what the binder
+  // combines: a condition for forall and exists, a number for sum and for the per-instance values
+  // of foreach.
+  const expression_t& body = expr[2];
+  switch (expr.getKind()) {
+    case FORALL_DYNAMIC:
+    case EXISTS_DYNAMIC:
+      if (isConstraint(body)) return Outcome::keep(true);
+      reportError(body, "$Boolean_expected");
+      return Outcome::failed();
+    case SUM_DYNAMIC:
+      if (isNumericValue(body)) return Outcome::keep(true);
+      reportError(body, "$Number_expected");
+      return Outcome::failed();
+    default:  // FOREACH_DYNAMIC
+      if (isNumericValue(body)) return Outcome::keep(true);
+      reportError(body, "$Integer_or_clock_expected");
+      return Outcome::failed();
+  }
+}
+
+TypeChecker::Outcome TypeChecker::typeDynamicMember(const expression_t& expr) {
+  // The access reads one cell of the instance: a member that is no single value (an array, a
+  // record, a function, a channel) cannot be read, subscripted or called through it.
+  if (isNumericValue(expr) || expr.getType().is(SCALAR)) return Outcome::keep(true);
+  reportError(expr,
+              "Only members of integer, Boolean, double or clock type can be read from a "
+              "dynamic instance");
+  return Outcome::failed();
 }
 
 }  // namespace QELT

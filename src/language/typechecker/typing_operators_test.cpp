@@ -206,5 +206,26 @@ TEST_F(OperatorTyping, MalformedNodeWithMissingOperandsIsATypeErrorNotACrash) {
   expectErrors(hollow, {{{}, "$Type_error"}});
 }
 
+// Whatever its kind, a node one operand short of what its kind has is never typed by a rule: it is
+// refused with "$Type_error", or keeps the type its builder gave it.
+TEST_F(OperatorTyping, NodeShortOfAnOperandIsNeverTypedByARule) {
+  for (int32_t k = 0; k < kKindCount; ++k) {
+    const KindInfo& info = kindInfo(k);
+    if (info.operands == 0) continue;
+    SCOPED_TRACE(info.name);
+    std::vector<X> operands;
+    for (int32_t i = 1; i < info.operands; ++i) operands.push_back(X(i));
+    const X node = nary(info.kind, operands);
+    const type_t built = node.e.getType();
+    if (check(node)) {
+      EXPECT_TRUE(node.e.getType() == built);
+      EXPECT_EQ(errorMessages(), std::vector<std::string>());
+    } else {
+      expectErrors(node, {{{}, "$Type_error"}});
+    }
+    system.clearErrors();
+  }
+}
+
 }  // namespace
 }  // namespace typing_test

@@ -25,12 +25,13 @@ bool isUnaryTemporal(kind_t kind) {
          kind == UNPRINTED_UNARY_66;
 }
 
-size_t probabilityChildren(kind_t kind) { return kind == PROBA_COMPARE ? 8 : 4; }
-
 }  // namespace
 
 TypeChecker::Outcome TypeChecker::typeTemporal(const expression_t& expr) {
   const kind_t kind = expr.getKind();
+  // An MITL atom is a state predicate, held wherever its value is not 0. Like the path formula of
+  // a probability it must be a condition: a bare double, clock or clock sum has no truth value.
+  if (kind == MITL_ATOM && !checkPathFormula(expr[0])) return Outcome::failed();
   if (kind == SCENARIO || (kind >= MITL_FORMULA && kind <= MITL_ATOM)) {
     return Outcome::typed(FORMULA);
   }
@@ -61,7 +62,6 @@ bool TypeChecker::checkPathFormula(const expression_t& formula) {
 
 TypeChecker::Outcome TypeChecker::typeProbability(const expression_t& expr) {
   const kind_t kind = expr.getKind();
-  if (expr.getSize() != probabilityChildren(kind)) return Outcome::noRule();
   bool ok = true;
   switch (kind) {
     case PROBA_QUAL_BOX:
@@ -90,7 +90,6 @@ TypeChecker::Outcome TypeChecker::typeProbability(const expression_t& expr) {
 }
 
 TypeChecker::Outcome TypeChecker::typeExpectation(const expression_t& expr) {
-  if (expr.getSize() != 5) return Outcome::noRule();
   bool ok = checkRunBound(expr[0]);
   ok = checkComputable(expr[1]) && ok;
   ok = checkComputable(expr[2]) && ok;
@@ -105,7 +104,6 @@ TypeChecker::Outcome TypeChecker::typeExpectation(const expression_t& expr) {
 TypeChecker::Outcome TypeChecker::typeSimulation(const expression_t& expr) {
   const bool reach = expr.getKind() == SIMULATE_REACH;
   const size_t n = expr.getSize();
-  if (n < (reach ? 5u : 3u)) return Outcome::noRule();
 
   if (!isIntegerConstant(expr[0])) {
     reportError(expr[0], "$Integer_expected");
@@ -178,13 +176,34 @@ bool isExemptFromNesting(kind_t kind) {
          kind == SCENARIO || kind == MITL_FORMULA;
 }
 
+// The children of a simulation that are observed expressions: from the fourth up to the
+// predicate and its limit, which the form with a predicate has last.
+bool isObservedBySimulation(const expression_t& parent, size_t child) {
+  const kind_t kind = parent.getKind();
+  if (kind != SIMULATE && kind != SIMULATE_REACH) return false;
+  const size_t end = parent.getSize() - (kind == SIMULATE_REACH ? 2 : 0);
+  return child >= 3 && child < end;
+}
+
 }  // namespace
+
+void TypeChecker::reportMisplacedForeach(const expression_t& expr, bool observed) {
+  if (expr.getKind() == FOREACH_DYNAMIC && !observed) {
+    reportError(expr, "foreach can only be an observed expression of simulate");
+    return;
+  }
+  for (size_t i = 0; i < expr.getSize(); ++i) {
+    const expression_t& child = expr[uint32_t(i)];
+    if (!child.empty()) reportMisplacedForeach(child, isObservedBySimulation(expr, i));
+  }
+}
 
 void TypeChecker::checkProperty(expression_t property) {
   if (!checkExpression(property)) return;
   if (property.empty()) return;
   if (property.changesAnyVariable()) reportError(property, "$Property_must_be_side-effect_free");
   if (!isFormula(property)) reportError(property, "$Property_must_be_a_valid_formula");
+  reportMisplacedForeach(property, false);
   if (isExemptFromNesting(property.getKind())) return;
   // Only the operands of the top node are examined. A path quantifier anywhere inside an operand
   // makes that operand a FORMULA, which is not a constraint.

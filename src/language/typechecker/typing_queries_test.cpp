@@ -148,6 +148,15 @@ TEST_F(QueryTyping, PathQuantifiersAndTemporalForms) {
     expectTyped(c.expr, FORMULA);
   }
   expectRefused(op(EF, rate(x) == 0), {{{}, "$Type_error"}});
+  // An MITL atom is a condition, wherever it stands in the formula.
+  const X atoms[] = {var("d"), var("x"), x + 1, rate(x) == 0, dbl(1.5)};
+  for (const X& atom : atoms) {
+    SCOPED_TRACE(atom.e.toString());
+    expectRefused(op(MITL_FORMULA, op(MITL_ATOM, atom)), {{{0, 0}, "$Boolean_expected"}});
+    expectRefused(op(MITL_FORMULA,
+                     op(MITL_NEXT, op(MITL_DISJ, op(MITL_ATOM, var("b")), op(MITL_ATOM, atom)))),
+                  {{{0, 0, 1, 0}, "$Boolean_expected"}});
+  }
   expectRefused(op(LEADSTO, var("ch"), b), {{{}, "$Type_error"}});
   expectRefused(op(AG, var("ch") + 1), {{{0}, "$Type_error"}});
 }

@@ -1,0 +1,64 @@
+#include "smc/instance_series.h"
+
+#include <algorithm>
+
+#include "model/trivial_expressions.h"
+
+namespace {
+
+const std::vector<int32_t> kNoInstances;
+
+// The process numbers of the live instances of a dynamic template in `state`.
+const std::vector<int32_t>& liveInstances(const ConcreteState& state, int32_t templateNumber) {
+  const InstanceTable* table = state.instances();
+  if (table == nullptr || templateNumber < 0 ||
+      static_cast<uint64_t>(templateNumber) >= table->size()) {
+    return kNoInstances;
+  }
+  return (*table)[static_cast<uint64_t>(templateNumber)].numbers;
+}
+
+bool contains(const std::vector<int32_t>& ids, int32_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+void InstanceSeries::follow(const ConcreteState& state, std::vector<SimulationSeries>& series,
+                            std::vector<PendingSample>& pending) {
+  // The copies are appended behind the prototypes, which are all among the first `count`.
+  const size_t count = series.size();
+  std::vector<bool> seen;
+  for (size_t i = 0; i < count; ++i) {
+    if (!series[i].isPrototype()) continue;
+    const int32_t templateNumber = series[i].perInstance->getTemplateNumber();
+    if (templateNumber < 0) continue;
+    const auto slot = static_cast<size_t>(templateNumber);
+    if (live.size() <= slot) live.resize(slot + 1);
+    if (seen.size() <= slot) seen.resize(slot + 1, false);
+    seen[slot] = true;
+    for (int32_t id : liveInstances(state, templateNumber)) {
+      if (contains(live[slot], id)) continue;
+      SimulationSeries copy = series[i];
+      copy.instanceId = id;
+      copy.ended = false;
+      series.push_back(std::move(copy));
+      pending.push_back(PendingSample{true, 0, 0});
+    }
+  }
+  for (size_t slot = 0; slot < seen.size(); ++slot) {
+    if (seen[slot]) live[slot] = liveInstances(state, static_cast<int32_t>(slot));
+  }
+}
+
+bool observes(const SimulationSeries& series, const ConcreteState& state) {
+  if (series.perInstance == nullptr) return true;
+  if (series.instanceId < 0 || series.ended) return false;
+  return contains(liveInstances(state, series.perInstance->getTemplateNumber()), series.instanceId);
+}
+
+double observe(SimulationSeries& series, ConcreteState& state) {
+  if (series.perInstance != nullptr) series.perInstance->setVal(series.instanceId);
+  series.expression->evaluate(state);
+  return state.doubleResult;
+}
