@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -363,23 +362,17 @@ TEST(IntegerTimeOracle, BoundedRun) {
   EXPECT_GE(tally.networks, 20);
 }
 
-// The long run, every network under every option setting: ORACLE_FIRST_SEED and ORACLE_NETWORKS
-// choose the networks (by default 300 from seed 1000).
-TEST(IntegerTimeOracle, DISABLED_LongRun) {
-  const char* first = std::getenv("ORACLE_FIRST_SEED");
-  const char* count = std::getenv("ORACLE_NETWORKS");
-  const Tally tally = checkNetworks(first != nullptr ? std::strtoull(first, nullptr, 10) : 1000,
-                                    count != nullptr ? std::atoi(count) : 300, {0, 10000, true});
+// The long run, every network under every option setting: 300 networks from seed 1000, in chunks
+// of ten that a filter can pick (chunk 7 is networks 1070 to 1079). A wrong answer is reported
+// with the network's document.
+class LongRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(LongRun, DISABLED_Networks) {
+  const Tally tally =
+      checkNetworks(1000 + 10 * static_cast<uint64_t>(GetParam()), 10, {0, 10000, true});
   EXPECT_GT(tally.networks, 0);
 }
 
-// The document of network ORACLE_FIRST_SEED, to reproduce a run by hand.
-TEST(IntegerTimeOracle, DISABLED_PrintNetwork) {
-  const char* seed = std::getenv("ORACLE_FIRST_SEED");
-  std::printf("%s",
-              random_network::toXml(
-                  random_network::generate(seed != nullptr ? std::strtoull(seed, nullptr, 10) : 1))
-                  .c_str());
-}
+INSTANTIATE_TEST_SUITE_P(IntegerTimeOracle, LongRun, ::testing::Range(0, 30));
 
 }  // namespace
