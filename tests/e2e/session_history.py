@@ -47,6 +47,9 @@ AVOIDABLE = {
     "fastest-trace": "trace 3 together with extrapolation 1 or 2",
     # a representation outside 0 to 3 is accepted and ends the server at the next load
     "representation-range": "representation values outside 0 to 3",
+    # a concrete run that spawns a process leaves the instance's cells in the model, so a state read
+    # back after it is refused as inconsistent where a fresh server reads it
+    "spawned-state": "getTransitions and modelCheckFromState on models that spawn processes",
 }
 
 ANSWER_TIME_LIMIT = 120  # seconds the session may take for a request a fresh server answered
@@ -299,6 +302,7 @@ class Model:
         # from it is whatever the last evaluation left: answers on such a model depend on the
         # requests before them by design. It is loaded and asked, never compared.
         self.compared = not re.search(r"\bmeta\b", document)
+        self.spawns = re.search(r"\bspawn\b", document) is not None
 
     def load_command(self):
         return "newXMLSystem3\n" + self.document.rstrip("\n") + "\n.\n"
@@ -724,7 +728,12 @@ class Session:
         for query in self.rng.sample(reachability, min(len(reachability), self.rng.randint(2, 5))):
             self.compare("query", query, self.checker_options(), f"modelCheck {query!r}")
 
+    def reads_states(self):
+        return not ("spawned-state" in self.avoid and self.model.spawns)
+
     def query_from_state(self):
+        if not self.reads_states():
+            return
         state = self.initial()
         symbolic = [q for q in self.queries[0] if not q.startswith("sat:")]
         if state is None or not symbolic:
@@ -747,6 +756,8 @@ class Session:
         return self.initial_state
 
     def transitions(self):
+        if not self.reads_states():
+            return
         state = self.initial()
         if state is not None:
             self.compare("transitions", state, self.checker_options(),
