@@ -76,11 +76,11 @@ bool knownWrong(const SearchConfig& config) { return config.reuse && config.redu
 
 VerifierOptions optionsFor(const SearchConfig& config) {
   VerifierOptions options;
-  options.searchOrder = config.order;
-  options.reduction = config.reduction;
+  options.searchOrder = static_cast<SearchOrder>(config.order);
+  options.reduction = static_cast<Reduction>(config.reduction);
   options.reuse = config.reuse;
-  options.representation = config.representation;
-  options.extrapolation = config.extrapolation;
+  options.representation = static_cast<Representation>(config.representation);
+  options.extrapolation = static_cast<Extrapolation>(config.extrapolation);
   // A table of 2^20 bits leaves the bit-state hashing of representation 2 practically free of
   // collisions on these networks, and costs far less to clear than the default one.
   options.hashSizeExponent = 20;
