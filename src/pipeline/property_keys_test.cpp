@@ -81,9 +81,9 @@ TEST(PropertyKeys, TextsInDeclarationOrder) {
     addresses.insert(pipeline::kVerifierProperties[i]);
   }
   EXPECT_EQ(addresses.size(), pipeline::kVerifierPropertyCount);
-  EXPECT_EQ(pipeline::kVerifierProperties[60], pipeline::kPropertySystem);
-  EXPECT_EQ(pipeline::kVerifierProperties[35], pipeline::kPropertySpaceOpt);
-  EXPECT_STREQ(base::kPropertyExactRelation, "base:EXACT_RELATION");
+  EXPECT_EQ(pipeline::kVerifierProperties[60], pipeline::kPropertySystem.text);
+  EXPECT_EQ(pipeline::kVerifierProperties[35], pipeline::kPropertySpaceOpt.text);
+  EXPECT_STREQ(base::kPropertyExactRelation.text, "base:EXACT_RELATION");
 }
 
 }  // namespace
