@@ -35,8 +35,11 @@ void IntrusiveHashTable::grow() {
   if (hashShift == 0) return;
   const int newShift = hashShift - 1;
   const uint64_t newCount = numBuckets * 2;
-  auto newBuckets = std::make_unique<Element*[]>(newCount);
+  // Each new bucket is set just before its chain is built, so the array is written once.
+  auto newBuckets = std::make_unique_for_overwrite<Element*[]>(newCount);
   for (uint64_t i = 0; i < numBuckets; ++i) {
+    newBuckets[2 * i] = nullptr;
+    newBuckets[2 * i + 1] = nullptr;
     Element* element = bucketHeads[i];
     while (element != nullptr) {
       Element* following = element->next;

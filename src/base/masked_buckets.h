@@ -41,8 +41,11 @@ concept LinkedChained = requires(T element) {
 template <base::PlainChained T>
 void base_doubleBuckets(T**& buckets, uint32_t& mask) {
   const uint64_t oldCount = uint64_t{mask} + 1;
-  auto grown = std::make_unique<T*[]>(2 * oldCount);
+  // Each new bucket is set just before its chain is built, so the array is written once.
+  auto grown = std::make_unique_for_overwrite<T*[]>(2 * oldCount);
   for (uint64_t i = 0; i < oldCount; ++i) {
+    grown[i] = nullptr;
+    grown[i + oldCount] = nullptr;
     for (T* element = buckets[i]; element != nullptr;) {
       T* following = element->next;
       T*& head = grown[i + (oldCount & element->hash)];
@@ -60,8 +63,11 @@ void base_doubleBuckets(T**& buckets, uint32_t& mask) {
 template <base::LinkedChained T>
 void base_doubleBucketsLinked(T**& buckets, uint32_t& mask) {
   const uint64_t oldCount = uint64_t{mask} + 1;
-  auto grown = std::make_unique<T*[]>(2 * oldCount);
+  // Each new bucket is set just before its chain is built, so the array is written once.
+  auto grown = std::make_unique_for_overwrite<T*[]>(2 * oldCount);
   for (uint64_t i = 0; i < oldCount; ++i) {
+    grown[i] = nullptr;
+    grown[i + oldCount] = nullptr;
     for (T* element = buckets[i]; element != nullptr;) {
       T* following = element->next;
       T*& head = grown[i + (oldCount & element->info)];

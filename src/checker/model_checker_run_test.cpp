@@ -51,17 +51,19 @@ TEST(ModelCheckerRun, SupAndInfStartFromTheRangeAndReportWhatWasReached) {
 TEST(ModelCheckerRun, ApproximatingOptionsAnswerMaybe) {
   struct Case {
     const char* name;
-    int32_t representation;
+    Representation representation;
     const char* query;
     JobStatus expected;
   };
+  constexpr Representation kUnder = Representation::kUnderApproximation;
+  constexpr Representation kOver = Representation::kOverApproximation;
   const Case cases[] = {
-      {"under-approximation finds nothing", 2, "E<> P.done and n == 2",
+      {"under-approximation finds nothing", kUnder, "E<> P.done and n == 2",
        JobStatus::kMaybeNotSatisfied},
-      {"under-approximation finds a witness", 2, "E<> P.done", JobStatus::kSatisfied},
-      {"over-approximation without a trace", 3, "E<> P.done", JobStatus::kMaybeSatisfied},
-      {"over-approximation, safety refuted", 3, "A[] x <= 2", JobStatus::kMaybeNotSatisfied},
-      {"over-approximation, safety holds", 3, "A[] n <= 3", JobStatus::kSatisfied},
+      {"under-approximation finds a witness", kUnder, "E<> P.done", JobStatus::kSatisfied},
+      {"over-approximation without a trace", kOver, "E<> P.done", JobStatus::kMaybeSatisfied},
+      {"over-approximation, safety refuted", kOver, "A[] x <= 2", JobStatus::kMaybeNotSatisfied},
+      {"over-approximation, safety holds", kOver, "A[] n <= 3", JobStatus::kSatisfied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,8 +77,8 @@ TEST(ModelCheckerRun, ApproximatingOptionsAnswerMaybe) {
 TEST(ModelCheckerRun, InexactExtrapolationRefutesOnlyAsMaybeAndWithoutATrace) {
   // Lower and upper bounds are not exact for the deadlock predicate.
   VerifierOptions lowerUpper;
-  lowerUpper.extrapolation = 4;
-  lowerUpper.traceKind = 1;
+  lowerUpper.extrapolation = Extrapolation::kLowerUpper;
+  lowerUpper.traceKind = TraceKind::kSome;
   Session session(kCounter, lowerUpper);
   ObjectRef<QueryJob> refuted = session.run("A[] not deadlock");
   EXPECT_EQ(refuted->status, JobStatus::kMaybeNotSatisfied);
@@ -93,7 +95,7 @@ process P() { state a, b, c; init a;
 system P;
 )";
   VerifierOptions local;
-  local.extrapolation = 3;
+  local.extrapolation = Extrapolation::kLocal;
   Session diagonal(text, local);
   EXPECT_THROW(diagonal.run("A[] not P.c"), std::exception);
   Session exact(text);  // automatic: difference extrapolation, exact
@@ -101,14 +103,17 @@ system P;
 }
 
 TEST(ModelCheckerRun, BitStateHashingAnswersWithoutATrace) {
-  for (int32_t traceOptimisation : {0, 1, 3}) {
-    for (int32_t order : {0, 1, 2}) {
-      SCOPED_TRACE("optimisation " + std::to_string(traceOptimisation) + ", order " +
-                   std::to_string(order));
+  for (TraceOptimisation traceOptimisation :
+       {TraceOptimisation::kNone, TraceOptimisation::kFastest, TraceOptimisation::kShortest}) {
+    for (SearchOrder order :
+         {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst, SearchOrder::kRandomDepthFirst}) {
+      SCOPED_TRACE("optimisation " + std::to_string(static_cast<int32_t>(traceOptimisation)) +
+                   ", order " + std::to_string(static_cast<int32_t>(order)));
       VerifierOptions bitState;
-      bitState.representation = 2;
+      bitState.representation = Representation::kUnderApproximation;
       bitState.searchOrder = order;
-      bitState.traceKind = traceOptimisation == 0 ? 1 : 2;
+      bitState.traceKind =
+          traceOptimisation == TraceOptimisation::kNone ? TraceKind::kSome : TraceKind::kOptimised;
       bitState.traceOptimisation = traceOptimisation;
       Session session(kCounter, bitState);
       ObjectRef<QueryJob> job = session.run("E<> P.done");
@@ -147,8 +152,8 @@ process P() { state S { x <= 2 }, L, T; init S;
 system P;
 )";
   VerifierOptions hulls;
-  hulls.representation = 3;
-  hulls.traceKind = 1;
+  hulls.representation = Representation::kOverApproximation;
+  hulls.traceKind = TraceKind::kSome;
   Session session(text, hulls);
   EXPECT_EQ(session.status("E<> P.L and x == 1 and y == 1"), JobStatus::kMaybeNotSatisfied);
   EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
@@ -183,12 +188,14 @@ system P;
       {"E<> P.C or P.D", JobStatus::kSatisfied, true},
       {"E<> P.B and z - x >= 2 and y <= 1", JobStatus::kMaybeSatisfied, false},
   };
-  for (int32_t order : {0, 1, 2}) {
+  for (SearchOrder order :
+       {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst, SearchOrder::kRandomDepthFirst}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.query) + ", search order " + std::to_string(order));
+      SCOPED_TRACE(std::string(c.query) + ", search order " +
+                   std::to_string(static_cast<int32_t>(order)));
       VerifierOptions options;
       options.searchOrder = order;
-      options.traceKind = 1;
+      options.traceKind = TraceKind::kSome;
       options.polyhedra = true;
       Session polyhedra(text, options);
       ObjectRef<QueryJob> job = polyhedra.run(c.query);
@@ -237,8 +244,8 @@ TEST(ModelCheckerRun, ReuseKeepsThePreparationOnlyWhereItMayBeReused) {
 
 TEST(ModelCheckerRun, RefusalsLeaveTheJobRunningAndTheModelCheckerUsable) {
   VerifierOptions fastest;
-  fastest.traceKind = 2;
-  fastest.traceOptimisation = 1;
+  fastest.traceKind = TraceKind::kOptimised;
+  fastest.traceOptimisation = TraceOptimisation::kFastest;
   Session session(kCounter, fastest);
   ObjectRef<PropertyBuilder> builder = session.checker->createPropertyBuilder();
   builder->parse("E<> P.done");
@@ -253,7 +260,7 @@ process P() { state a, b; init a; trans a -> b { guard x - y > 2; assign x = 5; 
 system P;
 )";
   VerifierOptions under;
-  under.representation = 2;
+  under.representation = Representation::kUnderApproximation;
   Session refused(text, under);
   ObjectRef<PropertyBuilder> queries = refused.checker->createPropertyBuilder();
   queries->parse("E<> P.b");
@@ -282,15 +289,17 @@ TEST(ModelCheckerRun, AFloatingPointQueryIsRefusedAloneAndLeavesTheModelCheckabl
 }
 
 TEST(ModelCheckerRun, FastestTracesNeedAnExtrapolationThatBoundsTheirClock) {
-  for (int32_t extrapolation : {0, 1, 2, 3, 4}) {
-    SCOPED_TRACE(extrapolation);
+  for (Extrapolation extrapolation :
+       {Extrapolation::kAutomatic, Extrapolation::kNone, Extrapolation::kDifference,
+        Extrapolation::kLocal, Extrapolation::kLowerUpper}) {
+    SCOPED_TRACE(static_cast<int32_t>(extrapolation));
     VerifierOptions fastest;
-    fastest.traceKind = 2;
-    fastest.traceOptimisation = 1;
+    fastest.traceKind = TraceKind::kOptimised;
+    fastest.traceOptimisation = TraceOptimisation::kFastest;
     fastest.extrapolation = extrapolation;
     Session session(kCounter, fastest);  // the preparation without a query is never refused
     ASSERT_NE(session.checker->getSystem().get(), nullptr);
-    if (extrapolation == 1 || extrapolation == 2) {
+    if (extrapolation == Extrapolation::kNone || extrapolation == Extrapolation::kDifference) {
       ObjectRef<QueryJob> job = session.job("A[] not deadlock");
       try {
         session.checker->run(*job);
@@ -307,7 +316,7 @@ TEST(ModelCheckerRun, FastestTracesNeedAnExtrapolationThatBoundsTheirClock) {
   }
   // Without a fastest trace, no extrapolation is what the user asked for.
   VerifierOptions none;
-  none.extrapolation = 1;
+  none.extrapolation = Extrapolation::kNone;
   Session session(kCounter, none);
   EXPECT_EQ(session.status("E<> P.done"), JobStatus::kSatisfied);
   EXPECT_EQ(session.status("A[] not deadlock"), JobStatus::kNotSatisfied);
@@ -348,14 +357,15 @@ TEST(ModelCheckerRun, SymmetryStoresFewerStatesAndKeepsEveryVerdict) {
       {"E<> exists (i : id_t) P(i).crit and P(i).x > 5", JobStatus::kSatisfied},
       {"E<> deadlock", JobStatus::kNotSatisfied},
   };
-  for (int32_t order : {0, 1}) {
+  for (SearchOrder order : {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst}) {
     VerifierOptions options;
     options.searchOrder = order;
     options.progress = true;
     Session symmetric(symmetricModel("scalar[3]").c_str(), options);
     Session plain(symmetricModel("int[0,2]").c_str(), options);
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.query) + (order == 0 ? ", breadth first" : ", depth first"));
+      SCOPED_TRACE(std::string(c.query) +
+                   (order == SearchOrder::kBreadthFirst ? ", breadth first" : ", depth first"));
       const char* query = c.query;
       ObjectRef<QueryJob> reduced = symmetric.run(query);
       ObjectRef<QueryJob> full = plain.run(query);

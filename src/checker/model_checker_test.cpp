@@ -123,21 +123,23 @@ TEST(SearchPreparation, ExtrapolationFollowsTheOptionAndTheModel) {
   struct Case {
     const char* name;
     const char* model;
-    int32_t option;
+    Extrapolation option;
     ExtrapolationStage expected;
   };
+  using E = Extrapolation;
   const Case cases[] = {
-      {"automatic, plain model", kTwoTemplates, 0, ExtrapolationStage::kLowerUpper},
-      {"automatic, clock difference", kClockDifference, 0, ExtrapolationStage::kDifference},
-      {"none", kTwoTemplates, 1, ExtrapolationStage::kNone},
-      {"difference", kTwoTemplates, 2, ExtrapolationStage::kDifference},
-      {"local", kTwoTemplates, 3, ExtrapolationStage::kLocal},
-      {"lower and upper", kTwoTemplates, 4, ExtrapolationStage::kLowerUpper},
+      {"automatic, plain model", kTwoTemplates, E::kAutomatic, ExtrapolationStage::kLowerUpper},
+      {"automatic, clock difference", kClockDifference, E::kAutomatic,
+       ExtrapolationStage::kDifference},
+      {"none", kTwoTemplates, E::kNone, ExtrapolationStage::kNone},
+      {"difference", kTwoTemplates, E::kDifference, ExtrapolationStage::kDifference},
+      {"local", kTwoTemplates, E::kLocal, ExtrapolationStage::kLocal},
+      {"lower and upper", kTwoTemplates, E::kLowerUpper, ExtrapolationStage::kLowerUpper},
       {"automatic with priorities",
        "chan c; chan priority default < c;\n"
        "process P() { state a; init a; trans a -> a { sync c!; }; }\n"
        "process Q() { state a; init a; trans a -> a { sync c?; }; }\nsystem P, Q;\n",
-       0, ExtrapolationStage::kLocal},
+       E::kAutomatic, ExtrapolationStage::kLocal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,27 +185,27 @@ TEST(SearchPreparation, TheRegistryServesTheModelsFeatures) {
 TEST(SearchPreparation, SearchOrdersChooseTheSortingStageAndTheAuxiliaryVariables) {
   ParsedModel model(kTwoTemplates);
   VerifierOptions random;
-  random.searchOrder = 2;
+  random.searchOrder = SearchOrder::kRandomDepthFirst;
   ObjectRef<ModelChecker> randomChecker(new ModelChecker(&model.parsed, random));
   EXPECT_TRUE(
       creates<RandomSortingFilter>(randomChecker->getFilterConfiguration(), "sorting-filter"));
   randomChecker.reset();
 
   VerifierOptions distance;
-  distance.searchOrder = 5;
+  distance.searchOrder = SearchOrder::kByDistance;
   ObjectRef<ModelChecker> distanceChecker(new ModelChecker(&model.parsed, distance));
   EXPECT_NE(distanceChecker->getSystem()->findVariable("#dist"), nullptr);
   distanceChecker.reset();
 
   VerifierOptions costWithoutCriterion;
-  costWithoutCriterion.searchOrder = 4;
+  costWithoutCriterion.searchOrder = SearchOrder::kDepthFirstByCost;
   EXPECT_THROW(ObjectRef<ModelChecker>(new ModelChecker(&model.parsed, costWithoutCriterion)),
                SystemException);
 
   VerifierOptions shortest;
-  shortest.searchOrder = 4;
-  shortest.traceKind = 2;
-  shortest.traceOptimisation = 3;
+  shortest.searchOrder = SearchOrder::kDepthFirstByCost;
+  shortest.traceKind = TraceKind::kOptimised;
+  shortest.traceOptimisation = TraceOptimisation::kShortest;
   ObjectRef<ModelChecker> shortestChecker(new ModelChecker(&model.parsed, shortest));
   EXPECT_TRUE(
       creates<CostSortingFilter>(shortestChecker->getFilterConfiguration(), "sorting-filter"));
@@ -214,8 +216,8 @@ TEST(SearchPreparation, SearchOrdersChooseTheSortingStageAndTheAuxiliaryVariable
 TEST(SearchPreparation, FastestTracesAddAClockTheClientNeverSees) {
   ParsedModel model(kTwoTemplates);
   VerifierOptions fastest;
-  fastest.traceKind = 2;
-  fastest.traceOptimisation = 1;
+  fastest.traceKind = TraceKind::kOptimised;
+  fastest.traceOptimisation = TraceOptimisation::kFastest;
   {
     ObjectRef<ModelChecker> plain(new ModelChecker(&model.parsed, VerifierOptions()));
     const uint64_t clocks = plain->getSystem()->clockCount();
@@ -241,15 +243,15 @@ TEST(SearchPreparation, FastestTracesAddAClockTheClientNeverSees) {
 TEST(SearchPreparation, RefusalsLeaveTheModelCheckerReset) {
   ParsedModel model(kClockDifference);
   VerifierOptions fastest;
-  fastest.traceKind = 2;
-  fastest.traceOptimisation = 1;
+  fastest.traceKind = TraceKind::kOptimised;
+  fastest.traceOptimisation = TraceOptimisation::kFastest;
   EXPECT_THROW(ObjectRef<ModelChecker>(new ModelChecker(&model.parsed, fastest)), SystemException);
   EXPECT_EQ(excludedClock(), -1);
   EXPECT_FALSE(model.parsed.hasErrors());
 
   VerifierOptions shortest;
-  shortest.traceKind = 2;
-  shortest.traceOptimisation = 3;
+  shortest.traceKind = TraceKind::kOptimised;
+  shortest.traceOptimisation = TraceOptimisation::kShortest;
   ObjectRef<ModelChecker> checker(new ModelChecker(&model.parsed, shortest));
   EXPECT_TRUE(checker->hasClockDifferences());
   EXPECT_EQ(extrapolationOf(checker->getFilterConfiguration(), "extrapolation-filter"),
@@ -276,11 +278,11 @@ class RecordingStage : public pipeline::Connectable {
 TEST(SearchPreparation, PublishedValuesPointIntoTheModelChecker) {
   ParsedModel model(kTwoTemplates);
   VerifierOptions options;
-  options.representation = 0;
+  options.representation = Representation::kDbm;
   options.reuse = true;
   options.progress = true;
   options.hashSizeExponent = 20;
-  options.reduction = 2;
+  options.reduction = Reduction::kAggressive;
   ObjectRef<ModelChecker> checker(new ModelChecker(&model.parsed, options));
   RecordingStage stage;
   checker->publishSearchOptions(stage);

@@ -72,16 +72,18 @@ class CountingJob : public AbstractJob {
 };
 
 struct SearchConfig {
-  int32_t order;
-  int32_t representation;
-  int32_t extrapolation;
+  SearchOrder order;
+  Representation representation;
+  Extrapolation extrapolation;
   bool progress = true;  // the budget counts the ticks of the progress stage
 };
 
+// The options by the numbers the client gives them.
 std::string describe(const SearchConfig& config) {
   std::ostringstream text;
-  text << "order " << config.order << ", representation " << config.representation
-       << ", extrapolation " << config.extrapolation;
+  text << "order " << static_cast<int32_t>(config.order) << ", representation "
+       << static_cast<int32_t>(config.representation) << ", extrapolation "
+       << static_cast<int32_t>(config.extrapolation);
   if (!config.progress) text << ", no progress";
   return text.str();
 }
@@ -117,11 +119,14 @@ RunFacts factsOf(const ModelChecker& checker, const AbstractJob& job) {
 // difference constraints, and lower/upper extrapolation is only a simulation, which preserves
 // reachability but not deadlocks nor sup and inf values.
 bool isExact(const SearchConfig& config, const RunFacts& facts) {
-  if (config.representation >= 2) return false;
+  if (config.representation == Representation::kUnderApproximation ||
+      config.representation == Representation::kOverApproximation) {
+    return false;
+  }
   if (facts.differences && facts.nonZeroClockAssignments) return false;
   switch (config.extrapolation) {
-    case 3: return !facts.differences;
-    case 4: return !facts.differences && facts.lowerUpperSound;
+    case Extrapolation::kLocal: return !facts.differences;
+    case Extrapolation::kLowerUpper: return !facts.differences && facts.lowerUpperSound;
     default: return true;
   }
 }
@@ -445,17 +450,25 @@ std::optional<LoadedModel> load(const CorpusModel& model) {
 // extrapolation under the exact representations and every search order, and under the
 // approximating representations breadth first.
 std::vector<SearchConfig> freshConfigs() {
+  using O = SearchOrder;
+  using R = Representation;
+  using E = Extrapolation;
   std::vector<SearchConfig> configs;
-  for (int32_t order = 0; order <= 2; ++order) {
-    for (int32_t representation = 0; representation <= 3; ++representation) {
-      configs.push_back({order, representation, 0});
+  for (O order : {O::kBreadthFirst, O::kDepthFirst, O::kRandomDepthFirst}) {
+    for (R representation : {R::kDbm, R::kCompact, R::kUnderApproximation, R::kOverApproximation}) {
+      configs.push_back({order, representation, E::kAutomatic});
     }
   }
-  for (int32_t extrapolation = 1; extrapolation <= 4; ++extrapolation) {
-    for (const auto& [order, representation] :
-         {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {0, 2}, {0, 3}}) {
+  for (E extrapolation : {E::kNone, E::kDifference, E::kLocal, E::kLowerUpper}) {
+    for (const auto& [order, representation] : {std::pair{O::kBreadthFirst, R::kDbm},
+                                                {O::kBreadthFirst, R::kCompact},
+                                                {O::kDepthFirst, R::kDbm},
+                                                {O::kDepthFirst, R::kCompact},
+                                                {O::kRandomDepthFirst, R::kDbm},
+                                                {O::kBreadthFirst, R::kUnderApproximation},
+                                                {O::kBreadthFirst, R::kOverApproximation}}) {
       // Depth first without extrapolation runs away on any model with an unbounded clock.
-      if (extrapolation == 1 && order == 1) continue;
+      if (extrapolation == E::kNone && order == O::kDepthFirst) continue;
       configs.push_back({order, representation, extrapolation});
     }
   }
@@ -465,10 +478,13 @@ std::vector<SearchConfig> freshConfigs() {
 // The reusing model checkers under the exact representations. Without extrapolation only breadth
 // first: a depth-first search of an unbounded zone graph spends the whole budget on every query.
 std::vector<SearchConfig> reuseConfigs() {
+  using O = SearchOrder;
+  using E = Extrapolation;
   std::vector<SearchConfig> configs;
-  for (int32_t extrapolation = 0; extrapolation <= 4; ++extrapolation) {
-    for (int32_t order = 0; order <= (extrapolation == 1 ? 0 : 1); ++order) {
-      for (int32_t representation = 0; representation <= 1; ++representation) {
+  for (E extrapolation : {E::kAutomatic, E::kNone, E::kDifference, E::kLocal, E::kLowerUpper}) {
+    for (O order : {O::kBreadthFirst, O::kDepthFirst}) {
+      if (extrapolation == E::kNone && order == O::kDepthFirst) continue;
+      for (Representation representation : {Representation::kDbm, Representation::kCompact}) {
         configs.push_back({order, representation, extrapolation});
       }
     }
@@ -497,7 +513,9 @@ void crossCheck(const CorpusModel& model, Tally& tally) {
     }
     // The search without progress stage has no budget: run it only where the same search ended.
     if (pools[i].front().kind != OutcomeKind::kOverBudget) {
-      pools[i].push_back(runFresh(parsed, queries[i], {0, 0, 0, false}));
+      const SearchConfig silent{SearchOrder::kBreadthFirst, Representation::kDbm,
+                                Extrapolation::kAutomatic, false};
+      pools[i].push_back(runFresh(parsed, queries[i], silent));
     }
   }
   std::vector<size_t> forward(queries.size());
@@ -508,7 +526,9 @@ void crossCheck(const CorpusModel& model, Tally& tally) {
       runInSequence(parsed, queries, forward, config, pools);
       runAsList(parsed, queries, config, pools);
     }
-    runInSequence(parsed, queries, backward, {0, 1, 0}, pools);
+    runInSequence(parsed, queries, backward,
+                  {SearchOrder::kBreadthFirst, Representation::kCompact, Extrapolation::kAutomatic},
+                  pools);
   }
 
   std::ostringstream report;

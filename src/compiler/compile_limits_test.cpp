@@ -134,4 +134,32 @@ TEST(ExpansionSize, QuantifiersOverEveryIntAreRefusedAndSmallOnesExpand) {
   EXPECT_EQ(m.value("exists (i : int[0,9]) a[i % 2] == 4"), 0);
 }
 
+// Every expanded chart and mapping is counted before any is built: a product of parameter ranges,
+// a selection range, or parameters times selections that cannot be held are refused.
+TEST(ExpansionSize, GanttChartsThatCannotBeHeldAreRefusedBeforeTheyAreBuilt) {
+  struct Case {
+    const char* name;
+    const char* gantt;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"parameters", "G(i : int[0,30000], j : int[0,30000]) : n == i -> j;", true},
+      {"a selection", "G : for (m : int[0,2000000000]) n == m -> m;", true},
+      {"parameters times selections",
+       "G(i : int[0,100000]) : for (m : int[0,100000]) n == i + m -> m;", true},
+      {"an ordinary chart", "G(i : int[0,3]) : for (m : int[0,2]) n == i + m -> m;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string processes =
+        "process P() { state s; init s; }\nsystem P;\ngantt {\n  " + std::string(c.gantt) + "\n}\n";
+    CompiledModel m("int n;", false, processes);
+    if (c.refused) {
+      EXPECT_THROW(m.compiler->compile(), std::bad_alloc);
+    } else {
+      EXPECT_EQ(m.compiler->compile()->getGanttCharts().size(), 4u);
+    }
+  }
+}
+
 }  // namespace

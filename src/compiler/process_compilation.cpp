@@ -55,6 +55,8 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
   }
   QELT::template_t* templ = dynamic ? dynamicTemplate : instance->templ;
   if (templ == nullptr) throw Bug("Process without template");
+  // The nodes of a process set are laid out again for this member, at cells of its own.
+  analyser->forgetFunctionReads();
   setScope(node);
   const std::string processName = instanceName(name, arguments);
   ObjectRef<Process> process(new Process(templ->states.size(), processName));
@@ -99,12 +101,12 @@ Process::EdgeList Compiler::compileEdges(Process& process, QELT::template_t& tem
   for (const QELT::edge_t& edge : templ.edges) {
     if (edge.src == nullptr) continue;  // taken with the edge into its branchpoint
     if (edge.dst != nullptr) {
-      for (const QELT::edge_t& concrete : unfoldEdgeSelect(edge)) {
+      forEachSelectUnfolding(edge, [&](const QELT::edge_t& concrete) {
         ObjectRef<Edge> compiled = compileEdge(process, concrete);
         compiled->addId(static_cast<uint32_t>(edge.nr), concrete.selectValues);
         compiled->branchGroup = 0;
         edges.push_back(compiled);
-      }
+      });
       continue;
     }
     const std::deque<QELT::edge_t> incoming = unfoldEdgeSelect(edge);

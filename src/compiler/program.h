@@ -20,7 +20,7 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "base/object.h"
@@ -157,7 +157,8 @@ class Program : public base::Object {
   double doubleOperand(uint32_t index) const;
 
   Handler handlers[kOpcodeCount] = {};
-  std::map<uint64_t, int32_t> opcodeOf;
+  // Handler address to opcode, looked up for every instruction the optimiser inspects.
+  std::unordered_map<uint64_t, int32_t> opcodeOf;
   System* system;
   std::vector<uint64_t> code;
   std::vector<QELT::position_t> positions;

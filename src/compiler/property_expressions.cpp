@@ -8,6 +8,7 @@
 #include "model/clock_query_expr.h"
 #include "model/exceptions.h"
 #include "model/location.h"
+#include "model/variable.h"
 
 using QELT::expression_t;
 using QELT::position_t;
@@ -15,7 +16,7 @@ using QELT::type_t;
 
 namespace {
 
-constexpr int32_t kLargestClockBound = 1073741822;
+constexpr int32_t kLargestClockBound = ClockVariable::kLargestValue;
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "language/parser/expression_builder.h"
-#include "scenario/scenario_fixture.h"
+#include "scenario/scenario_test_support.h"
 
 namespace scenario_test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scenario/scenario_fixture.h"
+#include "scenario/scenario_test_support.h"
 
 namespace scenario_test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "base/version.h"
 #include "model/exceptions.h"
+#include "server/model_checker_probe_test_support.h"
 #include "server/protocol_error.h"
-#include "server/test_model_checker_probe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
+#include "server/model_checker_probe_test_support.h"
 #include "server/model_loading.h"
-#include "server/test_model_checker_probe.h"
 
 namespace {
 

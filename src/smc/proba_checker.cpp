@@ -64,7 +64,7 @@ void ProbaChecker::setProperty(const char* key, const void* value) {
     estimate = theta <= 0;
   } else if (key == pipeline::kPropertyJob) {
     AbstractJob* job = run.job;
-    box = job->kind == PropertyKind::kHypothesisBox || job->kind == PropertyKind::kEstimateBox;
+    box = isBoxProbabilityKind(job->kind);
     takeBound(*job);
     // Only the diamond estimation has a stop predicate: the left side of "until" failing.
     if (job->kind == PropertyKind::kEstimateDiamond) {

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include <cstdlib>
-
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
@@ -66,10 +64,14 @@ bool CSSBitStateHashingPassedWaitingList::put(Successor* item) {
   const uint32_t discrete = BitTable::discreteHash(*state);
   state->zone.makeUnique();
   for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
-    CSS::NodePtr<WaitingEntry> fresh = WaitingEntry::allocate();
+    CSS::NodePtr<WaitingEntry> fresh = WaitingEntry::allocate(*store);
     store->store(key, m->dbm, owner, fresh.get());
     CSS::Node* entry = fresh.release();
     const Element element{table.indexOf(discrete, m->dbm), state->storeFlag, entry};
+    if (!order->readsState()) {
+      order->push(state, element);
+      continue;
+    }
     SymbolicState* scratch = state->cloneDiscrete();
     RecycleOnThrow scratchGuard(scratch);
     scratch->zone.assignDbm(m->dbm);
@@ -98,7 +100,7 @@ bool CSSBitStateHashingPassedWaitingList::get(SymbolicStateReference** out) {
       return true;
     }
     // A state already explored (its bit is set) keeps its entry, which still covers successors.
-    letGo(element.entry);
+    store->letGo(element.entry);
   }
   return false;
 }
@@ -114,7 +116,7 @@ void CSSBitStateHashingPassedWaitingList::release(bool discard) {
   if (!discard) table.set(current.bit);
   // A passed state survives only as its bit.
   store->setOwner(current.entry, 0);
-  std::free(current.entry);
+  store->freeNode(current.entry);
   current.entry = nullptr;
 }
 
@@ -130,10 +132,10 @@ int32_t CSSBitStateHashingPassedWaitingList::get(int32_t id) {
 void CSSBitStateHashingPassedWaitingList::dropAll() {
   if (order != nullptr) {
     Element element;
-    while (order->pop(element)) letGo(element.entry);
+    while (order->pop(element)) store->letGo(element.entry);
   }
   if (current.entry != nullptr) {
-    letGo(current.entry);
+    store->letGo(current.entry);
     current.entry = nullptr;
   }
   if (store && !owners.empty()) store->reassignOwners(owners, 0);

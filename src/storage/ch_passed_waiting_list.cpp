@@ -44,7 +44,7 @@ void CHPassedWaitingList::replace(SymbolicState* state) {
   key_t* last = nullptr;
   for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
     // Only the last member is queued: the others are no order's and must not stay held.
-    if (last != nullptr) letGo(last);
+    if (last != nullptr) store->letGo(last);
     last = storeMember(key, m->dbm, owner);
     last->keepFlag = 1;
   }

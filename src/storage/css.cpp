@@ -1,9 +1,7 @@
 #include "storage/css.h"
 
 #include <cstddef>
-#include <cstdlib>
 
-#include "base/data_allocator.h"
 #include "base/hash.h"
 #include "model/exceptions.h"
 #include "model/location.h"
@@ -12,11 +10,6 @@
 #include "zones/fed_member_editor.h"
 
 namespace {
-
-constexpr int32_t kCopyIntegers = 0;
-constexpr int32_t kCompressIntegers = 1;
-constexpr int32_t kDbmCopy16 = 1;
-constexpr int32_t kMinDbm16 = 3;
 
 uint32_t hashWords(const void* data, size_t bytes) {
   return static_cast<uint32_t>(hashBytes(data, bytes, 0));
@@ -36,12 +29,16 @@ CSS::CSS(System& system, bool reduce)
     : integerCount(static_cast<uint32_t>(system.getIntegerCount())),
       metaCount(static_cast<uint32_t>(system.getMetaCount())),
       ownerCounters{-1},
-      locations(&system.getLocationTable()) {
+      locations(&system.getLocationTable()),
+      nodePool(new base::DataAllocator) {
   ObjectRef<base::DataAllocator> allocator(new base::DataAllocator);
-  discrete = storage::DiscreteStorage::create(allocator.get(), 0,
-                                              reduce ? kCompressIntegers : kCopyIntegers);
-  zones = storage::ZoneStorage::create(allocator.get(), 0, reduce ? kMinDbm16 : kDbmCopy16);
-  groups = std::make_unique<storage::ZoneGroups>(allocator.get());
+  using storage::DiscreteStorageType;
+  using storage::ZoneStorageType;
+  discrete = storage::DiscreteStorage::create(
+      allocator.get(), 0, reduce ? DiscreteStorageType::kCompress : DiscreteStorageType::kCopy);
+  zones = storage::ZoneStorage::create(
+      allocator.get(), 0, reduce ? ZoneStorageType::kMinDbm16 : ZoneStorageType::kDbm16);
+  groups = std::make_unique<storage::ZoneGroups>();
 }
 
 CSS::~CSS() {
@@ -50,7 +47,7 @@ CSS::~CSS() {
       Node* node = asNode(e);
       e = e->next;
       releaseParts(node);
-      std::free(node);
+      freeNode(node);
     }
   }
 }
@@ -109,20 +106,39 @@ void CSS::store(const Key& key, const dbm::dbm_t& zone, uint32_t owner, Node* no
   if (owner == 0) throw Bug("Unknown owner in the state store");
   checkOwner(owner);
   SymbolicState& state = *key.state;
+  // Right after an inclusion check of the same state the groups still remember its group, whose
+  // handles are those the discrete store would give for the state's parts.
+  storage::ZoneGroups::Group* group =
+      groups->recent([&](const storage::ZoneGroups::Group& g) { return holdsPart(state, g.part); });
+  if (group != nullptr) {
+    node->integers = group->part.integers;
+    node->locations = group->part.locations;
+  } else {
+    node->integers =
+        discrete->storeInts(state.integerVector().cells, integerCount, key.integerHash);
+    node->locations = discrete->storePointers(state.locationVector(),
+                                              static_cast<uint32_t>(state.getProcessCount()),
+                                              key.locationHash, locationBase());
+  }
   const int32_t* metas = state.metaVector().cells;
-  node->integers = discrete->storeInts(state.integerVector().cells, integerCount, key.integerHash);
   node->metas =
       discrete->storeInts(metas, metaCount, hashWords(metas, metaCount * sizeof(int32_t)));
-  node->locations = discrete->storePointers(state.locationVector(),
-                                            static_cast<uint32_t>(state.getProcessCount()),
-                                            key.locationHash, locationBase());
   node->zone = zones->store(zone, zoneHash(zone));
   node->criterion = stateCriterion(state);
   node->tag = owner | kHeld;
   node->hash = entryHash(key);
   table.insert(node);
   ++ownerCounters[owner];
-  groups->add(findGroup(key), node->hash, {sketchOf(zone), node});
+  const storage::ZoneGroups::Part part{node->locations, node->integers};
+  if (group == nullptr) group = groups->find(node->hash, part);
+  groups->add(group, node->hash, part, {sketchOf(zone), node});
+}
+
+bool CSS::holdsPart(SymbolicState& state, const storage::ZoneGroups::Part& part) const {
+  return discrete->equalsPointers(state.locationVector(),
+                                  static_cast<uint32_t>(state.getProcessCount()), locationBase(),
+                                  part.locations) &&
+         discrete->equalsInts(state.integerVector().cells, integerCount, part.integers);
 }
 
 dbm::ZoneSketch CSS::sketchOf(const dbm::dbm_t& zone) {
@@ -132,22 +148,13 @@ dbm::ZoneSketch CSS::sketchOf(const dbm::dbm_t& zone) {
 }
 
 storage::ZoneGroups::Group* CSS::findGroup(const Key& key) {
-  SymbolicState& state = *key.state;
-  const auto processes = static_cast<uint32_t>(state.getProcessCount());
-  const Location* base = locationBase();
   return groups->find(entryHash(key), [&](const storage::ZoneGroups::Group& group) {
-    const Node* node = asNode(group.members()[0].entry);
-    return discrete->equalsPointers(state.locationVector(), processes, base, node->locations) &&
-           discrete->equalsInts(state.integerVector().cells, integerCount, node->integers);
+    return holdsPart(*key.state, group.part);
   });
 }
 
 storage::ZoneGroups::Group* CSS::groupOf(const Node* node) {
-  storage::ZoneGroups::Group* group =
-      groups->find(node->hash, [&](const storage::ZoneGroups::Group& g) {
-        const Node* first = asNode(g.members()[0].entry);
-        return first->locations == node->locations && first->integers == node->integers;
-      });
+  storage::ZoneGroups::Group* group = groups->find(node->hash, {node->locations, node->integers});
   if (group == nullptr) throw Bug("Entry of the state store is in no group");
   return group;
 }
@@ -233,8 +240,11 @@ void CSS::setOwner(Node* node, uint32_t owner) {
 
 void CSS::reassignOwners(const OwnerSet& owners, uint32_t owner) {
   if (owner != 0) checkOwner(owner);
-  // Removing entries one by one would search each one's group: take them all out at once.
-  if (owner == 0) {
+  // Removing entries one by one would search each one's group: take them all out at once, and
+  // when every entry goes, without looking at them.
+  if (owner == 0 && ownsEveryEntry(owners)) {
+    groups->clear();
+  } else if (owner == 0) {
     groups->eraseIf([&](const storage::ZoneGroups::Member& m) {
       return owns(owners, asNode(m.entry)->owner());
     });
@@ -253,6 +263,12 @@ void CSS::reassignOwners(const OwnerSet& owners, uint32_t owner) {
   }
 }
 
+bool CSS::ownsEveryEntry(const OwnerSet& owners) const {
+  uint64_t owned = 0;
+  for (uint32_t o : owners) owned += static_cast<uint64_t>(ownerEntries(o));
+  return owners.empty() || owned == table.size();
+}
+
 void CSS::releaseParts(Node* node) {
   discrete->release(node->integers);
   discrete->release(node->metas);
@@ -266,7 +282,7 @@ void CSS::remove(Node* node) {
   storage::ZoneGroups::Group* group = groupOf(node);
   for (uint32_t i = group->size; i-- > 0;) {
     if (group->members()[i].entry == node) {
-      groups->erase(group, i);
+      groups->erase(group, node->hash, i);
       break;
     }
   }
@@ -280,7 +296,7 @@ void CSS::detach(Node* node) {
   if ((node->tag & kHeld) != 0) {
     node->tag &= ~kOwnerMask;
   } else {
-    std::free(node);
+    freeNode(node);
   }
 }
 
@@ -349,8 +365,10 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
   // members below it in place; the group itself goes only with its last member, at i = 0.
   for (uint32_t i = group->size; i-- > 0;) {
     const storage::ZoneGroups::Member& member = group->members()[i];
+    // The sketches lie in the group; the entry is read only for the members they cannot settle.
+    if (apartFromAll(member.sketch)) continue;
     Node* node = asNode(member.entry);
-    if (!owns(searched, node->owner()) || apartFromAll(member.sketch)) continue;
+    if (!owns(searched, node->owner())) continue;
     bool drop = false;
     if (owns(relating, node->owner())) {
       const Elimination found = relateAndEliminate(fed, criterion, node);
@@ -361,7 +379,7 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
     }
     if (fed.size() != memberSketches.size()) sketchMembers(fed);
     if (drop) {
-      groups->erase(group, i);
+      groups->erase(group, node->hash, i);
       detach(node);
     }
   }

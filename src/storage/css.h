@@ -9,34 +9,37 @@
 // part share one entry hash, found from the CSS::Key of a state; inclusion checks compare a new
 // federation with the zones stored for its discrete part, drop the members already covered and
 // delete stored entries the new zone covers. Besides the hash chains, the entries of each discrete
-// part are listed in one array with a dbm::ZoneSketch of their zones, so that the inclusion check
-// walks contiguous memory and reads a stored zone only when the sketches cannot tell it apart
-// from the new one. A smaller criterion is better: a stored entry covers
-// a new zone only when its criterion is not larger than the new state's.
+// part are listed in one array with a dbm::ZoneSketch of their zones (storage::ZoneGroups), so
+// that the inclusion check walks contiguous memory and reads a stored zone only when the sketches
+// cannot tell it apart from the new one; storing right after an inclusion check of the same state
+// reuses the group it found. A smaller criterion is better: a stored entry covers a new zone only
+// when its criterion is not larger than the new state's.
 //
-// Nodes are the callers' memory (from allocateNode, usually with the caller's data behind the
-// header), held in a NodePtr until store takes them. store sets the held bit; a removed node whose
-// held bit is set keeps its memory (owner 0) for the holder to free, any other removed node is
-// freed at once. Destroying the CSS frees every node still in its table.
+// Nodes are the callers' memory, taken from the store's pool (allocateNode, usually with the
+// caller's data behind the header) and held in a NodePtr until store takes them. store sets the
+// held bit; a removed node whose held bit is set keeps its memory (owner 0) for the holder to give
+// back (letGo), any other removed node is freed at once. Destroying the CSS frees every node still
+// in its table; a node must not outlive its CSS.
 //
 //   ObjectRef<CSS> css(new CSS(system, false));
 //   uint32_t passed = css->newOwner();
 //   CSS::Key key = CSS::makeKey(*state);
 //   if (!css->findIncluding(key, state->zone, {passed}, {passed}, {passed})) {
 //     for (each member m of state->zone) {
-//       CSS::NodePtr<> node = CSS::allocateNode();
+//       CSS::NodePtr<> node = css->allocateNode();
 //       css->store(key, m, passed, node.get());
 //       node.release();                                  // the store's now
 //     }
 //   }
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <set>
+#include <type_traits>
 #include <vector>
 
+#include "base/data_allocator.h"
 #include "base/intrusive_hash_table.h"
 #include "base/object.h"
 #include "storage/discrete_storage.h"
@@ -58,6 +61,9 @@ class CSS : public base::Object {
 
   // The header of one entry; the caller allocates it with allocateNode.
   struct Node : IntrusiveHashTable::Element {
+    // The size of the node's block in 32-bit words, for the pool it goes back to. Declared first
+    // so that it can share the header's last word with the hash.
+    uint32_t words;
     storage::Handle locations;
     storage::Handle integers;
     storage::Handle metas;
@@ -69,20 +75,36 @@ class CSS : public base::Object {
     uint32_t owner() const { return tag & kOwnerMask; }
   };
 
-  // Frees a node that no store holds.
+  // Gives back a node that no store holds.
   struct FreeNode {
-    void operator()(Node* node) const { std::free(node); }
+    CSS* store;
+    void operator()(Node* node) const { store->freeNode(node); }
   };
   // A node in its caller's hands, before store takes it.
   template <class N = Node>
   using NodePtr = std::unique_ptr<N, FreeNode>;
-  // Uninitialised memory for one N (the header, with the caller's data behind it); throws
-  // std::bad_alloc when there is none.
+  // Memory for one N (the header, with the caller's data behind it) from the store's pool, in
+  // constant time; only `words` is set. Throws std::bad_alloc when there is none.
   template <class N = Node>
-  static NodePtr<N> allocateNode() {
-    void* memory = std::malloc(sizeof(N));
-    if (memory == nullptr) throw std::bad_alloc();
-    return NodePtr<N>(static_cast<N*>(memory));
+  NodePtr<N> allocateNode() {
+    static_assert(std::is_base_of_v<Node, N> && std::is_trivially_destructible_v<N>);
+    constexpr auto words = static_cast<uint32_t>((sizeof(N) + 3) / 4);
+    N* node = new (nodePool->allocate(words)) N;
+    node->words = words;
+    return NodePtr<N>(node, FreeNode{this});
+  }
+  // Gives the memory of a node that the store does not hold (any more) back to the pool.
+  void freeNode(Node* node) {
+    nodePool->deallocate(reinterpret_cast<uint32_t*>(node), node->words);
+  }
+  // Called by a holder when it lets go of a node it held: clears the held bit of an entry the
+  // store still has (the store frees it when it removes it), gives back one it removed already.
+  void letGo(Node* node) {
+    if (node->owner() != 0) {
+      node->tag &= ~kHeld;
+    } else {
+      freeNode(node);
+    }
   }
 
   // How a state is looked up: the 32-bit hashes of its location array and integer vector.
@@ -180,6 +202,8 @@ class CSS : public base::Object {
   // The first record of the location table, the base of stored location arrays.
   Location* locationBase() const;
   void checkOwner(uint32_t owner) const;
+  // True when every entry of the store is owned by a member of the set.
+  bool ownsEveryEntry(const OwnerSet& owners) const;
   // The first node owned by a member of the set from `node` on, then from bucket `bucket` on.
   Node* firstOwned(Node* node, uint64_t bucket, const OwnerSet& owners) const;
   void releaseParts(Node* node);
@@ -187,6 +211,8 @@ class CSS : public base::Object {
   // entry has left its group already.
   void detach(Node* node);
 
+  // True when the part's handles hold the state's locations and integer variables.
+  bool holdsPart(SymbolicState& state, const storage::ZoneGroups::Part& part) const;
   storage::ZoneGroups::Group* findGroup(const Key& key);
   storage::ZoneGroups::Group* groupOf(const Node* node);
   // True when the sketch is apart from the sketch of every member of the federation.
@@ -200,6 +226,9 @@ class CSS : public base::Object {
   IntrusiveHashTable table;
   std::vector<int32_t> ownerCounters;
   LocationTable* locations;  // the System's; not owned
+  // The nodes' own pool: the stores' blocks are never given back, and they stay together in the
+  // order they were made instead of filling the holes of freed nodes.
+  ObjectRef<base::DataAllocator> nodePool;
   ObjectRef<storage::DiscreteStorage> discrete;
   ObjectRef<storage::ZoneStorage> zones;
   std::vector<Location*> locationScratch;

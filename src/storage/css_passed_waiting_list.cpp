@@ -59,7 +59,7 @@ bool CSSPassedWaitingList::prunedByCost(SymbolicState& state) const {
 CSSPassedWaitingList::key_t* CSSPassedWaitingList::storeMember(const CSS::Key& key,
                                                                const dbm::dbm_t& member,
                                                                uint32_t owner) {
-  CSS::NodePtr<key_t> fresh = key_t::allocate();
+  CSS::NodePtr<key_t> fresh = key_t::allocate(*store);
   store->store(key, member, owner, fresh.get());
   key_t* entry = fresh.release();
   entry->setFields(*key.state);
@@ -68,6 +68,10 @@ CSSPassedWaitingList::key_t* CSSPassedWaitingList::storeMember(const CSS::Key& k
 
 void CSSPassedWaitingList::pushMember(SymbolicState& state, const dbm::dbm_t& member,
                                       key_t* entry) {
+  if (!order->readsState()) {
+    order->push(&state, entry);
+    return;
+  }
   SymbolicState* scratch = state.cloneDiscrete();
   RecycleOnThrow guard(scratch);
   scratch->zone.assignDbm(member);
@@ -114,7 +118,7 @@ bool CSSPassedWaitingList::get(SymbolicStateReference** out) {
       *out = this;
       return true;
     }
-    letGo(entry);
+    store->letGo(entry);
   }
   return false;
 }
@@ -152,7 +156,7 @@ void CSSPassedWaitingList::release(bool discard) {
       store->setOwner(current, passedOwner);
     }
   }
-  letGo(current);
+  store->letGo(current);
   current = nullptr;
 }
 
@@ -177,14 +181,14 @@ int32_t CSSPassedWaitingList::get(int32_t id) {
 void CSSPassedWaitingList::drainOrder() {
   if (order == nullptr) return;
   key_t* entry;
-  while (order->pop(entry)) letGo(entry);
+  while (order->pop(entry)) store->letGo(entry);
 }
 
 void CSSPassedWaitingList::dropAll() {
   drainOrder();
   // A state handed out and never released is no longer in the order either.
   if (current != nullptr) {
-    letGo(current);
+    store->letGo(current);
     current = nullptr;
   }
   if (store && !owners.empty()) store->reassignOwners(owners, 0);

@@ -50,7 +50,7 @@ class CSSTest : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override {
     setStateCriterion(nullptr);
-    for (CSS::Node* node : heldAfterRemoval) std::free(node);
+    for (CSS::Node* node : heldAfterRemoval) css->freeNode(node);
     css.reset();
     for (SymbolicState* s : states) s->recycle();
   }
@@ -71,7 +71,7 @@ class CSSTest : public ::testing::TestWithParam<bool> {
   }
   SymbolicState* state(const dbm::fed_t& zone, int32_t b = 7) { return state(0, 1, 2, b, 1, zone); }
 
-  static CSS::Node* newNode() { return static_cast<CSS::Node*>(std::malloc(sizeof(CSS::Node))); }
+  CSS::Node* newNode() { return css->allocateNode().release(); }
 
   // Stores every member of the state's zone under the owner.
   std::vector<CSS::Node*> storeState(SymbolicState* s, uint32_t o) {
@@ -387,7 +387,7 @@ TEST_P(CSSTest, UnknownOwnersAreRefused) {
   CSS::Node* node = newNode();
   EXPECT_THROW(css->store(CSS::makeKey(*s), s->zone.first()->dbm, 0, node), Bug);
   EXPECT_THROW(css->store(CSS::makeKey(*s), s->zone.first()->dbm, 9, node), Bug);
-  std::free(node);
+  css->freeNode(node);
   std::vector<CSS::Node*> nodes = storeState(s, owner);
   letGo(nodes);
   EXPECT_THROW(css->setOwner(nodes[0], 9), Bug);

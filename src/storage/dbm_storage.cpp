@@ -123,6 +123,11 @@ Handle DBMStorage::findOrEncode(const dbm::dbm_t& zone, uint32_t hash, bool mini
   const uint32_t n = zone.getDimension();
   if (n == 1) return 0;
   const dbm::raw_bound_t* m = zone.getMatrix();
+  // The copy encoding compares as cheaply as a cached matrix; only a minimal graph is worth
+  // sparing.
+  if (minimalGraph) {
+    if (Entry* cached = findCached(m, n, hash)) return use(cached, m, n);
+  }
   uint32_t constraints = 0;
   if (minimalGraph) {
     graph.resize(dbm_bitMatrixWords(n));
@@ -133,11 +138,7 @@ Handle DBMStorage::findOrEncode(const dbm::dbm_t& zone, uint32_t hash, bool mini
     const bool same =
         minimalGraph ? dbm_equalsEncodedMinGraph(m, n, graph.data(), constraints, encodedOf(entry))
                      : dbm_equalsEncoded(m, n, encodedOf(entry));
-    if (!same) continue;
-    if ((entry->info & kCountMask) != kPermanent) ++entry->info;
-    const auto handle = reinterpret_cast<Handle>(encodedOf(entry));
-    cache.put(handle, m, n);
-    return handle;
+    if (same) return use(entry, m, n);
   }
   uint32_t* block =
       minimalGraph ? dbm_encodeMinGraph(m, n, graph.data(), constraints, int16, kPrefixWords,
@@ -147,6 +148,27 @@ Handle DBMStorage::findOrEncode(const dbm::dbm_t& zone, uint32_t hash, bool mini
   auto* entry = reinterpret_cast<Entry*>(block);
   entry->info = upperHalf(hash) | 1;
   link(entry, hash);
+  const auto handle = reinterpret_cast<Handle>(encodedOf(entry));
+  cache.put(handle, m, n);
+  return handle;
+}
+
+DBMStorage::Entry* DBMStorage::findCached(const dbm::raw_bound_t* m, uint32_t n, uint32_t hash) {
+  // Two closed matrices of one dimension denote the same zone exactly when they are equal.
+  for (Entry* entry = chain(hash); entry != nullptr; entry = entry->next) {
+    if (upperHalf(entry->info) != upperHalf(hash)) continue;
+    const auto handle = reinterpret_cast<Handle>(encodedOf(entry));
+    const dbm::raw_bound_t* cached = cache.find(handle);
+    if (cached != nullptr && cache.dimension(handle) == n &&
+        base_equalWords(cached, m, size_t{n} * n)) {
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+Handle DBMStorage::use(Entry* entry, const dbm::raw_bound_t* m, uint32_t n) {
+  if ((entry->info & kCountMask) != kPermanent) ++entry->info;
   const auto handle = reinterpret_cast<Handle>(encodedOf(entry));
   cache.put(handle, m, n);
   return handle;

@@ -50,9 +50,15 @@ class DBMStorage : public AbstractZoneStorage {
 
  protected:
   // Finds the zone in its chain or encodes a new entry, in the copy or the minimal-graph encoding.
+  // In the minimal-graph encoding, a zone whose stored copy is still decoded in the cache is
+  // recognised there first, without working out its minimal graph.
   Handle findOrEncode(const dbm::dbm_t& zone, uint32_t hash, bool minimalGraph);
 
  private:
+  // The entry of the hash whose cached matrix equals the closed n x n matrix, or null.
+  Entry* findCached(const dbm::raw_bound_t* m, uint32_t n, uint32_t hash);
+  // One more use of the entry, which holds the n x n matrix; its handle.
+  Handle use(Entry* entry, const dbm::raw_bound_t* m, uint32_t n);
   // The stored zone as a matrix: from the cache, or decoded and cached.
   const dbm::raw_bound_t* matrixOf(Handle handle);
   // Room for an n x n matrix in the scratch.

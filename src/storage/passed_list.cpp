@@ -50,7 +50,7 @@ bool CSSPassedList::put(Successor* item) {
 }
 
 void CSSPassedList::storeMember(const CSS::Key& key, const dbm::dbm_t& member) {
-  CSS::NodePtr<> fresh = CSS::allocateNode();
+  CSS::NodePtr<> fresh = store->allocateNode();
   store->store(key, member, owner, fresh.get());
   CSS::Node* node = fresh.release();
   node->tag &= ~CSS::kHeld;

@@ -17,9 +17,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "model/exceptions.h"
 #include "pipeline/connectable_collection.h"
@@ -32,6 +34,8 @@ class StateOrder : public virtual pipeline::Connectable {
  public:
   // Copies the element; the state is neither kept nor freed.
   virtual void push(SymbolicState* state, const T& element) = 0;
+  // True when push reads the state it is given; otherwise any state (or null) will do.
+  virtual bool readsState() const { return false; }
   // False when empty (out untouched); otherwise moves the next element to out.
   virtual bool pop(T& out) = 0;
   virtual uint64_t size() = 0;
@@ -39,48 +43,40 @@ class StateOrder : public virtual pipeline::Connectable {
   virtual std::unique_ptr<StateOrder> clone() = 0;
 };
 
+// The elements are kept in blocks rather than one allocated node each: a search pushes and pops
+// one element per state.
 template <class T>
 class QueueOrder : public StateOrder<T> {
  public:
-  void push(SymbolicState*, const T& element) override {
-    elements.push_back(element);
-    ++count;
-  }
+  void push(SymbolicState*, const T& element) override { elements.push_back(element); }
   bool pop(T& out) override {
     if (elements.empty()) return false;
     out = elements.front();
     elements.pop_front();
-    --count;
     return true;
   }
-  uint64_t size() override { return count; }
+  uint64_t size() override { return elements.size(); }
   std::unique_ptr<StateOrder<T>> clone() override { return std::make_unique<QueueOrder>(); }
 
  private:
-  std::list<T> elements;
-  uint64_t count = 0;
+  std::deque<T> elements;
 };
 
 template <class T>
 class StackOrder : public StateOrder<T> {
  public:
-  void push(SymbolicState*, const T& element) override {
-    elements.push_back(element);
-    ++count;
-  }
+  void push(SymbolicState*, const T& element) override { elements.push_back(element); }
   bool pop(T& out) override {
     if (elements.empty()) return false;
     out = elements.back();
     elements.pop_back();
-    --count;
     return true;
   }
-  uint64_t size() override { return count; }
+  uint64_t size() override { return elements.size(); }
   std::unique_ptr<StateOrder<T>> clone() override { return std::make_unique<StackOrder>(); }
 
  private:
-  std::list<T> elements;
-  uint64_t count = 0;
+  std::vector<T> elements;
 };
 
 template <class T>
@@ -97,6 +93,7 @@ class PriorityOrder : public StateOrder<T> {
     }
   }
 
+  bool readsState() const override { return true; }
   // Throws Bug when no priority function was set.
   void push(SymbolicState* state, const T& element) override {
     if (priority == nullptr) throw Bug("Priority order without a priority function");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,40 @@ TEST(StateOrder, QueueAndStack) {
   EXPECT_FALSE(queue->pop(untouched));
   EXPECT_EQ(untouched, 'z');
   EXPECT_EQ(queue->size(), 0u);
+  EXPECT_FALSE(queue->readsState());
+  EXPECT_FALSE(stack->readsState());
+  EXPECT_TRUE(makeStateOrder<char>(2)->readsState());
+}
+
+// Pushes and pops interleaved over many thousands of elements, as a search does, against a plain
+// first-in-first-out and last-in-first-out model.
+TEST(StateOrder, QueueAndStackKeepTheirOrderOverLongRuns) {
+  auto queue = makeStateOrder<int>(0);
+  auto stack = makeStateOrder<int>(1);
+  std::deque<int> model;
+  std::vector<int> stackModel;
+  int next = 0;
+  for (int round = 0; round < 200; ++round) {
+    for (int i = 0; i < 3 + round % 97; ++i) {
+      queue->push(nullptr, next);
+      stack->push(nullptr, next);
+      model.push_back(next);
+      stackModel.push_back(next);
+      ++next;
+    }
+    for (int i = 0; i < 2 + round % 89 && !model.empty(); ++i) {
+      int q = -1;
+      int st = -1;
+      ASSERT_TRUE(queue->pop(q));
+      ASSERT_TRUE(stack->pop(st));
+      ASSERT_EQ(q, model.front());
+      ASSERT_EQ(st, stackModel.back());
+      model.pop_front();
+      stackModel.pop_back();
+    }
+    ASSERT_EQ(queue->size(), model.size());
+    ASSERT_EQ(stack->size(), stackModel.size());
+  }
 }
 
 TEST(StateOrder, PriorityOrdersSmallestFirstNewestFirstAmongEquals) {

@@ -1,6 +1,5 @@
 #include "storage/sweepline_passed_waiting_list.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "model/exceptions.h"
@@ -36,12 +35,12 @@ void CSSSweepLinePassedWaitingList::setProperty(const char* key, const void* val
 void CSSSweepLinePassedWaitingList::dropGroups() {
   // A state handed out and never released is in no order any more.
   if (currentEntry != nullptr) {
-    letGo(currentEntry);
+    store->letGo(currentEntry);
     currentEntry = nullptr;
   }
   for (Group& g : groups) {
     key_t* entry;
-    while (g.order->pop(entry)) letGo(entry);
+    while (g.order->pop(entry)) store->letGo(entry);
     store->reassignOwners(g.owners, 0);
   }
   groups.clear();
@@ -128,7 +127,7 @@ bool CSSSweepLinePassedWaitingList::eliminate(SymbolicState& state, const CSS::K
 
 CSSSweepLinePassedWaitingList::key_t* CSSSweepLinePassedWaitingList::storeMember(
     const CSS::Key& key, const dbm::dbm_t& member, uint32_t owner) {
-  CSS::NodePtr<key_t> fresh = key_t::allocate();
+  CSS::NodePtr<key_t> fresh = key_t::allocate(*store);
   store->store(key, member, owner, fresh.get());
   key_t* entry = fresh.release();
   entry->setFields(*key.state);
@@ -160,6 +159,10 @@ bool CSSSweepLinePassedWaitingList::put(Successor* item) {
   state->zone.makeUnique();
   for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
     key_t* entry = storeMember(key, m->dbm, owner);
+    if (!group.order->readsState()) {
+      group.order->push(state, entry);
+      continue;
+    }
     SymbolicState* scratch = state->cloneDiscrete();
     RecycleOnThrow scratchGuard(scratch);
     scratch->zone.assignDbm(m->dbm);
@@ -218,7 +221,7 @@ bool CSSSweepLinePassedWaitingList::get(SymbolicStateReference** out) {
         *out = this;
         return true;
       }
-      std::free(entry);
+      store->freeNode(entry);
     }
     // The group's order ran dry: its ordinary passed states are no longer needed.
     store->reassignOwners(CSS::OwnerSet{current->transient}, 0);
@@ -242,7 +245,7 @@ void CSSSweepLinePassedWaitingList::release(bool discard) {
   if (discard && current != groups.end() && currentEntry->owner() == current->transient) {
     store->setOwner(currentEntry, 0);
   }
-  letGo(currentEntry);
+  store->letGo(currentEntry);
   currentEntry = nullptr;
 }
 

@@ -1,21 +1,19 @@
 #pragma once
 // WaitingEntry: a CSS entry as the passed/waiting lists allocate it, with the two per-state fields
-// of the stored state behind the store's header, and the rules by which a list lets go of an entry.
+// of the stored state behind the store's header.
 //
-// A list allocates its entries itself; CSS::store marks them held while a waiting order holds
-// them. When an entry leaves the order (popped, or drained by clear) the list either clears the
-// held mark (the store still has the entry and frees it when it removes it) or, when the store
-// removed it meanwhile (owner 0), frees it, since nobody else will.
+// A list allocates its entries from the store; CSS::store marks them held while a waiting order
+// holds them. When an entry leaves the order (popped, or drained by clear) the list lets go of it
+// (CSS::letGo): the store frees it when it removes it, or at once when it removed it meanwhile.
 //
-//   CSS::NodePtr<WaitingEntry> fresh = WaitingEntry::allocate();
+//   CSS::NodePtr<WaitingEntry> fresh = WaitingEntry::allocate(css);
 //   css.store(key, member, owner, fresh.get());
 //   WaitingEntry* e = fresh.release();
 //   e->setFields(*state);
 //   ... order->pop(e) ...
-//   letGo(e);
+//   css.letGo(e);
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "model/symbolic_state.h"
 #include "storage/css.h"
@@ -24,8 +22,10 @@ struct WaitingEntry : CSS::Node {
   int32_t traceNumber;  // the state's trace number; -1: none
   int32_t keepFlag;     // the state's keep flag
 
-  // Uninitialised memory for CSS::store.
-  static CSS::NodePtr<WaitingEntry> allocate() { return CSS::allocateNode<WaitingEntry>(); }
+  // Memory for CSS::store from the store's pool.
+  static CSS::NodePtr<WaitingEntry> allocate(CSS& store) {
+    return store.allocateNode<WaitingEntry>();
+  }
   void setFields(const SymbolicState& state) {
     traceNumber = state.traceNumber;
     keepFlag = state.storeFlag;
@@ -35,13 +35,3 @@ struct WaitingEntry : CSS::Node {
     state.storeFlag = keepFlag;
   }
 };
-
-// Called when no waiting order holds the entry any more: clears the held mark of an entry the store
-// still has, frees one it removed.
-inline void letGo(CSS::Node* node) {
-  if (node->owner() != 0) {
-    node->tag &= ~CSS::kHeld;
-  } else {
-    std::free(node);
-  }
-}

@@ -12,7 +12,8 @@
 // superset, subset, equal); with "base:EXACT_RELATION" set to false only inclusion is told
 // (subset or different).
 //
-//   ObjectRef<storage::ZoneStorage> zones(storage::ZoneStorage::create(allocator.get(), 0, 1));
+//   ObjectRef<storage::ZoneStorage> zones(
+//       storage::ZoneStorage::create(allocator.get(), 0, storage::ZoneStorageType::kDbm16));
 //   storage::Handle h = zones->store(z, hash);            // a second store of z: same handle
 //   zones->relation(smaller, h);                          // dbm::Subset
 //   dbm::dbm_t copy;
@@ -32,17 +33,25 @@
 
 namespace storage {
 
+// The zone stores `ZoneStorage::create` builds, by their type numbers.
+enum class ZoneStorageType : int32_t {
+  kDbm32 = 0,     // "DBM copy without diagonal": DBMStorage on 32-bit entries
+  kDbm16 = 1,     // "DBM copy on int16 without diagonal": DBMStorage on 16-bit entries
+  kMinDbm32 = 2,  // "DBM minimal graph reduction": MinDBMStorage on 32-bit entries
+  kMinDbm16 = 3,  // "DBM minimal graph reduction on int16": MinDBMStorage on 16-bit entries
+};
+
 class ZoneStorage : public base::Object {
  public:
   ~ZoneStorage() override = default;
   // release(handle) below gives up one use of a stored value; this is the object count's.
   using base::Object::release;
 
-  // Type 0: DBMStorage on 32-bit entries; 1: on 16-bit entries; 2: MinDBMStorage on 32-bit
-  // entries; 3: on 16-bit entries; any other type: DBMStorage on 16-bit entries.
-  static ZoneStorage* create(base::DataAllocator* allocator, uint32_t growthShift, int32_t type);
+  // The store of the type; any other type number gets the store of kDbm16.
+  static ZoneStorage* create(base::DataAllocator* allocator, uint32_t growthShift,
+                             ZoneStorageType type);
   // The display name of the store create builds for the type.
-  static const char* typeName(int32_t type);
+  static const char* typeName(ZoneStorageType type);
 
   // Property setting; the value has the key's type.
   template <class T>

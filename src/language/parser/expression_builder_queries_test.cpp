@@ -5,7 +5,7 @@
 #include "language/exceptions.h"
 #include "language/parser/parser.h"
 #include "language/parser/statement_builder.h"
-#include "language/parser/system_builder_test_util.h"
+#include "language/parser/system_builder_test_support.h"
 
 namespace {
 

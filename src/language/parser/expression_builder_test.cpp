@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "language/exceptions.h"
-#include "language/parser/system_builder_test_util.h"
+#include "language/parser/system_builder_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "language/parser/parser.h"
 #include "language/parser/system_builder.h"
-#include "language/parser/system_builder_test_util.h"
+#include "language/parser/system_builder_test_support.h"
 
 namespace {
 

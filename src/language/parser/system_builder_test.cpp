@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "language/parser/parser.h"
-#include "language/parser/system_builder_test_util.h"
+#include "language/parser/system_builder_test_support.h"
 #include "language/statement.h"
 
 namespace {

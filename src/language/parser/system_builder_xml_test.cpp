@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "language/parser/system_builder_test_util.h"
+#include "language/parser/system_builder_test_support.h"
 #include "language/parser/xml_reader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "language/parser/xml_reader_testing.h"
+#include "language/parser/xml_reader_test_support.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "language/parser/system_builder_test_util.h"
-#include "language/parser/xml_reader_testing.h"
+#include "language/parser/system_builder_test_support.h"
+#include "language/parser/xml_reader_test_support.h"
 
 namespace {
 

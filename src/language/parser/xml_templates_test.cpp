@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "language/parser/xml_reader_testing.h"
+#include "language/parser/xml_reader_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "language/typechecker/typing_fixture.h"
+#include "language/typechecker/typing_test_support.h"
 
 namespace typing_test {
 namespace {

@@ -1,7 +1,7 @@
 // Initialisers checked against their declared types, and unique references.
 #include <gtest/gtest.h>
 
-#include "language/typechecker/model_fixture.h"
+#include "language/typechecker/model_test_support.h"
 
 namespace typing_test {
 namespace {

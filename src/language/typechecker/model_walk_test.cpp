@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/debug_stream_test_support.h"
-#include "language/typechecker/model_fixture.h"
+#include "language/typechecker/model_test_support.h"
 
 namespace typing_test {
 namespace {

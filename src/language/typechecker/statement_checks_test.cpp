@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "language/typechecker/model_fixture.h"
+#include "language/typechecker/model_test_support.h"
 
 namespace typing_test {
 namespace {

@@ -1,7 +1,7 @@
 // Locations, edges, instantiations and processes, with the model-wide facts they record.
 #include <gtest/gtest.h>
 
-#include "language/typechecker/model_fixture.h"
+#include "language/typechecker/model_test_support.h"
 
 namespace typing_test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "language/typechecker/typing_fixture.h"
+#include "language/typechecker/typing_test_support.h"
 
 namespace typing_test {
 namespace {

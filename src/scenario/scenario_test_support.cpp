@@ -1,4 +1,4 @@
-#include "scenario/scenario_fixture.h"
+#include "scenario/scenario_test_support.h"
 
 #include <gtest/gtest.h>
 #include <fstream>

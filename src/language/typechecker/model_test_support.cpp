@@ -1,4 +1,4 @@
-#include "language/typechecker/model_fixture.h"
+#include "language/typechecker/model_test_support.h"
 
 #include <memory>
 

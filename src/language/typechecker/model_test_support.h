@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "language/statement.h"
-#include "language/typechecker/typing_fixture.h"
+#include "language/typechecker/typing_test_support.h"
 
 namespace typing_test {
 

@@ -1,4 +1,4 @@
-#include "language/parser/system_builder_test_util.h"
+#include "language/parser/system_builder_test_support.h"
 
 #include "language/parser/parser.h"
 #include "language/system_text.h"

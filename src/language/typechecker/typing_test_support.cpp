@@ -1,4 +1,4 @@
-#include "language/typechecker/typing_fixture.h"
+#include "language/typechecker/typing_test_support.h"
 
 namespace typing_test {
 
