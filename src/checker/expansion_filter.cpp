@@ -25,12 +25,12 @@ ExpansionFilter::ExpansionFilter(FilterConfiguration& registry) {
 void ExpansionFilter::setProperty(const char* key, const void* value) {
   if (key == pipeline::kPropertyStatistics) return;
   members.setProperty(key, value);
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyTraceStore) {
-    useTraceStore = value != nullptr;
-  } else if (key == pipeline::kPropertySpaceOpt) {
-    mode = *static_cast<const int32_t*>(value);
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
+  } else if (auto givenStore = base::matchProperty(pipeline::kPropertyTraceStore, key, value)) {
+    useTraceStore = *givenStore != nullptr;
+  } else if (auto reduction = base::matchProperty(pipeline::kPropertySpaceOpt, key, value)) {
+    mode = **reduction;
   }
 }
 

@@ -41,6 +41,7 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   // owned by the stage even when it is not of the kind needed).
   static std::unique_ptr<ExpansionFilter> create(FilterConfiguration& registry);
 
+  using pipeline::Connectable::setProperty;
   // "verifier:STATISTICS" stops here, so the inner list registers no statistics of its own. Every
   // other key reaches the inner stages first; "verifier:SYSTEM" (counted), "verifier:TRACESTORE"
   // (non-null: number the replayed states) and "verifier:SPACEOPT" (read at once) are kept.

@@ -118,7 +118,7 @@ struct Expansion {
     filter->setProperty(pipeline::kPropertySystem, net.system.get());
     filter->setProperty(pipeline::kPropertyColorStateSet, css.get());
     filter->setProperty(pipeline::kPropertySpaceOpt, &mode);
-    filter->setProperty(pipeline::kPropertyTraceStore, traceStore ? &mode : nullptr);
+    filter->setProperty(pipeline::kPropertyTraceStore, traceStore ? store.get() : nullptr);
     filter->prepare();
     SymbolicState* initial = net.system->makeInitialState(nullptr);
     initial->applyClockRates();
@@ -129,6 +129,7 @@ struct Expansion {
 
   CompiledNetwork& net;
   ObjectRef<CSS> css;
+  ObjectRef<TraceStore> store{new MemoryTraceStore};
   FilterConfiguration registry;
   int expanded = 0;
   int numbered = 0;
@@ -196,9 +197,10 @@ TEST(ExpansionFilter, StatisticsStayOutsideWhileOtherKeysReachTheInnerStages) {
   CompiledNetwork net(kChain);
   Expansion expansion(net);
   const int32_t bound = 3;
-  expansion.filter->setProperty(pipeline::kPropertyStatistics, &bound);
+  expansion.filter->setProperty(pipeline::kPropertyStatistics, nullptr);
+
   expansion.filter->setProperty(pipeline::kPropertyRunBound, &bound);
-  EXPECT_EQ(expansion.probeKeys, std::vector<const char*>{pipeline::kPropertyRunBound});
+  EXPECT_EQ(expansion.probeKeys, std::vector<const char*>{pipeline::kPropertyRunBound.text});
 }
 
 TEST(ExpansionFilter, InnerErrorsLeaveAfterTheGivenStateIsReturned) {

@@ -219,7 +219,7 @@ class ModelChecker : public base::Object {
     bool reuseKeys = false;
     bool extrapolateLu = false;
     bool usePolyhedra = false;
-    int32_t passedSize = 0;
+    uint32_t passedSize = 0;
     int32_t spaceOpt = 0;
   } published;
 };

@@ -234,18 +234,18 @@ void ModelChecker::publishSearchOptions(pipeline::Connectable& stage) {
   stage.setProperty(pipeline::kPropertyExpressionInfo, &bounds);
   stage.setProperty(pipeline::kPropertySilent, &published.silent);
   stage.setProperty(pipeline::kPropertyReuseKeys, &published.reuseKeys);
-  stage.setProperty(pipeline::kPropertyPruning, toPropertyValue(pruningCost));
-  stage.setProperty(pipeline::kPropertyInfCost, toPropertyValue(infCost));
-  stage.setProperty(pipeline::kPropertySupCost, toPropertyValue(supCost));
+  stage.setProperty(pipeline::kPropertyPruning, pruningCost);
+  stage.setProperty(pipeline::kPropertyInfCost, infCost);
+  stage.setProperty(pipeline::kPropertySupCost, supCost);
   stage.setProperty(pipeline::kPropertyPassedSize, &published.passedSize);
   stage.setProperty(pipeline::kPropertySpaceOpt, &published.spaceOpt);
   stage.setProperty(pipeline::kPropertyScalarsetInfo, &compiler->getScalarsetInfo());
   stage.setProperty(pipeline::kPropertyExtrapolateLu, &published.extrapolateLu);
   stage.setProperty(pipeline::kPropertyUsePolyhedra, &published.usePolyhedra);
   if (options.searchOrder == SearchOrder::kByCriterion) {
-    stage.setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(pruningCost));
+    stage.setProperty(pipeline::kPropertyPriorityFunction, pruningCost);
   } else if (options.searchOrder == SearchOrder::kByDistance) {
     stage.setProperty(pipeline::kPropertyTargetOrder, nullptr);
-    stage.setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(distancePriority));
+    stage.setProperty(pipeline::kPropertyPriorityFunction, distancePriority);
   }
 }
