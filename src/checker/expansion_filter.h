@@ -59,6 +59,8 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   explicit ExpansionFilter(FilterConfiguration& registry);
 
   // Lets on exactly the successors the successor stage did not mark to be kept.
+  bool acceptCandidate(Successor* item);
+  bool mayBeUnkept(const Successor& item) const;
   bool acceptUnkept(Successor* item);
   // Runs the inner search from a copy of the state until the inner waiting list is empty.
   void explore(SymbolicState& state);

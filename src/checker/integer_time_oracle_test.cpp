@@ -70,10 +70,6 @@ std::vector<SearchConfig> everyConfig() {
   return configs;
 }
 
-// A reused exploration under the space reductions 2 and 3 keeps too little to answer the next query
-// right; until the reuse test refuses such a reuse, these runs stay out.
-bool knownWrong(const SearchConfig& config) { return config.reuse && config.reduction >= 2; }
-
 VerifierOptions optionsFor(const SearchConfig& config) {
   VerifierOptions options;
   options.searchOrder = static_cast<SearchOrder>(config.order);
@@ -225,10 +221,7 @@ std::vector<size_t> shuffled(size_t count, uint64_t seed) {
 
 // Every option setting, or `sample` of them drawn for the network when `sample` is positive.
 std::vector<SearchConfig> configsFor(uint64_t seed, int sample) {
-  std::vector<SearchConfig> all;
-  for (const SearchConfig& config : everyConfig()) {
-    if (!knownWrong(config)) all.push_back(config);
-  }
+  const std::vector<SearchConfig> all = everyConfig();
   if (sample <= 0 || sample >= static_cast<int>(all.size())) return all;
   std::vector<SearchConfig> chosen;
   const std::vector<size_t> order = shuffled(all.size(), seed ^ 0x5bd1e995u);

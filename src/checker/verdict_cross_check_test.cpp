@@ -512,6 +512,7 @@ void crossCheck(const CorpusModel& model, Tally& tally) {
   const std::vector<std::string>& queries = loaded->queries;
   QELT::TimedAutomataSystem& parsed = *loaded->parsed;
   std::vector<std::vector<Outcome>> pools(queries.size());
+  bool queriesInSequence = true;
   for (size_t i = 0; i < queries.size(); ++i) {
     for (const SearchConfig& config : freshConfigs()) {
       pools[i].push_back(runFresh(parsed, queries[i], config));
@@ -523,10 +524,19 @@ void crossCheck(const CorpusModel& model, Tally& tally) {
       pools[i].push_back(runFresh(parsed, queries[i], silent));
     }
   }
+  // A query that fails on an evaluation error records the error on the model, and every later
+  // query of the same session answers it: such a model has no session-independent verdicts.
+  for (const std::vector<Outcome>& pool : pools) {
+    for (const Outcome& outcome : pool) {
+      if (outcome.kind == OutcomeKind::kAnswered && outcome.status == JobStatus::kFailed) {
+        queriesInSequence = false;
+      }
+    }
+  }
   std::vector<size_t> forward(queries.size());
   for (size_t i = 0; i < queries.size(); ++i) forward[i] = i;
   const std::vector<size_t> backward(forward.rbegin(), forward.rend());
-  if (!queries.empty()) {
+  if (!queries.empty() && queriesInSequence) {
     for (const SearchConfig& config : reuseConfigs()) {
       runInSequence(parsed, queries, forward, config, pools);
       runAsList(parsed, queries, config, pools);
