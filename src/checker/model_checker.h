@@ -176,6 +176,8 @@ class ModelChecker : public base::Object {
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);
   void addSearchAuxiliaries();
   void installCostFunctions();
+  // The query's bounds as the stages take them: raised for the clocks copied into compared ones.
+  ExtrapolationInfo withCopiedBounds(const ExtrapolationInfo& queryBounds) const;
   void collectBounds(const ExtrapolationInfo& queryBounds);
   Extrapolation chooseExtrapolation() const;
   void refuseUnboundedFastestTrace() const;
@@ -217,7 +219,7 @@ class ModelChecker : public base::Object {
     bool reuseKeys = false;
     bool extrapolateLu = false;
     bool usePolyhedra = false;
-    int32_t passedSize = 0;
+    uint32_t passedSize = 0;
     int32_t spaceOpt = 0;
   } published;
 };

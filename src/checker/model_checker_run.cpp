@@ -115,8 +115,9 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
   supFeedback.reset();
   message.clear();
   prepareSearch(queryBounds, allowsLu(runJob.kind, hasDeadlock));
-  // A preparation with the deadlock predicate is never reused.
-  if (hasDeadlock) lastKind.reset();
+  // A preparation with the deadlock predicate is never reused, nor an exploration from a state the
+  // client sent: it holds what that state reaches, not what the initial state reaches.
+  if (hasDeadlock || runJob.startState != nullptr) lastKind.reset();
   compileProperty(runJob);
 
   const bool under = options.representation == Representation::kUnderApproximation;
@@ -139,6 +140,9 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
   searchIncomplete = false;
   experimentCutShort = false;
   const CheckResult result = checkProperty();
+  // An exploration that withdrew a spurious target may lack real states: a later query must not
+  // take it for the whole state space.
+  if (searchIncomplete) lastKind.reset();
   // An experiment cut short reached no statistical conclusion: the report the run left in the
   // message is the whole answer, and no verdict or conclusion text is made up for it.
   if (experimentCutShort) {

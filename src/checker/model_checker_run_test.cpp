@@ -5,11 +5,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/settings_test_support.h"
 #include "checker/query_session_test_support.h"
+#include "checker/start_state.h"
 #include "model/exceptions.h"
+#include "model/process.h"
 #include "model/symbolic_state.h"
+#include "model/variable.h"
 
 namespace {
 
@@ -240,6 +244,93 @@ TEST(ModelCheckerRun, ReuseKeepsThePreparationOnlyWhereItMayBeReused) {
   ObjectRef<System> once = fresh.checker->getSystem();
   fresh.run("E<> P.busy");
   EXPECT_NE(fresh.checker->getSystem().get(), once.get());  // reuse off: prepared anew
+}
+
+TEST(ModelCheckerRun, AReusedExplorationAnswersAsAFreshSearchUnderEveryReduction) {
+  // l2 has no way in.
+  const char* chain = R"(
+process P() { state l0, l1, l2; init l0; trans l0 -> l1 {}; }
+system P;
+)";
+  // R takes part in S's broadcast only from x >= 6 on, so S moves with and without R.
+  const char* broadcast = R"(
+broadcast chan b;
+clock x;
+process S() { state idle, sent; init idle; trans idle -> sent { sync b!; }; }
+process R() { state wait, got; init wait; trans wait -> got { guard x >= 6; sync b?; }; }
+system S, R;
+)";
+  struct Case {
+    const char* model;
+    std::vector<std::string> queries;  // the first explores the whole state space
+  };
+  const Case cases[] = {
+      {chain, {"A[] not P.l2", "A[] not P.l1", "E<> P.l1", "E<> P.l2"}},
+      {broadcast,
+       {"A[] not (S.idle and R.got)", "E<> S.sent", "E<> R.got", "E<> S.sent and R.wait",
+        "A[] not R.got"}},
+  };
+  for (const Case& c : cases) {
+    for (int32_t reduction = 0; reduction <= 3; ++reduction) {
+      for (int32_t order : {0, 1}) {
+        VerifierOptions options;
+        options.reduction = static_cast<Reduction>(reduction);
+        options.searchOrder = static_cast<SearchOrder>(order);
+        VerifierOptions reusing = options;
+        reusing.reuse = true;
+        Session session(c.model, reusing);
+        for (const std::string& query : c.queries) {
+          SCOPED_TRACE(query + ", reduction " + std::to_string(reduction) + ", order " +
+                       std::to_string(order));
+          Session fresh(c.model, options);
+          EXPECT_EQ(session.status(query), fresh.status(query));
+        }
+      }
+    }
+  }
+}
+
+TEST(ModelCheckerRun, NoExplorationIsReusedThatMissesStatesOrStartedElsewhere) {
+  // The convex hulls of ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget: the search
+  // that withdrew the spurious target dropped a real zone, so what it stored is not the whole
+  // state space, also not for the next query.
+  const char* hullModel = R"(
+clock x, y;
+process P() { state S { x <= 2 }, L, T; init S;
+  trans S -> L { assign x = 0, y = 0; },
+        S -> L { guard x == 2; assign x = 0; },
+        L -> T { guard x == 1 && y == 2; }; }
+system P;
+)";
+  VerifierOptions hulls;
+  hulls.representation = Representation::kOverApproximation;
+  hulls.traceKind = TraceKind::kSome;
+  hulls.reuse = true;
+  Session session(hullModel, hulls);
+  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
+  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
+  EXPECT_EQ(session.status("A[] not P.T"), JobStatus::kMaybeSatisfied);
+
+  // goal is reached from wait with v == 2, which the initial state never reaches.
+  const char* startModel = R"(
+int[0,3] v;
+process P() { state idle, wait, goal; init idle; trans wait -> goal { guard v == 2; }; }
+system P;
+)";
+  VerifierOptions reuse;
+  reuse.reuse = true;
+  Session started(startModel, reuse);
+  System& system = *started.checker->getSystem();
+  std::unique_ptr<SymbolicState, RecycleState> sent(system.makeInitialState(nullptr));
+  sent->setLocation(0, system.getProcess(0)->getLocations()[1]);
+  system.findVariable("v")->setValue(*sent, 2);
+  ObjectRef<QueryJob> fromWait = started.job("E<> P.goal");
+  fromWait->startState = std::make_unique<StartState>(StartState::capture(*sent, system));
+  sent.reset();
+  started.checker->run(*fromWait);
+  EXPECT_EQ(fromWait->status, JobStatus::kSatisfied);
+  EXPECT_EQ(started.status("E<> P.goal"), JobStatus::kNotSatisfied);
+  EXPECT_EQ(started.status("E<> P.wait"), JobStatus::kNotSatisfied);
 }
 
 TEST(ModelCheckerRun, RefusalsLeaveTheJobRunningAndTheModelCheckerUsable) {

@@ -264,11 +264,12 @@ class RecordingStage : public pipeline::Connectable {
   void setProperty(const char* key, const void* value) override {
     received.push_back({key, value});
   }
-  const void* valueOf(const char* key) const {
+  template <class T>
+  T valueOf(const base::PropertyKey<T>& key) const {
     for (const auto& [k, v] : received) {
-      if (k == key) return v;
+      if (auto value = base::matchProperty(key, k, v)) return *value;
     }
-    ADD_FAILURE() << "not published: " << key;
+    ADD_FAILURE() << "not published: " << key.text;
     return nullptr;
   }
   std::vector<std::pair<const char*, const void*>> received;
@@ -285,8 +286,8 @@ TEST(SearchPreparation, PublishedValuesPointIntoTheModelChecker) {
   ObjectRef<ModelChecker> checker(new ModelChecker(&model.parsed, options));
   RecordingStage stage;
   checker->publishSearchOptions(stage);
-  auto flag = [&](const char* key) { return *static_cast<const bool*>(stage.valueOf(key)); };
-  auto number = [&](const char* key) { return *static_cast<const int32_t*>(stage.valueOf(key)); };
+  auto flag = [&](const auto& key) -> bool { return *stage.valueOf(key); };
+  auto number = [&](const auto& key) -> int64_t { return *stage.valueOf(key); };
   EXPECT_FALSE(flag(pipeline::kPropertyReduce));
   EXPECT_TRUE(flag(pipeline::kPropertyReuse));
   EXPECT_FALSE(flag(pipeline::kPropertySilent));
@@ -302,11 +303,12 @@ TEST(SearchPreparation, PublishedValuesPointIntoTheModelChecker) {
   // The compiler's scalarset tables follow the space option.
   size_t spaceOpt = 0;
   while (spaceOpt < stage.received.size() &&
-         stage.received[spaceOpt].first != pipeline::kPropertySpaceOpt) {
+         stage.received[spaceOpt].first != pipeline::kPropertySpaceOpt.text) {
     ++spaceOpt;
   }
   ASSERT_LT(spaceOpt + 1, stage.received.size());
-  EXPECT_EQ(stage.received[spaceOpt + 1].first, pipeline::kPropertyScalarsetInfo);
+  EXPECT_EQ(stage.received[spaceOpt + 1].first, pipeline::kPropertyScalarsetInfo.text);
+
   EXPECT_NE(stage.received[spaceOpt + 1].second, nullptr);
   EXPECT_EQ(stage.received.size(), 16u);
 }

@@ -62,7 +62,10 @@ bool ModelChecker::canReusePreparation(const ExtrapolationInfo& queryBounds, boo
   if (!lastKind.has_value() || !isReusableSearchKind(*lastKind)) return false;
   if (holdsDifferences(modelBounds(*system)) || holdsDifferences(queryBounds)) return false;
   if (clockDifferences || job->startState != nullptr) return false;
-  return queryBounds == bounds && infCost == nullptr && supCost == nullptr &&
+  // Under the extreme reduction the search keeps no state but the initial one: there is nothing to
+  // reuse, and replaying what it dropped would be the whole search again without a passed list.
+  if (options.reduction == Reduction::kExtreme) return false;
+  return withCopiedBounds(queryBounds) == bounds && infCost == nullptr && supCost == nullptr &&
          pruningCost == nullptr && criterionCost == nullptr &&
          options.representation != Representation::kUnderApproximation && options.reuse &&
          allowLu == allowLuExtrapolation;
@@ -135,9 +138,16 @@ void ModelChecker::installCostFunctions() {
   }
 }
 
+ExtrapolationInfo ModelChecker::withCopiedBounds(const ExtrapolationInfo& queryBounds) const {
+  ExtrapolationInfo closed = queryBounds;
+  system->closeOverClockCopies(closed);
+  return closed;
+}
+
 void ModelChecker::collectBounds(const ExtrapolationInfo& queryBounds) {
-  bounds = ExtrapolationInfo();
-  bounds.merge(queryBounds);
+  // A clock the query compares hands its bounds on to every clock copied into it, as the model's
+  // own comparisons do (the stages merge these bounds into every location's).
+  bounds = withCopiedBounds(queryBounds);
   if (options.traceOptimisation == TraceOptimisation::kFastest) {
     bounds.raiseUpperBound(static_cast<uint32_t>(excludedClock()), ExtrapolationInfo::kInfinity);
   }
@@ -224,18 +234,18 @@ void ModelChecker::publishSearchOptions(pipeline::Connectable& stage) {
   stage.setProperty(pipeline::kPropertyExpressionInfo, &bounds);
   stage.setProperty(pipeline::kPropertySilent, &published.silent);
   stage.setProperty(pipeline::kPropertyReuseKeys, &published.reuseKeys);
-  stage.setProperty(pipeline::kPropertyPruning, toPropertyValue(pruningCost));
-  stage.setProperty(pipeline::kPropertyInfCost, toPropertyValue(infCost));
-  stage.setProperty(pipeline::kPropertySupCost, toPropertyValue(supCost));
+  stage.setProperty(pipeline::kPropertyPruning, pruningCost);
+  stage.setProperty(pipeline::kPropertyInfCost, infCost);
+  stage.setProperty(pipeline::kPropertySupCost, supCost);
   stage.setProperty(pipeline::kPropertyPassedSize, &published.passedSize);
   stage.setProperty(pipeline::kPropertySpaceOpt, &published.spaceOpt);
   stage.setProperty(pipeline::kPropertyScalarsetInfo, &compiler->getScalarsetInfo());
   stage.setProperty(pipeline::kPropertyExtrapolateLu, &published.extrapolateLu);
   stage.setProperty(pipeline::kPropertyUsePolyhedra, &published.usePolyhedra);
   if (options.searchOrder == SearchOrder::kByCriterion) {
-    stage.setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(pruningCost));
+    stage.setProperty(pipeline::kPropertyPriorityFunction, pruningCost);
   } else if (options.searchOrder == SearchOrder::kByDistance) {
     stage.setProperty(pipeline::kPropertyTargetOrder, nullptr);
-    stage.setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(distancePriority));
+    stage.setProperty(pipeline::kPropertyPriorityFunction, distancePriority);
   }
 }

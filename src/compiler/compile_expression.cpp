@@ -160,6 +160,7 @@ Symbol* Compiler::compileAssignment(const expression_t& e) {
     const auto size = static_cast<int32_t>(target->size);
     if (compileExpression(source) != nullptr) {
       emit(pos, clock ? opClockCopyN : dbl ? opDoubleAssignN : opAssignN, size);
+      if (clock) system->hasClockCopies = true;
     } else {
       emit(pos, clock ? opClockStoreN : dbl ? opDoubleStoreN : opStoreN, size);
     }

@@ -210,6 +210,9 @@ class Compiler : public base::Object,
                           bool dynamic, QELT::template_t* dynamicTemplate);
   void compileLocation(Symbol* node, bool dynamic, Process* process);
   ObjectRef<Edge> compileEdge(Process& process, const QELT::edge_t& edge);
+  // The cells of every clock the update may write, those written by the functions it calls and
+  // through their reference parameters included.
+  Expression::VariableSet possibleClockWrites(const QELT::expression_t& update);
   // The edge `in` into a branchpoint combined with the edge `out` leaving it.
   ObjectRef<Edge> compileEdgeBranch(Process& process, const QELT::edge_t& in,
                                     const QELT::edge_t& out);

@@ -1,6 +1,8 @@
 // Processes of the system line with their parameters, variables, locations and edges. A process
 // set (a template instance with unbound parameters) is expanded into one process per combination
 // of parameter values, the last parameter varying fastest.
+#include <set>
+
 #include "compiler/compiler.h"
 #include "compiler/program_expression.h"
 #include "language/instance.h"
@@ -206,6 +208,7 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
   const expression_t& update = edge.assign.empty() ? one : edge.assign;
   const uint32_t updateAddress = program->size();
   compiled->setUpdate(makeProgramExpression(update), update.toString());
+  compiled->possibleClockWrites = possibleClockWrites(update);
   if (update.usesFP()) system->usesFloatingPoint = true;
 
   uint32_t syncAddress = program->size();
@@ -227,6 +230,19 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
                               guardAddress, syncAddress, updateAddress);
   }
   return compiled;
+}
+
+Expression::VariableSet Compiler::possibleClockWrites(const expression_t& update) {
+  std::set<QELT::symbol_t> symbols;
+  update.collectPossibleWrites(symbols);
+  ExpressionAnalyser::LocationSet locations;
+  for (const QELT::symbol_t& symbol : symbols) {
+    if (!symbol.getType().stripArray().is(QELT::CLOCK)) continue;
+    analyser->collectPossibleIndex(expression_t::createIdentifier(symbol), locations);
+  }
+  Expression::VariableSet cells;
+  ExpressionAnalyser::addCells(locations, cells);
+  return cells;
 }
 
 ObjectRef<Edge> Compiler::compileEdgeBranch(Process& process, const QELT::edge_t& in,

@@ -21,9 +21,12 @@
 //   zones->release(h);
 
 #include <cstdint>
+#include <type_traits>
 
 #include "base/data_allocator.h"
 #include "base/object.h"
+#include "base/property_keys.h"
+
 #include "storage/discrete_storage.h"
 #include "zones/bound.h"
 #include "zones/dbm_handle.h"
@@ -50,7 +53,13 @@ class ZoneStorage : public base::Object {
   // The display name of the store create builds for the type.
   static const char* typeName(ZoneStorageType type);
 
-  // Property setting; the key is compared by address. The default ignores every key.
+  // Property setting; the value has the key's type.
+  template <class T>
+  void setProperty(const base::PropertyKey<T>& key, std::type_identity_t<T> value) {
+    setProperty(key.text, base::untypedProperty<T>(value));
+  }
+  // What a storage receives: the key's text, compared by address, and the value read back with
+  // base::matchProperty. The default ignores every key.
   virtual void setProperty(const char* key, const void* value);
   // The destination becomes a private, writable copy of the stored zone; returns its dimension.
   virtual uint32_t read(dbm::dbm_t& destination, Handle handle) = 0;
