@@ -100,25 +100,30 @@ struct Arguments {
 
 // Sets the trace kind and optimisation the way the server's "trace" option does.
 bool setTrace(VerifierOptions& options, int32_t setting) {
-  static constexpr int32_t kKinds[] = {0, 1, 2, 2};
-  static constexpr int32_t kOptimisations[] = {0, 0, 3, 1};
+  static constexpr TraceKind kKinds[] = {TraceKind::kNone, TraceKind::kSome, TraceKind::kOptimised,
+                                         TraceKind::kOptimised};
+  static constexpr TraceOptimisation kOptimisations[] = {
+      TraceOptimisation::kNone, TraceOptimisation::kNone, TraceOptimisation::kShortest,
+      TraceOptimisation::kFastest};
   if (setting < 0 || setting > 3) return false;
   options.traceKind = kKinds[setting];
   options.traceOptimisation = kOptimisations[setting];
   return true;
 }
 
+// The other settings are taken by number unchecked, as a model checker would be built with them:
+// the harness also runs the search orders that only the model checker offers.
 bool setOption(VerifierOptions& options, std::string_view name, int32_t value) {
   if (name == "--representation") {
-    options.representation = value;
+    options.representation = static_cast<Representation>(value);
   } else if (name == "--order") {
-    options.searchOrder = value;
+    options.searchOrder = static_cast<SearchOrder>(value);
   } else if (name == "--extrapolation") {
-    options.extrapolation = value;
+    options.extrapolation = static_cast<Extrapolation>(value);
   } else if (name == "--reuse") {
     options.reuse = value != 0;
   } else if (name == "--reduction") {
-    options.reduction = value;
+    options.reduction = static_cast<Reduction>(value);
   } else if (name == "--hashsize") {
     options.hashSizeExponent = value;
   } else if (name == "--trace") {

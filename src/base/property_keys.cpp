@@ -2,8 +2,8 @@
 
 namespace base {
 
-const char kPropertySize[] = "base:SIZE";
-const char kPropertyFlag[] = "base:FLAG";
-const char kPropertyExactRelation[] = "base:EXACT_RELATION";
+constexpr PropertyKey<const void*> kPropertySize{"base:SIZE"};
+constexpr PropertyKey<const void*> kPropertyFlag{"base:FLAG"};
+constexpr PropertyKey<const bool*> kPropertyExactRelation{"base:EXACT_RELATION"};
 
 }  // namespace base

@@ -42,18 +42,3 @@ void AbstractJob::setTraces(ObjectRef<Trace> newTrace, ObjectRef<Trace> newLoopT
   trace = std::move(newTrace);
   loopTrace = std::move(newLoopTrace);
 }
-
-bool AbstractJob::isReachabilityKind() const {
-  switch (kind) {
-    case PropertyKind::kAlways:
-    case PropertyKind::kReach:
-    case PropertyKind::kAlwaysStar:
-    case PropertyKind::kReachStar: return true;
-    default: return false;
-  }
-}
-
-bool AbstractJob::isStatisticalKind() const {
-  const auto k = static_cast<int32_t>(kind);
-  return (k >= 7 && k <= 14) || kind == PropertyKind::kMitl;
-}

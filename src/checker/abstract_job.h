@@ -22,6 +22,7 @@
 #include "base/object.h"
 #include "base/process_stat.h"
 #include "checker/comparison_curve.h"
+#include "checker/property_kind.h"
 #include "checker/simulation_trajectories.h"
 #include "checker/start_state.h"
 #include "language/expression.h"
@@ -38,29 +39,6 @@ enum class JobStatus : int32_t {
   kMaybeSatisfied = 4,     // answer from an approximation
   kMaybeNotSatisfied = 5,  // answer from an approximation
   kFailed = 6,             // evaluating or compiling an expression raised an error
-};
-
-// The query kinds, numbered as the query builder numbers them.
-enum class PropertyKind : int32_t {
-  kAlways = 0,          // A[]
-  kReach = 1,           // E<>
-  kPossiblyAlways = 2,  // E[]
-  kEventually = 3,      // A<>
-  kLeadsTo = 4,
-  kAlwaysStar = 5,  // A[]*
-  kReachStar = 6,   // E<>*
-  kHypothesisBox = 7,
-  kHypothesisDiamond = 8,
-  kEstimateBox = 9,
-  kEstimateDiamond = 10,
-  kCompare = 11,
-  kExpectedValue = 12,
-  kSimulate = 13,
-  kSimulateReach = 14,
-  kSup = 41,
-  kInf = 42,
-  kScenario = 44,
-  kMitl = 45,
 };
 
 // Where in the query text a property stands, and its kind.
@@ -103,10 +81,6 @@ class AbstractJob : public base::Object {
   void setFormula(const QELT::expression_t& value) { formula = value; }
   // Takes the new traces before releasing the old ones, so passing the held traces keeps them.
   void setTraces(ObjectRef<Trace> newTrace, ObjectRef<Trace> newLoopTrace);
-  // Kinds 0, 1, 5 and 6.
-  bool isReachabilityKind() const;
-  // Kinds 7 to 14 and 45: answered by stochastic simulation, never by a symbolic search.
-  bool isStatisticalKind() const;
   void setPolyhedraConfirm(bool value) { polyhedraConfirm = value; }
   bool hasPolyhedraConfirm() const { return polyhedraConfirm; }
 

@@ -57,23 +57,6 @@ TEST(AbstractJob, ExpressionPairsAndTheTrueDefault) {
   EXPECT_EQ(job->getExpressionCount(), 0u);
 }
 
-TEST(AbstractJob, ReachabilityKinds) {
-  const std::pair<PropertyKind, bool> cases[] = {
-      {PropertyKind::kAlways, true},
-      {PropertyKind::kReach, true},
-      {PropertyKind::kAlwaysStar, true},
-      {PropertyKind::kReachStar, true},
-      {PropertyKind::kPossiblyAlways, false},
-      {PropertyKind::kLeadsTo, false},
-      {PropertyKind::kSup, false},
-      {PropertyKind::kEstimateBox, false},
-  };
-  for (auto [kind, reach] : cases) {
-    SCOPED_TRACE(static_cast<int32_t>(kind));
-    EXPECT_EQ(makeJob(kind)->isReachabilityKind(), reach);
-  }
-}
-
 TEST(AbstractJob, SetTracesWithTheHeldTracesKeepsThem) {
   ObjectRef<TestJob> job = makeJob(PropertyKind::kReach);
   ObjectRef<MemoryTraceStore> store(new MemoryTraceStore);

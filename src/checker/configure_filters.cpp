@@ -25,11 +25,6 @@ std::unique_ptr<pipeline::Connectable> build(FilterConfiguration&) {
   return Stage::create();
 }
 
-bool isLivenessKind(PropertyKind kind) {
-  return kind == PropertyKind::kPossiblyAlways || kind == PropertyKind::kEventually ||
-         kind == PropertyKind::kLeadsTo;
-}
-
 FilterConfiguration::Factory livenessTransitions(bool priorities, bool broadcast) {
   return [priorities, broadcast](FilterConfiguration& registry) {
     // A stage of another kind is dropped: the filter then emits nothing.
@@ -39,17 +34,21 @@ FilterConfiguration::Factory livenessTransitions(bool priorities, bool broadcast
   };
 }
 
-void selectExtrapolation(FilterConfiguration& filters, int32_t kind) {
-  switch (kind) {
-    case 0: throw Bug("Unreachable");
-    case 1: filters.remove("extrapolation-filter"); break;
-    case 2: filters.alias("extrapolation-filter", "difference-extrapolation-filter"); break;
-    case 3:
+void selectExtrapolation(FilterConfiguration& filters, Extrapolation extrapolation) {
+  switch (extrapolation) {
+    case Extrapolation::kAutomatic: throw Bug("Unreachable");
+    case Extrapolation::kNone: filters.remove("extrapolation-filter"); break;
+    case Extrapolation::kDifference:
+      filters.alias("extrapolation-filter", "difference-extrapolation-filter");
+      break;
+    case Extrapolation::kLocal:
       // Local bounds would merge the lower and upper bounds of the extra clock of fastest traces.
       filters.alias("extrapolation-filter", excludedClock() != -1 ? "lu-local-extrapolation-filter"
                                                                   : "local-extrapolation-filter");
       break;
-    case 4: filters.alias("extrapolation-filter", "lu-local-extrapolation-filter"); break;
+    case Extrapolation::kLowerUpper:
+      filters.alias("extrapolation-filter", "lu-local-extrapolation-filter");
+      break;
     default: break;
   }
   filters.alias("brix-extrapolation-filter", "extrapolation-filter");
@@ -57,16 +56,16 @@ void selectExtrapolation(FilterConfiguration& filters, int32_t kind) {
 
 }  // namespace
 
-void ModelChecker::configureFilters(int32_t extrapolation) {
+void ModelChecker::configureFilters(Extrapolation extrapolation) {
   filters = FilterConfiguration();
   filters.set("progress-filter", createJobProgressFilter);
-  if (options.searchOrder == 2) {
+  if (options.searchOrder == SearchOrder::kRandomDepthFirst) {
     filters.set("sorting-filter", build<RandomSortingFilter>);
-  } else if (options.searchOrder == 4) {
+  } else if (options.searchOrder == SearchOrder::kDepthFirstByCost) {
     filters.set("sorting-filter", build<CostSortingFilter>);
   }
   // A trace must replay the model's own states, which a permuted representative is not.
-  if (compiler->hasScalarsets() && !symmetryDisabled() && options.traceKind == 0) {
+  if (compiler->hasScalarsets() && !symmetryDisabled() && options.traceKind == TraceKind::kNone) {
     filters.set("symmetry-filter", build<SymmetryFilter>);
   }
   if (system->hasPriorities) filters.alias("copy-filter", "priority-filter");

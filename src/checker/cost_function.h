@@ -10,6 +10,6 @@
 //
 //   int32_t depth(SymbolicState* s) { return s->metas()[depthCell]; }
 //   MinCostSink sink(search, depth);
-//   search->setProperty(pipeline::kPropertyPruning, reinterpret_cast<const void*>(depth));
+//   search->setProperty(pipeline::kPropertyPruning, depth);
 
 #include "pipeline/sorting_filter.h"

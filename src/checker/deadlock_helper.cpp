@@ -69,8 +69,8 @@ DeadlockHelper::DeadlockHelper(FilterConfiguration& registry) {
 
 void DeadlockHelper::setProperty(const char* key, const void* value) {
   members.setProperty(key, value);
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
   }
 }
 

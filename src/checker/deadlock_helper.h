@@ -29,6 +29,7 @@ class DeadlockHelper : public pipeline::CompoundFilter<SymbolicState, dbm::fed_t
   // when the registry has no transition or copy stage.
   explicit DeadlockHelper(FilterConfiguration& registry);
 
+  using pipeline::Connectable::setProperty;
   // Every inner stage sees the pair; "verifier:SYSTEM" is also kept.
   void setProperty(const char* key, const void* value) override;
   // One federation per enabled transition to the connected sink; false when the sink refused one.

@@ -14,8 +14,8 @@ DFSStack::~DFSStack() {
 }
 
 void DFSStack::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = ObjectRef<System>(static_cast<System*>(const_cast<void*>(value)));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = ObjectRef<System>(*givenSystem);
   }
 }
 

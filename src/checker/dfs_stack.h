@@ -38,6 +38,7 @@ class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int, int>>
   DFSStack(const DFSStack&) = delete;
   DFSStack& operator=(const DFSStack&) = delete;
 
+  using pipeline::Connectable::setProperty;
   // Keeps the System of "verifier:SYSTEM".
   void setProperty(const char* key, const void* value) override;
   // Takes the successor's state over: pushes it, or emits the loop pair and keeps it as a loop

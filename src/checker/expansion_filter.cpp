@@ -1,8 +1,11 @@
 #include "checker/expansion_filter.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "checker/filter_configuration.h"
+#include "model/channel_table.h"
 #include "model/edge.h"
 #include "model/exceptions.h"
 #include "model/process.h"
@@ -27,12 +30,12 @@ ExpansionFilter::ExpansionFilter(FilterConfiguration& registry) {
 void ExpansionFilter::setProperty(const char* key, const void* value) {
   if (key == pipeline::kPropertyStatistics) return;
   members.setProperty(key, value);
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyTraceStore) {
-    useTraceStore = value != nullptr;
-  } else if (key == pipeline::kPropertySpaceOpt) {
-    mode = *static_cast<const int32_t*>(value);
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
+  } else if (auto givenStore = base::matchProperty(pipeline::kPropertyTraceStore, key, value)) {
+    useTraceStore = *givenStore != nullptr;
+  } else if (auto reduction = base::matchProperty(pipeline::kPropertySpaceOpt, key, value)) {
+    mode = **reduction;
   }
 }
 
@@ -46,28 +49,56 @@ void ExpansionFilter::prepare() {
     transition->connect(copy);
     last = copy;
   }
-  last->connect([this](Successor* item) { return acceptSuccessor(item); });
-  pipeline::Filter<Successor, Successor>* tail = successor;
+  last->connect([this](Successor* item) { return acceptCandidate(item); });
+  successor->connect([this](Successor* item) { return acceptUnkept(item); });
+  unkept = static_cast<pipeline::Sink<Successor>*>(waiting);
   for (pipeline::Filter<Successor, Successor>* stage :
-       {useTraceStore ? traceStore : nullptr, delay}) {
+       {delay, useTraceStore ? traceStore : nullptr}) {
     if (stage == nullptr) continue;
-    tail->connect(stage);
-    tail = stage;
+    stage->connect(unkept);
+    unkept = stage;
   }
-  tail->connect(static_cast<pipeline::Sink<Successor>*>(waiting));
   waiting->connect(next);
 }
 
-bool ExpansionFilter::acceptSuccessor(Successor* item) {
-  if (item == nullptr) return false;
-  SymbolicState* state = item->state;
-  for (Edge* const* e = item->edges; e != nullptr && *e != nullptr; ++e) {
-    state->setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->target);
+// Only a transition whose successor the reduction may have dropped goes through the successor
+// stage: the updates of the others, which the search kept and explores itself, must not run here,
+// where a failing one would fail the reused search. The targets are judged with the sources put
+// back before the successor stage reads them. A broadcast may move fewer receivers than the
+// transition lists, so it always goes through.
+bool ExpansionFilter::acceptCandidate(Successor* item) {
+  if (item == nullptr || mayBeUnkept(*item)) return successor->put(item);
+  item->state->recycle();
+  return false;
+}
+
+bool ExpansionFilter::mayBeUnkept(const Successor& item) const {
+  if (mode == 3) return true;
+  const std::vector<ChannelRecord>& channels = channelTable();
+  for (Edge* const* e = item.edges; e != nullptr && *e != nullptr; ++e) {
+    for (int32_t channel : (*e)->getChannels()) {
+      const uint32_t id = static_cast<uint32_t>(channel < 0 ? -channel : channel);
+      if (id >= 1 && id <= channels.size() && channels[id - 1].broadcast) return true;
+    }
   }
-  const bool committed = state->isCommitted(-1);
-  const bool noLoopEntry = state->noneAtLoopEntry(item->edges);
-  if ((mode == 2 || committed) && (noLoopEntry || mode == 3)) return successor->put(item);
-  state->recycle();
+  SymbolicState& state = *item.state;
+  std::vector<std::pair<uint32_t, Location*>> sources;
+  for (Edge* const* e = item.edges; e != nullptr && *e != nullptr; ++e) {
+    const auto process = static_cast<uint32_t>((*e)->getProcess()->getNumber());
+    sources.emplace_back(process, state.getLocation(process));
+    state.setLocation(process, (*e)->target);
+  }
+  const bool committed = state.isCommitted(-1);
+  const bool noLoopEntry = state.noneAtLoopEntry(item.edges);
+  for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
+    state.setLocation(source->first, source->second);
+  }
+  return (mode == 2 || committed) && noLoopEntry;
+}
+
+bool ExpansionFilter::acceptUnkept(Successor* item) {
+  if (item->state->storeFlag == 0) return unkept->put(item);
+  item->state->recycle();
   return false;
 }
 

@@ -5,13 +5,17 @@
 // Under the "reduction" option the successor stage clears the keep mark of some successors, and
 // the search deletes them from the store when they leave the waiting list. A later query that
 // enumerates the stored states would never see them. Given one stored state, this stage explores
-// forward from it through exactly the kind of successors the reduction does not keep, hands every
-// state it stores on that way downstream, and finally hands on the given state itself as a
+// forward from it through exactly the successors whose keep mark the successor stage clears, hands
+// every state it stores on that way downstream, and finally hands on the given state itself as a
 // successor without a transition. It runs that small search with its own stages from the
 // registry; its inner waiting list deletes each entry as it takes it, so nothing stays behind.
 //
-// Modes ("verifier:SPACEOPT"): 0 no exploration; 1 successors with a committed process and no
-// participant at a loop entry; 2 no participant at a loop entry; 3 a committed process.
+// The successors are judged by the mark the successor stage itself gives them, after it has split
+// broadcasts by the receivers' guards and moved the processes: a test on the transition before
+// that stage would see the receivers that drop out of a broadcast and look the competing edges up
+// from the wrong locations. Mode ("verifier:SPACEOPT") 0 explores nothing. Under mode 3 the
+// successor stage keeps no successor at all, so the expansion would be a whole search without
+// passed states; the model checker reuses no exploration made under that mode.
 //
 //   std::unique_ptr<ExpansionFilter> expand = ExpansionFilter::create(registry);
 //   expand->connect(query);
@@ -37,11 +41,12 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   // owned by the stage even when it is not of the kind needed).
   static std::unique_ptr<ExpansionFilter> create(FilterConfiguration& registry);
 
+  using pipeline::Connectable::setProperty;
   // "verifier:STATISTICS" stops here, so the inner list registers no statistics of its own. Every
   // other key reaches the inner stages first; "verifier:SYSTEM" (counted), "verifier:TRACESTORE"
   // (non-null: number the replayed states) and "verifier:SPACEOPT" (read at once) are kept.
   void setProperty(const char* key, const void* value) override;
-  // Prepares the inner stages and wires transition, copy, the reduction check, successor, trace
+  // Prepares the inner stages and wires transition, copy, successor, the keep-mark check, trace
   // store, delay and waiting list; the list's output goes downstream. Throws Bug when the
   // registry gave no transition stage, successor stage or waiting list.
   void prepare() override;
@@ -53,9 +58,10 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
  private:
   explicit ExpansionFilter(FilterConfiguration& registry);
 
-  // Adds the stage to the collection and answers it as the interface `Stage`, or null.
-  // Lets through to the successor stage exactly the successors the reduction would not keep.
-  bool acceptSuccessor(Successor* item);
+  // Lets on exactly the successors the successor stage did not mark to be kept.
+  bool acceptCandidate(Successor* item);
+  bool mayBeUnkept(const Successor& item) const;
+  bool acceptUnkept(Successor* item);
   // Runs the inner search from a copy of the state until the inner waiting list is empty.
   void explore(SymbolicState& state);
 
@@ -65,6 +71,7 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   pipeline::Filter<Successor, Successor>* delay = nullptr;
   pipeline::Filter<Successor, Successor>* traceStore = nullptr;
   PassedWaitingList* waiting = nullptr;
+  pipeline::Sink<Successor>* unkept = nullptr;  // the stage after the keep-mark check
   ObjectRef<System> system;
   // The reduction option starts at 1; the driver always sends its own value before prepare.
   int32_t mode = 1;

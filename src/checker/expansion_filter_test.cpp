@@ -9,6 +9,7 @@
 #include "checker/search_test_support.h"
 #include "model/exceptions.h"
 #include "pipeline/property_keys.h"
+#include "pipeline/successor_filter_broadcast.h"
 #include "pipeline/transition_filter.h"
 #include "storage/css.h"
 
@@ -28,6 +29,23 @@ const char* const kCommitted = R"(
 process P() { state l0, c, d; commit c; init l0;
   trans l0 -> c {}, c -> d {}, d -> c {}; }
 system P;
+)";
+
+// l0 -> c -> d without loops, c committed.
+const char* const kAcyclic = R"(
+process P() { state l0, c, d; commit c; init l0;
+  trans l0 -> c {}, c -> d {}; }
+system P;
+)";
+
+// A broadcast whose receiver takes part only where its clock guard holds: from the delayed initial
+// zone the sender moves alone while x < 6 and with the receiver from x >= 6 on.
+const char* const kBroadcast = R"(
+broadcast chan b;
+clock x;
+process S() { state idle, sent; init idle; trans idle -> sent { sync b!; }; }
+process R() { state wait, got; init wait; trans wait -> got { guard x >= 6; sync b?; }; }
+system S, R;
 )";
 
 // Counts the states the inner search expands.
@@ -52,13 +70,18 @@ class Probe : public pipeline::AbstractFilter<Successor, Successor> {
   std::vector<const char*>* keys = nullptr;
 };
 
-// What the expansion hands downstream, in order: P's location, and whether the item had no
-// transition at all (the given state itself).
+// What the expansion hands downstream, in order: the location of every process, and whether the
+// item had no transition at all (the given state itself).
 class Recorder : public pipeline::Sink<Successor> {
  public:
   bool put(Successor* item) override {
-    seen.push_back(CompiledNetwork::location(*item->state) + (item->edges == nullptr ? "" : "+"));
-    item->state->recycle();
+    SymbolicState& state = *item->state;
+    std::string locations;
+    for (uint32_t p = 0; p < state.getSystem()->getProcesses().size(); ++p) {
+      locations += (p == 0 ? "" : ",") + state.getLocation(p)->getName();
+    }
+    seen.push_back(locations + (item->edges == nullptr ? "" : "+"));
+    state.recycle();
     return answer;
   }
   std::vector<std::string> seen;
@@ -74,6 +97,11 @@ struct Expansion {
       stage->count = &expanded;
       return stage;
     });
+    // As the model checker installs it for receivers with clock guards.
+    if (network.system->hasBroadcastReceiveClockGuards) {
+      registry.set("successor-filter",
+                   [](FilterConfiguration&) { return SuccessorFilterBroadcast::create(); });
+    }
     registry.set("tracestore-filter", [this](FilterConfiguration&) {
       auto stage = std::make_unique<Probe>();
       stage->count = &numbered;
@@ -84,20 +112,24 @@ struct Expansion {
     filter->connect(&downstream);
   }
 
-  // Configures with the reduction mode, prepares and expands the initial state.
+  // Configures with the reduction mode, prepares and expands the initial state, delayed as the
+  // search stores it.
   bool run(int32_t mode, bool traceStore) {
     filter->setProperty(pipeline::kPropertySystem, net.system.get());
     filter->setProperty(pipeline::kPropertyColorStateSet, css.get());
     filter->setProperty(pipeline::kPropertySpaceOpt, &mode);
-    filter->setProperty(pipeline::kPropertyTraceStore, traceStore ? &mode : nullptr);
+    filter->setProperty(pipeline::kPropertyTraceStore, traceStore ? store.get() : nullptr);
     filter->prepare();
-    const bool answer = filter->put(net.system->makeInitialState(nullptr).release());
+    OwnedState initial = net.system->makeInitialState(nullptr);
+    initial->applyClockRates();
+    const bool answer = filter->put(initial.release());
     filter->cleanup();
     return answer;
   }
 
   CompiledNetwork& net;
   ObjectRef<CSS> css;
+  ObjectRef<TraceStore> store{new MemoryTraceStore};
   FilterConfiguration registry;
   int expanded = 0;
   int numbered = 0;
@@ -118,9 +150,15 @@ TEST(ExpansionFilter, ReplaysExactlyTheSuccessorsTheReductionDrops) {
       {"mode 0 explores nothing", kChain, 0, {"l0"}, 0},
       {"mode 1: uncommitted successors are refused", kChain, 1, {"l0"}, 1},
       {"mode 2: l1 is replayed, l2 at a loop entry is not", kChain, 2, {"l1+", "l0"}, 2},
-      {"mode 3 keeps committed c at a loop entry", kCommitted, 3, {"c+", "l0"}, 2},
+      {"mode 3 keeps nothing, so everything is replayed", kAcyclic, 3, {"c+", "d+", "l0"}, 3},
       {"mode 1 refuses c at a loop entry", kCommitted, 1, {"l0"}, 1},
       {"mode 2 refuses c at a loop entry", kCommitted, 2, {"l0"}, 1},
+      {"mode 1: the uncommitted broadcast successors are refused", kBroadcast, 1, {"idle,wait"}, 1},
+      {"mode 2 replays both sides of the receiver's guard",
+       kBroadcast,
+       2,
+       {"sent,wait+", "sent,got+", "idle,wait"},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,9 +197,10 @@ TEST(ExpansionFilter, StatisticsStayOutsideWhileOtherKeysReachTheInnerStages) {
   CompiledNetwork net(kChain);
   Expansion expansion(net);
   const int32_t bound = 3;
-  expansion.filter->setProperty(pipeline::kPropertyStatistics, &bound);
+  expansion.filter->setProperty(pipeline::kPropertyStatistics, nullptr);
+
   expansion.filter->setProperty(pipeline::kPropertyRunBound, &bound);
-  EXPECT_EQ(expansion.probeKeys, std::vector<const char*>{pipeline::kPropertyRunBound});
+  EXPECT_EQ(expansion.probeKeys, std::vector<const char*>{pipeline::kPropertyRunBound.text});
 }
 
 TEST(ExpansionFilter, InnerErrorsLeaveAfterTheGivenStateIsReturned) {

@@ -22,9 +22,10 @@ class FilterConfiguration;
 template <class T>
 class JobProgressFilter : public pipeline::AbstractFilter<T, T> {
  public:
+  using pipeline::Connectable::setProperty;
   // Keeps the AbstractJob given with "verifier:JOB"; other keys are ignored.
   void setProperty(const char* key, const void* value) override {
-    if (key == pipeline::kPropertyJob) job = static_cast<AbstractJob*>(const_cast<void*>(value));
+    if (auto givenJob = base::matchProperty(pipeline::kPropertyJob, key, value)) job = *givenJob;
   }
 
   // Precondition: a job was given.

@@ -15,8 +15,8 @@ LeadsToChecker::LeadsToChecker(pipeline::Filter<Successor, Successor>* reachabil
     : reachability(reachabilityStage), liveness(members.add(LivenessChecker::create(registry))) {}
 
 void LeadsToChecker::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyJob) {
-    const auto* job = static_cast<const AbstractJob*>(value);
+  if (auto givenJob = base::matchProperty(pipeline::kPropertyJob, key, value)) {
+    const AbstractJob* job = *givenJob;
     reachability->setProperty(pipeline::kPropertySupFeedback, nullptr);
     reachability->setProperty(pipeline::kPropertyExpression, job->getExpression(0).get());
     liveness->setProperty(pipeline::kPropertyExpression, job->getExpression(1).get());

@@ -32,6 +32,7 @@ class LeadsToChecker : public pipeline::CompoundFilter<Successor, std::pair<int,
   static std::unique_ptr<LeadsToChecker> create(
       pipeline::Filter<Successor, Successor>* reachability, FilterConfiguration& registry);
 
+  using pipeline::Connectable::setProperty;
   // "verifier:JOB" first gives the reachability stage no sup records and p, and the inner checker
   // the negation of q. Every key then reaches the reachability stage and the inner checker.
   void setProperty(const char* key, const void* value) override;

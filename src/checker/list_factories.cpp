@@ -25,14 +25,14 @@ SearchContext& searchContext() {
   return context;
 }
 
-std::unique_ptr<pipeline::Connectable> createList(int32_t representation, bool sweepLine) {
+std::unique_ptr<pipeline::Connectable> createList(Representation representation, bool sweepLine) {
   switch (representation) {
-    case 0:
-    case 1:
+    case Representation::kDbm:
+    case Representation::kCompact:
       if (sweepLine) return CSSSweepLinePassedWaitingList::create();
       return CSSPassedWaitingList::create();
-    case 2: return CSSBitStateHashingPassedWaitingList::create();
-    case 3:
+    case Representation::kUnderApproximation: return CSSBitStateHashingPassedWaitingList::create();
+    case Representation::kOverApproximation:
       if (sweepLine) return CHSweepLinePassedWaitingList::create();
       return CHPassedWaitingList::create();
     default: throw Bug("Representation not supported");
@@ -44,30 +44,30 @@ std::unique_ptr<pipeline::Connectable> createList(int32_t representation, bool s
 bool sweepLineDisabled() { return base::settings().disableSweepLine; }
 bool symmetryDisabled() { return base::settings().disableSymmetry; }
 
-int32_t stateOrderFor(int32_t searchOrder) {
+int32_t stateOrderFor(SearchOrder searchOrder) {
   switch (searchOrder) {
-    case 0: return 0;
-    case 1:
-    case 2:
-    case 4: return 1;
-    case 3:
-    case 5: return 2;
+    case SearchOrder::kBreadthFirst: return 0;
+    case SearchOrder::kDepthFirst:
+    case SearchOrder::kRandomDepthFirst:
+    case SearchOrder::kDepthFirstByCost: return 1;
+    case SearchOrder::kByCriterion:
+    case SearchOrder::kByDistance: return 2;
     default: throw Bug("Order not supported");
   }
 }
 
-std::unique_ptr<pipeline::Connectable> createPassedListFor(int32_t representation) {
+std::unique_ptr<pipeline::Connectable> createPassedListFor(Representation representation) {
   switch (representation) {
-    case 0:
-    case 1: return CSSPassedList::create();
-    case 2: return BitStatePassedList::create();
-    case 3: return CHPassedList::create();
+    case Representation::kDbm:
+    case Representation::kCompact: return CSSPassedList::create();
+    case Representation::kUnderApproximation: return BitStatePassedList::create();
+    case Representation::kOverApproximation: return CHPassedList::create();
     default: throw Bug("Representation not supported");
   }
 }
 
-std::unique_ptr<pipeline::Connectable> createPassedWaitingListFor(int32_t representation,
-                                                                  int32_t searchOrder,
+std::unique_ptr<pipeline::Connectable> createPassedWaitingListFor(Representation representation,
+                                                                  SearchOrder searchOrder,
                                                                   const System* system) {
   const int order = stateOrderFor(searchOrder);
   const bool sweepLine =

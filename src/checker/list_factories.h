@@ -4,8 +4,9 @@
 // `createPassedWaitingList` under "passed-list" and "passed-waiting-list"; they read the search
 // context that every full preparation sets (the options and the System of the search).
 //
-// Representations: 0 and 1 the compact store (CSS), 2 bit-state hashing, 3 convex hulls. Search
-// orders: 0 breadth first; 1, 2 and 4 depth first; 3 and 5 by priority.
+// Representations: DBM and compact the compact store (CSS), under-approximation bit-state
+// hashing, over-approximation convex hulls. Search orders: breadth first; depth first, random depth
+// first and depth first by cost as a stack; by criterion and by distance by priority.
 //
 //   setSearchContext(options, system);
 //   registry.set("passed-waiting-list", createPassedWaitingList);
@@ -28,17 +29,17 @@ bool symmetryDisabled();
 
 // The "verifier:STATE_ORDER" of a search order: 0 breadth first, 1 depth first, 2 by priority.
 // Throws Bug "Order not supported" for an unknown order.
-int32_t stateOrderFor(int32_t searchOrder);
+int32_t stateOrderFor(SearchOrder searchOrder);
 
 // A new passed list. Throws Bug "Representation not supported".
-std::unique_ptr<pipeline::Connectable> createPassedListFor(int32_t representation);
+std::unique_ptr<pipeline::Connectable> createPassedListFor(Representation representation);
 
 // A new passed/waiting list with its state order set. The sweep-line lists
 // are used when the System has a progress measure and sweep lines are not disabled; without a
 // System there is no progress measure. Throws Bug "Order not supported" or "Representation not
 // supported".
-std::unique_ptr<pipeline::Connectable> createPassedWaitingListFor(int32_t representation,
-                                                                  int32_t searchOrder,
+std::unique_ptr<pipeline::Connectable> createPassedWaitingListFor(Representation representation,
+                                                                  SearchOrder searchOrder,
                                                                   const System* system);
 
 // The options and the System of the current search, read by the two factories below. Releasing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "base/settings_test_support.h"
 #include "model/exceptions.h"
@@ -31,19 +32,30 @@ void expectBug(const std::function<void()>& f, const char* message) {
   }
 }
 
+using R = Representation;
+using O = SearchOrder;
+
 TEST(ListFactories, StateOrders) {
-  const int32_t expected[] = {0, 1, 1, 2, 1, 2};
-  for (int32_t order = 0; order < 6; ++order) EXPECT_EQ(stateOrderFor(order), expected[order]);
-  expectBug([] { stateOrderFor(6); }, "Order not supported");
-  expectBug([] { stateOrderFor(-1); }, "Order not supported");
+  const std::pair<SearchOrder, int32_t> cases[] = {
+      {O::kBreadthFirst, 0}, {O::kDepthFirst, 1},       {O::kRandomDepthFirst, 1},
+      {O::kByCriterion, 2},  {O::kDepthFirstByCost, 1}, {O::kByDistance, 2},
+  };
+  for (const auto& [order, expected] : cases) {
+    SCOPED_TRACE(static_cast<int32_t>(order));
+    EXPECT_EQ(stateOrderFor(order), expected);
+  }
+  // Only a caller that casts an unchecked number reaches these.
+  expectBug([] { stateOrderFor(static_cast<SearchOrder>(6)); }, "Order not supported");
+  expectBug([] { stateOrderFor(static_cast<SearchOrder>(-1)); }, "Order not supported");
 }
 
 TEST(ListFactories, PassedLists) {
-  EXPECT_TRUE(is<CSSPassedList>(Stage(createPassedListFor(0))));
-  EXPECT_TRUE(is<CSSPassedList>(Stage(createPassedListFor(1))));
-  EXPECT_TRUE(is<BitStatePassedList>(Stage(createPassedListFor(2))));
-  EXPECT_TRUE(is<CHPassedList>(Stage(createPassedListFor(3))));
-  expectBug([] { createPassedListFor(4); }, "Representation not supported");
+  EXPECT_TRUE(is<CSSPassedList>(Stage(createPassedListFor(R::kDbm))));
+  EXPECT_TRUE(is<CSSPassedList>(Stage(createPassedListFor(R::kCompact))));
+  EXPECT_TRUE(is<BitStatePassedList>(Stage(createPassedListFor(R::kUnderApproximation))));
+  EXPECT_TRUE(is<CHPassedList>(Stage(createPassedListFor(R::kOverApproximation))));
+  expectBug([] { createPassedListFor(static_cast<Representation>(4)); },
+            "Representation not supported");
 }
 
 TEST(ListFactories, SweepLineOnlyWithProgressMeasures) {
@@ -55,11 +67,14 @@ TEST(ListFactories, SweepLineOnlyWithProgressMeasures) {
 
   for (const System* system :
        {static_cast<const System*>(nullptr), static_cast<const System*>(plain.system.get())}) {
-    EXPECT_TRUE(is<CSSPassedWaitingList>(Stage(createPassedWaitingListFor(0, 0, system))));
-    EXPECT_FALSE(
-        is<CSSSweepLinePassedWaitingList>(Stage(createPassedWaitingListFor(1, 1, system))));
-    EXPECT_TRUE(is<CHPassedWaitingList>(Stage(createPassedWaitingListFor(3, 2, system))));
-    EXPECT_FALSE(is<CHSweepLinePassedWaitingList>(Stage(createPassedWaitingListFor(3, 2, system))));
+    EXPECT_TRUE(is<CSSPassedWaitingList>(
+        Stage(createPassedWaitingListFor(R::kDbm, O::kBreadthFirst, system))));
+    EXPECT_FALSE(is<CSSSweepLinePassedWaitingList>(
+        Stage(createPassedWaitingListFor(R::kCompact, O::kDepthFirst, system))));
+    EXPECT_TRUE(is<CHPassedWaitingList>(
+        Stage(createPassedWaitingListFor(R::kOverApproximation, O::kRandomDepthFirst, system))));
+    EXPECT_FALSE(is<CHSweepLinePassedWaitingList>(
+        Stage(createPassedWaitingListFor(R::kOverApproximation, O::kRandomDepthFirst, system))));
   }
   const System* m = measured.system.get();
   for (const bool disabled : {false, true}) {
@@ -67,15 +82,23 @@ TEST(ListFactories, SweepLineOnlyWithProgressMeasures) {
     base::Settings chosen = base::settings();
     chosen.disableSweepLine = disabled;
     const base::ScopedSettings scope(chosen);
-    EXPECT_EQ(is<CSSSweepLinePassedWaitingList>(Stage(createPassedWaitingListFor(0, 3, m))),
+    EXPECT_EQ(is<CSSSweepLinePassedWaitingList>(
+                  Stage(createPassedWaitingListFor(R::kDbm, O::kByCriterion, m))),
               !disabled);
-    EXPECT_EQ(is<CHSweepLinePassedWaitingList>(Stage(createPassedWaitingListFor(3, 0, m))),
+    EXPECT_EQ(is<CHSweepLinePassedWaitingList>(
+                  Stage(createPassedWaitingListFor(R::kOverApproximation, O::kBreadthFirst, m))),
               !disabled);
-    EXPECT_EQ(is<CSSPassedWaitingList>(Stage(createPassedWaitingListFor(1, 0, m))), disabled);
+    EXPECT_EQ(is<CSSPassedWaitingList>(
+                  Stage(createPassedWaitingListFor(R::kCompact, O::kBreadthFirst, m))),
+              disabled);
   }
-  EXPECT_TRUE(is<CSSBitStateHashingPassedWaitingList>(Stage(createPassedWaitingListFor(2, 4, m))));
-  expectBug([m] { createPassedWaitingListFor(5, 0, m); }, "Representation not supported");
-  expectBug([m] { createPassedWaitingListFor(0, 7, m); }, "Order not supported");
+  EXPECT_TRUE(is<CSSBitStateHashingPassedWaitingList>(
+      Stage(createPassedWaitingListFor(R::kUnderApproximation, O::kDepthFirstByCost, m))));
+  expectBug(
+      [m] { createPassedWaitingListFor(static_cast<Representation>(5), O::kBreadthFirst, m); },
+      "Representation not supported");
+  expectBug([m] { createPassedWaitingListFor(R::kDbm, static_cast<SearchOrder>(7), m); },
+            "Order not supported");
 }
 
 }  // namespace

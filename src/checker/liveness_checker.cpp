@@ -63,8 +63,8 @@ void LivenessChecker::setProperty(const char* key, const void* value) {
   members.setProperty(key, value);
   if (key == pipeline::kPropertyStop) {
     stop = true;
-  } else if (key == pipeline::kPropertyExpression) {
-    const auto* phi = static_cast<const Expression*>(value);
+  } else if (auto givenPhi = base::matchProperty(pipeline::kPropertyExpression, key, value)) {
+    const Expression* phi = *givenPhi;
     if (phi == nullptr) {
       delay = nullptr;
     } else if (phi->isConvex()) {
@@ -72,10 +72,10 @@ void LivenessChecker::setProperty(const char* key, const void* value) {
     } else {
       delay = restrictedDelay;
     }
-  } else if (key == pipeline::kPropertyTraceStore) {
-    traced = value != nullptr;
-  } else if (key == pipeline::kPropertySilent) {
-    silent = *static_cast<const bool*>(value);
+  } else if (auto givenStore = base::matchProperty(pipeline::kPropertyTraceStore, key, value)) {
+    traced = *givenStore != nullptr;
+  } else if (auto quiet = base::matchProperty(pipeline::kPropertySilent, key, value)) {
+    silent = **quiet;
   }
 }
 

@@ -43,6 +43,7 @@ class LivenessChecker : public pipeline::CompoundFilter<Successor, std::pair<int
   // list, successor stage or transition stage for liveness.
   static std::unique_ptr<LivenessChecker> create(FilterConfiguration& registry);
 
+  using pipeline::Connectable::setProperty;
   // Every stage sees the pair; then "verifier:STOP" stops the run, "verifier:EXPRESSION" (phi)
   // chooses the delay stage by phi's convexity, "verifier:TRACESTORE" puts the trace-store stage
   // in the chain when it is a store, and "verifier:SILENT" leaves the progress stage out.

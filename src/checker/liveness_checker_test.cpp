@@ -151,17 +151,19 @@ const Verdict kVerdicts[] = {
 // Every verdict under every search order and both exact zone representations, with and without
 // a trace (which puts the trace store into the liveness pipeline).
 TEST(LivenessQueries, VerdictsOnSmallModelsUnderEverySearchOption) {
-  for (const int32_t order : {0, 1, 2}) {
-    for (const int32_t representation : {0, 1}) {
-      for (const int32_t traceKind : {0, 1}) {
+  for (const SearchOrder order :
+       {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst, SearchOrder::kRandomDepthFirst}) {
+    for (const Representation representation : {Representation::kDbm, Representation::kCompact}) {
+      for (const TraceKind traceKind : {TraceKind::kNone, TraceKind::kSome}) {
         VerifierOptions options;
         options.searchOrder = order;
         options.representation = representation;
         options.traceKind = traceKind;
         for (const Verdict& v : kVerdicts) {
-          SCOPED_TRACE(std::string(v.name) + ": " + v.query + " order " + std::to_string(order) +
-                       " representation " + std::to_string(representation) + " trace " +
-                       std::to_string(traceKind));
+          SCOPED_TRACE(std::string(v.name) + ": " + v.query + " order " +
+                       std::to_string(static_cast<int32_t>(order)) + " representation " +
+                       std::to_string(static_cast<int32_t>(representation)) + " trace " +
+                       std::to_string(static_cast<int32_t>(traceKind)));
           Session session(v.model, options);
           EXPECT_EQ(session.status(v.query), v.expected);
         }
@@ -205,7 +207,7 @@ TEST(LivenessQueries, TracesReplayAndLoopsCloseOnTheirFirstState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     VerifierOptions options;
-    options.traceKind = 1;
+    options.traceKind = TraceKind::kSome;
     Session session(c.model, options);
     ObjectRef<QueryJob> job = session.run(c.query);
     ASSERT_NE(job->trace.get(), nullptr);
@@ -239,8 +241,8 @@ TEST(LivenessQueries, ReachabilityAfterLeadsToIsNotMisledByItsWiring) {
       {"E<> P.req and x > 3", kFails},
       {"A[] P.req imply x <= 3", kHolds},
   };
-  for (const int32_t traceKind : {0, 1}) {
-    SCOPED_TRACE(traceKind);
+  for (const TraceKind traceKind : {TraceKind::kNone, TraceKind::kSome}) {
+    SCOPED_TRACE(static_cast<int32_t>(traceKind));
     VerifierOptions options;
     options.reuse = true;
     options.traceKind = traceKind;
@@ -336,9 +338,9 @@ TEST(LivenessQueries, EveryStateReturnsToThePool) {
   };
   for (const Case& c : cases) {
     for (const bool stopAtFirst : {true, false}) {
-      for (const int32_t traceKind : {0, 1}) {
+      for (const TraceKind traceKind : {TraceKind::kNone, TraceKind::kSome}) {
         SCOPED_TRACE(std::string(c.query) + (stopAtFirst ? " stopped" : " not stopped") +
-                     " trace " + std::to_string(traceKind));
+                     " trace " + std::to_string(static_cast<int32_t>(traceKind)));
         VerifierOptions options;
         options.traceKind = traceKind;
         Session session(c.model, options);

@@ -142,15 +142,16 @@ TEST(LivenessCrossCheck, EventuallyIsTheNegationOfPossiblyAlwaysNotOnEveryModel)
       continue;  // too large to compile in this machine's memory
     }
     bool checked = false;
-    for (const int32_t order : {0, 1, 2}) {
-      for (const int32_t representation : {0, 1}) {
+    for (const SearchOrder order :
+         {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst, SearchOrder::kRandomDepthFirst}) {
+      for (const Representation representation : {Representation::kDbm, Representation::kCompact}) {
         VerifierOptions options;
         options.searchOrder = order;
         options.representation = representation;
         Session session(corpus_test::parseModel(model), options);
         for (const std::string& p : predicates) {
-          SCOPED_TRACE(p + ", order " + std::to_string(order) + ", representation " +
-                       std::to_string(representation));
+          SCOPED_TRACE(p + ", order " + std::to_string(static_cast<int32_t>(order)) +
+                       ", representation " + std::to_string(static_cast<int32_t>(representation)));
           const std::unique_ptr<Answer> eventually = answer(session, "A<> " + p);
           const std::unique_ptr<Answer> always = answer(session, "E[] not (" + p + ")");
           ASSERT_EQ(eventually == nullptr, always == nullptr);

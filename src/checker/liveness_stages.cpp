@@ -14,10 +14,6 @@ bool dropSuccessor(Successor* item) {
   return false;
 }
 
-Expression* expressionBehind(const void* value) {
-  return static_cast<Expression*>(const_cast<void*>(value));
-}
-
 }  // namespace
 
 bool canDelayIn(SymbolicState& state) {
@@ -38,7 +34,9 @@ void pastIn(SymbolicState& state, dbm::fed_t& zone) {
 }
 
 void ConvexDelayFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyExpression) phi = ObjectRef<Expression>(expressionBehind(value));
+  if (auto givenPhi = base::matchProperty(pipeline::kPropertyExpression, key, value)) {
+    phi = ObjectRef<Expression>(*givenPhi);
+  }
 }
 
 bool ConvexDelayFilter::put(Successor* item) {
@@ -54,8 +52,9 @@ bool ConvexDelayFilter::put(Successor* item) {
 }
 
 void RestrictedDelayFilter::setProperty(const char* key, const void* value) {
-  if (key != pipeline::kPropertyExpression) return;
-  phi = ObjectRef<Expression>(expressionBehind(value));
+  const auto givenPhi = base::matchProperty(pipeline::kPropertyExpression, key, value);
+  if (!givenPhi) return;
+  phi = ObjectRef<Expression>(*givenPhi);
   notPhi = phi.get() != nullptr ? phi->negate() : ObjectRef<Expression>();
 }
 
@@ -131,8 +130,8 @@ bool DeadlockDetector::put(Successor* item) {
 }
 
 void UnboundednessDetector::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = ObjectRef<System>(static_cast<System*>(const_cast<void*>(value)));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = ObjectRef<System>(*givenSystem);
   }
 }
 

@@ -36,6 +36,7 @@ void pastIn(SymbolicState& state, dbm::fed_t& zone);
 
 class ConvexDelayFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
+  using pipeline::Connectable::setProperty;
   // Keeps phi from "verifier:EXPRESSION".
   void setProperty(const char* key, const void* value) override;
   // Precondition: phi was given. False (state recycled) when phi or the invariants empty the zone;
@@ -48,6 +49,7 @@ class ConvexDelayFilter : public pipeline::AbstractFilter<Successor, Successor> 
 
 class RestrictedDelayFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
+  using pipeline::Connectable::setProperty;
   // Keeps phi and its negation from "verifier:EXPRESSION".
   void setProperty(const char* key, const void* value) override;
   // As ConvexDelayFilter::put; within each member of the delayed zone the valuations at or after
@@ -84,6 +86,7 @@ class DeadlockDetector : public pipeline::CompoundFilter<Successor, std::pair<in
 
 class UnboundednessDetector : public pipeline::AbstractFilter<Successor, std::pair<int, int>> {
  public:
+  using pipeline::Connectable::setProperty;
   // Keeps the System of "verifier:SYSTEM".
   void setProperty(const char* key, const void* value) override;
   // Emits (n, n) when the state can delay and some member zone bounds no clock from above; always

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,8 +68,8 @@ class ModelChecker : public base::Object {
   // registry, the trace store, the bounds and the options stay.
   virtual void reset();
   // Adapts the registry to the model, the options and the current job; `extrapolation` is the
-  // resolved extrapolation kind 1 (none) to 4 (lower and upper bounds). Throws Bug for kind 0.
-  virtual void configureFilters(int32_t extrapolation);
+  // resolved extrapolation. Throws Bug for the automatic one, which is never resolved.
+  virtual void configureFilters(Extrapolation extrapolation);
   // Readies the search for the current job (or for none): reuses the previous preparation when
   // nothing it depends on changed, otherwise compiles the model anew and rebuilds everything the
   // search reads. Throws SystemException for option combinations the model or the query cannot
@@ -129,7 +130,8 @@ class ModelChecker : public base::Object {
   pipeline::Filter<Successor, Successor>* getReachabilityFilter() const {
     return reachabilityFilter.get();
   }
-  int32_t getLastKind() const { return lastKind; }
+  // The kind of the job of the last full preparation that a later job may reuse; none without one.
+  std::optional<PropertyKind> getLastKind() const { return lastKind; }
   // The sup or inf records of the last such query, one per listed expression; null otherwise.
   const SupFeedbackEntry* getSupFeedback() const { return supFeedback.get(); }
 
@@ -174,8 +176,10 @@ class ModelChecker : public base::Object {
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);
   void addSearchAuxiliaries();
   void installCostFunctions();
+  // The query's bounds as the stages take them: raised for the clocks copied into compared ones.
+  ExtrapolationInfo withCopiedBounds(const ExtrapolationInfo& queryBounds) const;
   void collectBounds(const ExtrapolationInfo& queryBounds);
-  int32_t chooseExtrapolation() const;
+  Extrapolation chooseExtrapolation() const;
   void refuseUnboundedFastestTrace() const;
   void createTraceStore();
   void createReachabilityFilter();
@@ -194,7 +198,7 @@ class ModelChecker : public base::Object {
   std::unique_ptr<SupFeedbackEntry[]> supFeedback;
   std::string message;
   std::unique_ptr<pipeline::Filter<Successor, Successor>> reachabilityFilter;
-  int32_t lastKind = -1;
+  std::optional<PropertyKind> lastKind;
   ExtrapolationInfo bounds;
   bool stopRequested = false;
   // The last search may have missed states (an over-approximation withdrew a spurious target): it
@@ -215,7 +219,7 @@ class ModelChecker : public base::Object {
     bool reuseKeys = false;
     bool extrapolateLu = false;
     bool usePolyhedra = false;
-    int32_t passedSize = 0;
+    uint32_t passedSize = 0;
     int32_t spaceOpt = 0;
   } published;
 };

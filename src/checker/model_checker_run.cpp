@@ -12,17 +12,8 @@ constexpr const char* kUnderApproximationRefused =
     "$Cannot_use_under-approximation_for_system_with_expressions_over_clock_differences_and_"
     "non-zero_assignments_to_clocks";
 
-// Kinds whose checker searches for a counterexample: finding one refutes the property.
-bool searchesCounterexample(PropertyKind kind) {
-  return kind == PropertyKind::kAlways || kind == PropertyKind::kEventually ||
-         kind == PropertyKind::kLeadsTo || kind == PropertyKind::kAlwaysStar ||
-         kind == PropertyKind::kScenario;
-}
-
 bool allowsLu(PropertyKind kind, bool hasDeadlock) {
-  const bool reachability = kind == PropertyKind::kAlways || kind == PropertyKind::kReach ||
-                            kind == PropertyKind::kAlwaysStar || kind == PropertyKind::kReachStar;
-  return reachability && !hasDeadlock;
+  return isReachabilityKind(kind) && !hasDeadlock;
 }
 
 JobStatus statusOf(bool found, bool counterexample, bool inconclusive, bool under) {
@@ -88,7 +79,7 @@ void ModelChecker::stop() {
 }
 
 void ModelChecker::checkSupport(const AbstractJob& checked) const {
-  if (checked.isStatisticalKind()) return;
+  if (answeredBySimulation(checked.kind)) return;
   // The model as its own compilation left it, and the query by itself.
   if (system->usesFloatingPoint || checked.usesFloatingPoint) {
     throw SystemException("$Property_cannot_be_checked_on_this_system");
@@ -103,16 +94,16 @@ void ModelChecker::execute(AbstractJob& runJob, const ExtrapolationInfo& queryBo
   try {
     executePrepared(runJob, queryBounds);
   } catch (const CompileError& e) {
-    lastKind = -1;
+    lastKind.reset();
     recordModelFault(e.getPosition(), e.what());
     runJob.setStatus(JobStatus::kFailed);
   } catch (const CannotEvaluateExpression& e) {
-    lastKind = -1;
+    lastKind.reset();
     recordModelFault(e.getPosition(), e.what());
     runJob.setStatus(JobStatus::kFailed);
   } catch (...) {
     // A search that ended by an exception left its exploration incomplete: never reuse it.
-    lastKind = -1;
+    lastKind.reset();
     throw;
   }
 }
@@ -120,24 +111,27 @@ void ModelChecker::execute(AbstractJob& runJob, const ExtrapolationInfo& queryBo
 void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo& queryBounds) {
   runJob.setStatus(JobStatus::kRunning);
   const bool hasDeadlock = containsDeadlock(runJob.formula);
-  if (hasDeadlock) lastKind = -1;
+  if (hasDeadlock) lastKind.reset();
   supFeedback.reset();
   message.clear();
   prepareSearch(queryBounds, allowsLu(runJob.kind, hasDeadlock));
-  // A preparation with the deadlock predicate is never reused.
-  if (hasDeadlock) lastKind = -1;
+  // A preparation with the deadlock predicate is never reused, nor an exploration from a state the
+  // client sent: it holds what that state reaches, not what the initial state reaches.
+  if (hasDeadlock || runJob.startState != nullptr) lastKind.reset();
   compileProperty(runJob);
 
-  const bool under = options.representation == 2;
+  const bool under = options.representation == Representation::kUnderApproximation;
   bool approximate = false;
   if (clockDifferences && nonZeroClockAssignments) {
     approximate = true;
-  } else if (options.extrapolation == 4) {
+  } else if (options.extrapolation == Extrapolation::kLowerUpper) {
     approximate = !allowLuExtrapolation || clockDifferences;
-  } else if (options.extrapolation == 3) {
+  } else if (options.extrapolation == Extrapolation::kLocal) {
     approximate = clockDifferences;
   }
-  bool inconclusive = approximate || (options.representation == 3 && traceStore.get() == nullptr);
+  bool inconclusive =
+      approximate ||
+      (options.representation == Representation::kOverApproximation && traceStore.get() == nullptr);
   if (under && approximate) {
     runJob.fail(kUnderApproximationRefused);
     return;
@@ -146,6 +140,9 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
   searchIncomplete = false;
   experimentCutShort = false;
   const CheckResult result = checkProperty();
+  // An exploration that withdrew a spurious target may lack real states: a later query must not
+  // take it for the whole state space.
+  if (searchIncomplete) lastKind.reset();
   // An experiment cut short reached no statistical conclusion: the report the run left in the
   // message is the whole answer, and no verdict or conclusion text is made up for it.
   if (experimentCutShort) {

@@ -5,11 +5,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/settings_test_support.h"
 #include "checker/query_session_test_support.h"
+#include "checker/start_state.h"
 #include "model/exceptions.h"
+#include "model/process.h"
 #include "model/symbolic_state.h"
+#include "model/variable.h"
 
 namespace {
 
@@ -51,17 +55,19 @@ TEST(ModelCheckerRun, SupAndInfStartFromTheRangeAndReportWhatWasReached) {
 TEST(ModelCheckerRun, ApproximatingOptionsAnswerMaybe) {
   struct Case {
     const char* name;
-    int32_t representation;
+    Representation representation;
     const char* query;
     JobStatus expected;
   };
+  constexpr Representation kUnder = Representation::kUnderApproximation;
+  constexpr Representation kOver = Representation::kOverApproximation;
   const Case cases[] = {
-      {"under-approximation finds nothing", 2, "E<> P.done and n == 2",
+      {"under-approximation finds nothing", kUnder, "E<> P.done and n == 2",
        JobStatus::kMaybeNotSatisfied},
-      {"under-approximation finds a witness", 2, "E<> P.done", JobStatus::kSatisfied},
-      {"over-approximation without a trace", 3, "E<> P.done", JobStatus::kMaybeSatisfied},
-      {"over-approximation, safety refuted", 3, "A[] x <= 2", JobStatus::kMaybeNotSatisfied},
-      {"over-approximation, safety holds", 3, "A[] n <= 3", JobStatus::kSatisfied},
+      {"under-approximation finds a witness", kUnder, "E<> P.done", JobStatus::kSatisfied},
+      {"over-approximation without a trace", kOver, "E<> P.done", JobStatus::kMaybeSatisfied},
+      {"over-approximation, safety refuted", kOver, "A[] x <= 2", JobStatus::kMaybeNotSatisfied},
+      {"over-approximation, safety holds", kOver, "A[] n <= 3", JobStatus::kSatisfied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,8 +81,8 @@ TEST(ModelCheckerRun, ApproximatingOptionsAnswerMaybe) {
 TEST(ModelCheckerRun, InexactExtrapolationRefutesOnlyAsMaybeAndWithoutATrace) {
   // Lower and upper bounds are not exact for the deadlock predicate.
   VerifierOptions lowerUpper;
-  lowerUpper.extrapolation = 4;
-  lowerUpper.traceKind = 1;
+  lowerUpper.extrapolation = Extrapolation::kLowerUpper;
+  lowerUpper.traceKind = TraceKind::kSome;
   Session session(kCounter, lowerUpper);
   ObjectRef<QueryJob> refuted = session.run("A[] not deadlock");
   EXPECT_EQ(refuted->status, JobStatus::kMaybeNotSatisfied);
@@ -93,7 +99,7 @@ process P() { state a, b, c; init a;
 system P;
 )";
   VerifierOptions local;
-  local.extrapolation = 3;
+  local.extrapolation = Extrapolation::kLocal;
   Session diagonal(text, local);
   EXPECT_THROW(diagonal.run("A[] not P.c"), std::exception);
   Session exact(text);  // automatic: difference extrapolation, exact
@@ -101,14 +107,17 @@ system P;
 }
 
 TEST(ModelCheckerRun, BitStateHashingAnswersWithoutATrace) {
-  for (int32_t traceOptimisation : {0, 1, 3}) {
-    for (int32_t order : {0, 1, 2}) {
-      SCOPED_TRACE("optimisation " + std::to_string(traceOptimisation) + ", order " +
-                   std::to_string(order));
+  for (TraceOptimisation traceOptimisation :
+       {TraceOptimisation::kNone, TraceOptimisation::kFastest, TraceOptimisation::kShortest}) {
+    for (SearchOrder order :
+         {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst, SearchOrder::kRandomDepthFirst}) {
+      SCOPED_TRACE("optimisation " + std::to_string(static_cast<int32_t>(traceOptimisation)) +
+                   ", order " + std::to_string(static_cast<int32_t>(order)));
       VerifierOptions bitState;
-      bitState.representation = 2;
+      bitState.representation = Representation::kUnderApproximation;
       bitState.searchOrder = order;
-      bitState.traceKind = traceOptimisation == 0 ? 1 : 2;
+      bitState.traceKind =
+          traceOptimisation == TraceOptimisation::kNone ? TraceKind::kSome : TraceKind::kOptimised;
       bitState.traceOptimisation = traceOptimisation;
       Session session(kCounter, bitState);
       ObjectRef<QueryJob> job = session.run("E<> P.done");
@@ -147,8 +156,8 @@ process P() { state S { x <= 2 }, L, T; init S;
 system P;
 )";
   VerifierOptions hulls;
-  hulls.representation = 3;
-  hulls.traceKind = 1;
+  hulls.representation = Representation::kOverApproximation;
+  hulls.traceKind = TraceKind::kSome;
   Session session(text, hulls);
   EXPECT_EQ(session.status("E<> P.L and x == 1 and y == 1"), JobStatus::kMaybeNotSatisfied);
   EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
@@ -183,12 +192,14 @@ system P;
       {"E<> P.C or P.D", JobStatus::kSatisfied, true},
       {"E<> P.B and z - x >= 2 and y <= 1", JobStatus::kMaybeSatisfied, false},
   };
-  for (int32_t order : {0, 1, 2}) {
+  for (SearchOrder order :
+       {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst, SearchOrder::kRandomDepthFirst}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.query) + ", search order " + std::to_string(order));
+      SCOPED_TRACE(std::string(c.query) + ", search order " +
+                   std::to_string(static_cast<int32_t>(order)));
       VerifierOptions options;
       options.searchOrder = order;
-      options.traceKind = 1;
+      options.traceKind = TraceKind::kSome;
       options.polyhedra = true;
       Session polyhedra(text, options);
       ObjectRef<QueryJob> job = polyhedra.run(c.query);
@@ -235,10 +246,97 @@ TEST(ModelCheckerRun, ReuseKeepsThePreparationOnlyWhereItMayBeReused) {
   EXPECT_NE(fresh.checker->getSystem().get(), once.get());  // reuse off: prepared anew
 }
 
+TEST(ModelCheckerRun, AReusedExplorationAnswersAsAFreshSearchUnderEveryReduction) {
+  // l2 has no way in.
+  const char* chain = R"(
+process P() { state l0, l1, l2; init l0; trans l0 -> l1 {}; }
+system P;
+)";
+  // R takes part in S's broadcast only from x >= 6 on, so S moves with and without R.
+  const char* broadcast = R"(
+broadcast chan b;
+clock x;
+process S() { state idle, sent; init idle; trans idle -> sent { sync b!; }; }
+process R() { state wait, got; init wait; trans wait -> got { guard x >= 6; sync b?; }; }
+system S, R;
+)";
+  struct Case {
+    const char* model;
+    std::vector<std::string> queries;  // the first explores the whole state space
+  };
+  const Case cases[] = {
+      {chain, {"A[] not P.l2", "A[] not P.l1", "E<> P.l1", "E<> P.l2"}},
+      {broadcast,
+       {"A[] not (S.idle and R.got)", "E<> S.sent", "E<> R.got", "E<> S.sent and R.wait",
+        "A[] not R.got"}},
+  };
+  for (const Case& c : cases) {
+    for (int32_t reduction = 0; reduction <= 3; ++reduction) {
+      for (int32_t order : {0, 1}) {
+        VerifierOptions options;
+        options.reduction = static_cast<Reduction>(reduction);
+        options.searchOrder = static_cast<SearchOrder>(order);
+        VerifierOptions reusing = options;
+        reusing.reuse = true;
+        Session session(c.model, reusing);
+        for (const std::string& query : c.queries) {
+          SCOPED_TRACE(query + ", reduction " + std::to_string(reduction) + ", order " +
+                       std::to_string(order));
+          Session fresh(c.model, options);
+          EXPECT_EQ(session.status(query), fresh.status(query));
+        }
+      }
+    }
+  }
+}
+
+TEST(ModelCheckerRun, NoExplorationIsReusedThatMissesStatesOrStartedElsewhere) {
+  // The convex hulls of ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget: the search
+  // that withdrew the spurious target dropped a real zone, so what it stored is not the whole
+  // state space, also not for the next query.
+  const char* hullModel = R"(
+clock x, y;
+process P() { state S { x <= 2 }, L, T; init S;
+  trans S -> L { assign x = 0, y = 0; },
+        S -> L { guard x == 2; assign x = 0; },
+        L -> T { guard x == 1 && y == 2; }; }
+system P;
+)";
+  VerifierOptions hulls;
+  hulls.representation = Representation::kOverApproximation;
+  hulls.traceKind = TraceKind::kSome;
+  hulls.reuse = true;
+  Session session(hullModel, hulls);
+  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
+  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
+  EXPECT_EQ(session.status("A[] not P.T"), JobStatus::kMaybeSatisfied);
+
+  // goal is reached from wait with v == 2, which the initial state never reaches.
+  const char* startModel = R"(
+int[0,3] v;
+process P() { state idle, wait, goal; init idle; trans wait -> goal { guard v == 2; }; }
+system P;
+)";
+  VerifierOptions reuse;
+  reuse.reuse = true;
+  Session started(startModel, reuse);
+  System& system = *started.checker->getSystem();
+  std::unique_ptr<SymbolicState, RecycleState> sent(system.makeInitialState(nullptr));
+  sent->setLocation(0, system.getProcess(0)->getLocations()[1]);
+  system.findVariable("v")->setValue(*sent, 2);
+  ObjectRef<QueryJob> fromWait = started.job("E<> P.goal");
+  fromWait->startState = std::make_unique<StartState>(StartState::capture(*sent, system));
+  sent.reset();
+  started.checker->run(*fromWait);
+  EXPECT_EQ(fromWait->status, JobStatus::kSatisfied);
+  EXPECT_EQ(started.status("E<> P.goal"), JobStatus::kNotSatisfied);
+  EXPECT_EQ(started.status("E<> P.wait"), JobStatus::kNotSatisfied);
+}
+
 TEST(ModelCheckerRun, RefusalsLeaveTheJobRunningAndTheModelCheckerUsable) {
   VerifierOptions fastest;
-  fastest.traceKind = 2;
-  fastest.traceOptimisation = 1;
+  fastest.traceKind = TraceKind::kOptimised;
+  fastest.traceOptimisation = TraceOptimisation::kFastest;
   Session session(kCounter, fastest);
   ObjectRef<PropertyBuilder> builder = session.checker->createPropertyBuilder();
   builder->parse("E<> P.done");
@@ -253,7 +351,7 @@ process P() { state a, b; init a; trans a -> b { guard x - y > 2; assign x = 5; 
 system P;
 )";
   VerifierOptions under;
-  under.representation = 2;
+  under.representation = Representation::kUnderApproximation;
   Session refused(text, under);
   ObjectRef<PropertyBuilder> queries = refused.checker->createPropertyBuilder();
   queries->parse("E<> P.b");
@@ -282,15 +380,17 @@ TEST(ModelCheckerRun, AFloatingPointQueryIsRefusedAloneAndLeavesTheModelCheckabl
 }
 
 TEST(ModelCheckerRun, FastestTracesNeedAnExtrapolationThatBoundsTheirClock) {
-  for (int32_t extrapolation : {0, 1, 2, 3, 4}) {
-    SCOPED_TRACE(extrapolation);
+  for (Extrapolation extrapolation :
+       {Extrapolation::kAutomatic, Extrapolation::kNone, Extrapolation::kDifference,
+        Extrapolation::kLocal, Extrapolation::kLowerUpper}) {
+    SCOPED_TRACE(static_cast<int32_t>(extrapolation));
     VerifierOptions fastest;
-    fastest.traceKind = 2;
-    fastest.traceOptimisation = 1;
+    fastest.traceKind = TraceKind::kOptimised;
+    fastest.traceOptimisation = TraceOptimisation::kFastest;
     fastest.extrapolation = extrapolation;
     Session session(kCounter, fastest);  // the preparation without a query is never refused
     ASSERT_NE(session.checker->getSystem().get(), nullptr);
-    if (extrapolation == 1 || extrapolation == 2) {
+    if (extrapolation == Extrapolation::kNone || extrapolation == Extrapolation::kDifference) {
       ObjectRef<QueryJob> job = session.job("A[] not deadlock");
       try {
         session.checker->run(*job);
@@ -307,7 +407,7 @@ TEST(ModelCheckerRun, FastestTracesNeedAnExtrapolationThatBoundsTheirClock) {
   }
   // Without a fastest trace, no extrapolation is what the user asked for.
   VerifierOptions none;
-  none.extrapolation = 1;
+  none.extrapolation = Extrapolation::kNone;
   Session session(kCounter, none);
   EXPECT_EQ(session.status("E<> P.done"), JobStatus::kSatisfied);
   EXPECT_EQ(session.status("A[] not deadlock"), JobStatus::kNotSatisfied);
@@ -348,14 +448,15 @@ TEST(ModelCheckerRun, SymmetryStoresFewerStatesAndKeepsEveryVerdict) {
       {"E<> exists (i : id_t) P(i).crit and P(i).x > 5", JobStatus::kSatisfied},
       {"E<> deadlock", JobStatus::kNotSatisfied},
   };
-  for (int32_t order : {0, 1}) {
+  for (SearchOrder order : {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst}) {
     VerifierOptions options;
     options.searchOrder = order;
     options.progress = true;
     Session symmetric(symmetricModel("scalar[3]").c_str(), options);
     Session plain(symmetricModel("int[0,2]").c_str(), options);
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.query) + (order == 0 ? ", breadth first" : ", depth first"));
+      SCOPED_TRACE(std::string(c.query) +
+                   (order == SearchOrder::kBreadthFirst ? ", breadth first" : ", depth first"));
       const char* query = c.query;
       ObjectRef<QueryJob> reduced = symmetric.run(query);
       ObjectRef<QueryJob> full = plain.run(query);

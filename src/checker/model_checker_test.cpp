@@ -123,21 +123,23 @@ TEST(SearchPreparation, ExtrapolationFollowsTheOptionAndTheModel) {
   struct Case {
     const char* name;
     const char* model;
-    int32_t option;
+    Extrapolation option;
     ExtrapolationStage expected;
   };
+  using E = Extrapolation;
   const Case cases[] = {
-      {"automatic, plain model", kTwoTemplates, 0, ExtrapolationStage::kLowerUpper},
-      {"automatic, clock difference", kClockDifference, 0, ExtrapolationStage::kDifference},
-      {"none", kTwoTemplates, 1, ExtrapolationStage::kNone},
-      {"difference", kTwoTemplates, 2, ExtrapolationStage::kDifference},
-      {"local", kTwoTemplates, 3, ExtrapolationStage::kLocal},
-      {"lower and upper", kTwoTemplates, 4, ExtrapolationStage::kLowerUpper},
+      {"automatic, plain model", kTwoTemplates, E::kAutomatic, ExtrapolationStage::kLowerUpper},
+      {"automatic, clock difference", kClockDifference, E::kAutomatic,
+       ExtrapolationStage::kDifference},
+      {"none", kTwoTemplates, E::kNone, ExtrapolationStage::kNone},
+      {"difference", kTwoTemplates, E::kDifference, ExtrapolationStage::kDifference},
+      {"local", kTwoTemplates, E::kLocal, ExtrapolationStage::kLocal},
+      {"lower and upper", kTwoTemplates, E::kLowerUpper, ExtrapolationStage::kLowerUpper},
       {"automatic with priorities",
        "chan c; chan priority default < c;\n"
        "process P() { state a; init a; trans a -> a { sync c!; }; }\n"
        "process Q() { state a; init a; trans a -> a { sync c?; }; }\nsystem P, Q;\n",
-       0, ExtrapolationStage::kLocal},
+       E::kAutomatic, ExtrapolationStage::kLocal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,27 +185,27 @@ TEST(SearchPreparation, TheRegistryServesTheModelsFeatures) {
 TEST(SearchPreparation, SearchOrdersChooseTheSortingStageAndTheAuxiliaryVariables) {
   ParsedModel model(kTwoTemplates);
   VerifierOptions random;
-  random.searchOrder = 2;
+  random.searchOrder = SearchOrder::kRandomDepthFirst;
   ObjectRef<ModelChecker> randomChecker(new ModelChecker(&model.parsed, random));
   EXPECT_TRUE(
       creates<RandomSortingFilter>(randomChecker->getFilterConfiguration(), "sorting-filter"));
   randomChecker.reset();
 
   VerifierOptions distance;
-  distance.searchOrder = 5;
+  distance.searchOrder = SearchOrder::kByDistance;
   ObjectRef<ModelChecker> distanceChecker(new ModelChecker(&model.parsed, distance));
   EXPECT_NE(distanceChecker->getSystem()->findVariable("#dist"), nullptr);
   distanceChecker.reset();
 
   VerifierOptions costWithoutCriterion;
-  costWithoutCriterion.searchOrder = 4;
+  costWithoutCriterion.searchOrder = SearchOrder::kDepthFirstByCost;
   EXPECT_THROW(ObjectRef<ModelChecker>(new ModelChecker(&model.parsed, costWithoutCriterion)),
                SystemException);
 
   VerifierOptions shortest;
-  shortest.searchOrder = 4;
-  shortest.traceKind = 2;
-  shortest.traceOptimisation = 3;
+  shortest.searchOrder = SearchOrder::kDepthFirstByCost;
+  shortest.traceKind = TraceKind::kOptimised;
+  shortest.traceOptimisation = TraceOptimisation::kShortest;
   ObjectRef<ModelChecker> shortestChecker(new ModelChecker(&model.parsed, shortest));
   EXPECT_TRUE(
       creates<CostSortingFilter>(shortestChecker->getFilterConfiguration(), "sorting-filter"));
@@ -214,8 +216,8 @@ TEST(SearchPreparation, SearchOrdersChooseTheSortingStageAndTheAuxiliaryVariable
 TEST(SearchPreparation, FastestTracesAddAClockTheClientNeverSees) {
   ParsedModel model(kTwoTemplates);
   VerifierOptions fastest;
-  fastest.traceKind = 2;
-  fastest.traceOptimisation = 1;
+  fastest.traceKind = TraceKind::kOptimised;
+  fastest.traceOptimisation = TraceOptimisation::kFastest;
   {
     ObjectRef<ModelChecker> plain(new ModelChecker(&model.parsed, VerifierOptions()));
     const uint64_t clocks = plain->getSystem()->clockCount();
@@ -241,15 +243,15 @@ TEST(SearchPreparation, FastestTracesAddAClockTheClientNeverSees) {
 TEST(SearchPreparation, RefusalsLeaveTheModelCheckerReset) {
   ParsedModel model(kClockDifference);
   VerifierOptions fastest;
-  fastest.traceKind = 2;
-  fastest.traceOptimisation = 1;
+  fastest.traceKind = TraceKind::kOptimised;
+  fastest.traceOptimisation = TraceOptimisation::kFastest;
   EXPECT_THROW(ObjectRef<ModelChecker>(new ModelChecker(&model.parsed, fastest)), SystemException);
   EXPECT_EQ(excludedClock(), -1);
   EXPECT_FALSE(model.parsed.hasErrors());
 
   VerifierOptions shortest;
-  shortest.traceKind = 2;
-  shortest.traceOptimisation = 3;
+  shortest.traceKind = TraceKind::kOptimised;
+  shortest.traceOptimisation = TraceOptimisation::kShortest;
   ObjectRef<ModelChecker> checker(new ModelChecker(&model.parsed, shortest));
   EXPECT_TRUE(checker->hasClockDifferences());
   EXPECT_EQ(extrapolationOf(checker->getFilterConfiguration(), "extrapolation-filter"),
@@ -262,11 +264,12 @@ class RecordingStage : public pipeline::Connectable {
   void setProperty(const char* key, const void* value) override {
     received.push_back({key, value});
   }
-  const void* valueOf(const char* key) const {
+  template <class T>
+  T valueOf(const base::PropertyKey<T>& key) const {
     for (const auto& [k, v] : received) {
-      if (k == key) return v;
+      if (auto value = base::matchProperty(key, k, v)) return *value;
     }
-    ADD_FAILURE() << "not published: " << key;
+    ADD_FAILURE() << "not published: " << key.text;
     return nullptr;
   }
   std::vector<std::pair<const char*, const void*>> received;
@@ -275,16 +278,16 @@ class RecordingStage : public pipeline::Connectable {
 TEST(SearchPreparation, PublishedValuesPointIntoTheModelChecker) {
   ParsedModel model(kTwoTemplates);
   VerifierOptions options;
-  options.representation = 0;
+  options.representation = Representation::kDbm;
   options.reuse = true;
   options.progress = true;
   options.hashSizeExponent = 20;
-  options.reduction = 2;
+  options.reduction = Reduction::kAggressive;
   ObjectRef<ModelChecker> checker(new ModelChecker(&model.parsed, options));
   RecordingStage stage;
   checker->publishSearchOptions(stage);
-  auto flag = [&](const char* key) { return *static_cast<const bool*>(stage.valueOf(key)); };
-  auto number = [&](const char* key) { return *static_cast<const int32_t*>(stage.valueOf(key)); };
+  auto flag = [&](const auto& key) -> bool { return *stage.valueOf(key); };
+  auto number = [&](const auto& key) -> int64_t { return *stage.valueOf(key); };
   EXPECT_FALSE(flag(pipeline::kPropertyReduce));
   EXPECT_TRUE(flag(pipeline::kPropertyReuse));
   EXPECT_FALSE(flag(pipeline::kPropertySilent));
@@ -300,11 +303,12 @@ TEST(SearchPreparation, PublishedValuesPointIntoTheModelChecker) {
   // The compiler's scalarset tables follow the space option.
   size_t spaceOpt = 0;
   while (spaceOpt < stage.received.size() &&
-         stage.received[spaceOpt].first != pipeline::kPropertySpaceOpt) {
+         stage.received[spaceOpt].first != pipeline::kPropertySpaceOpt.text) {
     ++spaceOpt;
   }
   ASSERT_LT(spaceOpt + 1, stage.received.size());
-  EXPECT_EQ(stage.received[spaceOpt + 1].first, pipeline::kPropertyScalarsetInfo);
+  EXPECT_EQ(stage.received[spaceOpt + 1].first, pipeline::kPropertyScalarsetInfo.text);
+
   EXPECT_NE(stage.received[spaceOpt + 1].second, nullptr);
   EXPECT_EQ(stage.received.size(), 16u);
 }

@@ -8,14 +8,6 @@
 #include "language/parser/parser.h"
 #include "model/channel_table.h"
 
-namespace {
-
-bool isStatistical(PropertyKind kind) {
-  return kind >= PropertyKind::kHypothesisBox && kind <= PropertyKind::kSimulateReach;
-}
-
-}  // namespace
-
 bool containsDeadlock(const QELT::expression_t& expr) {
   if (expr.empty()) return false;
   if (expr.getKind() == QELT::DEADLOCK) return true;
@@ -48,7 +40,7 @@ void PropertyBuilder::property() {
   properties.push_back(std::move(record));
 
   added.kind = kindOf(formula.getKind());
-  if (isStatistical(added.kind)) checkStatistical();
+  if (needsStatisticalModelChecks(added.kind)) checkStatistical();
   if (system->syncStyle == QELT::SYNC_STYLE_CSP && system->hasPriorityDeclaration()) {
     throw QELT::TypeException("CSP synchronization is not implemented with priorities.");
   }

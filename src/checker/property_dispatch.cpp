@@ -46,9 +46,9 @@ CheckResult ModelChecker::checkProperty() {
 CheckResult ModelChecker::checkReachability(bool sup) {
   pipeline::Filter<Successor, Successor>& search = *reachabilityFilter;
   std::unique_ptr<StopSink> sink;
-  if (options.traceKind == 0 || options.traceKind == 1) {
+  if (options.traceKind == TraceKind::kNone || options.traceKind == TraceKind::kSome) {
     sink.reset(new StopSink(&search, infCost));
-  } else if (options.traceKind == 2) {
+  } else if (options.traceKind == TraceKind::kOptimised) {
     sink.reset(new MinCostSink(&search, infCost));
   } else {
     throw Bug("Cannot handle the requested trace type.");
@@ -65,7 +65,8 @@ CheckResult ModelChecker::checkReachability(bool sup) {
     search.setProperty(pipeline::kPropertySupFeedback, supFeedback.get());
     search.setProperty(pipeline::kPropertyExpression, expression.get());
     search.setProperty(pipeline::kPropertyDbmOkPolNok, &polyhedraRefuted);
-    if (options.traceKind != 0 && options.representation == 3) {
+    if (options.traceKind != TraceKind::kNone &&
+        options.representation == Representation::kOverApproximation) {
       search.setProperty(pipeline::kPropertyCheckTrace, nullptr);
     }
     search.prepare();

@@ -10,8 +10,6 @@ namespace {
 
 using QELT::expression_t;
 
-bool isUnknownKind(int32_t kind) { return kind > 45 || (kind >= 15 && kind <= 40) || kind == 43; }
-
 // Compiling floating-point code marks the System, which is the model's: while a query is compiled
 // the mark goes to the query instead, and the model keeps the mark its own compilation left, so
 // that one floating-point query never refuses the symbolic queries asked after it.
@@ -43,8 +41,6 @@ void ModelChecker::compileProperty(AbstractJob& compiled) {
   // Only a simulation's observed expressions ask for small delay steps, and only for its own runs.
   system->queryUsesFloatingPoint = false;
   compiled.clearCompiled();
-  const auto kind = static_cast<int32_t>(compiled.kind);
-  if (isUnknownKind(kind)) throw Bug("Invalid property type");
   const expression_t& formula = compiled.formula;
   auto build = [&](const expression_t& e) { return compiler->buildExpression(e, deadlock); };
   switch (compiled.kind) {

@@ -4,10 +4,10 @@
 #include "pipeline/property_keys.h"
 
 void ReachabilitySup::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyJob) {
-    job = static_cast<AbstractJob*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertySupFeedback) {
-    feedback = static_cast<SupFeedbackEntry*>(const_cast<void*>(value));
+  if (auto givenJob = base::matchProperty(pipeline::kPropertyJob, key, value)) {
+    job = *givenJob;
+  } else if (auto entry = base::matchProperty(pipeline::kPropertySupFeedback, key, value)) {
+    feedback = *entry;
   }
 }
 

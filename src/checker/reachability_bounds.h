@@ -20,6 +20,7 @@
 
 class ReachabilitySup : public pipeline::AbstractFilter<Successor, Successor> {
  public:
+  using pipeline::Connectable::setProperty;
   // Keeps "verifier:JOB" and "verifier:SUP_FEEDBACK" (one record per listed expression, owned by
   // the caller for the run); other keys are ignored.
   void setProperty(const char* key, const void* value) override;

@@ -27,7 +27,7 @@ class ResetOnExit {
   OwnedState& slot;
 };
 
-bool flagBehind(const void* value) { return value != nullptr && *static_cast<const bool*>(value); }
+bool flagBehind(const bool* flag) { return flag != nullptr && *flag; }
 
 // Looked up at each setting, so a test can switch the dumps on and off between two searches.
 bool dumpRequested() { return base::settings().dumpState; }
@@ -79,32 +79,31 @@ ReachabilityFilter::ReachabilityFilter(FilterConfiguration& configuration)
 }
 
 void ReachabilityFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyExpression) {
-    expression = static_cast<Expression*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyJob) {
-    job = static_cast<AbstractJob*>(const_cast<void*>(value));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
+  } else if (auto givenExpression =
+                 base::matchProperty(pipeline::kPropertyExpression, key, value)) {
+    expression = *givenExpression;
+  } else if (auto givenJob = base::matchProperty(pipeline::kPropertyJob, key, value)) {
+    job = *givenJob;
     isSup = job != nullptr && job->kind == PropertyKind::kSup;
     isInf = job != nullptr && job->kind == PropertyKind::kInf;
-  } else if (key == pipeline::kPropertyTraceStore) {
-    traceStore = static_cast<TraceStore*>(const_cast<void*>(value));
-    hasTraceStore = value != nullptr;
-  } else if (key == pipeline::kPropertySilent) {
-    silent = flagBehind(value);
-  } else if (key == pipeline::kPropertyUsePolyhedra) {
-    usePolyhedra = flagBehind(value);
+  } else if (auto givenStore = base::matchProperty(pipeline::kPropertyTraceStore, key, value)) {
+    traceStore = *givenStore;
+    hasTraceStore = *givenStore != nullptr;
+  } else if (auto quiet = base::matchProperty(pipeline::kPropertySilent, key, value)) {
+    silent = flagBehind(*quiet);
+  } else if (auto onPolyhedra = base::matchProperty(pipeline::kPropertyUsePolyhedra, key, value)) {
+    usePolyhedra = flagBehind(*onPolyhedra);
   } else if (key == pipeline::kPropertyTargetOrder) {
     targetOrder = true;
   } else if (key == pipeline::kPropertyCheckTrace) {
     checkTraceRequested = true;
-  } else if (key == pipeline::kPropertyReachedState) {
-    reachedState = static_cast<const SymbolicState*>(value);
+  } else if (auto reached = base::matchProperty(pipeline::kPropertyReachedState, key, value)) {
+    reachedState = *reached;
     if (reachedState != nullptr && dumpRequested()) dumpReachedState(*reachedState);
-  } else if (key == pipeline::kPropertyMinCost) {
-    if (value != nullptr && dumpRequested()) {
-      base::debugStream() << "cost=" << *static_cast<const int32_t*>(value) << '\n';
-    }
+  } else if (auto cost = base::matchProperty(pipeline::kPropertyMinCost, key, value)) {
+    if (*cost != nullptr && dumpRequested()) base::debugStream() << "cost=" << **cost << '\n';
   } else if (key == pipeline::kPropertyStop) {
     stop = true;
   }

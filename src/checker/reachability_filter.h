@@ -44,6 +44,7 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   // A new search with its stages from the registry.
   static std::unique_ptr<ReachabilityFilter> create(FilterConfiguration& registry);
 
+  using pipeline::Connectable::setProperty;
   // Keeps what the search needs ("verifier:SYSTEM", "EXPRESSION", "JOB", "TRACESTORE", "SILENT",
   // "USE_POLYHEDRA", "TARGET_ORDER", "CHECKTRACE", "REACHEDSTATE", "STOP"), then hands every key
   // to the stages. With the dump-state setting ("KORVEL_DUMP_STATE") a reached state

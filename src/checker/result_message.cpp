@@ -19,8 +19,7 @@ bool holds(const AbstractJob& job) {
 double clampProbability(double p) { return std::clamp(p, 0.0, 1.0); }
 
 const char* pathFormula(PropertyKind kind) {
-  const bool box = kind == PropertyKind::kHypothesisBox || kind == PropertyKind::kEstimateBox;
-  return box ? "[] ..." : "<> ...";
+  return isBoxProbabilityKind(kind) ? "[] ..." : "<> ...";
 }
 
 void writeInterval(std::ostream& out, const char* formula, double low, double high, double alpha) {
@@ -111,7 +110,7 @@ void addResultMessage(std::string& message, const AbstractJob& job,
                       const SupFeedbackEntry* supFeedback,
                       const StatisticalParameters& parameters) {
   const std::string text = resultMessage(job, supFeedback, parameters);
-  if (job.kind == PropertyKind::kSup || job.kind == PropertyKind::kInf) {
+  if (isSupOrInfKind(job.kind)) {
     message = text;
   } else {
     message += text;

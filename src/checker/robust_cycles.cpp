@@ -119,7 +119,9 @@ RobustDFSStack::~RobustDFSStack() {
 }
 
 void RobustDFSStack::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) system = static_cast<System*>(const_cast<void*>(value));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
+  }
   CompoundFilter::setProperty(key, value);
 }
 

@@ -51,6 +51,7 @@ class RobustDFSStack : public pipeline::CompoundFilter<Successor, Successor> {
   RobustDFSStack(const RobustDFSStack&) = delete;
   RobustDFSStack& operator=(const RobustDFSStack&) = delete;
 
+  using pipeline::Connectable::setProperty;
   // Every key goes to the replay stages; "verifier:SYSTEM" is also kept.
   void setProperty(const char* key, const void* value) override;
   // Connects successor -> delay -> extrapolation -> a sink that keeps nothing (absent stages

@@ -43,6 +43,7 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
   // A new checker with its stages from the registry.
   static std::unique_ptr<RobustReachabilityChecker> create(FilterConfiguration& registry);
 
+  using pipeline::Connectable::setProperty;
   // "verifier:STOP" (any value) ends the search at its next test; "verifier:TRACESTORE" decides
   // whether the trace-store stage is wired. Every key also goes to the stages.
   void setProperty(const char* key, const void* value) override;

@@ -129,15 +129,18 @@ TEST(RobustReachability, VerdictsHoldUnderEveryExtrapolationAndRepresentation) {
       {"A[]* P.l2 imply x <= 2", JobStatus::kSatisfied},
       {"E<>* P.l2 and y > 0 and x < 2", JobStatus::kSatisfied},
   };
-  for (int32_t extrapolation = 0; extrapolation <= 4; ++extrapolation) {
-    for (int32_t representation : {0, 1}) {
+  for (Extrapolation extrapolation :
+       {Extrapolation::kAutomatic, Extrapolation::kNone, Extrapolation::kDifference,
+        Extrapolation::kLocal, Extrapolation::kLowerUpper}) {
+    for (Representation representation : {Representation::kDbm, Representation::kCompact}) {
       VerifierOptions options;
       options.extrapolation = extrapolation;
       options.representation = representation;
       Session session(kDrift, options);
       for (const Verdict& v : verdicts) {
-        SCOPED_TRACE(std::string(v.query) + ", extrapolation " + std::to_string(extrapolation) +
-                     ", representation " + std::to_string(representation));
+        SCOPED_TRACE(std::string(v.query) + ", extrapolation " +
+                     std::to_string(static_cast<int32_t>(extrapolation)) + ", representation " +
+                     std::to_string(static_cast<int32_t>(representation)));
         EXPECT_EQ(session.status(v.query), v.expected);
       }
     }
@@ -151,12 +154,12 @@ TEST(RobustReachability, WithoutCyclesTheAnswersAreTheExactOnes) {
       "P.done",           "P.done and n == 2", "P.busy and x > 2", "P.idle and x == 3",
       "n == 3 and x > 0", "P.busy and n == 0",
   };
-  for (int32_t traceKind : {0, 1}) {
+  for (TraceKind traceKind : {TraceKind::kNone, TraceKind::kSome}) {
     VerifierOptions options;
     options.traceKind = traceKind;
     Session session(kCounter, options);
     for (const char* p : predicates) {
-      SCOPED_TRACE(std::string(p) + (traceKind == 0 ? "" : ", with traces"));
+      SCOPED_TRACE(std::string(p) + (traceKind == TraceKind::kNone ? "" : ", with traces"));
       const std::string predicate = p;
       EXPECT_EQ(session.status("E<>* " + predicate), session.status("E<> " + predicate));
       EXPECT_EQ(session.status("A[]* not (" + predicate + ")"),
@@ -165,7 +168,7 @@ TEST(RobustReachability, WithoutCyclesTheAnswersAreTheExactOnes) {
     // A witness found with traces on comes with its trace from the initial state.
     ObjectRef<QueryJob> witnessed = session.run("E<>* P.done");
     EXPECT_EQ(witnessed->status, JobStatus::kSatisfied);
-    EXPECT_EQ(witnessed->trace.get() != nullptr, traceKind != 0);
+    EXPECT_EQ(witnessed->trace.get() != nullptr, traceKind != TraceKind::kNone);
   }
 }
 
@@ -175,7 +178,8 @@ struct RobustSearch {
       : net(network),
         job(new TestJob(PropertyKind::kReachStar)),
         css(new CSS(*network.system, false)) {
-    registry.set("passed-list", [](FilterConfiguration&) { return createPassedListFor(0); });
+    registry.set("passed-list",
+                 [](FilterConfiguration&) { return createPassedListFor(Representation::kDbm); });
     checker = RobustReachabilityChecker::create(registry);
     stop = std::make_unique<StopSink>(checker.get(), nullptr);
   }

@@ -26,9 +26,13 @@ class Reporter : public pipeline::Connectable {
  public:
   void setProperty(const char* key, const void* value) override {
     keys.push_back(key);
-    if (key == pipeline::kPropertyStop) stop = *static_cast<const bool*>(value);
-    if (key == pipeline::kPropertyReachedState) reached = static_cast<const SymbolicState*>(value);
-    if (key == pipeline::kPropertyMinCost) minCosts.push_back(static_cast<const int32_t*>(value));
+    if (auto flag = base::matchProperty(pipeline::kPropertyStop, key, value)) stop = **flag;
+    if (auto state = base::matchProperty(pipeline::kPropertyReachedState, key, value)) {
+      reached = *state;
+    }
+    if (auto cost = base::matchProperty(pipeline::kPropertyMinCost, key, value)) {
+      minCosts.push_back(*cost);
+    }
   }
 
   std::vector<const char*> keys;

@@ -3,6 +3,7 @@
 #include "checker/model_checker.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "checker/list_factories.h"
@@ -16,18 +17,10 @@
 namespace {
 
 constexpr int32_t kNoCost = 1073741823;
-// Trace optimisation criteria of the options.
-constexpr int32_t kFastest = 1;
-constexpr int32_t kSlowest = 2;
-constexpr int32_t kShortest = 3;
 
 // The variables the cost functions read, found again by every full preparation.
 Variable* depthVariable = nullptr;
 Variable* distVariable = nullptr;
-
-bool isReachKind(PropertyKind kind) {
-  return kind == PropertyKind::kAlways || kind == PropertyKind::kReach;
-}
 
 bool holdsDifferences(const ExtrapolationInfo& info) { return !info.getDifferences().empty(); }
 
@@ -65,17 +58,21 @@ void ModelChecker::prepareSearch(const ExtrapolationInfo& queryBounds, bool allo
 }
 
 bool ModelChecker::canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const {
-  if (system.get() == nullptr || job == nullptr || !isReachKind(job->kind)) return false;
-  if (lastKind != 0 && lastKind != 1) return false;
+  if (system.get() == nullptr || job == nullptr || !isReusableSearchKind(job->kind)) return false;
+  if (!lastKind.has_value() || !isReusableSearchKind(*lastKind)) return false;
   if (holdsDifferences(modelBounds(*system)) || holdsDifferences(queryBounds)) return false;
   if (clockDifferences || job->startState != nullptr) return false;
-  return queryBounds == bounds && infCost == nullptr && supCost == nullptr &&
-         pruningCost == nullptr && criterionCost == nullptr && options.representation != 2 &&
-         options.reuse && allowLu == allowLuExtrapolation;
+  // Under the extreme reduction the search keeps no state but the initial one: there is nothing to
+  // reuse, and replaying what it dropped would be the whole search again without a passed list.
+  if (options.reduction == Reduction::kExtreme) return false;
+  return withCopiedBounds(queryBounds) == bounds && infCost == nullptr && supCost == nullptr &&
+         pruningCost == nullptr && criterionCost == nullptr &&
+         options.representation != Representation::kUnderApproximation && options.reuse &&
+         allowLu == allowLuExtrapolation;
 }
 
 void ModelChecker::prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu) {
-  lastKind = job != nullptr ? static_cast<int32_t>(job->kind) : -1;
+  lastKind = job != nullptr ? std::optional(job->kind) : std::nullopt;
   const bool scenario = job != nullptr && job->kind == PropertyKind::kScenario;
   // The composition reads the compilation that reset is about to drop.
   if (scenario) composeScenario();
@@ -95,33 +92,37 @@ void ModelChecker::prepareFully(const ExtrapolationInfo& queryBounds, bool allow
   distVariable = system->findVariable("#dist");
   setSearchContext(options, system);
   createTraceStore();
-  createReachabilityFilter();
+  // A statistical query runs concrete simulations and never searches the symbolic state space:
+  // its preparation builds no search stage and so no state store.
+  if (job == nullptr || !answeredBySimulation(job->kind)) createReachabilityFilter();
 }
 
 // The clock or variables that the trace criterion and the search order need.
 void ModelChecker::addSearchAuxiliaries() {
   switch (options.searchOrder) {
-    case 0:
-    case 1:
-    case 2:
-      if (options.traceKind != 2) options.traceOptimisation = 0;
+    case SearchOrder::kBreadthFirst:
+    case SearchOrder::kDepthFirst:
+    case SearchOrder::kRandomDepthFirst:
+      if (options.traceKind != TraceKind::kOptimised) {
+        options.traceOptimisation = TraceOptimisation::kNone;
+      }
       break;
-    case 3:
-    case 4:
-      if (options.traceOptimisation == 0) {
+    case SearchOrder::kByCriterion:
+    case SearchOrder::kDepthFirstByCost:
+      if (options.traceOptimisation == TraceOptimisation::kNone) {
         throw SystemException(
             "$Cannot_use_search_order_based_on_an_optimality_criterion_without_an_optimality_"
             "criterion");
       }
       break;
-    case 5: system->addDistVariable(); break;
+    case SearchOrder::kByDistance: system->addDistVariable(); break;
     default: break;
   }
-  if (options.traceOptimisation == kFastest) {
+  if (options.traceOptimisation == TraceOptimisation::kFastest) {
     // The extra clock is left out of every state the client sees.
     setExcludedClock(static_cast<int32_t>(system->clockCount()));
     system->addClock("#tau", false, 0.0);
-  } else if (options.traceOptimisation == kShortest) {
+  } else if (options.traceOptimisation == TraceOptimisation::kShortest) {
     system->addDepthVariable();
   }
 }
@@ -129,18 +130,25 @@ void ModelChecker::addSearchAuxiliaries() {
 void ModelChecker::installCostFunctions() {
   infCost = supCost = pruningCost = criterionCost = nullptr;
   setStateCriterion(nullptr);
-  if (options.traceOptimisation == kFastest) {
+  if (options.traceOptimisation == TraceOptimisation::kFastest) {
     infCost = pruningCost = fastestTraceCost;
-  } else if (options.traceOptimisation == kShortest) {
+  } else if (options.traceOptimisation == TraceOptimisation::kShortest) {
     infCost = supCost = pruningCost = criterionCost = depthCost;
     setStateCriterion([](SymbolicState& state) { return depthCost(&state); });
   }
 }
 
+ExtrapolationInfo ModelChecker::withCopiedBounds(const ExtrapolationInfo& queryBounds) const {
+  ExtrapolationInfo closed = queryBounds;
+  system->closeOverClockCopies(closed);
+  return closed;
+}
+
 void ModelChecker::collectBounds(const ExtrapolationInfo& queryBounds) {
-  bounds = ExtrapolationInfo();
-  bounds.merge(queryBounds);
-  if (options.traceOptimisation == kFastest) {
+  // A clock the query compares hands its bounds on to every clock copied into it, as the model's
+  // own comparisons do (the stages merge these bounds into every location's).
+  bounds = withCopiedBounds(queryBounds);
+  if (options.traceOptimisation == TraceOptimisation::kFastest) {
     bounds.raiseUpperBound(static_cast<uint32_t>(excludedClock()), ExtrapolationInfo::kInfinity);
   }
   ExtrapolationInfo withModel = bounds;
@@ -150,32 +158,38 @@ void ModelChecker::collectBounds(const ExtrapolationInfo& queryBounds) {
   clockDifferences = holdsDifferences(withModel);
 }
 
-// The extrapolation kind 1 (none) to 4 (lower and upper bounds) for the options and the model.
-int32_t ModelChecker::chooseExtrapolation() const {
+// The extrapolation for the options and the model: never the automatic one.
+Extrapolation ModelChecker::chooseExtrapolation() const {
   if (clockDifferences) {
-    if (options.traceOptimisation == kFastest || options.traceOptimisation == kSlowest) {
+    if (options.traceOptimisation == TraceOptimisation::kFastest ||
+        options.traceOptimisation == TraceOptimisation::kSlowest) {
       throw SystemException(
           "$Cannot_find_slowest_or_fastest_trace_for_models_with_difference_constraints");
     }
-    return options.extrapolation != 0 ? options.extrapolation : 2;
+    return options.extrapolation != Extrapolation::kAutomatic ? options.extrapolation
+                                                              : Extrapolation::kDifference;
   }
-  if (options.extrapolation != 0) {
+  if (options.extrapolation != Extrapolation::kAutomatic) {
     refuseUnboundedFastestTrace();
     return options.extrapolation;
   }
   const bool jobNeedsLocal =
-      job != nullptr && (static_cast<int32_t>(job->kind) > 4 || containsDeadlock(job->formula));
+      job != nullptr && (prefersLocalExtrapolation(job->kind) || containsDeadlock(job->formula));
   const bool modelNeedsLocal =
       system->hasPriorities || system->hasBroadcastReceiveClockGuards || system->hasClockCopies;
-  return jobNeedsLocal || modelNeedsLocal ? 3 : 4;
+  return jobNeedsLocal || modelNeedsLocal ? Extrapolation::kLocal : Extrapolation::kLowerUpper;
 }
 
 // No extrapolation, and the difference extrapolation, never widen the clock that a fastest trace
 // adds: it is never reset, so the zone graph of a search grows without end. Simulations, and the
 // preparation without a query, explore no zone graph.
 void ModelChecker::refuseUnboundedFastestTrace() const {
-  if (options.traceOptimisation != kFastest || job == nullptr || job->isStatisticalKind()) return;
-  if (options.extrapolation == 1 || options.extrapolation == 2) {
+  if (options.traceOptimisation != TraceOptimisation::kFastest || job == nullptr ||
+      answeredBySimulation(job->kind)) {
+    return;
+  }
+  if (options.extrapolation == Extrapolation::kNone ||
+      options.extrapolation == Extrapolation::kDifference) {
     throw SystemException("$Cannot_find_fastest_trace_with_extrapolation_none_or_difference");
   }
 }
@@ -183,7 +197,8 @@ void ModelChecker::refuseUnboundedFastestTrace() const {
 void ModelChecker::createTraceStore() {
   // Bit-state hashing keeps no trace numbers with its states: a store would link each state to
   // whatever number its pooled state held before, so that representation gets no traces.
-  if (options.traceKind != 0 && options.representation != 2) {
+  if (options.traceKind != TraceKind::kNone &&
+      options.representation != Representation::kUnderApproximation) {
     traceStore = ObjectRef<TraceStore>(new MemoryTraceStore);
   } else {
     traceStore.reset();
@@ -199,18 +214,18 @@ void ModelChecker::createReachabilityFilter() {
 }
 
 void ModelChecker::publishSearchOptions(pipeline::Connectable& stage) {
-  published.reduce = options.representation == 1;
+  published.reduce = options.representation == Representation::kCompact;
   published.reuse = options.reuse;
   published.silent = !options.progress;
-  published.reuseKeys = options.searchOrder == 0;
+  published.reuseKeys = options.searchOrder == SearchOrder::kBreadthFirst;
   published.passedSize = options.hashSizeExponent;
-  published.spaceOpt = options.reduction;
-  published.extrapolateLu = options.extrapolation == 0   ? allowLuExtrapolation
-                            : options.extrapolation == 4 ? true
-                                                         : false;
+  published.spaceOpt = static_cast<int32_t>(options.reduction);
+  published.extrapolateLu = options.extrapolation == Extrapolation::kAutomatic
+                                ? allowLuExtrapolation
+                                : options.extrapolation == Extrapolation::kLowerUpper;
   published.usePolyhedra = options.polyhedra;
   // The stages that store states keep their own reference to the state set; unused, it goes.
-  ObjectRef<CSS> stateSet(new CSS(*system, options.representation == 1));
+  ObjectRef<CSS> stateSet(new CSS(*system, options.representation == Representation::kCompact));
   stage.setProperty(pipeline::kPropertyReduce, &published.reduce);
   stage.setProperty(pipeline::kPropertyColorStateSet, stateSet.get());
   stage.setProperty(pipeline::kPropertyReuse, &published.reuse);
@@ -219,18 +234,18 @@ void ModelChecker::publishSearchOptions(pipeline::Connectable& stage) {
   stage.setProperty(pipeline::kPropertyExpressionInfo, &bounds);
   stage.setProperty(pipeline::kPropertySilent, &published.silent);
   stage.setProperty(pipeline::kPropertyReuseKeys, &published.reuseKeys);
-  stage.setProperty(pipeline::kPropertyPruning, toPropertyValue(pruningCost));
-  stage.setProperty(pipeline::kPropertyInfCost, toPropertyValue(infCost));
-  stage.setProperty(pipeline::kPropertySupCost, toPropertyValue(supCost));
+  stage.setProperty(pipeline::kPropertyPruning, pruningCost);
+  stage.setProperty(pipeline::kPropertyInfCost, infCost);
+  stage.setProperty(pipeline::kPropertySupCost, supCost);
   stage.setProperty(pipeline::kPropertyPassedSize, &published.passedSize);
   stage.setProperty(pipeline::kPropertySpaceOpt, &published.spaceOpt);
   stage.setProperty(pipeline::kPropertyScalarsetInfo, &compiler->getScalarsetInfo());
   stage.setProperty(pipeline::kPropertyExtrapolateLu, &published.extrapolateLu);
   stage.setProperty(pipeline::kPropertyUsePolyhedra, &published.usePolyhedra);
-  if (options.searchOrder == 3) {
-    stage.setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(pruningCost));
-  } else if (options.searchOrder == 5) {
+  if (options.searchOrder == SearchOrder::kByCriterion) {
+    stage.setProperty(pipeline::kPropertyPriorityFunction, pruningCost);
+  } else if (options.searchOrder == SearchOrder::kByDistance) {
     stage.setProperty(pipeline::kPropertyTargetOrder, nullptr);
-    stage.setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(distancePriority));
+    stage.setProperty(pipeline::kPropertyPriorityFunction, distancePriority);
   }
 }

@@ -92,8 +92,8 @@ struct CompiledNetwork {
 // state).
 struct SearchOptions {
   const char* name;
-  int32_t representation = 0;
-  int32_t order = 0;
+  Representation representation = Representation::kDbm;
+  SearchOrder order = SearchOrder::kBreadthFirst;
   bool sorting = false;
   bool silent = false;
 };
@@ -112,8 +112,8 @@ inline void putAndCleanUp(pipeline::Sink<Successor>& search, Successor& initial)
 inline void configureSearch(FilterConfiguration& registry, const SearchOptions& options,
                             const System& system) {
   registry.set("progress-filter", createJobProgressFilter);
-  const int32_t representation = options.representation;
-  const int32_t order = options.order;
+  const Representation representation = options.representation;
+  const SearchOrder order = options.order;
   const System* model = &system;
   registry.set("passed-waiting-list", [=](FilterConfiguration&) {
     return createPassedWaitingListFor(representation, order, model);
@@ -126,11 +126,12 @@ inline void configureSearch(FilterConfiguration& registry, const SearchOptions& 
 
 // Every search option over the exact representations.
 inline const SearchOptions kEveryExactOption[] = {
-    {"breadth first", 0, 0},
-    {"depth first", 0, 1},
-    {"random depth first through the sorting stage", 0, 2, true},
-    {"compact representation 1, depth first", 1, 1},
-    {"silent, breadth first", 0, 0, false, true},
+    {"breadth first", Representation::kDbm, SearchOrder::kBreadthFirst},
+    {"depth first", Representation::kDbm, SearchOrder::kDepthFirst},
+    {"random depth first through the sorting stage", Representation::kDbm,
+     SearchOrder::kRandomDepthFirst, true},
+    {"compact representation, depth first", Representation::kCompact, SearchOrder::kDepthFirst},
+    {"silent, breadth first", Representation::kDbm, SearchOrder::kBreadthFirst, false, true},
 };
 
 // Whether a search keeps the trace of each state it stores, and whether it confirms each reached

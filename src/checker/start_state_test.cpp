@@ -39,8 +39,8 @@ TEST(StartState, SurvivesTheCompilationOfANewSystem) {
   first.reset();  // the old System and its pool are gone
 
   VerifierOptions fastest;  // adds the clock "#tau" at the end
-  fastest.traceKind = 2;
-  fastest.traceOptimisation = 1;
+  fastest.traceKind = TraceKind::kOptimised;
+  fastest.traceOptimisation = TraceOptimisation::kFastest;
   ObjectRef<ModelChecker> second(new ModelChecker(&parsed, fastest));
   System& now = *second->getSystem();
   OwnedState rebuilt = start.rebuild(now);

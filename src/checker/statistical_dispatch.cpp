@@ -38,10 +38,13 @@ struct ModelChecker::StatisticalRun {
       : silent(!checker.options.progress),
         logFileName(checker.options.simulationLogFileName != nullptr
                         ? checker.options.simulationLogFileName
-                        : "") {}
+                        : ""),
+        traceKind(static_cast<int32_t>(checker.options.traceKind)) {}
 
   bool silent;
   std::string logFileName;
+  // The trace option travels as an int.
+  int32_t traceKind;
   ObjectRef<Expression> expression;
 };
 
@@ -75,7 +78,7 @@ CheckResult ModelChecker::checkProbability() {
   StatisticalRun values(*this);
   values.expression = job->getExpression(0);
   publishEstimationProperties(*checker, values);
-  checker->setProperty(pipeline::kPropertyOptionTrace, &options.traceKind);
+  checker->setProperty(pipeline::kPropertyOptionTrace, &values.traceKind);
   return runStatisticalChecker(*checker, stop);
 }
 
@@ -159,8 +162,7 @@ CheckResult ModelChecker::checkMitl() {
 // read compiled a new System, so the state is rebuilt for that System here, after preparation.
 std::unique_ptr<ConcreteState> ModelChecker::makeConcreteStart() const {
   std::unique_ptr<ConcreteState> initial = system->makeInitialConcreteState();
-  const bool simulation =
-      job->kind == PropertyKind::kSimulate || job->kind == PropertyKind::kSimulateReach;
+  const bool simulation = isSimulationKind(job->kind);
   if (simulation && job->startState != nullptr) {
     const OwnedState start = makeSearchStart(*job);
     initial->assignFromSymbolic(*start);

@@ -285,8 +285,10 @@ TEST(TraceGeneration, StepWithoutSuccessorIsRelaxedOrRefused) {
 const std::vector<SearchOptions> kEveryOption = [] {
   std::vector<SearchOptions> options(std::begin(search_test::kEveryExactOption),
                                      std::end(search_test::kEveryExactOption));
-  options.push_back({"convex hulls, breadth first", 3, 0});
-  options.push_back({"convex hulls, depth first", 3, 1});
+  options.push_back({"convex hulls, breadth first", Representation::kOverApproximation,
+                     SearchOrder::kBreadthFirst});
+  options.push_back(
+      {"convex hulls, depth first", Representation::kOverApproximation, SearchOrder::kDepthFirst});
   return options;
 }();
 
@@ -332,7 +334,9 @@ TEST(TraceGeneration, TracesOfReachedStatesReplayUnderEverySearchOption) {
       CompiledNetwork net(kShuttle);
       {
         ReachabilitySearch search(net, options, PropertyKind::kReach,
-                                  options.representation == 3 ? Traces::kChecked : Traces::kStored);
+                                  options.representation == Representation::kOverApproximation
+                                      ? Traces::kChecked
+                                      : Traces::kStored);
         ASSERT_TRUE(search.run(query));
         ObjectRef<Trace> trace =
             search.store->createTraceFromRoot(search.stop->getState()->traceNumber);
@@ -382,24 +386,25 @@ system P;
 )";
   struct Case {
     const char* query;
-    int32_t representation;
+    bool hulls;
     bool checkTrace;
     bool reached;
   };
   const Case cases[] = {
-      {"P.T", 0, false, false},
-      {"P.T", 3, false, true},
-      {"P.T", 3, true, false},
-      {"P.L && x == 1 && y == 3", 3, true, true},
+      {"P.T", false, false, false},
+      {"P.T", true, false, true},
+      {"P.T", true, true, false},
+      {"P.L && x == 1 && y == 3", true, true, true},
   };
   for (const Case& c : cases) {
-    for (int32_t order : {0, 1}) {
-      SCOPED_TRACE(std::string(c.query) + ", representation " + std::to_string(c.representation) +
+    for (SearchOrder order : {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst}) {
+      SCOPED_TRACE(std::string(c.query) + (c.hulls ? ", convex hulls" : ", DBM") +
                    (c.checkTrace ? " with" : " without") + " check trace, order " +
-                   std::to_string(order));
+                   std::to_string(static_cast<int32_t>(order)));
       CompiledNetwork net(model);
       {
-        SearchOptions options{"", c.representation, order};
+        SearchOptions options{
+            "", c.hulls ? Representation::kOverApproximation : Representation::kDbm, order};
         ReachabilitySearch search(net, options, PropertyKind::kReach,
                                   c.checkTrace ? Traces::kChecked : Traces::kStored);
         EXPECT_EQ(search.run(c.query), c.reached);

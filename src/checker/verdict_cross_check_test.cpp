@@ -72,17 +72,23 @@ class CountingJob : public AbstractJob {
 };
 
 struct SearchConfig {
-  int32_t order;
-  int32_t representation;
-  int32_t extrapolation;
+  SearchOrder order;
+  Representation representation;
+  Extrapolation extrapolation;
   bool progress = true;  // the budget counts the ticks of the progress stage
+  Reduction reduction = Reduction::kConservative;
 };
 
+// The options by the numbers the client gives them.
 std::string describe(const SearchConfig& config) {
   std::ostringstream text;
-  text << "order " << config.order << ", representation " << config.representation
-       << ", extrapolation " << config.extrapolation;
+  text << "order " << static_cast<int32_t>(config.order) << ", representation "
+       << static_cast<int32_t>(config.representation) << ", extrapolation "
+       << static_cast<int32_t>(config.extrapolation);
   if (!config.progress) text << ", no progress";
+  if (config.reduction != Reduction::kConservative) {
+    text << ", reduction " << static_cast<int32_t>(config.reduction);
+  }
   return text.str();
 }
 
@@ -92,6 +98,7 @@ VerifierOptions optionsFor(const SearchConfig& config, bool reuse) {
   options.representation = config.representation;
   options.extrapolation = config.extrapolation;
   options.progress = config.progress;
+  options.reduction = config.reduction;
   options.reuse = reuse;
   // The default table of 2^27 entries costs more than the search of a corpus model; 2^16 bits
   // still leave the bit-state hashing of representation 2 practically free of collisions here.
@@ -117,11 +124,14 @@ RunFacts factsOf(const ModelChecker& checker, const AbstractJob& job) {
 // difference constraints, and lower/upper extrapolation is only a simulation, which preserves
 // reachability but not deadlocks nor sup and inf values.
 bool isExact(const SearchConfig& config, const RunFacts& facts) {
-  if (config.representation >= 2) return false;
+  if (config.representation == Representation::kUnderApproximation ||
+      config.representation == Representation::kOverApproximation) {
+    return false;
+  }
   if (facts.differences && facts.nonZeroClockAssignments) return false;
   switch (config.extrapolation) {
-    case 3: return !facts.differences;
-    case 4: return !facts.differences && facts.lowerUpperSound;
+    case Extrapolation::kLocal: return !facts.differences;
+    case Extrapolation::kLowerUpper: return !facts.differences && facts.lowerUpperSound;
     default: return true;
   }
 }
@@ -445,17 +455,25 @@ std::optional<LoadedModel> load(const CorpusModel& model) {
 // extrapolation under the exact representations and every search order, and under the
 // approximating representations breadth first.
 std::vector<SearchConfig> freshConfigs() {
+  using O = SearchOrder;
+  using R = Representation;
+  using E = Extrapolation;
   std::vector<SearchConfig> configs;
-  for (int32_t order = 0; order <= 2; ++order) {
-    for (int32_t representation = 0; representation <= 3; ++representation) {
-      configs.push_back({order, representation, 0});
+  for (O order : {O::kBreadthFirst, O::kDepthFirst, O::kRandomDepthFirst}) {
+    for (R representation : {R::kDbm, R::kCompact, R::kUnderApproximation, R::kOverApproximation}) {
+      configs.push_back({order, representation, E::kAutomatic});
     }
   }
-  for (int32_t extrapolation = 1; extrapolation <= 4; ++extrapolation) {
-    for (const auto& [order, representation] :
-         {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {0, 2}, {0, 3}}) {
+  for (E extrapolation : {E::kNone, E::kDifference, E::kLocal, E::kLowerUpper}) {
+    for (const auto& [order, representation] : {std::pair{O::kBreadthFirst, R::kDbm},
+                                                {O::kBreadthFirst, R::kCompact},
+                                                {O::kDepthFirst, R::kDbm},
+                                                {O::kDepthFirst, R::kCompact},
+                                                {O::kRandomDepthFirst, R::kDbm},
+                                                {O::kBreadthFirst, R::kUnderApproximation},
+                                                {O::kBreadthFirst, R::kOverApproximation}}) {
       // Depth first without extrapolation runs away on any model with an unbounded clock.
-      if (extrapolation == 1 && order == 1) continue;
+      if (extrapolation == E::kNone && order == O::kDepthFirst) continue;
       configs.push_back({order, representation, extrapolation});
     }
   }
@@ -465,10 +483,13 @@ std::vector<SearchConfig> freshConfigs() {
 // The reusing model checkers under the exact representations. Without extrapolation only breadth
 // first: a depth-first search of an unbounded zone graph spends the whole budget on every query.
 std::vector<SearchConfig> reuseConfigs() {
+  using O = SearchOrder;
+  using E = Extrapolation;
   std::vector<SearchConfig> configs;
-  for (int32_t extrapolation = 0; extrapolation <= 4; ++extrapolation) {
-    for (int32_t order = 0; order <= (extrapolation == 1 ? 0 : 1); ++order) {
-      for (int32_t representation = 0; representation <= 1; ++representation) {
+  for (E extrapolation : {E::kAutomatic, E::kNone, E::kDifference, E::kLocal, E::kLowerUpper}) {
+    for (O order : {O::kBreadthFirst, O::kDepthFirst}) {
+      if (extrapolation == E::kNone && order == O::kDepthFirst) continue;
+      for (Representation representation : {Representation::kDbm, Representation::kCompact}) {
         configs.push_back({order, representation, extrapolation});
       }
     }
@@ -491,24 +512,47 @@ void crossCheck(const CorpusModel& model, Tally& tally) {
   const std::vector<std::string>& queries = loaded->queries;
   QELT::TimedAutomataSystem& parsed = *loaded->parsed;
   std::vector<std::vector<Outcome>> pools(queries.size());
+  bool queriesInSequence = true;
   for (size_t i = 0; i < queries.size(); ++i) {
     for (const SearchConfig& config : freshConfigs()) {
       pools[i].push_back(runFresh(parsed, queries[i], config));
     }
     // The search without progress stage has no budget: run it only where the same search ended.
     if (pools[i].front().kind != OutcomeKind::kOverBudget) {
-      pools[i].push_back(runFresh(parsed, queries[i], {0, 0, 0, false}));
+      const SearchConfig silent{SearchOrder::kBreadthFirst, Representation::kDbm,
+                                Extrapolation::kAutomatic, false};
+      pools[i].push_back(runFresh(parsed, queries[i], silent));
+    }
+  }
+  // A query that fails on an evaluation error records the error on the model, and every later
+  // query of the same session answers it: such a model has no session-independent verdicts.
+  for (const std::vector<Outcome>& pool : pools) {
+    for (const Outcome& outcome : pool) {
+      if (outcome.kind == OutcomeKind::kAnswered && outcome.status == JobStatus::kFailed) {
+        queriesInSequence = false;
+      }
     }
   }
   std::vector<size_t> forward(queries.size());
   for (size_t i = 0; i < queries.size(); ++i) forward[i] = i;
   const std::vector<size_t> backward(forward.rbegin(), forward.rend());
-  if (!queries.empty()) {
+  if (!queries.empty() && queriesInSequence) {
     for (const SearchConfig& config : reuseConfigs()) {
       runInSequence(parsed, queries, forward, config, pools);
       runAsList(parsed, queries, config, pools);
     }
-    runInSequence(parsed, queries, backward, {0, 1, 0}, pools);
+    runInSequence(parsed, queries, backward,
+                  {SearchOrder::kBreadthFirst, Representation::kCompact, Extrapolation::kAutomatic},
+                  pools);
+    // The other space reductions: none, and the one that drops the stored states a reused
+    // exploration must replay. (The extreme one keeps nothing and is never reused; on a model with
+    // a cycle its search does not end.)
+    for (Reduction reduction : {Reduction::kNone, Reduction::kAggressive}) {
+      runInSequence(parsed, queries, forward,
+                    {SearchOrder::kBreadthFirst, Representation::kDbm, Extrapolation::kAutomatic,
+                     true, reduction},
+                    pools);
+    }
   }
 
   std::ostringstream report;
@@ -551,6 +595,89 @@ Tally crossCheckAll(const std::vector<CorpusModel>& models) {
   std::printf("%d models, %d queries, %d runs, %d stopped at the state budget\n", tally.models,
               tally.queries, tally.runs, tally.overBudget);
   return tally;
+}
+
+// A model document of one template per entry, over the given global declarations.
+std::string document(const std::string& declarations, const std::vector<std::string>& templates,
+                     const std::string& system) {
+  std::string text = "<nta><declaration>" + declarations + "</declaration>";
+  for (const std::string& each : templates) text += "<template>" + each + "</template>";
+  return text + "<system>" + system + "</system></nta>";
+}
+
+// Clocks copied into clocks. Each copy must keep the bounds of the clock it is copied into wherever
+// that clock is compared: in another process, at the end of a chain of copies, after a copy inside
+// a function, or only in the query.
+std::vector<CorpusModel> clockCopyModels() {
+  const std::string copyXY =
+      "<name>A</name><location id='a'><name>l0</name></location>"
+      "<location id='b'><name>l1</name></location><init ref='a'/>"
+      "<transition><source ref='a'/><target ref='b'/>"
+      "<label kind='assignment'>y = x</label></transition>";
+  const auto urgentCompare = [](const std::string& clock) {
+    return "<name>B</name><location id='a'><name>l0</name><urgent/></location>"
+           "<location id='b'><name>l1</name></location><init ref='a'/>"
+           "<transition><source ref='a'/><target ref='b'/>"
+           "<label kind='guard'>" +
+           clock + " &gt; 6</label></transition>";
+  };
+  const std::string copyInFunction =
+      "<name>C</name><location id='a'><name>l0</name></location>"
+      "<location id='b'><name>l1</name></location><init ref='a'/>"
+      "<transition><source ref='a'/><target ref='b'/>"
+      "<label kind='assignment'>copyY()</label></transition>";
+  const std::string oneProcess =
+      "<name>P</name><location id='a'><name>l0</name><urgent/></location>"
+      "<location id='b'><name>l1</name><urgent/></location>"
+      "<location id='c'><name>l2</name></location><init ref='a'/>"
+      "<transition><source ref='a'/><target ref='b'/>"
+      "<label kind='assignment'>y = x</label></transition>"
+      "<transition><source ref='b'/><target ref='c'/>"
+      "<label kind='guard'>y &gt; 6</label></transition>";
+  const std::string copyOnly =
+      "<name>P</name><location id='a'><name>l0</name><urgent/></location>"
+      "<location id='b'><name>l1</name><urgent/></location><init ref='a'/>"
+      "<transition><source ref='a'/><target ref='b'/>"
+      "<label kind='assignment'>y = x</label></transition>";
+  // x reaches [2, 3] in l0; the copy keeps that interval in urgent l1.
+  const std::string delayedCopy =
+      "<name>P</name><location id='a'><name>l0</name>"
+      "<label kind='invariant'>x &lt;= 3</label></location>"
+      "<location id='b'><name>l1</name><urgent/></location>"
+      "<location id='c'><name>l2</name></location><init ref='a'/>"
+      "<transition><source ref='a'/><target ref='b'/><label kind='guard'>x &gt;= 2</label>"
+      "<label kind='assignment'>y = x</label></transition>"
+      "<transition><source ref='b'/><target ref='c'/>"
+      "<label kind='guard'>y &gt; 3</label></transition>";
+  return {
+      {"copy compared in another process",
+       document("clock x, y;", {copyXY, urgentCompare("y")}, "system A, B;"),
+       false,
+       {"E<> B.l1", "A[] not B.l1", "E<> y > 0", "E<> A.l1 and x > 0"}},
+      {"copy compared later in the same process",
+       document("clock x, y;", {oneProcess}, "system P;"),
+       false,
+       {"E<> P.l2", "E<> y > 6"}},
+      {"chain of copies through a function",
+       document("clock x, y, z;\nvoid copyY() { z = y; }",
+                {copyXY, copyInFunction, urgentCompare("z")}, "system A, C, B;"),
+       false,
+       {"E<> B.l1", "E<> z > 0", "E<> y > 0"}},
+      {"copy compared only by the query",
+       document("clock x, y;", {copyOnly}, "system P;"),
+       false,
+       {"E<> y > 6", "E<> P.l1 and y == 0", "E<> P.l1 and y > 0"}},
+      {"copy of a delayed clock",
+       document("clock x, y;", {delayedCopy}, "system P;"),
+       false,
+       {"E<> P.l2", "E<> P.l1 and y >= 3", "E<> P.l1 and y < 2", "sup{P.l1}: y"}},
+  };
+}
+
+TEST(VerdictCrossCheck, ClockCopies) {
+  const std::vector<CorpusModel> models = clockCopyModels();
+  const Tally tally = crossCheckAll(models);
+  EXPECT_EQ(tally.models, static_cast<int>(models.size()));
 }
 
 TEST(VerdictCrossCheck, ModelsOfTheEndToEndTranscripts) {

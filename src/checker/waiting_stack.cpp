@@ -5,8 +5,9 @@
 #include "pipeline/property_keys.h"
 
 void WaitingStack::setProperty(const char* key, const void* value) {
-  if (key != pipeline::kPropertyStatistics) return;
-  setCollector(const_cast<StatisticsCollector*>(static_cast<const StatisticsCollector*>(value)));
+  const auto givenCollector = base::matchProperty(pipeline::kPropertyStatistics, key, value);
+  if (!givenCollector) return;
+  setCollector(*givenCollector);
   addStatistic(kLoadStatistic, "Waiting stack", "Load", "states");
 }
 

@@ -26,6 +26,7 @@ class WaitingStack : public pipeline::Buffer<Successor, Successor>,
  public:
   static constexpr int32_t kLoadStatistic = 2;
 
+  using pipeline::Connectable::setProperty;
   // With "verifier:STATISTICS" (a StatisticsCollector) moves the "Load" statistic to that
   // collector; other keys are ignored.
   void setProperty(const char* key, const void* value) override;

@@ -7,6 +7,7 @@
 
 #include "compiler/compiler.h"
 #include "model/exceptions.h"
+#include "model/variable.h"
 
 using QELT::expression_t;
 using QELT::position_t;
@@ -143,6 +144,7 @@ Symbol* Compiler::compileAssignment(const expression_t& e) {
       compileDoubleValue(source, false);
       emit(pos, type.is(QELT::CLOCK) ? opClockStore : opDoubleStore);
     } else {
+      if (type.is(QELT::CLOCK)) refuseOutOfRangeClockValue(source, pos);
       compileIntValue(source);
       emit(pos, opStore);
     }
@@ -158,6 +160,7 @@ Symbol* Compiler::compileAssignment(const expression_t& e) {
     const auto size = static_cast<int32_t>(target->size);
     if (compileExpression(source) != nullptr) {
       emit(pos, clock ? opClockCopyN : dbl ? opDoubleAssignN : opAssignN, size);
+      if (clock) system->hasClockCopies = true;
     } else {
       emit(pos, clock ? opClockStoreN : dbl ? opDoubleStoreN : opStoreN, size);
     }
@@ -165,6 +168,21 @@ Symbol* Compiler::compileAssignment(const expression_t& e) {
     throw Bug("Not supported");
   }
   return target;
+}
+
+void Compiler::refuseOutOfRangeClockValue(const expression_t& value, position_t pos) {
+  // Only a value known now is refused here; one computed while the model runs is checked by the
+  // clock when it is assigned.
+  QELT::range_t range;
+  try {
+    range = analyser->getRange(value);
+  } catch (const UndefinedRangeException&) {
+    return;
+  }
+  const int32_t largest = ClockVariable::kLargestValue;
+  if (range.lower == range.upper && (range.lower < -largest || range.lower > largest)) {
+    throw CompileError("$Out_of_range_clock_constraint", pos);
+  }
 }
 
 Symbol* Compiler::compileCompoundAssignment(const expression_t& e) {
@@ -292,8 +310,13 @@ expression_t Compiler::substituteSymbol(const expression_t& e, const QELT::symbo
   if (e.getKind() == QELT::IDENTIFIER && e.getSymbol() == symbol) {
     return expression_t::createConstant(v, e.getPosition());
   }
-  if (e.getSize() == 0) return e;
-  expression_t copy = e.copyNode();
-  for (uint32_t i = 0; i < copy.getSize(); ++i) copy[i] = substituteSymbol(e[i], symbol, v);
-  return copy;
+  // Only the nodes above a replaced identifier are copied; every other subtree is shared.
+  expression_t copy;
+  for (uint32_t i = 0; i < e.getSize(); ++i) {
+    expression_t child = substituteSymbol(e[i], symbol, v);
+    if (child == e[i]) continue;
+    if (copy.empty()) copy = e.copyNode();
+    copy[i] = std::move(child);
+  }
+  return copy.empty() ? e : copy;
 }

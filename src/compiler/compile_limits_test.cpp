@@ -96,6 +96,29 @@ TEST(RunTimeBudget, AnEndlessGuardOrUpdateIsAnErrorWithinItsExpression) {
   EXPECT_GE(m.value("g()"), 0);
 }
 
+// A harness may lower the budget for the whole process: a loop of a thousand steps is then refused
+// at load and in a guard, and once the budget is back it is computed again.
+TEST(StepBudgetOfTheProcess, ALoweredBudgetRefusesShortLoopsUntilRestored) {
+  const std::string loop =
+      "int f() { int s = 0; int i; for (i = 0; i < 1000; i++) s = (s + i) % 97; return s; }\n";
+  const int64_t expected = 499500 % 97;
+  ASSERT_EQ(evaluationSteps(), kEvaluationSteps);
+  setEvaluationSteps(100);
+  {
+    CompiledModel m(loop + "const int N = f();", false);
+    EXPECT_THROW(m.compiler->declareGlobals(), CannotEvaluateExpression);
+  }
+  {
+    CompiledModel m(loop);
+    ObjectRef<Expression> guard = m.compiler->makeRuntimeExpression(m.parse("f() > 0"));
+    EXPECT_THROW(guard->evaluate(m.initialState()), CannotEvaluateExpression);
+  }
+  setEvaluationSteps(kEvaluationSteps);
+  CompiledModel m(loop + "const int N = f();\nint n = N;");
+  EXPECT_EQ(m.read("n"), expected);
+  EXPECT_EQ(m.value("f()"), expected);
+}
+
 TEST(ExpansionSize, ArraysThatCannotBeHeldAreRefusedBeforeAllocation) {
   struct Case {
     const char* name;
@@ -132,6 +155,34 @@ TEST(ExpansionSize, QuantifiersOverEveryIntAreRefusedAndSmallOnesExpand) {
   EXPECT_EQ(m.value("sum (i : int[0,9]) a[i % 2]"), 30);
   EXPECT_EQ(m.value("sum (i : int[0,2]) sum (j : int[0,2]) a[(i + j) % 2]"), 27);
   EXPECT_EQ(m.value("exists (i : int[0,9]) a[i % 2] == 4"), 0);
+}
+
+// Every expanded chart and mapping is counted before any is built: a product of parameter ranges,
+// a selection range, or parameters times selections that cannot be held are refused.
+TEST(ExpansionSize, GanttChartsThatCannotBeHeldAreRefusedBeforeTheyAreBuilt) {
+  struct Case {
+    const char* name;
+    const char* gantt;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"parameters", "G(i : int[0,30000], j : int[0,30000]) : n == i -> j;", true},
+      {"a selection", "G : for (m : int[0,2000000000]) n == m -> m;", true},
+      {"parameters times selections",
+       "G(i : int[0,100000]) : for (m : int[0,100000]) n == i + m -> m;", true},
+      {"an ordinary chart", "G(i : int[0,3]) : for (m : int[0,2]) n == i + m -> m;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string processes =
+        "process P() { state s; init s; }\nsystem P;\ngantt {\n  " + std::string(c.gantt) + "\n}\n";
+    CompiledModel m("int n;", false, processes);
+    if (c.refused) {
+      EXPECT_THROW(m.compiler->compile(), std::bad_alloc);
+    } else {
+      EXPECT_EQ(m.compiler->compile()->getGanttCharts().size(), 4u);
+    }
+  }
 }
 
 }  // namespace

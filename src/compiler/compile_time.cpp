@@ -35,7 +35,7 @@ int32_t Compiler::evaluate(const expression_t& e) {
   Symbol* node = compileExpression(e);
   if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
   emit(e.getPosition(), opHalt);
-  const StepBudget budget{kEvaluationSteps, e.getPosition()};
+  const StepBudget budget{evaluationSteps(), e.getPosition()};
   const int32_t depth = program->execute(nullptr, mark, &budget);
   program->rollback(static_cast<uint32_t>(mark));
   restoreCells(cells);
@@ -55,7 +55,7 @@ bool Compiler::evaluateInitialiser(const expression_t& e, std::vector<int32_t>& 
     compileIntValue(e);
   }
   emit(e.getPosition(), opHalt);
-  const StepBudget budget{kEvaluationSteps, e.getPosition()};
+  const StepBudget budget{evaluationSteps(), e.getPosition()};
   const int32_t depth = program->execute(nullptr, mark, &budget);
   program->rollback(static_cast<uint32_t>(mark));
   if (!reference) restoreCells(cells);

@@ -210,6 +210,9 @@ class Compiler : public base::Object,
                           bool dynamic, QELT::template_t* dynamicTemplate);
   void compileLocation(Symbol* node, bool dynamic, Process* process);
   ObjectRef<Edge> compileEdge(Process& process, const QELT::edge_t& edge);
+  // The cells of every clock the update may write, those written by the functions it calls and
+  // through their reference parameters included.
+  Expression::VariableSet possibleClockWrites(const QELT::expression_t& update);
   // The edge `in` into a branchpoint combined with the edge `out` leaving it.
   ObjectRef<Edge> compileEdgeBranch(Process& process, const QELT::edge_t& in,
                                     const QELT::edge_t& out);
@@ -221,7 +224,13 @@ class Compiler : public base::Object,
                                             const std::vector<int32_t>& arguments) override;
 
   // --- Edge selects and declaration expansion (expansion.cpp)
+  // One edge per combination of the select values, the first select varying fastest; an edge
+  // without selects is its own only unfolding. The combinations are charged to the memory budget
+  // before the first is made.
   std::deque<QELT::edge_t> unfoldEdgeSelect(const QELT::edge_t& edge);
+  // The same, each unfolded edge handed to `each` as it is made (valid only during the call).
+  void forEachSelectUnfolding(const QELT::edge_t& edge,
+                              const std::function<void(const QELT::edge_t&)>& each);
   static QELT::expression_t extractClockGuard(const QELT::expression_t& guard);
   void compileIODeclarations(const std::list<QELT::iodecl_t>& declarations);
   void collectChannels(const QELT::expression_t& e, std::vector<int32_t>& channels,
@@ -283,6 +292,9 @@ class Compiler : public base::Object,
   Symbol* compileArrayAccess(const QELT::expression_t& e);
   Symbol* compileMember(const QELT::expression_t& e);
   Symbol* compileAssignment(const QELT::expression_t& e);
+  // Throws CompileError "$Out_of_range_clock_constraint" when `value`, assigned to a clock, is a
+  // constant that no clock constraint could bound (beyond ClockVariable::kLargestValue).
+  void refuseOutOfRangeClockValue(const QELT::expression_t& value, QELT::position_t pos);
   Symbol* compileCompoundAssignment(const QELT::expression_t& e);
   Symbol* compileConditional(const QELT::expression_t& e);
   void compileEquality(const QELT::expression_t& e);
@@ -305,7 +317,20 @@ class Compiler : public base::Object,
                                              Expression::VariableSet& reads);
   void forEachCombination(const QELT::frame_t& frame,
                           const std::function<void(const std::vector<int32_t>&)>& each);
+  // How many combinations forEachCombination makes (saturating at UINT64_MAX).
+  uint64_t combinationCount(const QELT::frame_t& frame);
+  // Charges the expanded charts and mappings to the memory budget (std::bad_alloc when they
+  // cannot fit).
+  void chargeGanttCharts(const std::list<QELT::gantt_t>& declarations);
   Process::EdgeList compileEdges(Process& process, QELT::template_t& templ);
+  // The runtime expression of the code just compiled from `entry` (Program::makeExpression).
+  ObjectRef<Expression> expressionOfCode(uint32_t entry, const Expression::VariableSet& reads,
+                                         const Expression::VariableSet& writes);
+  // Whether the compile-only dump or the debug listing will show the code. Only then is code that
+  // no expression runs (a constant's, a lone variable read's) compiled and kept.
+  static bool codeShown();
+  // An integer or Boolean literal: the shared constant of its value answers it without code.
+  static bool isIntegerConstant(const QELT::expression_t& e);
   uint64_t countLocations();
   void recordClockRate(const QELT::expression_t& e);
   void recordInProcess(Process* process, Variable* variable, Symbol* node, bool dynamic);
@@ -335,7 +360,7 @@ class Compiler : public base::Object,
   // the quantifiers around it (1 outside any).
   uint64_t quantifierExpansions = 1;
   // The machine's available memory, read when the compiler is made and charged with every cell,
-  // process, select edge and quantifier instance before it is built.
+  // process, select edge, quantifier instance and gantt chart entry before it is built.
   MemoryBudget memoryBudget;
   // What one variable cell costs at least once declared (measured a little above).
   static constexpr uint64_t kBytesPerCell = 512;

@@ -9,11 +9,17 @@ using QELT::type_t;
 
 std::deque<QELT::edge_t> Compiler::unfoldEdgeSelect(const QELT::edge_t& edge) {
   std::deque<QELT::edge_t> edges;
+  forEachSelectUnfolding(edge, [&](const QELT::edge_t& concrete) { edges.push_back(concrete); });
+  return edges;
+}
+
+void Compiler::forEachSelectUnfolding(const QELT::edge_t& edge,
+                                      const std::function<void(const QELT::edge_t&)>& each) {
   const QELT::frame_t& select = edge.select;
   const uint32_t n = select.empty() ? 0 : select.getSize();
   if (n == 0) {
-    edges.push_back(edge);
-    return edges;
+    each(edge);
+    return;
   }
   std::vector<int32_t> lo(n), hi(n), current(n);
   uint64_t combinations = 1;
@@ -27,17 +33,23 @@ std::deque<QELT::edge_t> Compiler::unfoldEdgeSelect(const QELT::edge_t& edge) {
   // Each combination becomes an edge of its own: at least this much once compiled.
   constexpr uint64_t kBytesPerEdge = 1024;
   memoryBudget.charge(combinations, kBytesPerEdge);
+  // One record is filled again for every combination: only its labels and values change.
+  QELT::edge_t concrete = edge;
   for (;;) {
-    QELT::edge_t copy = edge;
+    concrete.guard = edge.guard;
+    concrete.assign = edge.assign;
+    concrete.sync = edge.sync;
+    concrete.prob = edge.prob;
+    concrete.selectValues = edge.selectValues;
     for (uint32_t k = 0; k < n; ++k) {
       const QELT::symbol_t s = select[static_cast<int32_t>(k)];
-      copy.selectValues.push_back(current[k]);
-      copy.guard = substituteSymbol(copy.guard, s, current[k]);
-      copy.assign = substituteSymbol(copy.assign, s, current[k]);
-      copy.sync = substituteSymbol(copy.sync, s, current[k]);
-      copy.prob = substituteSymbol(copy.prob, s, current[k]);
+      concrete.selectValues.push_back(current[k]);
+      concrete.guard = substituteSymbol(concrete.guard, s, current[k]);
+      concrete.assign = substituteSymbol(concrete.assign, s, current[k]);
+      concrete.sync = substituteSymbol(concrete.sync, s, current[k]);
+      concrete.prob = substituteSymbol(concrete.prob, s, current[k]);
     }
-    edges.push_back(std::move(copy));
+    each(concrete);
     uint32_t k = 0;
     while (k < n) {
       if (current[k] < hi[k]) {
@@ -47,7 +59,7 @@ std::deque<QELT::edge_t> Compiler::unfoldEdgeSelect(const QELT::edge_t& edge) {
       current[k] = lo[k];
       ++k;
     }
-    if (k == n) return edges;
+    if (k == n) return;
   }
 }
 

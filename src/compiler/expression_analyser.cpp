@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <ostream>
+#include <unordered_set>
 
 #include "base/debug_stream.h"
 #include "compiler/compiler.h"
@@ -386,62 +387,115 @@ void ExpressionAnalyser::addCellsOf(const expression_t& e, CellSet& cells) {
 }
 
 void ExpressionAnalyser::collectReads(const expression_t& e, CellSet& cells) {
+  std::vector<Symbol*> callees;
+  collectOwnReads(e, cells, callees);
+  addReadsOfCallees(std::move(callees), cells);
+}
+
+void ExpressionAnalyser::collectOwnReads(const expression_t& e, CellSet& cells,
+                                         std::vector<Symbol*>& callees) {
   if (e.empty()) return;
   const QELT::kind_t kind = e.getKind();
   if (QELT::isBinaryOperator(kind)) {
-    collectReads(e[0], cells);
-    collectReads(e[1], cells);
+    collectOwnReads(e[0], cells, callees);
+    collectOwnReads(e[1], cells, callees);
     addCellsOf(e[0], cells);
     addCellsOf(e[1], cells);
   } else if (kind == QELT::RATE || kind == QELT::NOT || kind == QELT::UNARY_MINUS ||
              QELT::isIncrement(kind)) {
-    collectReads(e[0], cells);
+    collectOwnReads(e[0], cells, callees);
     addCellsOf(e[0], cells);
   } else if (QELT::isQuantifier(kind)) {
-    collectReads(e[1], cells);
+    collectOwnReads(e[1], cells, callees);
   } else if (QELT::isMathBuiltin(kind) || kind == QELT::IDENTIFIER || kind == QELT::CONSTANT ||
              QELT::isDynamicExpression(kind)) {
     return;
   } else if (QELT::isAssignment(kind) || kind == QELT::ARRAY) {
-    collectReads(e[0], cells);
-    collectReads(e[1], cells);
+    collectOwnReads(e[0], cells, callees);
+    collectOwnReads(e[1], cells, callees);
     addCellsOf(e[1], cells);
   } else if (kind == QELT::LIST) {
     for (uint32_t i = 0; i < e.getSize(); ++i) {
-      collectReads(e[i], cells);
+      collectOwnReads(e[i], cells, callees);
       addCellsOf(e[i], cells);
     }
   } else if (kind == QELT::DOT || kind == QELT::SYNC) {
-    collectReads(e[0], cells);
+    collectOwnReads(e[0], cells, callees);
   } else if (kind == QELT::COMMA) {
-    collectReads(e[0], cells);
-    collectReads(e[1], cells);
+    collectOwnReads(e[0], cells, callees);
+    collectOwnReads(e[1], cells, callees);
   } else if (kind == QELT::INLINE_IF) {
-    for (uint32_t i = 0; i < 3; ++i) collectReads(e[i], cells);
+    for (uint32_t i = 0; i < 3; ++i) collectOwnReads(e[i], cells, callees);
     addCellsOf(e[0], cells);
   } else if (kind == QELT::FUNCALL) {
-    readsOfCall(e, cells);
+    ownReadsOfCall(e, cells, callees);
   } else {
     base::debugStream() << e.toString() << std::endl;
     throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
   }
 }
 
-void ExpressionAnalyser::readsOfCall(const expression_t& e, CellSet& cells) {
+void ExpressionAnalyser::ownReadsOfCall(const expression_t& e, CellSet& cells,
+                                        std::vector<Symbol*>& callees) {
   for (uint32_t i = 1; i < e.getSize(); ++i) {
-    collectReads(e[i], cells);
+    collectOwnReads(e[i], cells, callees);
     addCellsOf(e[i], cells);
   }
   if (e[0].getKind() == QELT::DOT) return;
   Symbol* function = resolveNode(e[0]);
   if (function == nullptr) return;
-  auto* record = static_cast<QELT::function_t*>(function->record);
+  const auto* record = static_cast<const QELT::function_t*>(function->record);
   if (record == nullptr || record->body == nullptr) return;
+  callees.push_back(function);
+}
+
+void ExpressionAnalyser::addReadsOfCallees(std::vector<Symbol*> callees, CellSet& cells) {
+  // A function reached along several paths of the call graph, or calling itself, is taken once.
+  std::unordered_set<Symbol*> reached;
+  while (!callees.empty()) {
+    Symbol* function = callees.back();
+    callees.pop_back();
+    if (!reached.insert(function).second) continue;
+    const FunctionReads& reads = readsOfFunction(function);
+    cells.insert(reads.cells.begin(), reads.cells.end());
+    callees.insert(callees.end(), reads.callees.begin(), reads.callees.end());
+  }
+}
+
+const ExpressionAnalyser::FunctionReads& ExpressionAnalyser::readsOfFunction(Symbol* function) {
+  const auto known = functionReads.find(function);
+  if (known != functionReads.end()) return known->second;
+  FunctionReads reads;
   ExpressionAnalyser inner(compiler);
   inner.setScope(function);
-  FunctionAnalyserRead visitor(&inner, &cells);
-  record->body->accept(&visitor);
+  FunctionAnalyserRead visitor(&inner, &reads);
+  static_cast<QELT::function_t*>(function->record)->body->accept(&visitor);
+  return functionReads.emplace(function, std::move(reads)).first->second;
 }
+
+namespace {
+
+// The two helpers below hold the sets that collectWrites needs only for assignments and
+// conditionals. Kept out of its frame, they leave the recursion down a chain of hundreds of
+// thousands of operators a few words per level, also where a sanitizer pads every local.
+[[gnu::noinline]] void addWrittenTarget(ExpressionAnalyser& analyser, const expression_t& target,
+                                        ExpressionAnalyser::CellSet& cells) {
+  const ExpressionAnalyser::Location location = analyser.uniqueLocation(target);
+  if (location.first != nullptr) ExpressionAnalyser::addCells({location}, cells);
+}
+
+// A conditional surely writes only what both of its branches write.
+[[gnu::noinline]] void addWritesOfBothBranches(ExpressionAnalyser& analyser,
+                                               const expression_t& conditional,
+                                               ExpressionAnalyser::CellSet& cells) {
+  ExpressionAnalyser::CellSet thenCells, elseCells;
+  analyser.collectWrites(conditional[1], thenCells);
+  analyser.collectWrites(conditional[2], elseCells);
+  std::set_intersection(thenCells.begin(), thenCells.end(), elseCells.begin(), elseCells.end(),
+                        std::inserter(cells, cells.end()));
+}
+
+}  // namespace
 
 void ExpressionAnalyser::collectWrites(const expression_t& e, CellSet& cells) {
   if (e.empty()) return;
@@ -461,19 +515,13 @@ void ExpressionAnalyser::collectWrites(const expression_t& e, CellSet& cells) {
   } else if (QELT::isAssignment(kind)) {
     collectWrites(e[0], cells);
     collectWrites(e[1], cells);
-    const Location target = uniqueLocation(e[0]);
-    if (target.first != nullptr) addCells({target}, cells);
+    addWrittenTarget(*this, e[0], cells);
   } else if (QELT::isIncrement(kind)) {
     collectWrites(e[0], cells);
-    const Location target = uniqueLocation(e[0]);
-    if (target.first != nullptr) addCells({target}, cells);
+    addWrittenTarget(*this, e[0], cells);
   } else if (kind == QELT::INLINE_IF) {
     collectWrites(e[0], cells);
-    CellSet thenCells, elseCells;
-    collectWrites(e[1], thenCells);
-    collectWrites(e[2], elseCells);
-    std::set_intersection(thenCells.begin(), thenCells.end(), elseCells.begin(), elseCells.end(),
-                          std::inserter(cells, cells.end()));
+    addWritesOfBothBranches(*this, e, cells);
   } else {
     throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
   }

@@ -4,7 +4,9 @@
 // declared ranges; collectPossibleIndex lists the storage an lvalue may designate (for an array
 // access, every cell the index range can reach); collectReads and collectWrites give the variable
 // numbers an expression may read and surely writes (the read and write sets of runtime
-// expressions).
+// expressions). The reads of a call include everything the called function's body reads, and the
+// bodies it calls in turn: each body is analysed once per analyser, and the call graph is followed
+// with a work list, so that neither deep nor doubling call graphs cost more than their size.
 //
 // Invariant: every range returned contains every value the expression can take on any state whose
 // variables lie in their declared ranges (32-bit arithmetic as the interpreter does it).
@@ -20,7 +22,9 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/object.h"
 #include "language/expression.h"
@@ -44,6 +48,11 @@ class ExpressionAnalyser : public base::Object {
   using Location = std::pair<Symbol*, uint32_t>;
   using LocationSet = std::set<Location>;
   using CellSet = Expression::VariableSet;
+  // What one function's body reads by itself, and the layout nodes of the functions it calls.
+  struct FunctionReads {
+    CellSet cells;
+    std::vector<Symbol*> callees;
+  };
 
   // The compiler (`owner`) is not owned and must outlive the analyser.
   explicit ExpressionAnalyser(Compiler* owner) : compiler(owner) {}
@@ -64,6 +73,12 @@ class ExpressionAnalyser : public base::Object {
   static void addCells(const LocationSet& locations, CellSet& cells);
   void collectReads(const QELT::expression_t& e, CellSet& cells);
   void collectWrites(const QELT::expression_t& e, CellSet& cells);
+  // Forgets what was analysed of function bodies. Their cells move when the layout does: every
+  // member of a process set is laid out again over the same layout nodes.
+  void forgetFunctionReads() { functionReads.clear(); }
+  // The reads of e itself: a call adds the reads and cells of its arguments and lists the layout
+  // node of the function it calls in `callees` instead of analysing that function's body.
+  void collectOwnReads(const QELT::expression_t& e, CellSet& cells, std::vector<Symbol*>& callees);
 
  private:
   // The range of a compound assignment: its operator's over the operands, within the target's.
@@ -73,21 +88,32 @@ class ExpressionAnalyser : public base::Object {
   // The values held by the cells e may designate, or nothing when one of them is not constant.
   std::optional<QELT::range_t> rangeOfConstantCells(const QELT::expression_t& e);
   void addCellsOf(const QELT::expression_t& e, CellSet& cells);
-  void readsOfCall(const QELT::expression_t& e, CellSet& cells);
+  void ownReadsOfCall(const QELT::expression_t& e, CellSet& cells, std::vector<Symbol*>& callees);
+  // Adds the reads of the bodies of `callees` and of every function they call, each body once.
+  void addReadsOfCallees(std::vector<Symbol*> callees, CellSet& cells);
   void addReferenceParameter(Symbol* node, LocationSet& out);
+
+  // The own reads of a function's body, analysed in its scope on first use.
+  const FunctionReads& readsOfFunction(Symbol* function);
 
   Symbol* scope = nullptr;
   Compiler* compiler;
+  // By the function's layout node: each instance of a template's function has cells of its own.
+  std::unordered_map<Symbol*, FunctionReads> functionReads;
 };
 
-// Hands every expression of a function body to ExpressionAnalyser::collectReads.
+// Hands every expression of a function body to ExpressionAnalyser::collectOwnReads, which fills
+// the function's own reads and lists the functions it calls.
 class FunctionAnalyserRead : public QELT::ExpressionVisitor {
  public:
-  FunctionAnalyserRead(ExpressionAnalyser* cellAnalyser, ExpressionAnalyser::CellSet* readCells)
-      : analyser(cellAnalyser), reads(readCells) {}
-  void visitExpression(QELT::expression_t e) override { analyser->collectReads(e, *reads); }
+  FunctionAnalyserRead(ExpressionAnalyser* cellAnalyser,
+                       ExpressionAnalyser::FunctionReads* functionReads)
+      : analyser(cellAnalyser), reads(functionReads) {}
+  void visitExpression(QELT::expression_t e) override {
+    analyser->collectOwnReads(e, reads->cells, reads->callees);
+  }
 
  private:
   ExpressionAnalyser* analyser;
-  ExpressionAnalyser::CellSet* reads;
+  ExpressionAnalyser::FunctionReads* reads;
 };

@@ -123,6 +123,77 @@ TEST(RangeAnalysis, ReadAndWriteCells) {
   EXPECT_EQ(update->getWrites(), Expression::VariableSet{cellOf("x")});
 }
 
+// A call reads its arguments, the parameters and globals every function it reaches reads, however
+// many paths of the call graph lead there; a function's own frame cells count as read.
+TEST(RangeAnalysis, ReadsOfCallsFollowTheCallGraph) {
+  CompiledModel model(std::string(kDeclarations) +
+                      "int f0(int k0) { return k0 + x; }\n"
+                      "int f1(int k1) { return f0(k1) + f0(y); }\n"
+                      "int f2(int k2) { return f1(k2) * f1(z) + f0(k2); }\n"
+                      "int g(int kg) { return kg * 2; }\n");
+  ExpressionAnalyser& analyser = model.compiler->getAnalyser();
+  const auto cellOf = [&](const char* name) {
+    return static_cast<uint32_t>(model.variable(name)->getId());
+  };
+  // The cell of a function's parameter: its layout node follows the return value's.
+  const auto parameterOf = [&](const char* function) {
+    return static_cast<uint32_t>(
+        model.node(function)->getFirstChild()->getNext()->getAbsoluteOffset());
+  };
+  const auto readsOf = [&](const char* text) {
+    ExpressionAnalyser::CellSet out;
+    analyser.collectReads(model.parse(text), out);
+    return out;
+  };
+  const ExpressionAnalyser::CellSet f0Reads{parameterOf("f0"), cellOf("x")};
+  ExpressionAnalyser::CellSet expected = f0Reads;
+  expected.insert({parameterOf("f1"), parameterOf("f2"), cellOf("y"), cellOf("z"), cellOf("w")});
+  // Asked twice: the second answer comes from what the first analysed.
+  EXPECT_EQ(readsOf("f2(w)"), expected);
+  EXPECT_EQ(readsOf("f2(w)"), expected);
+  expected.insert(parameterOf("g"));
+  expected.insert(cellOf("v"));
+  EXPECT_EQ(readsOf("f2(w) + g(v)"), expected);
+  EXPECT_EQ(readsOf("f0(1)"), f0Reads);
+  // An update reads through its calls the same way.
+  ObjectRef<Expression> update = model.compiler->makeProgramExpression(model.parse("x = f1(t)"));
+  expected = f0Reads;
+  expected.insert({parameterOf("f1"), cellOf("y"), cellOf("t")});
+  EXPECT_EQ(update->getReads(), expected);
+}
+
+// The members of a process set share layout nodes laid out again for each: a function of the
+// template reads the cells of the member whose edge calls it.
+TEST(RangeAnalysis, ReadsOfATemplateFunctionAreEachMembersOwn) {
+  const std::string processes = R"(process T(const int[0,2] id) {
+  int[0,9] count;
+  int next() { return count + a[id]; }
+  state s; init s;
+  trans s -> s { guard next() > 0; };
+}
+system T;
+)";
+  CompiledModel model("int a[3];", false, processes);
+  ObjectRef<System> system = model.compiler->compile();
+  ASSERT_EQ(system->getProcesses().size(), 3u);
+  for (int32_t id = 0; id < 3; ++id) {
+    SCOPED_TRACE(id);
+    const std::string name = "T(" + std::to_string(id) + ")";
+    const Edge& edge = *system->getProcesses()[static_cast<size_t>(id)]->getEdges().at(0);
+    const Expression::VariableSet& reads = edge.getGuard()->getReads();
+    const auto cellOf = [&](const std::string& variable) {
+      return static_cast<uint32_t>(system->findVariable(variable)->getId());
+    };
+    EXPECT_EQ(reads.count(cellOf(name + ".count")), 1u);
+    EXPECT_EQ(reads.count(cellOf("a[" + std::to_string(id) + "]")), 1u);
+    for (int32_t other = 0; other < 3; ++other) {
+      if (other == id) continue;
+      EXPECT_EQ(reads.count(cellOf("T(" + std::to_string(other) + ").count")), 0u);
+      EXPECT_EQ(reads.count(cellOf("a[" + std::to_string(other) + "]")), 0u);
+    }
+  }
+}
+
 // A random integer expression over the declared variables, as text and as a reference evaluator.
 struct RandomExpression {
   std::string text;

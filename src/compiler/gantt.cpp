@@ -18,7 +18,34 @@ struct Chart {
 
 uint32_t frameSize(const QELT::frame_t& frame) { return frame.empty() ? 0 : frame.getSize(); }
 
+uint64_t saturatingSum(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
 }  // namespace
+
+uint64_t Compiler::combinationCount(const QELT::frame_t& frame) {
+  uint64_t count = 1;
+  for (uint32_t i = 0; i < frameSize(frame); ++i) {
+    const auto [lower, upper] = evaluateRange(frame[static_cast<int32_t>(i)].getType());
+    if (upper > lower) count = saturatingProduct(count, uint64_t(int64_t(upper) - lower + 1));
+  }
+  return count;
+}
+
+void Compiler::chargeGanttCharts(const std::list<QELT::gantt_t>& declarations) {
+  // Every expanded chart and every expanded mapping costs at least this much once compiled (a
+  // record and its name, two runtime expressions and their code; measured a little above).
+  constexpr uint64_t kBytesPerItem = 384;
+  uint64_t items = 0;
+  for (const QELT::gantt_t& declaration : declarations) {
+    uint64_t entries = 1;  // the chart's own record
+    for (const QELT::ganttmap_t& m : declaration.mapping) {
+      entries = saturatingSum(entries, combinationCount(m.parameters));
+    }
+    items =
+        saturatingSum(items, saturatingProduct(combinationCount(declaration.parameters), entries));
+  }
+  memoryBudget.charge(items, kBytesPerItem);
+}
 
 // Calls `each` with every combination of values of the frame's symbols, the first symbol varying
 // fastest; the combination of all lower bounds comes first and always comes, even for an empty
@@ -46,6 +73,8 @@ void Compiler::forEachCombination(const QELT::frame_t& frame,
 }
 
 void Compiler::compileGanttCharts(const std::list<QELT::gantt_t>& declarations) {
+  // The expansion is refused before any of it is built when it cannot fit.
+  chargeGanttCharts(declarations);
   std::vector<Chart> charts;
   for (const QELT::gantt_t& declaration : declarations) {
     std::vector<Mapping> mappings;

@@ -1,6 +1,8 @@
 // Processes of the system line with their parameters, variables, locations and edges. A process
 // set (a template instance with unbound parameters) is expanded into one process per combination
 // of parameter values, the last parameter varying fastest.
+#include <set>
+
 #include "compiler/compiler.h"
 #include "compiler/program_expression.h"
 #include "language/instance.h"
@@ -55,6 +57,8 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
   }
   QELT::template_t* templ = dynamic ? dynamicTemplate : instance->templ;
   if (templ == nullptr) throw Bug("Process without template");
+  // The nodes of a process set are laid out again for this member, at cells of its own.
+  analyser->forgetFunctionReads();
   setScope(node);
   const std::string processName = instanceName(name, arguments);
   ObjectRef<Process> process(new Process(templ->states.size(), processName));
@@ -99,12 +103,12 @@ Process::EdgeList Compiler::compileEdges(Process& process, QELT::template_t& tem
   for (const QELT::edge_t& edge : templ.edges) {
     if (edge.src == nullptr) continue;  // taken with the edge into its branchpoint
     if (edge.dst != nullptr) {
-      for (const QELT::edge_t& concrete : unfoldEdgeSelect(edge)) {
+      forEachSelectUnfolding(edge, [&](const QELT::edge_t& concrete) {
         ObjectRef<Edge> compiled = compileEdge(process, concrete);
         compiled->addId(static_cast<uint32_t>(edge.nr), concrete.selectValues);
         compiled->branchGroup = 0;
         edges.push_back(compiled);
-      }
+      });
       continue;
     }
     const std::deque<QELT::edge_t> incoming = unfoldEdgeSelect(edge);
@@ -204,6 +208,7 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
   const expression_t& update = edge.assign.empty() ? one : edge.assign;
   const uint32_t updateAddress = program->size();
   compiled->setUpdate(makeProgramExpression(update), update.toString());
+  compiled->possibleClockWrites = possibleClockWrites(update);
   if (update.usesFP()) system->usesFloatingPoint = true;
 
   uint32_t syncAddress = program->size();
@@ -225,6 +230,19 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
                               guardAddress, syncAddress, updateAddress);
   }
   return compiled;
+}
+
+Expression::VariableSet Compiler::possibleClockWrites(const expression_t& update) {
+  std::set<QELT::symbol_t> symbols;
+  update.collectPossibleWrites(symbols);
+  ExpressionAnalyser::LocationSet locations;
+  for (const QELT::symbol_t& symbol : symbols) {
+    if (!symbol.getType().stripArray().is(QELT::CLOCK)) continue;
+    analyser->collectPossibleIndex(expression_t::createIdentifier(symbol), locations);
+  }
+  Expression::VariableSet cells;
+  ExpressionAnalyser::addCells(locations, cells);
+  return cells;
 }
 
 ObjectRef<Edge> Compiler::compileEdgeBranch(Process& process, const QELT::edge_t& in,

@@ -19,7 +19,13 @@ constexpr uint64_t kInitialCode = 4000;
 
 uint64_t signExtended(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
+int64_t processEvaluationSteps = kEvaluationSteps;
+
 }  // namespace
+
+int64_t evaluationSteps() { return processEvaluationSteps; }
+
+void setEvaluationSteps(int64_t steps) { processEvaluationSteps = steps; }
 
 Program::Program(System& owner)
     : system(&owner),

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "base/object.h"
@@ -46,6 +46,12 @@ struct StepBudget {
 // table a model computes at start and any guard, update or function it evaluates for one state,
 // and well under a second of work.
 constexpr int64_t kEvaluationSteps = 10'000'000;
+
+// The steps every evaluation starts with: kEvaluationSteps, unless a harness that serves thousands
+// of inputs a second lowers it for the whole process (the cheap mode of the command-loop fuzz
+// target), so that an input with an endless loop costs it milliseconds. Read at every evaluation.
+int64_t evaluationSteps();
+void setEvaluationSteps(int64_t steps);
 
 class Program : public base::Object {
  public:
@@ -157,7 +163,8 @@ class Program : public base::Object {
   double doubleOperand(uint32_t index) const;
 
   Handler handlers[kOpcodeCount] = {};
-  std::map<uint64_t, int32_t> opcodeOf;
+  // Handler address to opcode, looked up for every instruction the optimiser inspects.
+  std::unordered_map<uint64_t, int32_t> opcodeOf;
   System* system;
   std::vector<uint64_t> code;
   std::vector<QELT::position_t> positions;

@@ -30,9 +30,7 @@ DoubleConstant* cachedDoubleConstant(double value) {
 
 ProgramExpression::ProgramExpression(ObjectRef<Program> code, int32_t start,
                                      const VariableSet& readSet, const VariableSet& writeSet)
-    : program(std::move(code)),
-      entry(start),
-      budget{kEvaluationSteps, program->getPositions()[static_cast<uint64_t>(start)]} {
+    : program(std::move(code)), entry(start) {
   reads = readSet;
   writes = writeSet;
 }
@@ -40,6 +38,8 @@ ProgramExpression::ProgramExpression(ObjectRef<Program> code, int32_t start,
 void ProgramExpression::accept(ExpressionVisitor&) {}
 
 int32_t ProgramExpression::evaluate(PublicState& state) {
+  // A run past the budget is reported at the position of the code's first instruction.
+  const StepBudget budget{evaluationSteps(), program->getPositions()[static_cast<uint64_t>(entry)]};
   const int32_t n = program->execute(&state, entry, &budget);
   return n > 0 ? program->intResult(n) : 0;
 }

@@ -27,7 +27,7 @@ class ProgramExpression : public TrivialExpression {
 
   // Nothing to visit: the code has no operand expressions.
   void accept(ExpressionVisitor& visitor) override;
-  // Runs the code; see Program::execute for the errors.
+  // Runs the code under a step budget; see Program::execute for the errors.
   int32_t evaluate(PublicState& state) override;
 
   Program& getProgram() const { return *program; }
@@ -36,8 +36,6 @@ class ProgramExpression : public TrivialExpression {
  private:
   ObjectRef<Program> program;
   int32_t entry;
-  // Bounds each run; a run past it is reported at the position of the code's first instruction.
-  StepBudget budget;
 };
 
 // The shared constant of that value, created on first use.

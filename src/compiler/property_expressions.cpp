@@ -2,12 +2,14 @@
 // guards): integer parts are compiled code, clock comparisons normalised clock constraints, and
 // the Boolean structure, quantifiers and sums the matching runtime nodes.
 #include <boost/format.hpp>
+#include <vector>
 
 #include "compiler/compiler.h"
 #include "model/clock_expr.h"
 #include "model/clock_query_expr.h"
 #include "model/exceptions.h"
 #include "model/location.h"
+#include "model/variable.h"
 
 using QELT::expression_t;
 using QELT::position_t;
@@ -15,7 +17,30 @@ using QELT::type_t;
 
 namespace {
 
-constexpr int32_t kLargestClockBound = 1073741822;
+constexpr int32_t kLargestClockBound = ClockVariable::kLargestValue;
+
+// Whether buildExpression takes e as a conjunction of formulas; an integral one is compiled whole.
+bool isFormulaConjunction(const expression_t& e) {
+  return e.getKind() == QELT::AND && !e.getType().isIntegral();
+}
+
+// A chain of conjunctions ((c1 && c2) && c3) && ..., of which a generated guard may hold hundreds
+// of thousands: the left spine is followed without recursion, the operands are built in the order
+// a recursion over the tree builds them (each right operand before what stands to its left), and
+// the conjunction is formed in one pass, the same as ClockExpr::conjoin folded from the left.
+ObjectRef<Expression> buildConjunction(Compiler& compiler, const expression_t& e,
+                                       const ObjectRef<Expression>& deadlock) {
+  std::vector<ObjectRef<Expression>> rightOperands;
+  expression_t left = e;
+  while (isFormulaConjunction(left)) {
+    rightOperands.push_back(compiler.buildExpression(left[1], deadlock));
+    const expression_t next = left[0];
+    left = next;
+  }
+  std::vector<ObjectRef<Expression>> operands{compiler.buildExpression(left, deadlock)};
+  operands.insert(operands.end(), rightOperands.rbegin(), rightOperands.rend());
+  return ClockExpr::conjoinAll(operands);
+}
 
 }  // namespace
 
@@ -25,11 +50,7 @@ ObjectRef<Expression> Compiler::buildExpression(const expression_t& e,
   if (QELT::isRelational(e.getKind())) return normaliseClockConstraint(e);
   if (QELT::isQuantifier(e.getKind())) return buildQuantifier(e, deadlock);
   switch (e.getKind()) {
-    case QELT::AND: {
-      ObjectRef<Expression> right = buildExpression(e[1], deadlock);
-      ObjectRef<Expression> left = buildExpression(e[0], deadlock);
-      return ClockExpr::conjoin(left, right);
-    }
+    case QELT::AND: return buildConjunction(*this, e, deadlock);
     case QELT::OR: {
       ObjectRef<Expression> left = buildExpression(e[0], deadlock);
       ObjectRef<Expression> right = buildExpression(e[1], deadlock);
@@ -55,13 +76,12 @@ ObjectRef<Expression> Compiler::buildQuantifier(const expression_t& e,
     for (int64_t v = lower; v <= upper; ++v) sum->addOperand(body(static_cast<int32_t>(v)));
     return sum;
   }
-  ObjectRef<Expression> result = body(lower);
-  for (int64_t v = int64_t(lower) + 1; v <= upper; ++v) {
-    ObjectRef<Expression> next = body(static_cast<int32_t>(v));
-    result = kind == QELT::FORALL ? ClockExpr::conjoin(result, next)
-                                  : ObjectRef<Expression>(new OrExpr(result, next));
-  }
-  return result;
+  // A quantifier may range over millions of values: the instances are joined into a tree of
+  // logarithmic depth rather than a chain that every walk would follow by recursion.
+  std::vector<ObjectRef<Expression>> instances;
+  for (int64_t v = lower; v <= upper; ++v) instances.push_back(body(static_cast<int32_t>(v)));
+  if (kind == QELT::FORALL) return ClockExpr::conjoinBalanced(instances);
+  return OrExpr::disjoinBalanced(std::move(instances));
 }
 
 ObjectRef<Expression> Compiler::clockIndexExpression(const expression_t& clock,

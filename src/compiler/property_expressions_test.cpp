@@ -1,7 +1,10 @@
 // Formulas with clocks built into runtime expression trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "compiler/compiler_test_support.h"
 #include "model/clock_expr.h"
@@ -25,6 +28,17 @@ struct TermValues {
   int32_t bound;
   bool strict;
 };
+
+// The left or right operand of an AndExpr or OrExpr; null for any other node.
+const Expression* operandOf(const Expression* e, bool left) {
+  if (const auto* both = dynamic_cast<const AndExpr*>(e)) {
+    return (left ? both->getLeft() : both->getRight()).get();
+  }
+  if (const auto* either = dynamic_cast<const OrExpr*>(e)) {
+    return (left ? either->getLeft() : either->getRight()).get();
+  }
+  return nullptr;
+}
 
 TermValues valuesOf(CompiledModel& model, const ClockConstraintTerm& term) {
   return {term.clockI->evaluate(*model.state), term.clockJ->evaluate(*model.state),
@@ -91,6 +105,13 @@ TEST(PropertyExpressions, BuiltFormulasHoldWhereTheClockValuesSatisfyThem) {
       {"forall (i : int[1,2]) x > i", [](double a, double) { return a > 2; }},
       {"exists (i : int[1,2]) x == i", [](double a, double) { return a == 1 || a == 2; }},
       {"forall (i : int[2,1]) x > 100", [](double, double) { return true; }},
+      {"exists (i : int[0,6]) x == i",
+       [](double a, double) { return a == static_cast<int>(a) && a <= 6; }},
+      {"forall (i : int[0,5]) (x > i || y > 5)", [](double a, double b) { return a > 5 || b > 5; }},
+      {"forall (i : int[0,4]) (x >= i && y < 6 - i)",
+       [](double a, double b) { return a >= 4 && b < 2; }},
+      {"x < 3 && n == 1 && y >= 1 && n < 3 && x > 1",
+       [](double a, double b) { return a < 3 && b >= 1 && a > 1; }},
   };
   std::mt19937 random(11);
   std::uniform_int_distribution<int32_t> halves(0, 12);
@@ -103,6 +124,39 @@ TEST(PropertyExpressions, BuiltFormulasHoldWhereTheClockValuesSatisfyThem) {
       model.state->setClock(2, b);
       EXPECT_EQ(e->evaluate(*model.state) != 0, c.holds(a, b)) << a << " " << b;
     }
+  }
+}
+
+// The depth of a tree of AndExpr and OrExpr nodes, counted without recursion.
+size_t joinDepth(const ObjectRef<Expression>& root) {
+  size_t deepest = 0;
+  std::vector<std::pair<const Expression*, size_t>> open{{root.get(), 1}};
+  while (!open.empty()) {
+    const auto [e, depth] = open.back();
+    open.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const Expression* child : {operandOf(e, true), operandOf(e, false)}) {
+      if (child != nullptr) open.emplace_back(child, depth + 1);
+    }
+  }
+  return deepest;
+}
+
+// A quantifier over many values is a tree of logarithmic depth, not a chain that every walk over
+// it would follow as deep as it is long.
+TEST(PropertyExpressions, QuantifiersOverManyValuesBuildShallowTrees) {
+  CompiledModel model(kModel);
+  const ObjectRef<Expression> any =
+      model.compiler->buildExpression(model.parse("exists (i : int[0,4999]) x > i"), nullptr);
+  const ObjectRef<Expression> all = model.compiler->buildExpression(
+      model.parse("forall (i : int[0,4999]) (x > i || y == i)"), nullptr);
+  EXPECT_LE(joinDepth(any), 15u);
+  EXPECT_LE(joinDepth(all), 15u);
+  for (const double a : {0.0, 0.5, 7.0, 4999.0, 4999.5}) {
+    model.state->setClock(1, a);
+    model.state->setClock(2, 3);
+    EXPECT_EQ(any->evaluate(*model.state) != 0, a > 0) << a;
+    EXPECT_EQ(all->evaluate(*model.state) != 0, a > 4999) << a;
   }
 }
 

@@ -21,6 +21,9 @@ ObjectRef<Expression> Compiler::makeValueExpression(const expression_t& e, bool 
     ObjectRef<Expression> body = makeValueExpression(e[2], true);
     return ObjectRef<Expression>(new ForeachExpr(body, current, templ->dynindex, e[2].toString()));
   }
+  if (!asDouble && !codeShown() && isIntegerConstant(e)) {
+    return ObjectRef<Expression>(cachedIntConstant(e.getValue()));
+  }
   const auto entry = static_cast<uint32_t>(program->label());
   if (asDouble) {
     compileDoubleValue(e, true);
@@ -37,7 +40,7 @@ ObjectRef<Expression> Compiler::makeValueExpression(const expression_t& e, bool 
   ExpressionAnalyser::addCells(locations, reads);
   analyser->collectWrites(e, writes);
   if (compileOnlyRequested()) compileOnlyTables.addExpression(entry, reads, writes, e.toString());
-  return ObjectRef<Expression>(program->makeExpression(entry, reads, writes));
+  return expressionOfCode(entry, reads, writes);
 }
 
 ObjectRef<Expression> Compiler::makeRuntimeExpression(const expression_t& e) {
@@ -45,6 +48,9 @@ ObjectRef<Expression> Compiler::makeRuntimeExpression(const expression_t& e) {
 }
 
 ObjectRef<Expression> Compiler::makeProgramExpression(const expression_t& e) {
+  if (!codeShown() && isIntegerConstant(e)) {
+    return ObjectRef<Expression>(cachedIntConstant(e.getValue()));
+  }
   const auto entry = static_cast<uint32_t>(program->label());
   compileExpression(e);
   emit(e.getPosition(), opHalt);
@@ -53,14 +59,33 @@ ObjectRef<Expression> Compiler::makeProgramExpression(const expression_t& e) {
   analyser->collectReads(e, reads);
   analyser->collectWrites(e, writes);
   if (compileOnlyRequested()) compileOnlyTables.addExpression(entry, reads, writes, e.toString());
-  return ObjectRef<Expression>(program->makeExpression(entry, reads, writes));
+  return expressionOfCode(entry, reads, writes);
 }
 
 ObjectRef<Expression> Compiler::makeConstant(int32_t c) {
+  if (!codeShown()) return ObjectRef<Expression>(cachedIntConstant(c));
   const auto entry = static_cast<uint32_t>(program->label());
   emit(position_t(), opPush, c);
   emit(position_t(), opHalt);
-  return ObjectRef<Expression>(program->makeExpression(entry, {}, {}));
+  return expressionOfCode(entry, {}, {});
+}
+
+ObjectRef<Expression> Compiler::expressionOfCode(uint32_t entry,
+                                                 const Expression::VariableSet& reads,
+                                                 const Expression::VariableSet& writes) {
+  ObjectRef<Expression> made(program->makeExpression(entry, reads, writes));
+  // Code answered by a shared constant or by the variable it reads is never run: unless a dump or
+  // listing is to show it, it goes again (a select over a million values makes millions of them).
+  if (!codeShown() && dynamic_cast<ProgramExpression*>(made.get()) == nullptr) {
+    program->truncate(entry);
+  }
+  return made;
+}
+
+bool Compiler::codeShown() { return compileOnlyRequested() || debugListingRequested(); }
+
+bool Compiler::isIntegerConstant(const expression_t& e) {
+  return e.getKind() == QELT::CONSTANT && !e.getType().is(QELT::DOUBLE);
 }
 
 ObjectRef<Expression> Compiler::buildClockSup(const expression_t& e) {

@@ -59,6 +59,7 @@ Symbol* Symbol::addChild(const std::string& childName, const type_t& childType) 
     lastChild->next = child;
   }
   lastChild = child;
+  ++childCount;
   return child;
 }
 
@@ -173,11 +174,29 @@ Symbol* Symbol::layoutTemplate(QELT::template_t& dynamicTemplate) {
 
 Symbol* Symbol::find(const QELT::symbol_t& wanted) {
   for (Symbol* node = this; node != nullptr; node = node->parent) {
-    for (Symbol* child = node->firstChild; child != nullptr; child = child->next) {
-      if (child->symbol == wanted) return child;
-    }
+    if (Symbol* child = node->findOwnChild(wanted)) return child;
   }
   return nullptr;
+}
+
+Symbol* Symbol::findOwnChild(const QELT::symbol_t& wanted) {
+  // Below this many children a scan is as quick as the map.
+  constexpr uint32_t kIndexFrom = 16;
+  if (childCount < kIndexFrom) {
+    for (Symbol* child = firstChild; child != nullptr; child = child->next) {
+      if (child->symbol == wanted) return child;
+    }
+    return nullptr;
+  }
+  if (childrenBySymbol == nullptr)
+    childrenBySymbol = std::make_unique<std::map<QELT::symbol_t, Symbol*>>();
+  if (lastIndexed != lastChild) {
+    Symbol* child = lastIndexed == nullptr ? firstChild : lastIndexed->next;
+    for (; child != nullptr; child = child->next) childrenBySymbol->emplace(child->symbol, child);
+    lastIndexed = lastChild;
+  }
+  const auto found = childrenBySymbol->find(wanted);
+  return found == childrenBySymbol->end() ? nullptr : found->second;
 }
 
 Symbol* Symbol::findChild(int32_t position) {

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "base/object.h"
@@ -49,7 +51,8 @@ class Symbol : public base::Object, public QELT::AbstractStatementVisitor {
   Symbol* layoutTemplate(QELT::template_t& dynamicTemplate);
 
   // The node standing for `symbol`, searched among the children of this node and then of each
-  // ancestor; null when none has it.
+  // ancestor; null when none has it. A node's symbol is set when the layout makes it, before any
+  // search: a node with many children keeps them by symbol once it has been searched.
   Symbol* find(const QELT::symbol_t& symbol);
   // The first child whose index is `position`, or null.
   Symbol* findChild(int32_t position);
@@ -89,11 +92,20 @@ class Symbol : public base::Object, public QELT::AbstractStatementVisitor {
   void layoutInstanceSymbols(QELT::instance_t& instance, const QELT::frame_t& declarations,
                              size_t firstLocal);
 
+  // The first child standing for `wanted` among this node's own children, or null.
+  Symbol* findOwnChild(const QELT::symbol_t& wanted);
+
   // The children in creation order; each holds one counted reference taken by addChild.
   Symbol* firstChild = nullptr;
   Symbol* lastChild = nullptr;
   Symbol* next = nullptr;
   Symbol* parent = nullptr;  // not counted
+  uint32_t childCount = 0;
+  // For a node with many children (the globals of a large model): the first child of each
+  // symbol, covering the children up to `lastIndexed`; made by the first search and extended
+  // with the children added since by the next one.
+  std::unique_ptr<std::map<QELT::symbol_t, Symbol*>> childrenBySymbol;
+  Symbol* lastIndexed = nullptr;
 };
 
 // The type with its `ref` level removed (prefixes kept around the rest).

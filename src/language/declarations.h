@@ -33,11 +33,17 @@ struct variable_t {
   std::string toString() const;
 };
 
+// The type checker fills `changes`, `depends` and `calls` with what the body does itself; the
+// read and write sets of an expression follow `calls` from one record to the next, so that no
+// record repeats what the functions it calls hold (a chain of calls stays linear in size).
+// `changesAny` answers at once whether a call may write anything at all.
 struct function_t {
-  symbol_t uid;                     // its type is the FUNCTION type
-  std::set<symbol_t> changes;       // symbols the function may write; filled by the type checker
-  std::set<symbol_t> depends;       // symbols the function may read; filled by the type checker
-  std::list<variable_t> variables;  // local variables
+  symbol_t uid;                          // its type is the FUNCTION type
+  std::set<symbol_t> changes;            // symbols the body itself may write
+  std::set<symbol_t> depends;            // symbols the body itself may read
+  std::set<const function_t*> calls;     // the functions the body calls
+  bool changesAny = false;               // the body or a function it calls in turn may write
+  std::list<variable_t> variables;       // local variables
   std::unique_ptr<BlockStatement> body;  // null until the statement builder sets it
 
   function_t();

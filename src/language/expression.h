@@ -30,6 +30,8 @@
 
 namespace QELT {
 
+struct function_t;
+
 class expression_t {
  public:
   expression_t() = default;
@@ -103,9 +105,17 @@ class expression_t {
 
   // Symbols designated as assignable places (both branches of a conditional).
   void getSymbols(std::set<symbol_t>& symbols) const;
+  // What evaluating the expression may write and read, calls followed into the functions called
+  // and the functions those call in turn.
   void collectPossibleWrites(std::set<symbol_t>& symbols) const;
   // With collectRandom, every RANDOM node adds the empty symbol as the mark of a random draw.
   void collectPossibleReads(std::set<symbol_t>& symbols, bool collectRandom = false) const;
+  // The same without entering the functions called: a call writes only its non-constant reference
+  // arguments and reads only its callee's symbol and arguments.
+  void collectOwnWrites(std::set<symbol_t>& symbols) const;
+  void collectOwnReads(std::set<symbol_t>& symbols, bool collectRandom = false) const;
+  // The records of the functions the expression calls itself.
+  void collectCalls(std::set<const function_t*>& functions) const;
   bool changesAnyVariable() const;
   bool changesVariable(const std::set<symbol_t>& symbols) const;
   bool dependsOn(const std::set<symbol_t>& symbols) const;

@@ -1,7 +1,9 @@
 // Printing expressions back as model-language text, with fixed spacing and only the parentheses
 // that precedence requires. Precedences and the texts of operators and of the forms around one
 // bare operand come from the kind table (kinds.h); the other layouts are written out below.
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 
@@ -74,7 +76,10 @@ void appendConstant(std::string& out, const expression_t& e) {
   if (type.is(DOUBLE)) {
     appendNumber(out, "%f", e.getDoubleValue());
   } else if (type.is(INT)) {
-    appendNumber(out, "%d", e.getValue());
+    // As "%d" writes it; the digits of a select's million unfolded values are written here.
+    char digits[16];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), e.getValue());
+    out.append(digits, written.ptr);
   } else {
     out += e.getValue() != 0 ? "true" : "false";
   }
@@ -343,7 +348,6 @@ void expression_t::appendToString(std::string& out, bool old) const {
 
 std::string expression_t::toString(bool old) const {
   std::string out;
-  out.reserve(16);
   appendToString(out, old);
   return out;
 }

@@ -212,6 +212,45 @@ TEST_F(Expressions, CallsFollowTheFunctionRecord) {
   EXPECT_EQ(writes, (std::set<symbol_t>{sym("z")}));
 }
 
+// Records hold what each body does itself; a call's sets gather the functions it reaches, however
+// many paths lead to each, and a record that lists itself ends the walk.
+TEST_F(Expressions, CallsAreFollowedThroughTheFunctionsCalled) {
+  const type_t fType = type_t::createFunction(intType, {}, {});
+  function_t leaf, middle, top, quiet;
+  leaf.changes.insert(sym("z"));
+  leaf.depends.insert(sym("y"));
+  leaf.changesAny = true;
+  const symbol_t leafSymbol = frame.addSymbol("leaf", fType, &leaf);
+  middle.depends = {leafSymbol, sym("a")};
+  middle.calls = {&leaf, &middle};
+  middle.changesAny = true;
+  const symbol_t middleSymbol = frame.addSymbol("middle", fType, &middle);
+  top.depends = {leafSymbol, middleSymbol};
+  top.calls = {&leaf, &middle};
+  top.changesAny = true;
+  const symbol_t topSymbol = frame.addSymbol("top", fType, &top);
+  quiet.depends = {sym("b")};
+  const symbol_t quietSymbol = frame.addSymbol("quiet", fType, &quiet);
+
+  const E callTop = E::createNary(FUNCALL, {E::createIdentifier(topSymbol)});
+  std::set<symbol_t> writes, reads, ownReads;
+  callTop.collectPossibleWrites(writes);
+  callTop.collectPossibleReads(reads);
+  callTop.collectOwnReads(ownReads);
+  EXPECT_EQ(writes, (std::set<symbol_t>{sym("z")}));
+  EXPECT_EQ(reads, (std::set<symbol_t>{topSymbol, leafSymbol, middleSymbol, sym("y"), sym("a")}));
+  EXPECT_EQ(ownReads, (std::set<symbol_t>{topSymbol}));
+  EXPECT_TRUE(callTop.changesAnyVariable());
+  EXPECT_TRUE(callTop.dependsOn({sym("y")}));
+
+  const E callQuiet =
+      E::createBinary(PLUS, E::createNary(FUNCALL, {E::createIdentifier(quietSymbol)}), id("c"));
+  EXPECT_FALSE(callQuiet.changesAnyVariable());
+  std::set<const function_t*> calls;
+  E::createBinary(PLUS, callQuiet, callTop).collectCalls(calls);
+  EXPECT_EQ(calls, (std::set<const function_t*>{&quiet, &top}));
+}
+
 TEST_F(Expressions, RandomDrawsAreMarkedOnRequest) {
   const E draw = E::createUnary(RANDOM, num(10));
   const E sum = E::createBinary(PLUS, num(1), draw);

@@ -30,6 +30,26 @@ void unite(Expression::VariableSet& into, const Expression::VariableSet& from) {
   into.insert(from.begin(), from.end());
 }
 
+bool isClockExpr(const ObjectRef<Expression>& e) {
+  const Expression& expression = *e;
+  return typeid(expression) == typeid(ClockExpr);
+}
+
+// Joins the operands, in their order, pairwise and level by level until one is left: a tree whose
+// depth is the logarithm of their number. Three operands give join(join(o0, o1), o2).
+template <class Join>
+ObjectRef<Expression> joinPairwise(std::vector<ObjectRef<Expression>> operands, Join join) {
+  while (operands.size() > 1) {
+    size_t joined = 0;
+    for (size_t k = 0; k < operands.size(); k += 2) {
+      operands[joined++] =
+          k + 1 < operands.size() ? join(operands[k], operands[k + 1]) : operands[k];
+    }
+    operands.resize(joined);
+  }
+  return operands.front();
+}
+
 }  // namespace
 
 // --- ClockConstraintTerm -------------------------------------------------------------------------
@@ -61,13 +81,17 @@ ClockExpr::ClockExpr(const ClockConstraintTerm& term) : Expression(false, true),
   reads = term.reads;
 }
 
-ClockExpr::ClockExpr(const ClockExpr& first, const ClockExpr& second)
-    : Expression(first.trivial, first.convex), terms(first.terms) {
-  usesFP = first.usesFP;
-  reads = first.reads;
-  writes = first.writes;
-  terms.insert(terms.end(), second.terms.begin(), second.terms.end());
-  unite(reads, second.reads);
+ClockExpr::ClockExpr(const std::vector<const ClockExpr*>& run)
+    : Expression(run.front()->trivial, run.front()->convex) {
+  usesFP = run.front()->usesFP;
+  writes = run.front()->writes;
+  size_t count = 0;
+  for (const ClockExpr* member : run) count += member->terms.size();
+  terms.reserve(count);
+  for (const ClockExpr* member : run) {
+    terms.insert(terms.end(), member->terms.begin(), member->terms.end());
+    unite(reads, member->reads);
+  }
 }
 
 ClockExpr::~ClockExpr() = default;
@@ -78,21 +102,62 @@ ObjectRef<Expression> ClockExpr::conjoin(ObjectRef<Expression> a, ObjectRef<Expr
   const Expression& first = *a;
   const Expression& second = *b;
   if (typeid(first) == typeid(ClockExpr) && typeid(second) == typeid(ClockExpr)) {
-    return ObjectRef<Expression>(
-        new ClockExpr(static_cast<const ClockExpr&>(first), static_cast<const ClockExpr&>(second)));
+    return ObjectRef<Expression>(new ClockExpr(
+        {static_cast<const ClockExpr*>(&first), static_cast<const ClockExpr*>(&second)}));
   }
   return ObjectRef<Expression>(new AndExpr(std::move(a), std::move(b)));
+}
+
+ObjectRef<Expression> ClockExpr::merge(const std::vector<ObjectRef<Expression>>& run) {
+  if (run.size() == 1) return run.front();
+  std::vector<const ClockExpr*> members;
+  members.reserve(run.size());
+  for (const ObjectRef<Expression>& e : run) {
+    members.push_back(static_cast<const ClockExpr*>(e.get()));
+  }
+  return ObjectRef<Expression>(new ClockExpr(members));
+}
+
+ObjectRef<Expression> ClockExpr::conjoinAll(const std::vector<ObjectRef<Expression>>& operands) {
+  std::vector<ObjectRef<Expression>> leadingRun;
+  size_t k = 0;
+  for (; k < operands.size(); ++k) {
+    if (operands[k].isNull()) continue;
+    if (!isClockExpr(operands[k])) break;
+    leadingRun.push_back(operands[k]);
+  }
+  ObjectRef<Expression> result = leadingRun.empty() ? nullptr : merge(leadingRun);
+  // Once the conjunction holds anything but a ClockExpr, every further operand joins by AndExpr.
+  for (; k < operands.size(); ++k) result = conjoin(result, operands[k]);
+  return result;
+}
+
+ObjectRef<Expression> ClockExpr::conjoinBalanced(
+    const std::vector<ObjectRef<Expression>>& operands) {
+  std::vector<ObjectRef<Expression>> pieces;
+  std::vector<ObjectRef<Expression>> run;
+  for (const ObjectRef<Expression>& operand : operands) {
+    if (operand.isNull()) continue;
+    if (isClockExpr(operand)) {
+      run.push_back(operand);
+      continue;
+    }
+    if (!run.empty()) pieces.push_back(merge(run));
+    run.clear();
+    pieces.push_back(operand);
+  }
+  if (!run.empty()) pieces.push_back(merge(run));
+  if (pieces.empty()) return nullptr;
+  return joinPairwise(std::move(pieces), conjoin);
 }
 
 void ClockExpr::accept(ExpressionVisitor& visitor) { visitor.visitClockExpr(*this); }
 
 ObjectRef<Expression> ClockExpr::negate() {
-  ObjectRef<Expression> result(new ClockExpr(terms.front().negated()));
-  for (size_t k = 1; k < terms.size(); ++k) {
-    result = ObjectRef<Expression>(
-        new OrExpr(result, ObjectRef<Expression>(new ClockExpr(terms[k].negated()))));
-  }
-  return result;
+  std::vector<ObjectRef<Expression>> negatedTerms;
+  negatedTerms.reserve(terms.size());
+  for (const ClockConstraintTerm& t : terms) negatedTerms.emplace_back(new ClockExpr(t.negated()));
+  return OrExpr::disjoinBalanced(std::move(negatedTerms));
 }
 
 int32_t ClockExpr::evaluate(PublicState& state) {
@@ -168,6 +233,13 @@ OrExpr::OrExpr(ObjectRef<Expression> l, ObjectRef<Expression> r)
       right(std::move(r)) {
   unite(reads, left->getReads());
   unite(reads, right->getReads());
+}
+
+ObjectRef<Expression> OrExpr::disjoinBalanced(std::vector<ObjectRef<Expression>> operands) {
+  return joinPairwise(std::move(operands),
+                      [](const ObjectRef<Expression>& left, const ObjectRef<Expression>& right) {
+                        return ObjectRef<Expression>(new OrExpr(left, right));
+                      });
 }
 
 void OrExpr::accept(ExpressionVisitor& visitor) {

@@ -57,10 +57,20 @@ class ClockExpr : public Expression {
   // this class merge into a new ClockExpr with a's terms followed by b's; anything else gives an
   // AndExpr. Neither operand changes.
   static ObjectRef<Expression> conjoin(ObjectRef<Expression> a, ObjectRef<Expression> b);
+  // The same as conjoin applied to the operands from the left, ((o0 and o1) and o2) and so on,
+  // built in time linear in the number of terms: the leading run of ClockExprs merges at once
+  // instead of being copied at every step.
+  static ObjectRef<Expression> conjoinAll(const std::vector<ObjectRef<Expression>>& operands);
+  // The conjunction of the operands, in their order, with every run of ClockExprs merged into one
+  // and the rest joined pairwise by AndExpr: a tree of logarithmic depth. For conjunctions expanded
+  // from a quantifier, which may have millions of operands, where a chain would be walked by a
+  // recursion as deep as it is long. Null operands are skipped; none at all gives null.
+  static ObjectRef<Expression> conjoinBalanced(const std::vector<ObjectRef<Expression>>& operands);
 
   // Visits only this expression (the terms are not visited).
   void accept(ExpressionVisitor& visitor) override;
-  // The disjunction of the negated terms: OrExpr(OrExpr(not t0, not t1), not t2) and so on.
+  // The disjunction of the negated terms, joined pairwise: OrExpr(OrExpr(not t0, not t1), not t2)
+  // for three, a tree of logarithmic depth for more (OrExpr::disjoinBalanced).
   ObjectRef<Expression> negate() override;
   int32_t evaluate(PublicState& state) override;
 
@@ -70,7 +80,11 @@ class ClockExpr : public Expression {
  private:
   enum class Strategy { FirstEvaluation, Constant, General };
 
-  ClockExpr(const ClockExpr& first, const ClockExpr& second);
+  // The terms of every member in order; the flags, the writes and the floating-point mark of the
+  // first, the reads of all. Precondition: `run` is not empty.
+  explicit ClockExpr(const std::vector<const ClockExpr*>& run);
+  // One ClockExpr for a non-empty run of them: the member itself when it is alone.
+  static ObjectRef<Expression> merge(const std::vector<ObjectRef<Expression>>& run);
 
   int32_t evaluateFirst(PublicState& state);
   int32_t evaluateGeneral(PublicState& state);
@@ -103,6 +117,12 @@ class AndExpr : public Expression {
 class OrExpr : public Expression {
  public:
   OrExpr(ObjectRef<Expression> left, ObjectRef<Expression> right);
+
+  // The disjunction of the operands, in their order, joined pairwise level by level: ((o0 or o1)
+  // or o2) for three, a tree of logarithmic depth for more, so that a disjunction of millions of
+  // operands is never walked by a recursion as deep as it is long. The union it leaves on a zone
+  // is that of the chain folded from the left. Precondition: `operands` is not empty.
+  static ObjectRef<Expression> disjoinBalanced(std::vector<ObjectRef<Expression>> operands);
 
   void accept(ExpressionVisitor& visitor) override;
   // ClockExpr::conjoin of the negated operands.

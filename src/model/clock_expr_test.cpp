@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "model/clock_query_expr.h"
@@ -183,6 +185,134 @@ TEST(ClockExpr, NegationIsADisjunctionOfNegatedTerms) {
   single->negate()->evaluate(state);
   EXPECT_EQ(state.handed,
             (std::vector<dbm::ClockConstraint>{{2, 1, dbm_boundFromValue(-3, true)}}));
+}
+
+// The depth of a tree of AndExpr and OrExpr nodes, counted without recursion.
+size_t joinDepth(const ObjectRef<Expression>& root) {
+  size_t deepest = 0;
+  std::vector<std::pair<const Expression*, size_t>> open{{root.get(), 1}};
+  while (!open.empty()) {
+    const auto [e, depth] = open.back();
+    open.pop_back();
+    deepest = std::max(deepest, depth);
+    if (const auto* both = dynamic_cast<const AndExpr*>(e)) {
+      open.emplace_back(both->getLeft().get(), depth + 1);
+      open.emplace_back(both->getRight().get(), depth + 1);
+    } else if (const auto* either = dynamic_cast<const OrExpr*>(e)) {
+      open.emplace_back(either->getLeft().get(), depth + 1);
+      open.emplace_back(either->getRight().get(), depth + 1);
+    }
+  }
+  return deepest;
+}
+
+TEST(ClockExpr, ConjoinAllIsTheLeftFoldOfConjoin) {
+  ObjectRef<Expression> c1 = clock({term(1, 0, 5, false)});
+  ObjectRef<Expression> c2 = clock({term(2, 0, 3, true), term(0, 1, -1, false)});
+  ObjectRef<Expression> c3 = clock({term(1, 2, 2, false)});
+  ObjectRef<Expression> other(new OrExpr(c1, c3));
+
+  // A leading run merges into one ClockExpr, null operands count for nothing.
+  ObjectRef<Expression> merged = ClockExpr::conjoinAll({nullptr, c1, c2, nullptr, c3});
+  EXPECT_EQ(asClockExpr(merged).termCount(), 4u);
+  EXPECT_EQ(asClockExpr(merged).getTerms()[1].bound, asClockExpr(c2).getTerms()[0].bound);
+  EXPECT_EQ(ClockExpr::conjoinAll({c1}), c1);
+  EXPECT_EQ(ClockExpr::conjoinAll({nullptr}), nullptr);
+
+  // After anything else every operand joins by AndExpr, as conjoin folded from the left does:
+  // ((c1 c2) and other) and c3.
+  ObjectRef<Expression> mixed = ClockExpr::conjoinAll({c1, c2, other, c3});
+  ASSERT_EQ(typeid(*mixed), typeid(AndExpr));
+  const AndExpr& outer = static_cast<const AndExpr&>(*mixed);
+  EXPECT_EQ(outer.getRight(), c3);
+  ASSERT_EQ(typeid(*outer.getLeft()), typeid(AndExpr));
+  const AndExpr& inner = static_cast<const AndExpr&>(*outer.getLeft());
+  EXPECT_EQ(asClockExpr(inner.getLeft()).termCount(), 3u);
+  EXPECT_EQ(inner.getRight(), other);
+}
+
+// The leaves of a tree of AndExpr and OrExpr nodes, left to right, found without recursion.
+std::vector<const Expression*> joinLeaves(const ObjectRef<Expression>& root) {
+  std::vector<const Expression*> leaves;
+  std::vector<const Expression*> open{root.get()};
+  while (!open.empty()) {
+    const Expression* e = open.back();
+    open.pop_back();
+    if (const auto* both = dynamic_cast<const AndExpr*>(e)) {
+      open.push_back(both->getRight().get());
+      open.push_back(both->getLeft().get());
+    } else if (const auto* either = dynamic_cast<const OrExpr*>(e)) {
+      open.push_back(either->getRight().get());
+      open.push_back(either->getLeft().get());
+    } else {
+      leaves.push_back(e);
+    }
+  }
+  return leaves;
+}
+
+// Conjunctions and disjunctions of tens of thousands of operands, as a quantifier expands them,
+// are trees of logarithmic depth over the operands in their order.
+TEST(ClockExpr, BalancedJoinsAreShallowAndKeepTheirOperands) {
+  constexpr size_t kMany = 30000;
+  const ObjectRef<Expression> bound = clock({term(1, 0, 5, false)});
+  const ObjectRef<Expression> either(
+      new OrExpr(clock({term(2, 0, 1, true)}), clock({term(0, 2, -4, true)})));
+  std::vector<ObjectRef<Expression>> operands;
+  for (size_t k = 0; k < kMany; ++k) operands.push_back(k % 3 == 0 ? either : bound);
+
+  const ObjectRef<Expression> any = OrExpr::disjoinBalanced(operands);
+  EXPECT_LE(joinDepth(any), 17u);
+  const std::vector<const Expression*> leaves = joinLeaves(any);
+  ASSERT_EQ(leaves.size(), kMany + (kMany + 2) / 3);
+  EXPECT_EQ(leaves[2], bound.get());
+  EXPECT_EQ(leaves[3], bound.get());
+  EXPECT_EQ(leaves[4], static_cast<const OrExpr&>(*either).getLeft().get());
+  // Three operands keep the shape of the chain: (a or b) or c.
+  const ObjectRef<Expression> three = OrExpr::disjoinBalanced({bound, either, bound});
+  ASSERT_EQ(typeid(*three), typeid(OrExpr));
+  EXPECT_EQ(static_cast<const OrExpr&>(*three).getRight(), bound);
+
+  // Runs of clock expressions merge into one; the rest join pairwise.
+  const ObjectRef<Expression> all = ClockExpr::conjoinBalanced(operands);
+  EXPECT_LE(joinDepth(all), 17u);
+  EXPECT_EQ(asClockExpr(ClockExpr::conjoinBalanced({nullptr, bound, bound})).termCount(), 2u);
+  EXPECT_EQ(ClockExpr::conjoinBalanced({nullptr, nullptr}), nullptr);
+}
+
+// Joined either way, conjunctions narrow a zone as the chain does: x1 <= 5 and 1 <= x2 <= 4.
+TEST(ClockExpr, BalancedConjunctionsNarrowLikeTheChain) {
+  const ObjectRef<Expression> bound = clock({term(1, 0, 5, false)});
+  const ObjectRef<Expression> band(
+      new AndExpr(clock({term(0, 2, -1, false)}), clock({term(2, 0, 4, false)})));
+  const std::vector<ObjectRef<Expression>> operands{bound, bound, band, nullptr, bound, band};
+  for (const ObjectRef<Expression>& all :
+       {ClockExpr::conjoinBalanced(operands), ClockExpr::conjoinAll(operands)}) {
+    TestState narrowed = startZone();
+    EXPECT_EQ(all->evaluate(narrowed), 1);
+    forEachPoint([&](const std::vector<double>& p) {
+      const bool expected = startZone().containsPoint(p) && p[1] <= 5 && p[2] >= 1 && p[2] <= 4;
+      EXPECT_EQ(narrowed.containsPoint(p), expected) << "x1=" << p[1] << " x2=" << p[2];
+    });
+  }
+}
+
+TEST(ClockExpr, TheNegationOfManyTermsIsShallow) {
+  std::vector<ObjectRef<Expression>> singles;
+  for (int32_t k = 0; k < 20000; ++k) {
+    singles.emplace_back(new ClockExpr(term(1, 0, 6 + k, false)));
+  }
+  singles.emplace_back(new ClockExpr(term(0, 2, -2, true)));  // x2 > 2
+  const ObjectRef<Expression> all = ClockExpr::conjoinAll(singles);
+  EXPECT_EQ(asClockExpr(all).termCount(), 20001u);
+  const ObjectRef<Expression> negation = all->negate();
+  EXPECT_LE(joinDepth(negation), 16u);
+  // One negated term per leaf, in order: the last is x2 <= 2.
+  const std::vector<const Expression*> leaves = joinLeaves(negation);
+  ASSERT_EQ(leaves.size(), 20001u);
+  TestState last = startZone();
+  EXPECT_EQ(const_cast<Expression*>(leaves.back())->evaluate(last), 1);
+  EXPECT_EQ(last.handed, (std::vector<dbm::ClockConstraint>{{2, 0, dbm_boundFromValue(2, true)}}));
 }
 
 // Clock constraints evaluated on a zone agree, point by point, with the constraints themselves: a

@@ -62,6 +62,12 @@ Expression::VariableSet Edge::collectWrites() const {
   return update ? update->getWrites() : Expression::VariableSet{};
 }
 
+Expression::VariableSet Edge::collectPossibleWrites() const {
+  Expression::VariableSet writes = collectWrites();
+  writes.insert(possibleClockWrites.begin(), possibleClockWrites.end());
+  return writes;
+}
+
 void Edge::accept(ModelVisitor& visitor) { visitor.visitEdge(*this); }
 
 void Edge::writeIds(std::ostream& out) const {

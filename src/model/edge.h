@@ -62,8 +62,10 @@ class Edge : public base::Object, public ModelElement {
   // Variables read by the clock guard, the guard, the synchronisation and the update (the
   // probability weight is left out).
   Expression::VariableSet collectReads() const;
-  // Variables written by the update.
+  // Variables the update surely writes.
   Expression::VariableSet collectWrites() const;
+  // Variables the update surely writes, and the clocks it may write (`possibleClockWrites`).
+  Expression::VariableSet collectPossibleWrites() const;
 
   void accept(ModelVisitor& visitor) override;
   // The protocol identity: for every identity, newest first, the process number, the edge number
@@ -90,6 +92,9 @@ class Edge : public base::Object, public ModelElement {
   Location* source = nullptr;
   Location* target = nullptr;
   bool controllable = false;
+  // Every clock variable the update may write, those the functions it calls write included, so
+  // that a clock copied into another inside a function is seen.
+  Expression::VariableSet possibleClockWrites;
   // 0 for an ordinary edge; edges with one non-zero group are the alternatives of one
   // probabilistic choice.
   int32_t branchGroup = 0;

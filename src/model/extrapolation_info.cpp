@@ -6,6 +6,7 @@
 #include "model/clock_query_expr.h"
 #include "model/edge.h"
 #include "model/location.h"
+#include "model/system.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ void ExtrapolationInfo::visitEdge(Edge& edge) {
   if (edge.getClockGuard()) edge.getClockGuard()->accept(*this);
   if (edge.getUpdate()) edge.getUpdate()->accept(*this);
 }
+
+void ExtrapolationInfo::visitSystem(System& system) { system.closeOverClockCopies(*this); }
 
 bool ExtrapolationInfo::raise(BoundMap& bounds, uint32_t clock, int32_t value) {
   const auto entry = bounds.find(clock);

@@ -56,9 +56,11 @@ class ExtrapolationInfo : public ModelVisitor, public ExpressionVisitor {
   const BoundMap& getUpperBounds() const { return upperBounds; }
   const DifferenceSet& getDifferences() const { return differences; }
 
-  // The location's invariant; an edge's clock guard, then its update.
+  // The location's invariant; an edge's clock guard, then its update; after the whole system, the
+  // bounds that its clock copies hand on (System::closeOverClockCopies).
   void visitLocation(Location& location) override;
   void visitEdge(Edge& edge) override;
+  void visitSystem(System& system) override;
   void visitClockExpr(ClockExpr& expression) override;
   void visitSimpleConstraintExpr(SimpleConstraintExpr& expression) override;
   void visitClockSupExpr(ClockSupExpr& expression) override;

@@ -147,8 +147,10 @@ void Process::propagateBounds(System& system, bool clockCopies) {
       if (clockCopies) {
         const ExtrapolationInfo::ClockSet read = system.mapVariables(edge->collectReads());
         if (!read.empty()) {
+          const ExtrapolationInfo::ClockSet copied =
+              system.mapVariables(edge->collectPossibleWrites());
           changed =
-              source.extrapolation.merge(ExtrapolationInfo(target.extrapolation, written, read)) ||
+              source.extrapolation.merge(ExtrapolationInfo(target.extrapolation, copied, read)) ||
               changed;
         }
       }
@@ -160,4 +162,17 @@ void Process::propagateBounds(System& system, bool clockCopies) {
     if (stable) return;
     previous = current;
   }
+}
+
+bool Process::inheritCopiedBounds(System& system, const ExtrapolationInfo& everywhere) {
+  bool changed = false;
+  for (const ObjectRef<Edge>& edge : edges) {
+    const ExtrapolationInfo::ClockSet read = system.mapVariables(edge->collectReads());
+    if (read.empty()) continue;
+    const ExtrapolationInfo::ClockSet copied = system.mapVariables(edge->collectPossibleWrites());
+    changed =
+        edge->source->extrapolation.merge(ExtrapolationInfo(everywhere, copied, read)) || changed;
+  }
+  if (changed) propagateBounds(system, true);
+  return changed;
 }

@@ -24,6 +24,7 @@
 #include "model/edge.h"
 #include "model/expression.h"
 
+class ExtrapolationInfo;
 class Location;
 class System;
 class Variable;
@@ -54,6 +55,10 @@ class Process : public base::Object, public ModelElement {
   // location on the search stack marks it as a loop entry. colours: 0 unseen, 1 on the stack,
   // 2 finished.
   void markLoopEntries(uint32_t start, std::vector<int32_t>& colours);
+  // After the analysis, with clock copies: the source of every edge that reads clocks takes the
+  // bounds `everywhere` holds for the clocks the edge writes (as a read clock may be copied into
+  // them), and the bounds are propagated again. True when some location's bounds changed.
+  bool inheritCopiedBounds(System& system, const ExtrapolationInfo& everywhere);
 
   void accept(ModelVisitor& visitor) override;
 

@@ -202,6 +202,57 @@ TEST_F(ProcessTest, ClockCopiesPassTheTargetBoundsToTheCopiedClock) {
   }
 }
 
+TEST_F(ProcessTest, CopiedClocksTakeTheBoundsTheirCopiesHaveInOtherProcesses) {
+  // Clock z is variable 3. A: a0 -> a1 copies y := x; C: c0 -> c1 copies z := y, inside a called
+  // function (seen only among the clocks the update may write); B: b0 -> b1 guards z > 6, b1 -> b2
+  // guards y <= 4. No process compares the clock it copies from.
+  system->addClock("z", false, 0.0);
+  system->hasClockCopies = true;
+  ProcessBuilder a(*system, "A", {"a0", "a1"});
+  a.edge(0, 1, nullptr, fake(0, {1}, {2}));
+  a.finish();
+  ProcessBuilder c(*system, "C", {"c0", "c1"});
+  c.edge(0, 1, nullptr, fake(0, {2}))->possibleClockWrites = {3};
+  c.finish();
+  ProcessBuilder b(*system, "B", {"b0", "b1", "b2"});
+  b.edge(0, 1, bound(0, 3, -6, false));
+  b.edge(1, 2, bound(2, 0, 4));
+  b.finish();
+  system->finalizeProcesses();
+  // z's bound reaches y at C's copy and, through y, x at A's copy; so does y's own upper bound.
+  EXPECT_EQ(lower(c.location(0), 2), 6);
+  EXPECT_EQ(lower(a.location(0), 1), 6);
+  EXPECT_EQ(upper(a.location(0), 1), 4);
+  // After the copies, and where nothing reads the copied clock, nothing is inherited.
+  EXPECT_EQ(lower(a.location(1), 1), ExtrapolationInfo::kMinusInfinity);
+  EXPECT_EQ(lower(b.location(0), 1), ExtrapolationInfo::kMinusInfinity);
+
+  // The bounds of the whole model and those of a query follow the copies as well.
+  ExtrapolationInfo model;
+  system->accept(model);
+  EXPECT_EQ(model.getLowerBounds().at(1), 6);
+  ExtrapolationInfo query;
+  query.raiseUpperBound(3, 9);
+  system->closeOverClockCopies(query);
+  EXPECT_EQ(query.getUpperBounds().at(2), 9);
+  EXPECT_EQ(query.getUpperBounds().at(1), 9);
+
+  // Without clock copies in the model the processes keep their own bounds.
+  ObjectRef<System> uncopied(new System);
+  uncopied->addClock("t(0)", false, 0.0);
+  uncopied->addClock("x", false, 0.0);
+  uncopied->addClock("y", false, 0.0);
+  uncopied->reserveLocations(4);
+  ProcessBuilder p(*uncopied, "A", {"a0", "a1"});
+  p.edge(0, 1, nullptr, fake(0, {1}, {2}));
+  p.finish();
+  ProcessBuilder q(*uncopied, "B", {"b0", "b1"});
+  q.edge(0, 1, bound(0, 2, -6, false));
+  q.finish();
+  uncopied->finalizeProcesses();
+  EXPECT_EQ(lower(p.location(0), 1), ExtrapolationInfo::kMinusInfinity);
+}
+
 TEST_F(ProcessTest, DynamicOrFloatingPointProcessesGetNoMarksOrBounds) {
   for (int variant = 0; variant < 3; ++variant) {
     SCOPED_TRACE(variant);

@@ -7,6 +7,7 @@
 
 #include <boost/format.hpp>
 
+#include "model/extrapolation_info.h"
 #include "model/symbolic_state.h"
 #include "model/trivial_expressions.h"
 
@@ -192,6 +193,38 @@ Variable* System::addProcess(Process* process, bool dynamic) {
 void System::finalizeProcesses() {
   for (const ObjectRef<Process>& process : processes) {
     process->analyse(*this, hasClockCopies, false);
+  }
+  // Floating-point models get no clock bounds at all (see Process::analyse).
+  if (hasClockCopies && !usesFloatingPoint && !hasFloatingPointInvariants) shareCopiedBounds();
+}
+
+void System::shareCopiedBounds() {
+  for (bool changed = true; changed;) {
+    ExtrapolationInfo everywhere;
+    for (const ObjectRef<Process>& process : processes) {
+      for (const Location* location : process->getLocations()) {
+        if (location != nullptr) everywhere.merge(location->extrapolation);
+      }
+    }
+    changed = false;
+    for (const ObjectRef<Process>& process : processes) {
+      changed = process->inheritCopiedBounds(*this, everywhere) || changed;
+    }
+  }
+}
+
+void System::closeOverClockCopies(ExtrapolationInfo& info) const {
+  if (!hasClockCopies) return;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const ObjectRef<Process>& process : processes) {
+      for (const ObjectRef<Edge>& edge : process->getEdges()) {
+        const ClockSet read = mapVariables(edge->collectReads());
+        if (read.empty()) continue;
+        const ClockSet copied = mapVariables(edge->collectPossibleWrites());
+        changed = info.merge(ExtrapolationInfo(info, copied, read)) || changed;
+      }
+    }
   }
 }
 

@@ -140,8 +140,13 @@ class System : public base::Object, public ModelElement {
 
   // Gives the process its number, keeps it, and returns the constant variable of that number.
   Variable* addProcess(Process* process, bool dynamic);
-  // Process::analyse on every ordinary process, in number order.
+  // Process::analyse on every ordinary process, in number order; with clock copies, then the
+  // bounds that copies hand from process to process (shareCopiedBounds).
   void finalizeProcesses();
+  // Raises in `info`, until nothing changes, the bounds of the clocks each edge reads to those of
+  // the clocks it writes: a clock copied into another must be told apart as finely as the one it
+  // is copied into, wherever that one is compared. Nothing without clock copies.
+  void closeOverClockCopies(ExtrapolationInfo& info) const;
   // Throws RuntimeError "Cannot handle systems with more than 16777216 locations".
   void reserveLocations(uint64_t n);
   // The parsed model's dynamic templates, in the model's order (not owned); the position is the
@@ -306,6 +311,11 @@ class System : public base::Object, public ModelElement {
   // Numbers the variable, keeps it in the ordinary or dynamic list and returns it.
   Variable* registerVariable(Variable* variable, bool dynamic);
   uint64_t nextIndex(bool dynamic) const;
+  // The bounds of the processes' own analysis are those of their own locations. A copy y = x in
+  // one process must also give x the bounds y has in the others: each edge that reads clocks takes
+  // at its source the bounds its written clocks have anywhere, and the processes propagate again,
+  // until nothing changes (so chains of copies across processes are followed).
+  void shareCopiedBounds();
   void ensurePriorityMatrix();
   uint64_t priorityBit(int32_t a, int32_t b) const;
 

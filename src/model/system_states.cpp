@@ -11,6 +11,7 @@
 
 #include "language/system.h"
 #include "model/concrete_state.h"
+#include "model/discrete_state.h"
 #include "model/exceptions.h"
 #include "model/polyhedra_state.h"
 #include "model/state_decorators.h"
@@ -116,9 +117,14 @@ void System::applyUpdates(PublicState& state, const Edge* const* transition) {
     runUpdates(state, transition, beforeUpdate, afterUpdate);
     return;
   }
-  if (scratchIntegers.size() < integerCount) scratchIntegers.resize(integerCount);
+  // The cells of the instances spawned so far follow the declared ones: they are assigned
+  // simultaneously as well.
+  const auto* discrete = dynamic_cast<const DiscreteState*>(&state);
+  const uint64_t cells =
+      discrete != nullptr ? discrete->integerVector().size() : integerCount + dynamicIntegerCount;
+  if (scratchIntegers.size() < cells) scratchIntegers.resize(cells);
   ModestState modest;
-  modest.init(state, scratchIntegers.data(), integerCount);
+  modest.init(state, scratchIntegers.data(), cells);
   runUpdates(modest, transition, beforeUpdate, afterUpdate);
   modest.commit();
 }
@@ -170,8 +176,8 @@ void growForInstance(ConcreteState& state, const Process& process) {
 }
 
 // Fresh initial values, the arguments, the clocks' initial values and the initial location.
-void initialiseInstance(Process& process, const std::vector<int32_t>& arguments, PublicState& state,
-                        ConcreteState& concrete) {
+void initialiseInstance(Process& process, const std::vector<int32_t>& arguments,
+                        ConcreteState& state) {
   for (Variable* variable : process.integerVariables) {
     variable->setValue(state, variable->getInitialValue());
   }
@@ -188,7 +194,7 @@ void initialiseInstance(Process& process, const std::vector<int32_t>& arguments,
       fp->initialiseDouble(state, fp->getInitialDouble());
     }
   }
-  concrete.setLocation(static_cast<uint32_t>(process.getNumber()), process.initial);
+  state.setLocation(static_cast<uint32_t>(process.getNumber()), process.initial);
 }
 
 }  // namespace
@@ -221,7 +227,9 @@ void System::spawnProcess(int32_t templateNumber, const std::vector<int32_t>& ar
     if (!concrete->growLocations(1)) throw Bug(kLocationGrowth);
   }
   fitDynamicParts(*this, *concrete);
-  initialiseInstance(*process, arguments, state, *concrete);
+  // The fresh instance's initial values are no assignment of the transition that spawns it: they
+  // go to the state itself, past any decorator that holds the transition's assignments back.
+  initialiseInstance(*process, arguments, *concrete);
 }
 
 // --- Stepping back over a transition -------------------------------------------------------------

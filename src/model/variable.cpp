@@ -159,7 +159,8 @@ double ClockVariable::getDouble(PublicState& state) {
 }
 
 bool ClockVariable::setValue(PublicState& state, int32_t value) {
-  if (value < 0) return false;
+  // A larger value would wrap in the zone's bounds and answer for a different clock value.
+  if (value < 0 || value > kLargestValue) return false;
   state.resetClock(clockIndex, value);
   return true;
 }

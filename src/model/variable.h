@@ -20,6 +20,7 @@
 #include <string>
 
 #include "model/expression.h"
+#include "zones/bound.h"
 
 class Variable : public TrivialExpression {
  public:
@@ -94,10 +95,14 @@ class ConstantFPVariable : public Variable {
 // its real value is read and written through the state's clock operations.
 class ClockVariable : public Variable {
  public:
+  // The largest value a clock can be given: the largest finite bound of a zone, the limit of the
+  // constants of clock constraints too.
+  static constexpr int32_t kLargestValue = VALUE_INFINITY - 1;
+
   ClockVariable(std::string variableName, uint32_t clockNumber, double startValue);
   int32_t getValue(PublicState& state) override;
   double getDouble(PublicState& state) override;
-  // A negative value is refused; otherwise the clock is reset to it.
+  // A negative value, or one above kLargestValue, is refused; otherwise the clock is reset to it.
   bool setValue(PublicState& state, int32_t value) override;
   bool setDouble(PublicState& state, double value) override;
   void describe(std::ostream& out) override;

@@ -57,11 +57,13 @@ TEST(Variable, RangeChecksRefuseAndStoreNothing) {
   EXPECT_EQ(state.ints[3], 7);
 }
 
-TEST(Variable, ClocksRefuseNegativeValuesAndEvaluateToTheirIndex) {
+TEST(Variable, ClocksRefuseValuesBeyondTheZoneAndEvaluateToTheirIndex) {
   TestState state;
   ObjectRef<ClockVariable> x(new ClockVariable("x", 2, 0.5));
   state.clocks[2] = 1.25;
   EXPECT_FALSE(x->setValue(state, -1));
+  EXPECT_FALSE(x->setValue(state, ClockVariable::kLargestValue + 1));
+  EXPECT_FALSE(x->setValue(state, 1500000000));
   EXPECT_EQ(state.clocks[2], 1.25);
   EXPECT_EQ(x->getValue(state), 2);
   EXPECT_EQ(x->evaluate(state), 2);
@@ -72,6 +74,8 @@ TEST(Variable, ClocksRefuseNegativeValuesAndEvaluateToTheirIndex) {
   EXPECT_EQ(state.clocks[2], 0.75);
   EXPECT_TRUE(x->isConstant());
   EXPECT_EQ(x->getUpper(), 1073741823);
+  EXPECT_TRUE(x->setValue(state, ClockVariable::kLargestValue));
+  EXPECT_EQ(state.clocks[2], 1073741822.0);
 }
 
 TEST(Variable, ConstantsRefuseWrites) {

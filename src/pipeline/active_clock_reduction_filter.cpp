@@ -8,12 +8,11 @@
 #include "pipeline/property_keys.h"
 
 void ActiveClockReductionFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
     clockCount = system ? static_cast<uint32_t>(system->clockCount()) : 0;
-  } else if (key == pipeline::kPropertyExpressionInfo) {
-    const auto* given = static_cast<const ExtrapolationInfo*>(value);
-    if (given != nullptr && given != &info) info = *given;
+  } else if (auto given = base::matchProperty(pipeline::kPropertyExpressionInfo, key, value)) {
+    if (*given != nullptr && *given != &info) info = **given;
   }
 }
 

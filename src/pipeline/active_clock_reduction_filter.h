@@ -28,6 +28,7 @@
 class ActiveClockReductionFilter : public pipeline::AbstractFilter<Successor, Successor>,
                                    public ModelVisitor {
  public:
+  using pipeline::Connectable::setProperty;
   // kPropertySystem (counted reference) and kPropertyExpressionInfo (the bounds are copied).
   void setProperty(const char* key, const void* value) override;
   // Rebuilds the active sets from the System and the query bounds set before it.

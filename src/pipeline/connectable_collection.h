@@ -12,7 +12,10 @@
 //   // ~ConnectableCollection deletes b, then a
 
 #include <memory>
+#include <type_traits>
 #include <vector>
+
+#include "base/property_keys.h"
 
 namespace pipeline {
 
@@ -24,8 +27,15 @@ class Connectable {
   virtual void prepare() {}
   // Once after a run.
   virtual void cleanup() {}
-  // `key` is one of the shared key constants, compared by address; keys a stage does not use are
-  // ignored. The type behind `value` is fixed per key.
+  // Sets a property; the value has the key's type. A stage that overrides the receiving operation
+  // below and is configured through its own type brings this one back with a using-declaration.
+  template <class T>
+  void setProperty(const base::PropertyKey<T>& key, std::type_identity_t<T> value) {
+    setProperty(key.text, base::untypedProperty<T>(value));
+  }
+  // What a stage receives: `key` is a key's text, compared by address, and `value` is read back
+  // with base::matchProperty; keys a stage does not use are ignored. A stage forwards a key to
+  // its inner stages as it received it.
   virtual void setProperty(const char* /*key*/, const void* /*value*/) {}
 };
 
@@ -45,6 +55,10 @@ class ConnectableCollection {
     return member;
   }
   // Each operation reaches every member, newest first.
+  template <class T>
+  void setProperty(const base::PropertyKey<T>& key, std::type_identity_t<T> value) {
+    setProperty(key.text, base::untypedProperty<T>(value));
+  }
   void setProperty(const char* key, const void* value);
   void prepare();
   void cleanup();

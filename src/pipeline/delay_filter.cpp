@@ -7,7 +7,9 @@
 #include "pipeline/property_keys.h"
 
 void DelayFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyActiveProc) activeProcesses = static_cast<const uint8_t*>(value);
+  if (auto mask = base::matchProperty(pipeline::kPropertyActiveProc, key, value)) {
+    activeProcesses = *mask;
+  }
 }
 
 bool DelayFilter::put(Successor* item) {

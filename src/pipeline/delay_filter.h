@@ -20,6 +20,7 @@ class DelayFilter : public pipeline::AbstractFilter<Successor, Successor> {
     return std::unique_ptr<DelayFilter>(new DelayFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // kPropertyActiveProc keeps the byte mask (one byte per process, non-zero selects; owned by the
   // setter, alive for the run); null selects every process.
   void setProperty(const char* key, const void* value) override;

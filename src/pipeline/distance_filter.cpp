@@ -22,12 +22,12 @@ void writeMap(const DistanceAnalysis& analysis) {
 }  // namespace
 
 void DistanceFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
   } else if (key == pipeline::kPropertyTargetOrder) {
     guided = true;
-  } else if (key == pipeline::kPropertyExpression) {
-    target = static_cast<Expression*>(const_cast<void*>(value));
+  } else if (auto givenTarget = base::matchProperty(pipeline::kPropertyExpression, key, value)) {
+    target = *givenTarget;
   }
 }
 

@@ -29,6 +29,7 @@ class DistanceFilter : public pipeline::AbstractFilter<Successor, Successor> {
     return std::unique_ptr<DistanceFilter>(new DistanceFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // kPropertySystem, kPropertyExpression (counted references kept) and kPropertyTargetOrder
   // (its value is not read).
   void setProperty(const char* key, const void* value) override;

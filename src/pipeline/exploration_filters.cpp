@@ -37,8 +37,8 @@ bool LazyCopyFilter::put(Successor* item) {
 }
 
 void QueryFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyExpression) {
-    expression = ObjectRef<Expression>(static_cast<Expression*>(const_cast<void*>(value)));
+  if (auto givenExpression = base::matchProperty(pipeline::kPropertyExpression, key, value)) {
+    expression = ObjectRef<Expression>(*givenExpression);
   }
 }
 

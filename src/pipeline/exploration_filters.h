@@ -41,6 +41,7 @@ class QueryFilter : public pipeline::AbstractFilter<Successor, Successor> {
     return std::unique_ptr<QueryFilter>(new QueryFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // Keeps a counted reference to the Expression given with kPropertyExpression.
   void setProperty(const char* key, const void* value) override;
   // False (state recycled) where the expression is 0; evaluation errors leave after the state has

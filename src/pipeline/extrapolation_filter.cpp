@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kNoBound = ExtrapolationInfo::kMinusInfinity;
 
-bool flagBehind(const void* value) { return value != nullptr && *static_cast<const bool*>(value); }
+bool flagBehind(const bool* flag) { return flag != nullptr && *flag; }
 
 // With drift, an unbounded federation also gains the zone in which every clock lies above its
 // bound (each lower bound then raised to the largest one of any member).
@@ -27,8 +27,8 @@ void applyDrift(dbm::fed_t& zone, const int32_t* bounds) {
 }  // namespace
 
 void ExtrapolationFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyHalskDrift) {
-    drift = flagBehind(value);
+  if (auto flag = base::matchProperty(pipeline::kPropertyHalskDrift, key, value)) {
+    drift = flagBehind(*flag);
   } else {
     ActiveClockReductionFilter::setProperty(key, value);
   }
@@ -61,20 +61,19 @@ bool ExtrapolationFilter::put(Successor* item) {
 }
 
 void LocalExtrapolationFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
     clockCount = system ? std::max<uint32_t>(1, static_cast<uint32_t>(system->clockCount())) : 1;
-  } else if (key == pipeline::kPropertyExpressionInfo) {
-    const auto* given = static_cast<const ExtrapolationInfo*>(value);
-    if (given != nullptr && given != &info) info = *given;
-  } else if (key == pipeline::kPropertyHalskDrift) {
-    drift = flagBehind(value);
+  } else if (auto given = base::matchProperty(pipeline::kPropertyExpressionInfo, key, value)) {
+    if (*given != nullptr && *given != &info) info = **given;
+  } else if (auto flag = base::matchProperty(pipeline::kPropertyHalskDrift, key, value)) {
+    drift = flagBehind(*flag);
   }
 }
 
 void LULocalExtrapolationFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyExtrapolateLu) {
-    useLU = flagBehind(value);
+  if (auto flag = base::matchProperty(pipeline::kPropertyExtrapolateLu, key, value)) {
+    useLU = flagBehind(*flag);
   } else {
     LocalExtrapolationFilter::setProperty(key, value);
   }

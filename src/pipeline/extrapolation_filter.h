@@ -43,6 +43,7 @@ class ExtrapolationFilter : public ActiveClockReductionFilter, public Extrapolat
     return std::unique_ptr<ExtrapolationFilter>(new ExtrapolationFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // kPropertyHalskDrift; everything else as the active-clock reduction.
   void setProperty(const char* key, const void* value) override;
   // The reduction's sets, then the maximal bounds and difference constraints of the query and
@@ -76,6 +77,7 @@ class LocalExtrapolationFilter : public pipeline::AbstractFilter<Successor, Succ
   }
   LocalExtrapolationFilter() : LocalExtrapolationFilter(false) {}
 
+  using pipeline::Connectable::setProperty;
   // kPropertySystem (counted), kPropertyExpressionInfo (copied), kPropertyHalskDrift.
   void setProperty(const char* key, const void* value) override;
   // Throws RuntimeException "$Local_extrapolation_is_used_with_diagonal_constraints" when the
@@ -108,6 +110,7 @@ class LULocalExtrapolationFilter : public LocalExtrapolationFilter {
 
   LULocalExtrapolationFilter() : LocalExtrapolationFilter(true) {}
 
+  using pipeline::Connectable::setProperty;
   // Also kPropertyExtrapolateLu.
   void setProperty(const char* key, const void* value) override;
 };

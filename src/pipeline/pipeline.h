@@ -97,6 +97,7 @@ class CompoundFilter : public AbstractFilter<I, O> {
  public:
   void prepare() override { members.prepare(); }
   void cleanup() override { members.cleanup(); }
+  using pipeline::Connectable::setProperty;
   void setProperty(const char* key, const void* value) override { members.setProperty(key, value); }
 
  protected:

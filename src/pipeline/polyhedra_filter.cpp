@@ -50,14 +50,14 @@ bool holdsIn(Expression& query, PolyhedraState& state) {
 }  // namespace
 
 void PolyhedraFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyExpression) {
-    expression = static_cast<Expression*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyTraceStore) {
-    traceStore = static_cast<TraceStore*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyDbmOkPolNok) {
-    candidateFlag = static_cast<bool*>(const_cast<void*>(value));
+  if (auto givenExpression = base::matchProperty(pipeline::kPropertyExpression, key, value)) {
+    expression = *givenExpression;
+  } else if (auto givenStore = base::matchProperty(pipeline::kPropertyTraceStore, key, value)) {
+    traceStore = *givenStore;
+  } else if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
+  } else if (auto flag = base::matchProperty(pipeline::kPropertyDbmOkPolNok, key, value)) {
+    candidateFlag = *flag;
   }
 }
 

@@ -34,6 +34,7 @@ class PolyhedraFilter : public pipeline::AbstractFilter<Successor, Successor> {
     return std::unique_ptr<PolyhedraFilter>(new PolyhedraFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // kPropertyExpression and kPropertyTraceStore (counted), kPropertySystem and
   // kPropertyDbmOkPolNok (pointers kept); other keys are ignored. The system, the expression and
   // the trace store must be set before the first put.

@@ -37,8 +37,8 @@ class ClearOnExit {
 }  // namespace
 
 void PriorityFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
     pairwise = !system || !system->priorityOrderTotal;
   }
 }

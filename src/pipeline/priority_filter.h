@@ -35,6 +35,7 @@ class PriorityFilter : public pipeline::AbstractFilter<Successor, Successor> {
     return std::unique_ptr<PriorityFilter>(new PriorityFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // kPropertySystem: pairwise = the System's channel order is not total.
   void setProperty(const char* key, const void* value) override;
   // Always true. A null item is ignored. Evaluation errors leave after the source state, the

@@ -1,85 +1,109 @@
 #pragma once
 // The "verifier:" property keys: the fixed vocabulary with which stages are configured.
 //
-// Each key is one shared constant. A stage compares the key pointer it receives with the
-// constant's address, never the text, so callers pass the constant itself; a string equal in text
-// but stored elsewhere is not a key. The value type behind the untyped pointer is fixed per key
-// (counted objects such as kPropertySystem are held by counted reference by the stages that keep
-// them; pointers to numbers and flags may be valid only during the call, so stages copy the value,
-// except for kPropertyDbmOkPolNok, kPropertyActiveProc and kPropertyRecordSource, whose targets
-// the setter keeps alive for the run). The three "base:" keys live in base/property_keys.h.
+// Each key is one shared `base::PropertyKey` constant whose type says what its value points to.
+// A stage compares the key it receives with the constant's text pointer, never the characters, so
+// callers pass the constant itself. Pointers to numbers and flags may be valid only during the
+// call, so stages copy the value, except for kPropertyDbmOkPolNok, kPropertyActiveProc and
+// kPropertyRecordSource, whose targets the setter keeps alive for the run; counted objects such as
+// kPropertySystem are held by counted reference by the stages that keep them. The three "base:"
+// keys and the typed setting and reading live in base/property_keys.h.
 //
+//   stages.setProperty(pipeline::kPropertySpaceOpt, &reduction);   // const int32_t*
 //   void MyStage::setProperty(const char* key, const void* value) {
-//     if (key == pipeline::kPropertySpaceOpt) reduction = *static_cast<const int*>(value);
+//     if (auto mode = base::matchProperty(pipeline::kPropertySpaceOpt, key, value)) use(**mode);
 //   }
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "base/property_keys.h"
+
+class AbstractJob;
+class CSS;
+class Expression;
+class ExtrapolationInfo;
+class ScalarsetInfo;
+class StatisticsCollector;
+struct SupFeedbackEntry;
+class SymbolicState;
+class System;
+class TraceStore;
+class Variable;
+
+// A plain function of a state, as given with "verifier:PRIORITYFUNCTION" and "verifier:PRUNING":
+// the value is the function pointer itself.
+using StateFunction = int32_t (*)(SymbolicState*);
 
 namespace pipeline {
 
-extern const char kPropertySmcSamplingTime[];        // "verifier:SMCSAMPLINGTIME"
-extern const char kPropertyDbmOkPolNok[];            // "verifier:DBM_OK_POL_NOK"
-extern const char kPropertyUsePolyhedra[];           // "verifier:USE_POLYHEDRA"
-extern const char kPropertyOptionTrace[];            // "verifier:OPTIONTRACE"
-extern const char kPropertyDeltaTime[];              // "verifier:DELTATIME"
-extern const char kPropertySmcResolution[];          // "verifier:SMCRESOLUTION"
-extern const char kPropertyMeasureMitlDepth[];       // "verifier:MEASUREMITLDEPTH"
-extern const char kPropertySmcDelayVariable[];       // "verifier:SMCDELAYVARIABLE"
-extern const char kPropertySmcStopCondition[];       // "verifier:SMCSTOPCONDITION"
-extern const char kPropertySmcLogFileName[];         // "verifier:SMCLOGFILENAME"
-extern const char kPropertySmcLog[];                 // "verifier:SMCLOG"
-extern const char kPropertySmcCover[];               // "verifier:SMCCOVER"
-extern const char kPropertyCmpParam[];               // "verifier:CMPPARAM"
-extern const char kPropertyRatioU1[];                // "verifier:RATIO_U1"
-extern const char kPropertyRatioU0[];                // "verifier:RATIO_U0"
-extern const char kPropertyNbRuns[];                 // "verifier:NBRUNS"
-extern const char kPropertyFeedback[];               // "verifier:FEEDBACK"
-extern const char kPropertyHistoWidth[];             // "verifier:HISTOWIDTH"
-extern const char kPropertyHistoBars[];              // "verifier:HISTOBARS"
-extern const char kPropertyEpsilon[];                // "verifier:EPSILON"
-extern const char kPropertyBeta[];                   // "verifier:BETA"
-extern const char kPropertyAlpha[];                  // "verifier:ALPHA"
-extern const char kPropertyRunBound[];               // "verifier:RUNBOUND"
-extern const char kPropertyDeltaPlus[];              // "verifier:DELTAPLUS"
-extern const char kPropertyDeltaMinus[];             // "verifier:DELTAMINUS"
-extern const char kPropertyProbability[];            // "verifier:PROBABILITY"
-extern const char kPropertyActiveProc[];             // "verifier:ACTIVEPROC"
-extern const char kPropertyExtrapolatorFilter[];     // "verifier:EXTRAPOLATOR_FILTER"
-extern const char kPropertyTurnAction[];             // "verifier:TURN_ACTION"
-extern const char kPropertyRecordSource[];           // "verifier:RECORD_SOURCE"
-extern const char kPropertySupFeedback[];            // "verifier:SUP_FEEDBACK"
-extern const char kPropertyTargetOrder[];            // "verifier:TARGET_ORDER"
-extern const char kPropertyHalskDrift[];             // "verifier:HALSK_DRIFT"
-extern const char kPropertyStateOrder[];             // "verifier:STATE_ORDER"
-extern const char kPropertyColorStateSet[];          // "verifier:COLOR_STATE_SET"
-extern const char kPropertySpaceOpt[];               // "verifier:SPACEOPT"
-extern const char kPropertyScalarsetInfo[];          // "verifier:SCALARSET_INFO"
-extern const char kPropertyReuseKeys[];              // "verifier:REUSE_KEYS"
-extern const char kPropertyExtrapolateLu[];          // "verifier:EXTRAPOLATE_LU"
-extern const char kPropertyEdgeSelector[];           // "verifier:EDGESELECTOR"
-extern const char kPropertyStatistics[];             // "verifier:STATISTICS"
-extern const char kPropertyPriorityFunction[];       // "verifier:PRIORITYFUNCTION"
-extern const char kPropertyRandomise[];              // "verifier:RANDOMISE"
-extern const char kPropertyPassedSize[];             // "verifier:PASSEDSIZE"
-extern const char kPropertyReduce[];                 // "verifier:REDUCE"
-extern const char kPropertyPruneSatisfyingStates[];  // "verifier:PRUNE_SATISFYING_STATES"
-extern const char kPropertyRemaining[];              // "verifier:REMAINING"
-extern const char kPropertyPruning[];                // "verifier:PRUNING"
-extern const char kPropertySupCost[];                // "verifier:SUPCOST"
-extern const char kPropertyInfCost[];                // "verifier:INFCOST"
-extern const char kPropertyJob[];                    // "verifier:JOB"
-extern const char kPropertyMinCost[];                // "verifier:MINCOST"
-extern const char kPropertyExpression[];             // "verifier:EXPRESSION"
-extern const char kPropertyReuse[];                  // "verifier:REUSE"
-extern const char kPropertySilent[];                 // "verifier:SILENT"
-extern const char kPropertyCheckTrace[];             // "verifier:CHECKTRACE"
-extern const char kPropertyReachedState[];           // "verifier:REACHEDSTATE"
-extern const char kPropertyStop[];                   // "verifier:STOP"
-extern const char kPropertyTraceStore[];             // "verifier:TRACESTORE"
-extern const char kPropertyExpressionInfo[];         // "verifier:EXPRESSION_INFO"
-extern const char kPropertySystem[];                 // "verifier:SYSTEM"
+using base::PropertyKey;
 
-// Every "verifier:" key, in declaration order.
+// In declaration order; the texts are in property_keys.cpp.
+extern const PropertyKey<const double*> kPropertySmcSamplingTime;
+extern const PropertyKey<bool*> kPropertyDbmOkPolNok;
+extern const PropertyKey<const bool*> kPropertyUsePolyhedra;
+extern const PropertyKey<const int32_t*> kPropertyOptionTrace;
+extern const PropertyKey<const double*> kPropertyDeltaTime;
+extern const PropertyKey<const int32_t*> kPropertySmcResolution;
+extern const PropertyKey<const bool*> kPropertyMeasureMitlDepth;
+extern const PropertyKey<double*> kPropertySmcDelayVariable;
+extern const PropertyKey<Expression*> kPropertySmcStopCondition;
+extern const PropertyKey<const std::string*> kPropertySmcLogFileName;
+extern const PropertyKey<const bool*> kPropertySmcLog;
+extern const PropertyKey<const bool*> kPropertySmcCover;
+extern const PropertyKey<const bool*> kPropertyCmpParam;
+extern const PropertyKey<const double*> kPropertyRatioU1;
+extern const PropertyKey<const double*> kPropertyRatioU0;
+extern const PropertyKey<const int32_t*> kPropertyNbRuns;
+extern const PropertyKey<std::string*> kPropertyFeedback;
+extern const PropertyKey<const double*> kPropertyHistoWidth;
+extern const PropertyKey<const int32_t*> kPropertyHistoBars;
+extern const PropertyKey<const double*> kPropertyEpsilon;
+extern const PropertyKey<const double*> kPropertyBeta;
+extern const PropertyKey<const double*> kPropertyAlpha;
+extern const PropertyKey<const void*> kPropertyRunBound;
+extern const PropertyKey<const double*> kPropertyDeltaPlus;
+extern const PropertyKey<const double*> kPropertyDeltaMinus;
+extern const PropertyKey<const double*> kPropertyProbability;
+extern const PropertyKey<const uint8_t*> kPropertyActiveProc;
+extern const PropertyKey<const void*> kPropertyExtrapolatorFilter;
+extern const PropertyKey<Variable*> kPropertyTurnAction;
+extern const PropertyKey<SymbolicState*> kPropertyRecordSource;
+extern const PropertyKey<SupFeedbackEntry*> kPropertySupFeedback;
+extern const PropertyKey<std::nullptr_t> kPropertyTargetOrder;
+extern const PropertyKey<const bool*> kPropertyHalskDrift;
+extern const PropertyKey<const int32_t*> kPropertyStateOrder;
+extern const PropertyKey<CSS*> kPropertyColorStateSet;
+extern const PropertyKey<const int32_t*> kPropertySpaceOpt;
+extern const PropertyKey<const ScalarsetInfo*> kPropertyScalarsetInfo;
+extern const PropertyKey<const bool*> kPropertyReuseKeys;
+extern const PropertyKey<const bool*> kPropertyExtrapolateLu;
+extern const PropertyKey<const void*> kPropertyEdgeSelector;
+extern const PropertyKey<StatisticsCollector*> kPropertyStatistics;
+extern const PropertyKey<StateFunction> kPropertyPriorityFunction;
+extern const PropertyKey<const void*> kPropertyRandomise;
+extern const PropertyKey<const uint32_t*> kPropertyPassedSize;
+extern const PropertyKey<const bool*> kPropertyReduce;
+extern const PropertyKey<const void*> kPropertyPruneSatisfyingStates;
+extern const PropertyKey<const void*> kPropertyRemaining;
+extern const PropertyKey<StateFunction> kPropertyPruning;
+extern const PropertyKey<StateFunction> kPropertySupCost;
+extern const PropertyKey<StateFunction> kPropertyInfCost;
+extern const PropertyKey<AbstractJob*> kPropertyJob;
+extern const PropertyKey<const int32_t*> kPropertyMinCost;
+extern const PropertyKey<Expression*> kPropertyExpression;
+extern const PropertyKey<const bool*> kPropertyReuse;
+extern const PropertyKey<const bool*> kPropertySilent;
+extern const PropertyKey<std::nullptr_t> kPropertyCheckTrace;
+extern const PropertyKey<const SymbolicState*> kPropertyReachedState;
+extern const PropertyKey<const bool*> kPropertyStop;
+extern const PropertyKey<TraceStore*> kPropertyTraceStore;
+extern const PropertyKey<const ExtrapolationInfo*> kPropertyExpressionInfo;
+extern const PropertyKey<System*> kPropertySystem;
+
+// Every "verifier:" key text, in declaration order.
 inline constexpr uint64_t kVerifierPropertyCount = 61;
 extern const char* const kVerifierProperties[kVerifierPropertyCount];
 

@@ -54,8 +54,8 @@ bool RandomSortingFilter::flush(bool) {
 }
 
 void CostSortingFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyPruning) {
-    cost = reinterpret_cast<CostFunction>(const_cast<void*>(value));
+  if (auto function = base::matchProperty(pipeline::kPropertyPruning, key, value)) {
+    cost = *function;
   }
 }
 

@@ -8,7 +8,7 @@
 // list used as a stack explores the cheapest next.
 //
 //   CostSortingFilter sort;
-//   sort.setProperty(pipeline::kPropertyPruning, reinterpret_cast<const void*>(&cost));
+//   sort.setProperty(pipeline::kPropertyPruning, &cost);
 //   pipeline::ObservableFilter<SymbolicState> head(&sort);
 //   head.connect(&transitions); ...; successors.connect(&sort); sort.connect(&delay);
 //   head.put(s);                   // successors of s buffered, then flushed in cost order
@@ -56,6 +56,7 @@ class CostSortingFilter : public SortingFilter {
     return std::unique_ptr<CostSortingFilter>(new CostSortingFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // kPropertyPruning: the cost function (the pointer is the function itself).
   void setProperty(const char* key, const void* value) override;
   // Draws the tie, then computes the cost and buffers the successor; without a cost function

@@ -83,7 +83,7 @@ TEST(CostSortingFilter, HandsTheCheapestOnLast) {
     CostSortingFilter filter;
     Collector sink;
     filter.connect(&sink);
-    filter.setProperty(pipeline::kPropertyPruning, reinterpret_cast<const void*>(&keepFlagCost));
+    filter.setProperty(pipeline::kPropertyPruning, &keepFlagCost);
     srand48(3);
     std::vector<SymbolicState*> states = putAll(filter, net, {5, 1, 5, 9, 1, 5});
     // Replay the ties: one draw per put, before the cost.
@@ -119,8 +119,7 @@ TEST(SortingFilter, FlushReturnsTheRestWhenTheSinkThrows) {
         std::unique_ptr<SortingFilter> filter;
         if (byCost) {
           filter = CostSortingFilter::create();
-          filter->setProperty(pipeline::kPropertyPruning,
-                              reinterpret_cast<const void*>(&keepFlagCost));
+          filter->setProperty(pipeline::kPropertyPruning, &keepFlagCost);
         } else {
           filter = RandomSortingFilter::create();
         }
@@ -161,7 +160,7 @@ TEST(SortingFilter, FlushesAfterTheObservedExpansion) {
     CostSortingFilter sorter;
     Collector sink;
     sorter.connect(&sink);
-    sorter.setProperty(pipeline::kPropertyPruning, reinterpret_cast<const void*>(&keepFlagCost));
+    sorter.setProperty(pipeline::kPropertyPruning, &keepFlagCost);
     Expansion expansion(net, sorter);
     pipeline::ObservableFilter<SymbolicState> head(&sorter);
     head.connect(&expansion);

@@ -7,10 +7,10 @@
 #include "pipeline/property_keys.h"
 
 void SuccessorFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySpaceOpt) {
-    if (value != nullptr) spaceReduction = *static_cast<const int*>(value);
-  } else if (key == pipeline::kPropertyRecordSource) {
-    recordSource = static_cast<SymbolicState*>(const_cast<void*>(value));
+  if (auto reduction = base::matchProperty(pipeline::kPropertySpaceOpt, key, value)) {
+    if (*reduction != nullptr) spaceReduction = **reduction;
+  } else if (auto source = base::matchProperty(pipeline::kPropertyRecordSource, key, value)) {
+    recordSource = *source;
   }
 }
 

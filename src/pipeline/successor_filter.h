@@ -30,6 +30,7 @@ class SuccessorFilter : public pipeline::AbstractFilter<Successor, Successor> {
     return std::unique_ptr<SuccessorFilter>(new SuccessorFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // kPropertySpaceOpt copies the int behind the pointer; kPropertyRecordSource keeps the state
   // pointer (owned by the setter, alive for the run; null stops the recording).
   void setProperty(const char* key, const void* value) override;

@@ -47,8 +47,9 @@ std::vector<Edge*> receivingEdges(Edge* receiver, int32_t value, SymbolicState& 
 
 void SuccessorFilterBroadcast::setProperty(const char* key, const void* value) {
   SuccessorFilter::setProperty(key, value);
-  if (key == pipeline::kPropertySystem && value != nullptr) {
-    edgeCapacity = static_cast<const System*>(value)->getProcesses().size() + 1;
+  const auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value);
+  if (givenSystem && *givenSystem != nullptr) {
+    edgeCapacity = (*givenSystem)->getProcesses().size() + 1;
   }
 }
 

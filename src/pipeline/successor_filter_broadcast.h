@@ -45,6 +45,7 @@ class SuccessorFilterBroadcast : public SuccessorFilter {
     return std::unique_ptr<SuccessorFilterBroadcast>(new SuccessorFilterBroadcast);
   }
 
+  using pipeline::Connectable::setProperty;
   // Also takes kPropertySystem for the edge capacity; the System itself is not kept.
   void setProperty(const char* key, const void* value) override;
   // Recycles the states of anything still buffered (left by an exception).

@@ -66,17 +66,18 @@ TEST(SuccessorFilter, KeysAreComparedByAddress) {
   Collector sink;
   SuccessorFilter filter;
   filter.connect(&sink);
-  const std::string sameText = pipeline::kPropertySpaceOpt;
+  const std::string sameText = pipeline::kPropertySpaceOpt.text;
   const int three = 3;
   filter.setProperty(sameText.c_str(), &three);  // not the key: reduction stays 1
-  const char* ignored[] = {pipeline::kPropertyRunBound,
-                           pipeline::kPropertyExtrapolatorFilter,
-                           pipeline::kPropertyEdgeSelector,
-                           pipeline::kPropertyPruneSatisfyingStates,
-                           pipeline::kPropertyRemaining,
-                           base::kPropertySize,
-                           base::kPropertyFlag};
-  for (const char* key : ignored) filter.setProperty(key, &three);
+  const base::PropertyKey<const void*> ignored[] = {pipeline::kPropertyRunBound,
+                                                    pipeline::kPropertyExtrapolatorFilter,
+                                                    pipeline::kPropertyEdgeSelector,
+                                                    pipeline::kPropertyPruneSatisfyingStates,
+                                                    pipeline::kPropertyRemaining,
+                                                    base::kPropertySize,
+                                                    base::kPropertyFlag};
+  for (const auto& key : ignored) filter.setProperty(key, &three);
+
   step(filter, net.stateAt(0, 0, 0, 3), {net.qI});
   ASSERT_EQ(sink.entries.size(), 1u);
   EXPECT_EQ(sink.entries[0].state->storeFlag, 1);

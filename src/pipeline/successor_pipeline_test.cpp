@@ -49,7 +49,8 @@ struct Chain {
     stages.setProperty(pipeline::kPropertySpaceOpt, &reduction);
     // Keys nobody reads reach every stage and change nothing.
     static const int junk = 12345;
-    for (const char* key :
+    for (const base::PropertyKey<const void*>& key :
+
          {pipeline::kPropertyRunBound, pipeline::kPropertyExtrapolatorFilter,
           pipeline::kPropertyEdgeSelector, pipeline::kPropertyPruneSatisfyingStates,
           pipeline::kPropertyRemaining, base::kPropertySize, base::kPropertyFlag}) {

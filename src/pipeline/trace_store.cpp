@@ -51,8 +51,8 @@ ObjectRef<Trace> MemoryTraceStore::createTrace(int32_t a, int32_t b) {
 }
 
 void TraceStoreFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyTraceStore) {
-    store = const_cast<TraceStore*>(static_cast<const TraceStore*>(value));
+  if (auto givenStore = base::matchProperty(pipeline::kPropertyTraceStore, key, value)) {
+    store = *givenStore;
   }
 }
 

@@ -60,6 +60,7 @@ class MemoryTraceStore : public TraceStore {
 // before they refuse a successor. Must not receive items before a store is set.
 class TraceStoreFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
+  using pipeline::Connectable::setProperty;
   // Keeps the TraceStore given with "verifier:TRACESTORE"; ignores other keys.
   void setProperty(const char* key, const void* value) override;
   bool put(Successor* successor) override;

@@ -35,6 +35,7 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
     return std::unique_ptr<TransitionFilter>(new TransitionFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // Keeps a counted reference to the System given with kPropertySystem.
   void setProperty(const char* key, const void* value) override;
   // Builds the channel regions for the System's ordinary processes and the channel table. Throws

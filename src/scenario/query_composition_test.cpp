@@ -133,14 +133,16 @@ TEST_F(ScenarioQuery, VerdictsHoldUnderEverySearchOrder) {
       {"AnswerFirst", JobStatus::kNotSatisfied},
   };
   const std::string document = e2eModel("model.xml");
-  for (int32_t order = 0; order <= 2; ++order) {
-    for (int32_t traceKind : {0, 1}) {
+  for (SearchOrder order :
+       {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst, SearchOrder::kRandomDepthFirst}) {
+    for (TraceKind traceKind : {TraceKind::kNone, TraceKind::kSome}) {
       VerifierOptions options;
       options.searchOrder = order;
       options.traceKind = traceKind;
       for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.chart) + " order " + std::to_string(order) + " trace " +
-                     std::to_string(traceKind));
+        SCOPED_TRACE(std::string(c.chart) + " order " +
+                     std::to_string(static_cast<int32_t>(order)) + " trace " +
+                     std::to_string(static_cast<int32_t>(traceKind)));
         ScenarioRun run(document, options);
         ObjectRef<QueryJob> job = run.job(std::string("sat: ") + c.chart);
         run.checker->run(*job);
@@ -149,7 +151,7 @@ TEST_F(ScenarioQuery, VerdictsHoldUnderEverySearchOrder) {
         EXPECT_EQ(run.model->system->getProcesses().back().uid.getName(), "obsTA");
         // A violated chart comes with a run whenever traces are asked for.
         EXPECT_EQ(job->trace.get() != nullptr,
-                  traceKind != 0 && c.status == JobStatus::kNotSatisfied);
+                  traceKind != TraceKind::kNone && c.status == JobStatus::kNotSatisfied);
       }
     }
   }

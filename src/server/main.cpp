@@ -1,6 +1,7 @@
 // The process entry of the server: prepares the process-wide state, greets the client with "ok"
 // and ".", and serves commands from standard input until "quit" or the end of the input.
 
+#include "base/large_stack.h"
 #include "base/random_generator.h"
 #include "base/settings.h"
 #include "scenario/query_composition.h"
@@ -50,7 +51,13 @@ int main() {
   std::cout << "ok\n.\n";
   std::cout.flush();
   Session session{std::cin, std::cout, server};
-  const int status = runCommandLoop(session);
-  server.releaseCurrentModel();
+  // The commands are served on a stack deep enough for the deepest expression a model may hold;
+  // the model is released there too, since freeing a deep expression recurses as deeply. This
+  // thread only waits.
+  int status = 1;
+  base::runOnLargeStack([&] {
+    status = runCommandLoop(session);
+    server.releaseCurrentModel();
+  });
   return status;
 }

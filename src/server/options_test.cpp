@@ -68,31 +68,46 @@ const VerifierOptions kStart;
 
 TEST(ApplyOptionLine, IntegerKeys) {
   runLineCases({
-      {"order 2", true, "", [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, 2); }},
-      {"order 1xyz", true, "", [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, 1); }},
-      {"order 7", false, "", [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, 0); }},
+      {"order 2", true, "",
+       [](const ServerState& s) {
+         EXPECT_EQ(s.options.searchOrder, SearchOrder::kRandomDepthFirst);
+       }},
+      {"order 1xyz", true, "",
+       [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, SearchOrder::kDepthFirst); }},
+      {"order 7", false, "",
+       [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, SearchOrder::kBreadthFirst); }},
+      // The orders only the model checker runs are not the client's to set.
+      {"order 3", false, "",
+       [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, SearchOrder::kBreadthFirst); }},
+      {"order 5", false, "",
+       [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, SearchOrder::kBreadthFirst); }},
       {"order -1", false, "", nullptr},
       {"order x", false, "Bad integer value", nullptr},
       {"order 99999999999", false, "Bad integer value", nullptr},
       {"reduction 1", false, "", nullptr},
-      {"reduction 3", true, "", [](const ServerState& s) { EXPECT_EQ(s.options.reduction, 3); }},
+      {"reduction 3", true, "",
+       [](const ServerState& s) { EXPECT_EQ(s.options.reduction, Reduction::kExtreme); }},
       {"reduction 9", false, "Invalid reduction",
-       [](const ServerState& s) { EXPECT_EQ(s.options.reduction, 1); }},
+       [](const ServerState& s) { EXPECT_EQ(s.options.reduction, Reduction::kConservative); }},
       {"reduction -1", false, "Invalid reduction", nullptr},
       {"representation 1", false, "", nullptr},
       {"representation 3", true, "",
-       [](const ServerState& s) { EXPECT_EQ(s.options.representation, 3); }},
+       [](const ServerState& s) {
+         EXPECT_EQ(s.options.representation, Representation::kOverApproximation);
+       }},
       {"representation 0", true, "",
-       [](const ServerState& s) { EXPECT_EQ(s.options.representation, 0); }},
+       [](const ServerState& s) { EXPECT_EQ(s.options.representation, Representation::kDbm); }},
       {"representation 7", false, "Invalid representation",
-       [](const ServerState& s) { EXPECT_EQ(s.options.representation, 1); }},
+       [](const ServerState& s) { EXPECT_EQ(s.options.representation, Representation::kCompact); }},
       {"representation -1", false, "Invalid representation", nullptr},
       {"representation ", false, "$syntax_error", nullptr},
       {"extrapolation 4", true, "",
-       [](const ServerState& s) { EXPECT_EQ(s.options.extrapolation, 4); }},
+       [](const ServerState& s) {
+         EXPECT_EQ(s.options.extrapolation, Extrapolation::kLowerUpper);
+       }},
       {"extrapolation 0", false, "", nullptr},
       {"extrapolation 5", false, "",
-       [](const ServerState& s) { EXPECT_EQ(s.options.extrapolation, 0); }},
+       [](const ServerState& s) { EXPECT_EQ(s.options.extrapolation, Extrapolation::kAutomatic); }},
       {"extrapolation no", false, "Bad integer value", nullptr},
       {"zoneFormat 1", false, "", nullptr},
       {"zoneFormat 0", true, "", [](const ServerState& s) { EXPECT_EQ(s.zoneFormat, 0); }},
@@ -113,21 +128,21 @@ TEST(ApplyOptionLine, TraceSettings) {
       {"trace 0", false, "", nullptr},
       {"trace 1", true, "",
        [](const ServerState& s) {
-         EXPECT_EQ(s.options.traceKind, 1);
-         EXPECT_EQ(s.options.traceOptimisation, 0);
+         EXPECT_EQ(s.options.traceKind, TraceKind::kSome);
+         EXPECT_EQ(s.options.traceOptimisation, TraceOptimisation::kNone);
        }},
       {"trace 2", true, "",
        [](const ServerState& s) {
-         EXPECT_EQ(s.options.traceKind, 2);
-         EXPECT_EQ(s.options.traceOptimisation, 3);
+         EXPECT_EQ(s.options.traceKind, TraceKind::kOptimised);
+         EXPECT_EQ(s.options.traceOptimisation, TraceOptimisation::kShortest);
        }},
       {"trace 3", true, "",
        [](const ServerState& s) {
-         EXPECT_EQ(s.options.traceKind, 2);
-         EXPECT_EQ(s.options.traceOptimisation, 1);
+         EXPECT_EQ(s.options.traceKind, TraceKind::kOptimised);
+         EXPECT_EQ(s.options.traceOptimisation, TraceOptimisation::kFastest);
        }},
       {"trace 4", false, "Invalid setting for trace option",
-       [](const ServerState& s) { EXPECT_EQ(s.options.traceKind, 0); }},
+       [](const ServerState& s) { EXPECT_EQ(s.options.traceKind, TraceKind::kNone); }},
   });
 }
 
@@ -158,9 +173,13 @@ TEST(ApplyOptionLine, KeysAndValues) {
       {" 1", false, "", nullptr},
       {"unknownKey 1", false, "", nullptr},
       {"ord 1", false, "", nullptr},
-      {"Order 1", false, "", [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, 0); }},
+      {"Order 1", false, "",
+       [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, SearchOrder::kBreadthFirst); }},
       // The value starts after all blanks that follow the key.
-      {"order     2", true, "", [](const ServerState& s) { EXPECT_EQ(s.options.searchOrder, 2); }},
+      {"order     2", true, "",
+       [](const ServerState& s) {
+         EXPECT_EQ(s.options.searchOrder, SearchOrder::kRandomDepthFirst);
+       }},
       {"order\t2", false, "$syntax_error", nullptr},
   });
 }
@@ -236,7 +255,7 @@ TEST(SetOptions, AppliesLinesUpToTheDotAndAnswersOk) {
   Session session{in, out, f.state};
   setOptions(session);
   EXPECT_EQ(out.str(), "ok\n.\n");
-  EXPECT_EQ(f.state.options.searchOrder, 1);
+  EXPECT_EQ(f.state.options.searchOrder, SearchOrder::kDepthFirst);
   EXPECT_TRUE(f.state.options.modest);
   EXPECT_TRUE(f.dropped);
   std::string next;
@@ -252,7 +271,7 @@ TEST(SetOptions, RefusedLineStopsReadingAndKeepsEarlierLines) {
   EXPECT_THROW(setOptions(session), ProtocolError);
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(f.state.options.reuse);
-  EXPECT_EQ(f.state.options.searchOrder, 0);
+  EXPECT_EQ(f.state.options.searchOrder, SearchOrder::kBreadthFirst);
   std::string next;
   std::getline(in, next);
   EXPECT_EQ(next, "order 2");

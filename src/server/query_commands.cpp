@@ -54,19 +54,6 @@ const Property& parseOneProperty(PropertyBuilder& builder, const QELT::TimedAuto
   return *builder.getProperties().front();
 }
 
-// Kinds whose trace ends in a state that satisfies the job's first compiled expression.
-bool traceEndsInQueryState(PropertyKind kind) {
-  switch (kind) {
-    case PropertyKind::kAlways:
-    case PropertyKind::kReach:
-    case PropertyKind::kPossiblyAlways:
-    case PropertyKind::kEventually:
-    case PropertyKind::kAlwaysStar:
-    case PropertyKind::kReachStar: return true;
-    default: return false;
-  }
-}
-
 // The lengths of the trace and of its loop part, then each step: the transition line (from the
 // second step on) and the state in the minimal zone format.
 void writeTrace(std::ostream& out, const AbstractJob& job, ModelChecker* checker) {

@@ -17,10 +17,6 @@ void writeMessageLine(std::ostream& out, const std::string& message) {
   if (!message.empty()) out << "M " << message << kLineEnd;
 }
 
-bool isEstimate(PropertyKind kind) {
-  return kind == PropertyKind::kEstimateBox || kind == PropertyKind::kEstimateDiamond;
-}
-
 // The interval line of an estimation; a formula's probability carries no interval of its own, so
 // its line shows the estimate widened by epsilon, as its message does.
 void writeInterval(std::ostream& out, const AbstractJob& job, double epsilon) {
@@ -53,10 +49,6 @@ void writeSamplePlots(std::ostream& out, const AbstractJob& job, double alpha, d
   s.writeCumulativeDistribution(out, alpha, epsilon);
   s.writeCumulativeConfidenceIntervals(out, alpha, epsilon);
   s.writeFrequencyHistogram(out, alpha, epsilon);
-}
-
-bool isSimulation(PropertyKind kind) {
-  return kind == PropertyKind::kSimulate || kind == PropertyKind::kSimulateReach;
 }
 
 // The probability of acceptance of a simulation with a predicate: kept runs out of all runs, with
@@ -94,17 +86,18 @@ std::string resultLines(const AbstractJob& job, const std::string& message, doub
   std::ostringstream out;
   writeMessageLine(out, message);
   const SampleStatistics& samples = job.samples;
-  if (isSimulation(job.kind)) {
+  if (isSimulationKind(job.kind)) {
     if (job.trajectories.hasPredicate) writeAcceptance(out, job.trajectories, alpha);
     job.trajectories.writePlot(out, job);
   } else if (!samples.getBuckets().empty() && samples.getWidth() > 0) {
-    if (isEstimate(job.kind) || job.kind == PropertyKind::kMitl) writeInterval(out, job, epsilon);
+    if (isEstimationKind(job.kind) || job.kind == PropertyKind::kMitl)
+      writeInterval(out, job, epsilon);
     if (job.kind == PropertyKind::kExpectedValue) writeExpectation(out, job, alpha);
     if (job.kind != PropertyKind::kEstimateBox) {
       writeSamplePlots(out, job, alpha, epsilon);
       writeComparisonIfAny(out, job);
     }
-  } else if (job.probability >= 0 && isEstimate(job.kind)) {
+  } else if (job.probability >= 0 && isEstimationKind(job.kind)) {
     writeInterval(out, job, epsilon);
     writeComparisonIfAny(out, job);
   } else {

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -81,6 +83,14 @@ int32_t parseInteger(std::string_view value) {
   return static_cast<int32_t>(parsed);
 }
 
+// The setting a wire integer names, when it names one: the client numbers the settings of each
+// option from 0 up to the last one without gaps.
+template <class Setting>
+std::optional<Setting> settingOf(int32_t wire, Setting last) {
+  if (wire < 0 || wire > static_cast<int32_t>(last)) return std::nullopt;
+  return static_cast<Setting>(wire);
+}
+
 // A flag looks only at the first character of its value.
 bool parseFlag(std::string_view value) {
   switch (value.front()) {
@@ -150,32 +160,30 @@ void applyStatistical(VerifierOptions& options, std::string_view value) {
   if (numbers >> timeStep && timeStep > 0) options.timeStep = timeStep;
 }
 
-void applyTrace(ServerState& state, int32_t setting) {
-  int32_t kind;
-  int32_t optimisation;
-  switch (setting) {
-    case 0:
-      kind = 0;
-      optimisation = 0;
-      break;
-    case 1:
-      kind = 1;
-      optimisation = 0;
-      break;
-    case 2:
-      kind = 2;
-      optimisation = 3;
-      break;
-    case 3:
-      kind = 2;
-      optimisation = 1;
-      break;
-    default: throw ProtocolError("Invalid setting for trace option");
+struct TraceSetting {
+  TraceKind kind;
+  TraceOptimisation optimisation;
+};
+
+// The "trace" settings 0 to 3: none, some, shortest, fastest.
+constexpr TraceSetting kTraceSettings[] = {
+    {TraceKind::kNone, TraceOptimisation::kNone},
+    {TraceKind::kSome, TraceOptimisation::kNone},
+    {TraceKind::kOptimised, TraceOptimisation::kShortest},
+    {TraceKind::kOptimised, TraceOptimisation::kFastest},
+};
+
+void applyTrace(ServerState& state, int32_t wire) {
+  if (wire < 0 || wire >= static_cast<int32_t>(std::size(kTraceSettings))) {
+    throw ProtocolError("Invalid setting for trace option");
   }
+  const TraceSetting setting = kTraceSettings[wire];
   VerifierOptions& options = state.options;
-  if (kind == options.traceKind && optimisation == options.traceOptimisation) return;
-  options.traceKind = kind;
-  options.traceOptimisation = optimisation;
+  if (setting.kind == options.traceKind && setting.optimisation == options.traceOptimisation) {
+    return;
+  }
+  options.traceKind = setting.kind;
+  options.traceOptimisation = setting.optimisation;
   state.releaseCurrentModelChecker();
 }
 
@@ -183,32 +191,35 @@ void applyOption(ServerState& state, OptionKey key, std::string_view value) {
   VerifierOptions& options = state.options;
   switch (key) {
     case OptionKey::kOrder: {
-      const int32_t order = parseInteger(value);
-      storeDropping(state, options.searchOrder, order == 1 || order == 2 ? order : 0);
+      // The client sets only the first three orders; any other integer means breadth first.
+      const std::optional<SearchOrder> order =
+          settingOf(parseInteger(value), SearchOrder::kRandomDepthFirst);
+      storeDropping(state, options.searchOrder, order.value_or(SearchOrder::kBreadthFirst));
       break;
     }
     case OptionKey::kReduction: {
-      const int32_t reduction = parseInteger(value);
-      if (reduction == options.reduction) break;
-      if (reduction < 0 || reduction > 3) throw ProtocolError("Invalid reduction");
-      storeDropping(state, options.reduction, reduction);
+      // An unchanged value is never refused; the stored one is always in range.
+      const std::optional<Reduction> reduction =
+          settingOf(parseInteger(value), Reduction::kExtreme);
+      if (!reduction.has_value()) throw ProtocolError("Invalid reduction");
+      storeDropping(state, options.reduction, *reduction);
       break;
     }
     case OptionKey::kRepresentation: {
       // Checked here, where the client can be told: a model checker built with any other value
       // could not store a single state.
-      const int32_t representation = parseInteger(value);
-      if (representation < 0 || representation > 3) throw ProtocolError("Invalid representation");
-      storeDropping(state, options.representation, representation);
+      const std::optional<Representation> representation =
+          settingOf(parseInteger(value), Representation::kOverApproximation);
+      if (!representation.has_value()) throw ProtocolError("Invalid representation");
+      storeDropping(state, options.representation, *representation);
       break;
     }
     case OptionKey::kReuse: storeDropping(state, options.reuse, parseFlag(value)); break;
     case OptionKey::kTrace: applyTrace(state, parseInteger(value)); break;
     case OptionKey::kExtrapolation: {
-      const int32_t extrapolation = parseInteger(value);
-      if (extrapolation >= 0 && extrapolation <= 4) {
-        storeDropping(state, options.extrapolation, extrapolation);
-      }
+      const std::optional<Extrapolation> extrapolation =
+          settingOf(parseInteger(value), Extrapolation::kLowerUpper);
+      if (extrapolation.has_value()) storeDropping(state, options.extrapolation, *extrapolation);
       break;
     }
     case OptionKey::kZoneFormat: {

@@ -54,25 +54,26 @@ ConcreteDelay::ConcreteDelay(bool boundedByExpression)
 ConcreteDelay::~ConcreteDelay() = default;
 
 void ConcreteDelay::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    model = static_cast<System*>(const_cast<void*>(value));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    model = *givenSystem;
     system = model.get();
     steppedModel = model->hasFloatingPointInvariants || anyVariableClockRate(*model);
     const uint64_t n = model->getProcesses().size();
     valid.assign(n, false);
     remaining.resize(n, 0.0);
-  } else if (key == pipeline::kPropertyFeedback) {
-    feedback = static_cast<std::string*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyExpression) {
-    expression = static_cast<Expression*>(const_cast<void*>(value));
+  } else if (auto message = base::matchProperty(pipeline::kPropertyFeedback, key, value)) {
+    feedback = *message;
+  } else if (auto givenExpression =
+                 base::matchProperty(pipeline::kPropertyExpression, key, value)) {
+    expression = *givenExpression;
     useExpression = true;
-  } else if (key == pipeline::kPropertySmcStopCondition) {
-    stopCondition = static_cast<Expression*>(const_cast<void*>(value));
+  } else if (auto stop = base::matchProperty(pipeline::kPropertySmcStopCondition, key, value)) {
+    stopCondition = *stop;
     hasStopCondition = true;
-  } else if (key == pipeline::kPropertySmcDelayVariable) {
-    delayVariable = static_cast<double*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyDeltaTime) {
-    deltaTime = *static_cast<const double*>(value);
+  } else if (auto bound = base::matchProperty(pipeline::kPropertySmcDelayVariable, key, value)) {
+    delayVariable = *bound;
+  } else if (auto step = base::matchProperty(pipeline::kPropertyDeltaTime, key, value)) {
+    deltaTime = **step;
   }
 }
 

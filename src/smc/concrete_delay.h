@@ -52,6 +52,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   explicit ConcreteDelay(bool boundedByExpression);
   ~ConcreteDelay() override;
 
+  using pipeline::Connectable::setProperty;
   void setProperty(const char* key, const void* value) override;
   // Empty: the last clock of the state measures the run bound.
   void setBoundClock(ObjectRef<Expression> clock);

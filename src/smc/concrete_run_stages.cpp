@@ -5,14 +5,14 @@
 #include "pipeline/property_keys.h"
 
 void SequentialTestBounds::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyDeltaMinus) {
-    deltaMinus = runProperty<double>(value);
-  } else if (key == pipeline::kPropertyDeltaPlus) {
-    deltaPlus = runProperty<double>(value);
-  } else if (key == pipeline::kPropertyAlpha) {
-    alpha = runProperty<double>(value);
-  } else if (key == pipeline::kPropertyBeta) {
-    beta = runProperty<double>(value);
+  if (auto below = base::matchProperty(pipeline::kPropertyDeltaMinus, key, value)) {
+    deltaMinus = **below;
+  } else if (auto above = base::matchProperty(pipeline::kPropertyDeltaPlus, key, value)) {
+    deltaPlus = **above;
+  } else if (auto first = base::matchProperty(pipeline::kPropertyAlpha, key, value)) {
+    alpha = **first;
+  } else if (auto second = base::matchProperty(pipeline::kPropertyBeta, key, value)) {
+    beta = **second;
   }
 }
 
@@ -36,18 +36,18 @@ ConcreteQuery* ConcreteRunStages::addQuery(pipeline::ConnectableCollection& memb
 }
 
 void ConcreteRunStages::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyJob) {
-    job = static_cast<AbstractJob*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertySilent) {
-    silent = runProperty<bool>(value);
-  } else if (key == pipeline::kPropertyFeedback) {
-    feedback = static_cast<std::string*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyHistoBars) {
-    bucketCount = runProperty<int32_t>(value);
-  } else if (key == pipeline::kPropertyHistoWidth) {
-    bucketWidth = runProperty<double>(value);
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
+  } else if (auto givenJob = base::matchProperty(pipeline::kPropertyJob, key, value)) {
+    job = *givenJob;
+  } else if (auto quiet = base::matchProperty(pipeline::kPropertySilent, key, value)) {
+    silent = **quiet;
+  } else if (auto message = base::matchProperty(pipeline::kPropertyFeedback, key, value)) {
+    feedback = *message;
+  } else if (auto bars = base::matchProperty(pipeline::kPropertyHistoBars, key, value)) {
+    bucketCount = **bars;
+  } else if (auto width = base::matchProperty(pipeline::kPropertyHistoWidth, key, value)) {
+    bucketWidth = **width;
   }
 }
 

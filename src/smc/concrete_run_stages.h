@@ -31,12 +31,6 @@
 #include "smc/concrete_trans.h"
 #include "smc/stochastic_run.h"
 
-// The value behind a run property of type T.
-template <class T>
-T runProperty(const void* value) {
-  return *static_cast<const T*>(value);
-}
-
 // The error bounds of a sequential test, taken from the run properties: the indifference region
 // [theta - deltaMinus, theta + deltaPlus] and the probabilities alpha and beta of the two wrong
 // answers.

@@ -4,8 +4,8 @@
 #include "pipeline/property_keys.h"
 
 void ConcreteQuery::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyExpression) {
-    query = static_cast<Expression*>(const_cast<void*>(value));
+  if (auto givenQuery = base::matchProperty(pipeline::kPropertyExpression, key, value)) {
+    query = *givenQuery;
   }
 }
 
@@ -17,8 +17,8 @@ bool ConcreteQuery::put(ConcreteState* state) {
 }
 
 void ConcreteValue::setProperty(const char* key, const void* expression) {
-  if (key == pipeline::kPropertyExpression) {
-    value = static_cast<Expression*>(const_cast<void*>(expression));
+  if (auto givenValue = base::matchProperty(pipeline::kPropertyExpression, key, expression)) {
+    value = *givenValue;
   }
 }
 

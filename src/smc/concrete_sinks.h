@@ -25,6 +25,7 @@ class SMCDummySink : public pipeline::Sink<ConcreteState> {
 
 class ConcreteQuery : public pipeline::Sink<ConcreteState> {
  public:
+  using pipeline::Connectable::setProperty;
   // Takes only "verifier:EXPRESSION".
   void setProperty(const char* key, const void* value) override;
   // When the query holds: both flags raised, true; otherwise nothing changes, false.
@@ -39,6 +40,7 @@ class ConcreteQuery : public pipeline::Sink<ConcreteState> {
 
 class ConcreteValue : public pipeline::Sink<ConcreteState> {
  public:
+  using pipeline::Connectable::setProperty;
   // Takes only "verifier:EXPRESSION".
   void setProperty(const char* key, const void* value) override;
   // Writes the observed value into the slot: with the clock flag the expression names a clock and

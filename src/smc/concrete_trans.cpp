@@ -16,11 +16,11 @@ ConcreteTrans::ConcreteTrans() : random(RandomGenerator::create()) {}
 ConcreteTrans::~ConcreteTrans() = default;
 
 void ConcreteTrans::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertySystem) {
-    model = static_cast<System*>(const_cast<void*>(value));
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    model = *givenSystem;
     system = model.get();
-  } else if (key == pipeline::kPropertyFeedback) {
-    feedback = static_cast<std::string*>(const_cast<void*>(value));
+  } else if (auto message = base::matchProperty(pipeline::kPropertyFeedback, key, value)) {
+    feedback = *message;
   }
 }
 

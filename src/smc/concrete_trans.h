@@ -35,6 +35,7 @@ class ConcreteTrans : public pipeline::AbstractFilter<ConcreteSuccessor, Concret
   ConcreteTrans();
   ~ConcreteTrans() override;
 
+  using pipeline::Connectable::setProperty;
   void setProperty(const char* key, const void* value) override;
   // Sizes the tables for the current processes and channels; again whenever processes are added.
   void prepare() override;

@@ -57,14 +57,14 @@ ProbaChecker::~ProbaChecker() = default;
 void ProbaChecker::setProperty(const char* key, const void* value) {
   run.setProperty(key, value);
   testBounds.setProperty(key, value);
-  if (key == pipeline::kPropertyEpsilon) {
-    epsilon = runProperty<double>(value);
-  } else if (key == pipeline::kPropertyProbability) {
-    theta = runProperty<double>(value);
+  if (auto error = base::matchProperty(pipeline::kPropertyEpsilon, key, value)) {
+    epsilon = **error;
+  } else if (auto givenTheta = base::matchProperty(pipeline::kPropertyProbability, key, value)) {
+    theta = **givenTheta;
     estimate = theta <= 0;
   } else if (key == pipeline::kPropertyJob) {
     AbstractJob* job = run.job;
-    box = job->kind == PropertyKind::kHypothesisBox || job->kind == PropertyKind::kEstimateBox;
+    box = isBoxProbabilityKind(job->kind);
     takeBound(*job);
     // Only the diamond estimation has a stop predicate: the left side of "until" failing.
     if (job->kind == PropertyKind::kEstimateDiamond) {

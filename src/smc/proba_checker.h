@@ -41,6 +41,7 @@ class ProbaChecker : public StatisticalChecker, public BoundClock {
   ProbaChecker(const ProbaChecker&) = delete;
   ProbaChecker& operator=(const ProbaChecker&) = delete;
 
+  using pipeline::Connectable::setProperty;
   // Takes the run's system, job, parameters and message text, then hands every key to the stages.
   void setProperty(const char* key, const void* value) override;
   // Wires the stages and adds the time clock, which cleanup removes again.

@@ -109,12 +109,12 @@ ProbaCompareChecker::~ProbaCompareChecker() = default;
 void ProbaCompareChecker::setProperty(const char* key, const void* value) {
   run.setProperty(key, value);
   testBounds.setProperty(key, value);
-  if (key == pipeline::kPropertyRatioU0) {
-    u0 = runProperty<double>(value);
-  } else if (key == pipeline::kPropertyRatioU1) {
-    u1 = runProperty<double>(value);
-  } else if (key == pipeline::kPropertyCmpParam) {
-    parametric = runProperty<bool>(value);
+  if (auto lower = base::matchProperty(pipeline::kPropertyRatioU0, key, value)) {
+    u0 = **lower;
+  } else if (auto upper = base::matchProperty(pipeline::kPropertyRatioU1, key, value)) {
+    u1 = **upper;
+  } else if (auto curve = base::matchProperty(pipeline::kPropertyCmpParam, key, value)) {
+    parametric = **curve;
   }
   members.setProperty(key, value);
 }

@@ -39,6 +39,7 @@ class ProbaCompareChecker : public StatisticalChecker {
   ProbaCompareChecker(const ProbaCompareChecker&) = delete;
   ProbaCompareChecker& operator=(const ProbaCompareChecker&) = delete;
 
+  using pipeline::Connectable::setProperty;
   // Takes the run's system, job, test parameters, histogram settings and message text, then hands
   // every key to the stages.
   void setProperty(const char* key, const void* value) override;

@@ -17,8 +17,8 @@ ProbaEChecker::~ProbaEChecker() = default;
 
 void ProbaEChecker::setProperty(const char* key, const void* setting) {
   run.setProperty(key, setting);
-  if (key == pipeline::kPropertyNbRuns) {
-    runsWanted = runProperty<int32_t>(setting);
+  if (auto runs = base::matchProperty(pipeline::kPropertyNbRuns, key, setting)) {
+    runsWanted = **runs;
   } else if (key == pipeline::kPropertyJob) {
     takeBound(*run.job);
   }

@@ -37,6 +37,7 @@ class ProbaEChecker : public StatisticalChecker, public BoundClock {
   ProbaEChecker(const ProbaEChecker&) = delete;
   ProbaEChecker& operator=(const ProbaEChecker&) = delete;
 
+  using pipeline::Connectable::setProperty;
   // Takes the run's system, job, run count and histogram settings, then hands every key to the
   // stages (the observed expression reaches the value sink and the delay stage this way).
   void setProperty(const char* key, const void* value) override;

@@ -24,8 +24,9 @@ std::unique_ptr<ConcreteState> observedCopy(const ConcreteState& state) {
 // --- ConcreteMitlQuery ---------------------------------------------------------------------------
 
 void ConcreteMitlQuery::setProperty(const char* key, const void* value) {
-  if (key != pipeline::kPropertyExpression) return;
-  current = ObjectRef<MitlExpr>(static_cast<MitlExpr*>(const_cast<void*>(value)));
+  const auto formula = base::matchProperty(pipeline::kPropertyExpression, key, value);
+  if (!formula) return;
+  current = ObjectRef<MitlExpr>(dynamic_cast<MitlExpr*>(*formula));
 }
 
 void ConcreteMitlQuery::begin(const ObjectRef<MitlExpr>& formula, const ConcreteState& state) {
@@ -88,12 +89,12 @@ ProbaMitl::~ProbaMitl() = default;
 
 void ProbaMitl::setProperty(const char* key, const void* value) {
   run.setProperty(key, value);
-  if (key == pipeline::kPropertyEpsilon) {
-    epsilon = runProperty<double>(value);
-  } else if (key == pipeline::kPropertyAlpha) {
-    alpha = runProperty<double>(value);
-  } else if (key == pipeline::kPropertyMeasureMitlDepth) {
-    sink->measure = runProperty<bool>(value);
+  if (auto error = base::matchProperty(pipeline::kPropertyEpsilon, key, value)) {
+    epsilon = **error;
+  } else if (auto confidence = base::matchProperty(pipeline::kPropertyAlpha, key, value)) {
+    alpha = **confidence;
+  } else if (auto measure = base::matchProperty(pipeline::kPropertyMeasureMitlDepth, key, value)) {
+    sink->measure = **measure;
   } else if (key == pipeline::kPropertyJob) {
     run.delay->setProperty(pipeline::kPropertySmcDelayVariable, &stepDelay);
     formula = ObjectRef<MitlExpr>(dynamic_cast<MitlExpr*>(run.job->getExpression(0).get()));

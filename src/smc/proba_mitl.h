@@ -35,6 +35,7 @@ class FilterConfiguration;
 // over which the pending formula is rewritten with the delay spent there.
 class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
  public:
+  using pipeline::Connectable::setProperty;
   // Takes "verifier:EXPRESSION" as the current formula.
   void setProperty(const char* key, const void* value) override;
   // Starts a run: `formula` is pending and `state` the first observed state.
@@ -86,6 +87,7 @@ class ProbaMitl : public StatisticalChecker {
   ProbaMitl(const ProbaMitl&) = delete;
   ProbaMitl& operator=(const ProbaMitl&) = delete;
 
+  using pipeline::Connectable::setProperty;
   // Takes the run's system, job (whose first expression is the formula), alpha, epsilon, the
   // histogram settings and the message text, then hands every key to the stages.
   void setProperty(const char* key, const void* value) override;

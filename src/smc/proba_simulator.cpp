@@ -8,8 +8,9 @@
 // --- PostDelay -----------------------------------------------------------------------------------
 
 void PostDelay::setProperty(const char* key, const void* value) {
-  if (key != pipeline::kPropertyJob) return;
-  auto* job = static_cast<AbstractJob*>(const_cast<void*>(value));
+  const auto givenJob = base::matchProperty(pipeline::kPropertyJob, key, value);
+  if (!givenJob) return;
+  AbstractJob* job = *givenJob;
   trajectories = &job->trajectories;
   takeBound(*job);
 }
@@ -49,8 +50,8 @@ ProbaSimulator::~ProbaSimulator() = default;
 
 void ProbaSimulator::setProperty(const char* key, const void* value) {
   run.setProperty(key, value);
-  if (key == pipeline::kPropertySmcResolution) {
-    resolution = runProperty<int32_t>(value);
+  if (auto points = base::matchProperty(pipeline::kPropertySmcResolution, key, value)) {
+    resolution = **points;
   } else if (key == pipeline::kPropertyJob) {
     takeBound(*run.job);
   }

@@ -46,6 +46,7 @@ class FilterConfiguration;
 class PostDelay : public pipeline::AbstractFilter<ConcreteSuccessor, ConcreteSuccessor>,
                   public BoundClock {
  public:
+  using pipeline::Connectable::setProperty;
   // Takes only "verifier:JOB": the job's trajectories and run bound.
   void setProperty(const char* key, const void* value) override;
   bool put(ConcreteSuccessor* successor) override;
@@ -69,6 +70,7 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
   ProbaSimulator(const ProbaSimulator&) = delete;
   ProbaSimulator& operator=(const ProbaSimulator&) = delete;
 
+  using pipeline::Connectable::setProperty;
   // Takes the run's system, job, resolution and message text, then hands every key to the stages.
   void setProperty(const char* key, const void* value) override;
   // Wires the stages (the predicate's query sink ends the pipeline when there is a predicate) and

@@ -25,22 +25,21 @@ void CSSBitStateHashingPassedWaitingList::setStore(CSS* value) {
 
 void CSSBitStateHashingPassedWaitingList::setProperty(const char* key, const void* value) {
   CompoundPassedWaitingList::setProperty(key, value);
-  if (key == pipeline::kPropertyColorStateSet) {
-    setStore(static_cast<CSS*>(const_cast<void*>(value)));
-  } else if (key == pipeline::kPropertyStateOrder) {
-    std::unique_ptr<StateOrder<Element>> fresh =
-        makeStateOrder<Element>(*static_cast<const int*>(value));
+  if (auto givenStore = base::matchProperty(pipeline::kPropertyColorStateSet, key, value)) {
+    setStore(*givenStore);
+  } else if (auto kind = base::matchProperty(pipeline::kPropertyStateOrder, key, value)) {
+    std::unique_ptr<StateOrder<Element>> fresh = makeStateOrder<Element>(**kind);
     if (store && order != nullptr) clear();
     order = parts.add(std::move(fresh));
-  } else if (key == pipeline::kPropertyPassedSize) {
-    table.setExponent(*static_cast<const uint32_t*>(value));
-  } else if (key == pipeline::kPropertyStatistics) {
-    setCollector(static_cast<StatisticsCollector*>(const_cast<void*>(value)));
+  } else if (auto exponent = base::matchProperty(pipeline::kPropertyPassedSize, key, value)) {
+    table.setExponent(**exponent);
+  } else if (auto givenCollector = base::matchProperty(pipeline::kPropertyStatistics, key, value)) {
+    setCollector(*givenCollector);
     addStatistic(1, "Passed/Waiting set", "Load", "states");
-  } else if (key == pipeline::kPropertyMinCost) {
-    bestCost = *static_cast<const int*>(value);
-  } else if (key == pipeline::kPropertyPruning) {
-    cost = stateFunctionOf(value);
+  } else if (auto best = base::matchProperty(pipeline::kPropertyMinCost, key, value)) {
+    bestCost = **best;
+  } else if (auto function = base::matchProperty(pipeline::kPropertyPruning, key, value)) {
+    cost = *function;
   }
 }
 

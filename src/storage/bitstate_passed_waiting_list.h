@@ -49,6 +49,7 @@ class CSSBitStateHashingPassedWaitingList : public CompoundPassedWaitingList,
   // 1: waiting entries; Bug "Unknown statistics ID" otherwise.
   int32_t get(int32_t id) override;
 
+  using pipeline::Connectable::setProperty;
   void setProperty(const char* key, const void* value) override;
   void prepare() override;
   std::unique_ptr<pipeline::Source<SymbolicStateReference*>> enumerate() override {

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr int32_t kCopyIntegers = 0;
-constexpr int32_t kCompressIntegers = 1;
-constexpr int32_t kDbmCopy16 = 1;
-constexpr int32_t kMinDbm16 = 3;
-
 uint32_t hashWords(const void* data, size_t bytes) {
   return static_cast<uint32_t>(hashBytes(data, bytes, 0));
 }
@@ -37,9 +32,12 @@ CSS::CSS(System& system, bool reduce)
       locations(&system.getLocationTable()),
       nodePool(new base::DataAllocator) {
   ObjectRef<base::DataAllocator> allocator(new base::DataAllocator);
-  discrete = storage::DiscreteStorage::create(allocator.get(), 0,
-                                              reduce ? kCompressIntegers : kCopyIntegers);
-  zones = storage::ZoneStorage::create(allocator.get(), 0, reduce ? kMinDbm16 : kDbmCopy16);
+  using storage::DiscreteStorageType;
+  using storage::ZoneStorageType;
+  discrete = storage::DiscreteStorage::create(
+      allocator.get(), 0, reduce ? DiscreteStorageType::kCompress : DiscreteStorageType::kCopy);
+  zones = storage::ZoneStorage::create(
+      allocator.get(), 0, reduce ? ZoneStorageType::kMinDbm16 : ZoneStorageType::kDbm16);
   groups = std::make_unique<storage::ZoneGroups>();
 }
 

@@ -33,19 +33,19 @@ void CSSPassedWaitingList::setOrder(int32_t kind) {
 }
 
 void CSSPassedWaitingList::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyColorStateSet) {
-    setStore(static_cast<CSS*>(const_cast<void*>(value)));
-  } else if (key == pipeline::kPropertyStateOrder) {
-    setOrder(*static_cast<const int*>(value));
-  } else if (key == pipeline::kPropertyMinCost) {
-    bestCost = *static_cast<const int*>(value);
+  if (auto givenStore = base::matchProperty(pipeline::kPropertyColorStateSet, key, value)) {
+    setStore(*givenStore);
+  } else if (auto kind = base::matchProperty(pipeline::kPropertyStateOrder, key, value)) {
+    setOrder(**kind);
+  } else if (auto best = base::matchProperty(pipeline::kPropertyMinCost, key, value)) {
+    bestCost = **best;
     if (bestCost <= kNoBestCost - 1) countdown = kSweepPeriod;
-  } else if (key == pipeline::kPropertyPruning) {
-    cost = stateFunctionOf(value);
-  } else if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyStatistics) {
-    setCollector(static_cast<StatisticsCollector*>(const_cast<void*>(value)));
+  } else if (auto function = base::matchProperty(pipeline::kPropertyPruning, key, value)) {
+    cost = *function;
+  } else if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
+  } else if (auto givenCollector = base::matchProperty(pipeline::kPropertyStatistics, key, value)) {
+    setCollector(*givenCollector);
     addStatistic(1, "Passed/Waiting set", "Size", "states");
     addStatistic(2, "Passed/Waiting set", "Load", "states");
   }

@@ -50,6 +50,7 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
   // 1: stored states, 2: waiting states; Bug "Unknown statistics ID" otherwise.
   int32_t get(int32_t id) override;
 
+  using pipeline::Connectable::setProperty;
   void setProperty(const char* key, const void* value) override;
   // Null without a store.
   std::unique_ptr<pipeline::Source<SymbolicStateReference*>> enumerate() override;

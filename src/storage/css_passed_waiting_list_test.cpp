@@ -186,7 +186,7 @@ TEST_F(CSSPassedWaitingListTest, WaitingOrders) {
     auto list = makeList(c.order);
     // Priority: a = 1 last (priority 9), then the others by a.
     auto priority = +[](SymbolicState* s) { return s->integers()[0] == 1 ? 9 : s->integers()[0]; };
-    list->setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(priority));
+    list->setProperty(pipeline::kPropertyPriorityFunction, priority);
     for (int32_t a : {1, 2, 3}) put(*list, state(a, fedOf({box(0, 1)})));
     std::vector<int32_t> got;
     for (const Seen& s : drain(*list)) got.push_back(s.a);
@@ -214,7 +214,7 @@ TEST_F(CSSPassedWaitingListTest, NewOrderOrStoreEmptiesTheList) {
 
 TEST_F(CSSPassedWaitingListTest, CostPruning) {
   auto list = makeList();
-  list->setProperty(pipeline::kPropertyPruning, toPropertyValue(&costOfA));
+  list->setProperty(pipeline::kPropertyPruning, &costOfA);
   costCalls = 0;
   EXPECT_TRUE(put(*list, state(9, fedOf({box(0, 1)}))));
   EXPECT_EQ(costCalls, 0);  // no best cost yet
@@ -233,7 +233,7 @@ TEST_F(CSSPassedWaitingListTest, CostSweepAfterAThousandGets) {
   for (int32_t i = 0; i < 3; ++i) put(*list, state(8, fedOf({box(0, 1)}), i));
   put(*other, state(9, fedOf({box(0, 1)})));
   put(*other, state(2, fedOf({box(0, 1)})));
-  list->setProperty(pipeline::kPropertyPruning, toPropertyValue(&costOfA));
+  list->setProperty(pipeline::kPropertyPruning, &costOfA);
   const int none = 0x3fffffff;
   list->setProperty(pipeline::kPropertyMinCost, &none);  // does not arm the sweep
   const int best = 7;

@@ -62,9 +62,8 @@ DBMStorage::DBMStorage(base::DataAllocator* sharedAllocator, uint32_t growthShif
       scratchBounds(size_t{scratchCapacity} * scratchCapacity) {}
 
 void DBMStorage::setProperty(const char* key, const void* value) {
-  if (key == base::kPropertyExactRelation && value != nullptr) {
-    exact = *static_cast<const unsigned char*>(value) != 0;
-  }
+  const auto flag = base::matchProperty(base::kPropertyExactRelation, key, value);
+  if (flag && *flag != nullptr) exact = **flag;
 }
 
 dbm::raw_bound_t* DBMStorage::scratch(uint32_t n) {

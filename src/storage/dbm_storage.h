@@ -29,6 +29,7 @@ class DBMStorage : public AbstractZoneStorage {
   DBMStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift, bool int16Allowed);
   ~DBMStorage() override = default;
 
+  using storage::ZoneStorage::setProperty;
   // "base:EXACT_RELATION" with a non-null value: the byte it points to becomes the exact flag.
   void setProperty(const char* key, const void* value) override;
   uint32_t read(dbm::dbm_t& destination, Handle handle) override;

@@ -6,13 +6,15 @@
 namespace storage {
 
 ObjectRef<DiscreteStorage> DiscreteStorage::create(base::DataAllocator* allocator,
-                                                   uint32_t growthShift, int32_t type) {
-  if (type == 1) return ObjectRef<DiscreteStorage>(new CompressIntStorage(allocator, growthShift));
+                                                   uint32_t growthShift, DiscreteStorageType type) {
+  if (type == DiscreteStorageType::kCompress) {
+    return ObjectRef<DiscreteStorage>(new CompressIntStorage(allocator, growthShift));
+  }
   return ObjectRef<DiscreteStorage>(new CopyIntStorage(allocator, growthShift));
 }
 
-const char* DiscreteStorage::typeName(int32_t type) {
-  return type == 1 ? "Compress integers" : "Copy integers";
+const char* DiscreteStorage::typeName(DiscreteStorageType type) {
+  return type == DiscreteStorageType::kCompress ? "Compress integers" : "Copy integers";
 }
 
 }  // namespace storage

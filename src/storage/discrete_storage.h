@@ -12,7 +12,8 @@
 // base::DataAllocator and goes back to it only when the allocator dies.
 //
 //   ObjectRef<base::DataAllocator> allocator(new base::DataAllocator);
-//   ObjectRef<storage::DiscreteStorage> ints(storage::DiscreteStorage::create(allocator, 0, 0));
+//   ObjectRef<storage::DiscreteStorage> ints(
+//       storage::DiscreteStorage::create(allocator, 0, storage::DiscreteStorageType::kCopy));
 //   uint32_t h = static_cast<uint32_t>(hashBytes(values, 4 * n, 0));
 //   storage::Handle stored = ints->storeInts(values, n, h);   // the same handle for equal vectors
 //   ints->readInts(out, stored);                              // n values back
@@ -29,6 +30,12 @@ namespace storage {
 // One stored part of a state: 0 for nothing stored, otherwise private to the store that made it.
 using Handle = uintptr_t;
 
+// The integer stores `DiscreteStorage::create` builds, by their type numbers.
+enum class DiscreteStorageType : int32_t {
+  kCopy = 0,      // "Copy integers"
+  kCompress = 1,  // "Compress integers"
+};
+
 // A record that readChains enters into a table under its id: the id first, the chain link second.
 struct ChainRecord {
   uint32_t id;
@@ -41,13 +48,12 @@ class DiscreteStorage : public base::Object {
   // release(handle) below gives up one use of a stored value; this is the object count's.
   using base::Object::release;
 
-  // Type 1: CompressIntStorage; any other type: CopyIntStorage. The growth shift s doubles a
+  // kCompress: CompressIntStorage; any other type: CopyIntStorage. The growth shift s doubles a
   // table after an insertion when (bucket mask >> s) < entry count.
   static ObjectRef<DiscreteStorage> create(base::DataAllocator* allocator, uint32_t growthShift,
-                                           int32_t type);
-  // "Copy integers" for type 0, "Compress integers" for type 1; otherwise the name of what create
-  // builds for the type.
-  static const char* typeName(int32_t type);
+                                           DiscreteStorageType type);
+  // The display name of the store create builds for the type.
+  static const char* typeName(DiscreteStorageType type);
 
   // For each stored index k walks the chain starting at records[k] and sets table[r->id] = r for
   // every record r of the chain.

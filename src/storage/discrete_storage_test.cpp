@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "storage/storage_test_support.h"
+
+namespace storage {
+
+// Test names show a store type by its number.
+void PrintTo(DiscreteStorageType type, std::ostream* out) { *out << static_cast<int32_t>(type); }
+
+}  // namespace storage
 
 namespace {
 
@@ -18,7 +26,7 @@ using storage_test::FakeLocationTable;
 using storage_test::hashOf;
 using storage_test::RandomVectors;
 
-class DiscreteStorageTest : public ::testing::TestWithParam<int32_t> {
+class DiscreteStorageTest : public ::testing::TestWithParam<storage::DiscreteStorageType> {
  protected:
   DiscreteStorageTest()
       : allocator(new base::DataAllocator),
@@ -232,17 +240,21 @@ TEST(DiscreteStorageFactory, TypesAndNames) {
                         {-1, "Copy integers", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    EXPECT_STREQ(DiscreteStorage::typeName(c.type), c.name);
-    ObjectRef<DiscreteStorage> store(DiscreteStorage::create(allocator.get(), 0, c.type));
+    const auto type = static_cast<storage::DiscreteStorageType>(c.type);
+    EXPECT_STREQ(DiscreteStorage::typeName(type), c.name);
+    ObjectRef<DiscreteStorage> store(DiscreteStorage::create(allocator.get(), 0, type));
     const int32_t zeros[3] = {0, 0, 0};
     // Only the compressing store packs a uniform vector into the handle.
     EXPECT_EQ(store->storeInts(zeros, 3, 0) == 3 * 4 + 1, c.compress);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothStores, DiscreteStorageTest, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32_t>& paramInfo) {
-                           return std::string(paramInfo.param == 1 ? "Compress" : "Copy");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothStores, DiscreteStorageTest,
+    ::testing::Values(storage::DiscreteStorageType::kCopy, storage::DiscreteStorageType::kCompress),
+    [](const ::testing::TestParamInfo<storage::DiscreteStorageType>& paramInfo) {
+      return std::string(paramInfo.param == storage::DiscreteStorageType::kCompress ? "Compress"
+                                                                                    : "Copy");
+    });
 
 }  // namespace

@@ -13,9 +13,10 @@ pipeline::Sink<Successor>& PassedList::connectedSink() const {
 CSSPassedList::~CSSPassedList() { clear(); }
 
 void CSSPassedList::setProperty(const char* key, const void* value) {
-  if (key != pipeline::kPropertyColorStateSet) return;
+  const auto givenStore = base::matchProperty(pipeline::kPropertyColorStateSet, key, value);
+  if (!givenStore) return;
   clear();
-  store = static_cast<CSS*>(const_cast<void*>(value));
+  store = *givenStore;
   owners.clear();
   owner = 0;
   if (!store) return;
@@ -100,7 +101,9 @@ void CHPassedList::add(SymbolicState* state) {
 void BitStatePassedList::prepare() { table.allocate(); }
 
 void BitStatePassedList::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyPassedSize) table.setExponent(*static_cast<const uint32_t*>(value));
+  if (auto exponent = base::matchProperty(pipeline::kPropertyPassedSize, key, value)) {
+    table.setExponent(**exponent);
+  }
 }
 
 bool BitStatePassedList::put(Successor* item) {

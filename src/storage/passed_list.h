@@ -49,6 +49,7 @@ class CSSPassedList : public PassedList {
   }
   ~CSSPassedList() override;
 
+  using pipeline::Connectable::setProperty;
   // "verifier:COLOR_STATE_SET": clears, then takes the store and a new owner id from it.
   void setProperty(const char* key, const void* value) override;
   // Throws Bug without a store or a connected sink.
@@ -91,6 +92,7 @@ class BitStatePassedList : public PassedList {
 
   // Makes the table when there is none.
   void prepare() override;
+  using pipeline::Connectable::setProperty;
   // "verifier:PASSEDSIZE": the table exponent (see BitTable::setExponent); prepare must follow.
   void setProperty(const char* key, const void* value) override;
   // Throws Bug before prepare or without a connected sink.

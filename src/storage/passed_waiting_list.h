@@ -75,6 +75,7 @@ class PassedWaitingList : public pipeline::Generator<Successor>,
 // cleanup and die with it.
 class CompoundPassedWaitingList : public PassedWaitingList {
  public:
+  using pipeline::Connectable::setProperty;
   void setProperty(const char* key, const void* value) override { parts.setProperty(key, value); }
   void prepare() override { parts.prepare(); }
   void cleanup() override { parts.cleanup(); }

@@ -10,7 +10,7 @@
 // nodes, not what the elements point to.
 //
 //   std::unique_ptr<StateOrder<Entry*>> order = makeStateOrder<Entry*>(2);
-//   order->setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(&cost));
+//   order->setProperty(pipeline::kPropertyPriorityFunction, &cost);
 //   order->push(state, entry);
 //   Entry* next;
 //   while (order->pop(next)) ...
@@ -28,17 +28,6 @@
 #include "pipeline/property_keys.h"
 
 class SymbolicState;
-
-// A plain function of a state, as given with "verifier:PRIORITYFUNCTION" and "verifier:PRUNING".
-using StateFunction = int32_t (*)(SymbolicState*);
-
-// The property value of those keys is the function pointer itself.
-inline StateFunction stateFunctionOf(const void* value) {
-  return reinterpret_cast<StateFunction>(const_cast<void*>(value));
-}
-inline const void* toPropertyValue(StateFunction function) {
-  return reinterpret_cast<const void*>(function);
-}
 
 template <class T>
 class StateOrder : public virtual pipeline::Connectable {
@@ -93,13 +82,14 @@ class StackOrder : public StateOrder<T> {
 template <class T>
 class PriorityOrder : public StateOrder<T> {
  public:
+  using pipeline::Connectable::setProperty;
   // "verifier:PRIORITYFUNCTION" sets the priority function; "verifier:RANDOMISE" turns
   // randomisation on for any non-null value.
   void setProperty(const char* key, const void* value) override {
-    if (key == pipeline::kPropertyPriorityFunction) {
-      priority = stateFunctionOf(value);
-    } else if (key == pipeline::kPropertyRandomise) {
-      randomise = value != nullptr;
+    if (auto function = base::matchProperty(pipeline::kPropertyPriorityFunction, key, value)) {
+      priority = *function;
+    } else if (auto any = base::matchProperty(pipeline::kPropertyRandomise, key, value)) {
+      randomise = *any != nullptr;
     }
   }
 

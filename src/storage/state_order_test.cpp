@@ -92,7 +92,7 @@ TEST(StateOrder, QueueAndStackKeepTheirOrderOverLongRuns) {
 
 TEST(StateOrder, PriorityOrdersSmallestFirstNewestFirstAmongEquals) {
   auto order = makeStateOrder<char>(2);
-  order->setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(&priorityOf));
+  order->setProperty(pipeline::kPropertyPriorityFunction, &priorityOf);
   priorityCalls = 0;
   const std::vector<std::pair<char, int32_t>> pushes = {{'a', 5}, {'b', 3}, {'c', 5}, {'d', 3}};
   for (auto [c, p] : pushes) order->push(standIn(p), c);
@@ -108,7 +108,7 @@ TEST(StateOrder, PriorityOrdersSmallestFirstNewestFirstAmongEquals) {
 
 TEST(StateOrder, CloneIsEmptyAndKeepsThePriorityFunction) {
   auto order = makeStateOrder<char>(2);
-  order->setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(&priorityOf));
+  order->setProperty(pipeline::kPropertyPriorityFunction, &priorityOf);
   order->push(standIn(1), 'x');
   std::unique_ptr<StateOrder<char>> copy(order->clone());
   EXPECT_EQ(copy->size(), 0u);
@@ -123,7 +123,7 @@ TEST(StateOrder, CloneIsEmptyAndKeepsThePriorityFunction) {
 
 TEST(StateOrder, RandomiseTakesAnyNonNullPointer) {
   auto order = makeStateOrder<char>(2);
-  order->setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(&priorityOf));
+  order->setProperty(pipeline::kPropertyPriorityFunction, &priorityOf);
   const bool no = false;
   order->setProperty(pipeline::kPropertyRandomise, &no);  // non-null: randomisation on
   srand48(7);

@@ -12,23 +12,23 @@ CSSSweepLinePassedWaitingList::~CSSSweepLinePassedWaitingList() { dropGroups(); 
 void CSSSweepLinePassedWaitingList::setProperty(const char* key, const void* value) {
   if (prototype) prototype->setProperty(key, value);
   for (Group& g : groups) g.order->setProperty(key, value);
-  if (key == pipeline::kPropertySystem) {
+  if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
     progress.clear();
-    if (value != nullptr) progress = progressExpressions(*static_cast<const System*>(value));
-  } else if (key == pipeline::kPropertyColorStateSet) {
+    if (*givenSystem != nullptr) progress = progressExpressions(**givenSystem);
+  } else if (auto givenStore = base::matchProperty(pipeline::kPropertyColorStateSet, key, value)) {
     // The groups' entries belong to the old store, which may die with the reference.
-    if (store.get() != value) dropGroups();
-    store = static_cast<CSS*>(const_cast<void*>(value));
-  } else if (key == pipeline::kPropertyStateOrder) {
-    prototype = makeStateOrder<key_t*>(*static_cast<const int*>(value));
-  } else if (key == pipeline::kPropertyStatistics) {
-    setCollector(static_cast<StatisticsCollector*>(const_cast<void*>(value)));
+    if (store.get() != *givenStore) dropGroups();
+    store = *givenStore;
+  } else if (auto order = base::matchProperty(pipeline::kPropertyStateOrder, key, value)) {
+    prototype = makeStateOrder<key_t*>(**order);
+  } else if (auto givenCollector = base::matchProperty(pipeline::kPropertyStatistics, key, value)) {
+    setCollector(*givenCollector);
     addStatistic(1, "Passed/Waiting set", "Size", "states");
     addStatistic(2, "Passed/Waiting set", "Load", "states");
-  } else if (key == pipeline::kPropertyMinCost) {
-    bestCost = *static_cast<const int*>(value);
-  } else if (key == pipeline::kPropertyPruning) {
-    cost = stateFunctionOf(value);
+  } else if (auto best = base::matchProperty(pipeline::kPropertyMinCost, key, value)) {
+    bestCost = **best;
+  } else if (auto function = base::matchProperty(pipeline::kPropertyPruning, key, value)) {
+    cost = *function;
   }
 }
 

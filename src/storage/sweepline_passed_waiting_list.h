@@ -48,6 +48,7 @@ class CSSSweepLinePassedWaitingList : public PassedWaitingList,
   uint64_t size() override;
   bool put(Successor* item) override;
   bool get(SymbolicStateReference** out) override;
+  using pipeline::Connectable::setProperty;
   void setProperty(const char* key, const void* value) override;
   // Both empty the list and leave one fresh group; the progress measures and the store must be
   // set before.

@@ -171,7 +171,7 @@ TEST_F(SweepLineTest, GroupsOrderByTheSameWaitingOrder) {
   net.system->addProgressMeasure(nullptr, model_test::constant(0));
   auto list = makeList(2);
   auto priority = +[](SymbolicState* s) { return -s->integers()[0]; };
-  list->setProperty(pipeline::kPropertyPriorityFunction, toPropertyValue(priority));
+  list->setProperty(pipeline::kPropertyPriorityFunction, priority);
   for (int32_t a : {1, 3, 2}) put(*list, state(a, fedOf({box(0, 1)})));
   std::vector<int32_t> order;
   for (auto r = next(*list); r.first; r = next(*list)) order.push_back(r.second.a);
@@ -196,7 +196,7 @@ TEST_F(SweepLineTest, CostPruningStatisticsAndMisuse) {
   net.system->addProgressMeasure(nullptr, cell(0));
   auto list = makeList();
   auto cost = +[](SymbolicState* s) { return s->integers()[1]; };
-  list->setProperty(pipeline::kPropertyPruning, toPropertyValue(cost));
+  list->setProperty(pipeline::kPropertyPruning, cost);
   const int best = 5;
   list->setProperty(pipeline::kPropertyMinCost, &best);
   SymbolicState* tooDear = state(1, fedOf({box(0, 1)}), 5);

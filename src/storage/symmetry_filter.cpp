@@ -21,13 +21,13 @@ int32_t locationNumber(SymbolicState& state, int32_t process) {
 }  // namespace
 
 void SymmetryFilter::setProperty(const char* key, const void* value) {
-  if (key == pipeline::kPropertyScalarsetInfo) {
+  if (auto info = base::matchProperty(pipeline::kPropertyScalarsetInfo, key, value)) {
     scalarsets.clear();
-    if (value == nullptr) return;
-    const auto& list = static_cast<const ScalarsetInfo*>(value)->getScalarsets();
+    if (*info == nullptr) return;
+    const auto& list = (*info)->getScalarsets();
     scalarsets.assign(list.begin(), list.end());
-  } else if (key == pipeline::kPropertySystem) {
-    system = static_cast<System*>(const_cast<void*>(value));
+  } else if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
+    system = *givenSystem;
   }
 }
 

@@ -35,6 +35,7 @@ class SymmetryFilter : public pipeline::AbstractFilter<Successor, Successor> {
     return std::unique_ptr<SymmetryFilter>(new SymmetryFilter);
   }
 
+  using pipeline::Connectable::setProperty;
   // "verifier:SCALARSET_INFO" (a ScalarsetInfo) copies its records; "verifier:SYSTEM" (a System)
   // is held by counted reference.
   void setProperty(const char* key, const void* value) override;

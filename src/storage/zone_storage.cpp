@@ -8,20 +8,23 @@
 namespace storage {
 
 ObjectRef<ZoneStorage> ZoneStorage::create(base::DataAllocator* allocator, uint32_t growthShift,
-                                           int32_t type) {
+                                           ZoneStorageType type) {
   switch (type) {
-    case 0: return ObjectRef<ZoneStorage>(new DBMStorage(allocator, growthShift, false));
-    case 2: return ObjectRef<ZoneStorage>(new MinDBMStorage(allocator, growthShift, false));
-    case 3: return ObjectRef<ZoneStorage>(new MinDBMStorage(allocator, growthShift, true));
+    case ZoneStorageType::kDbm32:
+      return ObjectRef<ZoneStorage>(new DBMStorage(allocator, growthShift, false));
+    case ZoneStorageType::kMinDbm32:
+      return ObjectRef<ZoneStorage>(new MinDBMStorage(allocator, growthShift, false));
+    case ZoneStorageType::kMinDbm16:
+      return ObjectRef<ZoneStorage>(new MinDBMStorage(allocator, growthShift, true));
     default: return ObjectRef<ZoneStorage>(new DBMStorage(allocator, growthShift, true));
   }
 }
 
-const char* ZoneStorage::typeName(int32_t type) {
+const char* ZoneStorage::typeName(ZoneStorageType type) {
   switch (type) {
-    case 0: return "DBM copy without diagonal";
-    case 2: return "DBM minimal graph reduction";
-    case 3: return "DBM minimal graph reduction on int16";
+    case ZoneStorageType::kDbm32: return "DBM copy without diagonal";
+    case ZoneStorageType::kMinDbm32: return "DBM minimal graph reduction";
+    case ZoneStorageType::kMinDbm16: return "DBM minimal graph reduction on int16";
     default: return "DBM copy on int16 without diagonal";
   }
 }

@@ -12,7 +12,8 @@
 // superset, subset, equal); with "base:EXACT_RELATION" set to false only inclusion is told
 // (subset or different).
 //
-//   ObjectRef<storage::ZoneStorage> zones(storage::ZoneStorage::create(allocator.get(), 0, 1));
+//   ObjectRef<storage::ZoneStorage> zones(
+//       storage::ZoneStorage::create(allocator.get(), 0, storage::ZoneStorageType::kDbm16));
 //   storage::Handle h = zones->store(z, hash);            // a second store of z: same handle
 //   zones->relation(smaller, h);                          // dbm::Subset
 //   dbm::dbm_t copy;
@@ -20,14 +21,25 @@
 //   zones->release(h);
 
 #include <cstdint>
+#include <type_traits>
 
 #include "base/data_allocator.h"
 #include "base/object.h"
+#include "base/property_keys.h"
+
 #include "storage/discrete_storage.h"
 #include "zones/bound.h"
 #include "zones/dbm_handle.h"
 
 namespace storage {
+
+// The zone stores `ZoneStorage::create` builds, by their type numbers.
+enum class ZoneStorageType : int32_t {
+  kDbm32 = 0,     // "DBM copy without diagonal": DBMStorage on 32-bit entries
+  kDbm16 = 1,     // "DBM copy on int16 without diagonal": DBMStorage on 16-bit entries
+  kMinDbm32 = 2,  // "DBM minimal graph reduction": MinDBMStorage on 32-bit entries
+  kMinDbm16 = 3,  // "DBM minimal graph reduction on int16": MinDBMStorage on 16-bit entries
+};
 
 class ZoneStorage : public base::Object {
  public:
@@ -35,14 +47,19 @@ class ZoneStorage : public base::Object {
   // release(handle) below gives up one use of a stored value; this is the object count's.
   using base::Object::release;
 
-  // Type 0: DBMStorage on 32-bit entries; 1: on 16-bit entries; 2: MinDBMStorage on 32-bit
-  // entries; 3: on 16-bit entries; any other type: DBMStorage on 16-bit entries.
+  // The store of the type; any other type number gets the store of kDbm16.
   static ObjectRef<ZoneStorage> create(base::DataAllocator* allocator, uint32_t growthShift,
-                                       int32_t type);
+                                       ZoneStorageType type);
   // The display name of the store create builds for the type.
-  static const char* typeName(int32_t type);
+  static const char* typeName(ZoneStorageType type);
 
-  // Property setting; the key is compared by address. The default ignores every key.
+  // Property setting; the value has the key's type.
+  template <class T>
+  void setProperty(const base::PropertyKey<T>& key, std::type_identity_t<T> value) {
+    setProperty(key.text, base::untypedProperty<T>(value));
+  }
+  // What a storage receives: the key's text, compared by address, and the value read back with
+  // base::matchProperty. The default ignores every key.
   virtual void setProperty(const char* key, const void* value);
   // The destination becomes a private, writable copy of the stored zone; returns its dimension.
   virtual uint32_t read(dbm::dbm_t& destination, Handle handle) = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@
 #include "zones/encoding.h"
 #include "zones/fed.h"
 #include "zones/zone_test_support.h"
+
+namespace storage {
+
+// Test names show a store type by its number.
+void PrintTo(ZoneStorageType type, std::ostream* out) { *out << static_cast<int32_t>(type); }
+
+}  // namespace storage
 
 namespace {
 
@@ -63,7 +71,7 @@ dbm::dbm_t box(int32_t xl, int32_t xh, int32_t yl, int32_t yh) {
 }
 
 // The four store types, with their names.
-class ZoneStorageTest : public ::testing::TestWithParam<int32_t> {
+class ZoneStorageTest : public ::testing::TestWithParam<storage::ZoneStorageType> {
  protected:
   ZoneStorageTest()
       : allocator(new base::DataAllocator),
@@ -246,7 +254,8 @@ TEST_P(ZoneStorageTest, FreedMemoryIsReusedWithoutStaleCacheAnswers) {
   EXPECT_EQ(zones->relation(a, ha), dbm::Equal);  // ha cached
   zones->release(ha);
   const Handle hc = store(c);
-  if (GetParam() == 0 || GetParam() == 1) {
+  if (GetParam() == storage::ZoneStorageType::kDbm32 ||
+      GetParam() == storage::ZoneStorageType::kDbm16) {
     EXPECT_EQ(hc, ha) << "the released block comes back from the free list";
   }
   EXPECT_EQ(zones->relation(c, hc), dbm::Equal);
@@ -378,6 +387,7 @@ TEST(ZoneStorageFactory, TypesNamesAndEncodings) {
     bool minimal;
     bool int16;
   };
+  // Type numbers, not enumerators: a number outside the four gets the int16 copy.
   const Case cases[] = {{0, "DBM copy without diagonal", false, false},
                         {1, "DBM copy on int16 without diagonal", false, true},
                         {2, "DBM minimal graph reduction", true, false},
@@ -386,8 +396,9 @@ TEST(ZoneStorageFactory, TypesNamesAndEncodings) {
   RandomZones random(16);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    EXPECT_STREQ(ZoneStorage::typeName(c.type), c.name);
-    ObjectRef<ZoneStorage> zones(ZoneStorage::create(allocator.get(), 0, c.type));
+    const auto type = static_cast<storage::ZoneStorageType>(c.type);
+    EXPECT_STREQ(ZoneStorage::typeName(type), c.name);
+    ObjectRef<ZoneStorage> zones(ZoneStorage::create(allocator.get(), 0, type));
     EXPECT_EQ(dynamic_cast<storage::MinDBMStorage*>(zones.get()) != nullptr, c.minimal);
     for (int32_t maxConstant : {5, 20000}) {
       for (int round = 0; round < 20; ++round) {
@@ -409,9 +420,13 @@ TEST(ZoneStorageFactory, TypesNamesAndEncodings) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTypes, ZoneStorageTest, ::testing::Values(0, 1, 2, 3),
-                         [](const ::testing::TestParamInfo<int32_t>& paramInfo) {
-                           return "Type" + std::to_string(paramInfo.param);
+INSTANTIATE_TEST_SUITE_P(AllTypes, ZoneStorageTest,
+                         ::testing::Values(storage::ZoneStorageType::kDbm32,
+                                           storage::ZoneStorageType::kDbm16,
+                                           storage::ZoneStorageType::kMinDbm32,
+                                           storage::ZoneStorageType::kMinDbm16),
+                         [](const ::testing::TestParamInfo<storage::ZoneStorageType>& paramInfo) {
+                           return "Type" + std::to_string(static_cast<int32_t>(paramInfo.param));
                          });
 
 }  // namespace

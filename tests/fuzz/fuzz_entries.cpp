@@ -4,6 +4,7 @@
 #include "checker/abstract_job.h"
 #include "checker/model_checker.h"
 #include "checker/property_builder.h"
+#include "compiler/program.h"
 #include "language/typechecker/entry_points.h"
 #include "model/symbolic_state.h"
 #include "scenario/query_composition.h"
@@ -14,6 +15,7 @@
 
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -46,6 +48,14 @@ process Worker(const id_t id) {
 }
 system Worker;
 )";
+
+// The cheap mode of the command loop serves transcripts of at most this many bytes, cut after this
+// many commands, and evaluates each constant, guard or update for at most this many steps: a small
+// model and a few commands on it, so that an input costs milliseconds rather than the tenths of a
+// second a whole session costs or the seconds an endless loop takes to exhaust the usual budget.
+constexpr std::size_t kSmallTranscriptBytes = 4096;
+constexpr std::size_t kSmallCommandBudget = 8;
+constexpr int64_t kSmallEvaluationSteps = 20000;
 
 std::string textOf(const uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
@@ -82,6 +92,31 @@ ModelChecker& fixedModelChecker() {
   static std::unique_ptr<QELT::TimedAutomataSystem> parsed = parseFixedModel();
   static ObjectRef<ModelChecker> checker(new ModelChecker(parsed.get(), VerifierOptions{}));
   return *checker;
+}
+
+// Serves a transcript on an in-memory stream, as the server serves its standard input.
+void serveTranscript(const std::string& transcript) {
+  std::istringstream in(transcript);
+  std::ostringstream out;
+  ServerState state;
+  Session session{in, out, state};
+  // Status 1 follows a `Bug`: a client must never be able to break an internal invariant.
+  if (runCommandLoop(session) != 0) std::abort();
+  state.releaseCurrentModel();
+}
+
+// The transcript up to its line before the first command past the budget: every line that names a
+// command counts, payload lines that happen to be command names too.
+std::string withinCommandBudget(const std::string& transcript, std::size_t budget) {
+  std::size_t commands = 0;
+  for (std::size_t start = 0; start < transcript.size();) {
+    const std::size_t end = std::min(transcript.find('\n', start), transcript.size());
+    if (lookupCommand(transcript.data() + start, end - start) != nullptr && ++commands > budget) {
+      return transcript.substr(0, start);
+    }
+    start = end + 1;
+  }
+  return transcript;
 }
 
 }  // namespace
@@ -129,22 +164,28 @@ void symbolicState(const uint8_t* data, std::size_t size) {
 
 void commandLoop(const uint8_t* data, std::size_t size) {
   prepareProcess();
-  std::istringstream in(textOf(data, size));
-  std::ostringstream out;
-  ServerState state;
-  Session session{in, out, state};
-  // Status 1 follows a `Bug`: a client must never be able to break an internal invariant.
-  if (runCommandLoop(session) != 0) std::abort();
-  state.releaseCurrentModel();
+  serveTranscript(textOf(data, size));
+}
+
+void smallCommandLoop(const uint8_t* data, std::size_t size) {
+  if (size > kSmallTranscriptBytes) return;
+  prepareProcess();
+  // The replay test serves every entry in one process: the usual budget is back for the next.
+  struct SmallBudget {
+    SmallBudget() { setEvaluationSteps(kSmallEvaluationSteps); }
+    ~SmallBudget() { setEvaluationSteps(kEvaluationSteps); }
+  } budget;
+  serveTranscript(withinCommandBudget(textOf(data, size), kSmallCommandBudget));
 }
 
 std::span<const FuzzEntry> fuzzEntries() {
-  static constexpr std::array<FuzzEntry, 5> kEntries{{
+  static constexpr std::array<FuzzEntry, 6> kEntries{{
       {"xml_model", xmlModel},
       {"text_model", textModel},
       {"query", query},
       {"symbolic_state", symbolicState},
       {"command_loop", commandLoop},
+      {"command_loop_small", smallCommandLoop},
   }};
   return kEntries;
 }

@@ -2,7 +2,11 @@
 // The fuzzed front ends of the server, each an entry that takes one arbitrary input as bytes: a
 // model document read and type-checked, a model in the textual grammar, a query over a fixed
 // model, a symbolic state read against that model, and a whole client transcript served by the
-// command loop on an in-memory stream.
+// command loop on an in-memory stream, also in a cheaper mode for many more inputs an hour.
+//
+// Each entry must be called on a stack as large as the server's (base::runOnLargeStack), so that
+// the deepest expressions the server accepts are walked as they would be there: the libFuzzer
+// targets run their whole driver on one, the replay test each kept input.
 //
 // Invariant: an entry returns normally for every input. Problems of the input become error records
 // or protocol errors inside it; a crash, a sanitizer report, a hang or a `Bug` (which the entry
@@ -31,6 +35,8 @@ void textModel(const uint8_t* data, std::size_t size);
 void query(const uint8_t* data, std::size_t size);
 void symbolicState(const uint8_t* data, std::size_t size);
 void commandLoop(const uint8_t* data, std::size_t size);
+// The command loop in a cheaper mode: transcripts of at most 4 KiB, cut after their eighth command.
+void smallCommandLoop(const uint8_t* data, std::size_t size);
 
 std::span<const FuzzEntry> fuzzEntries();
 

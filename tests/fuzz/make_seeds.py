@@ -7,6 +7,9 @@
   symbolic_state  the states sent to getTransitions in the e2e transcripts, and a few written for
                   the fuzz entries' fixed model
   command_loop    every e2e transcript and the example session
+  command_loop_small
+                  those transcripts of at most 4 KiB, the longest the cheap mode of the command
+                  loop serves (it cuts each after its eighth command)
 
 usage: make_seeds.py REPOSITORY OUTPUT_DIR
 """
@@ -15,6 +18,9 @@ import html
 import pathlib
 import re
 import sys
+
+# The largest transcript the cheap mode of the command loop serves (fuzz_entries.cpp).
+SMALL_TRANSCRIPT_BYTES = 4096
 
 FIXED_MODEL_STATES = [
     "0 0 \n.\n.\n0 0 0 \n.\n",
@@ -69,6 +75,8 @@ def main():
         text = transcript.read_text(errors="replace")
         case = transcript.parent.name
         write(out / "command_loop", f"{case}-{transcript.name}", text)
+        if len(text.encode()) <= SMALL_TRANSCRIPT_BYTES:
+            write(out / "command_loop_small", f"{case}-{transcript.name}", text)
         for number, query in enumerate(payloads(text, ("modelCheck",))):
             write(out / "query", f"{case}-{number}", query)
         for number, state in enumerate(payloads_with_dots(text, "getTransitions")):

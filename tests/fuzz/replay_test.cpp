@@ -2,6 +2,8 @@
 // ordinary build: each once crashed, hung or broke an invariant of the server.
 #include "fuzz_entries.h"
 
+#include "base/large_stack.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +38,7 @@ TEST(FuzzRegressions, EveryKeptInputIsServed) {
     for (const std::filesystem::path& file : keptInputs(entry.name)) {
       SCOPED_TRACE(file.string());
       const std::vector<uint8_t> bytes = bytesOf(file);
-      entry.run(bytes.data(), bytes.size());
+      base::runOnLargeStack([&] { entry.run(bytes.data(), bytes.size()); });
       ++replayed;
     }
   }

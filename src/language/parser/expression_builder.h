@@ -40,10 +40,13 @@ void popExpressions(std::vector<expression_t>& stack, size_t n);
 void collectDependencies(std::set<symbol_t>& symbols, const expression_t& expr);
 
 // The deepest expression a model or query may hold, and the deepest type a type name may stand
-// for, counted in nodes from the root to a leaf. Every walk over expressions and types recurses;
-// a chain of thousands of operators or of type names would otherwise exhaust the stack of
-// whatever walks it first.
-inline constexpr uint32_t kMaxExpressionDepth = 1000;
+// for, counted in nodes from the root to a leaf. Every walk over expressions and types recurses,
+// and a flat chain such as 1 + 1 + ... + 1 is as deep as it is long. The server walks on a stack
+// of base::kLargeStackBytes (base/large_stack.h): the deepest walk takes under 400 bytes a level,
+// so an expression at this bound needs under a tenth of that stack, and a generated sum of a
+// hundred thousand terms is read like any other. Type names have no such use and keep a small
+// bound.
+inline constexpr uint32_t kMaxExpressionDepth = 250000;
 inline constexpr uint32_t kMaxTypeDepth = 1000;
 
 class ExpressionBuilder : public AbstractBuilder {

@@ -1,6 +1,7 @@
 // The checks of declarations: variables and their initialisers, user functions (with the change and
 // dependency sets the rest of the system reads), and the system-level declarations of the global
 // block: input/output declarations, progress measures, gantt charts and channel priorities.
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
 
@@ -20,6 +21,20 @@ void writeInitialiserText(const expression_t& init) {
   } catch (const std::runtime_error&) {
   }
 }
+
+// Records what every expression of a function body writes, reads and calls by itself.
+class FunctionEffectsVisitor : public ExpressionVisitor {
+ public:
+  explicit FunctionEffectsVisitor(function_t& definition) : function(definition) {}
+  void visitExpression(expression_t expr) override {
+    expr.collectOwnWrites(function.changes);
+    expr.collectOwnReads(function.depends);
+    expr.collectCalls(function.calls);
+  }
+
+ private:
+  function_t& function;
+};
 
 void visitTypes(TypeChecker& checker, const frame_t& frame) {
   for (uint32_t i = 0; !frame.empty() && i < frame.getSize(); ++i) {
@@ -59,12 +74,11 @@ void TypeChecker::visitFunction(function_t& definition) {
   definition.body->accept(this);
   this->function = nullptr;
 
-  // What the body may write and read, less what lives only inside the call: its locals and its
-  // parameters, references included.
-  CollectChangesVisitor changes(definition.changes);
-  definition.body->accept(&changes);
-  CollectDependenciesVisitor dependencies(definition.depends);
-  definition.body->accept(&dependencies);
+  // What the body itself may write and read, less what lives only inside the call: its locals
+  // and its parameters, references included. What the functions it calls do is found through
+  // their own records when a call is analysed.
+  FunctionEffectsVisitor effects(definition);
+  definition.body->accept(&effects);
   for (const variable_t& local : definition.variables) {
     definition.changes.erase(local.uid);
     definition.depends.erase(local.uid);
@@ -75,6 +89,13 @@ void TypeChecker::visitFunction(function_t& definition) {
     definition.changes.erase(frame[int32_t(i)]);
     definition.depends.erase(frame[int32_t(i)]);
   }
+  // The functions called were checked before this one (a function calls only those declared
+  // before it, or itself).
+  definition.changesAny =
+      !definition.changes.empty() ||
+      std::any_of(definition.calls.begin(), definition.calls.end(), [&](const function_t* callee) {
+        return callee != &definition && callee->changesAny;
+      });
 }
 
 void TypeChecker::checkChannelReference(const expression_t& channel) {

@@ -100,6 +100,42 @@ TEST(ParseXTA, ResultCountsErrorsOfBothStagesButNoWarnings) {
   }
 }
 
+// What the last of a long chain of functions does is seen at a call of the first: a write makes
+// a guard refused, a read of a variable makes a constant's initialiser refused.
+TEST(ParseXTA, EffectsReachThroughLongChainsOfCalls) {
+  constexpr int kLength = 3000;
+  std::string functions =
+      "int n;\nint w0() { n = 1; return 0; }\nint r0(int k) { return k + n; }\n";
+  functions += "int c0(int k) { return k; }\n";
+  for (int i = 1; i < kLength; ++i) {
+    const std::string me = std::to_string(i), before = std::to_string(i - 1);
+    functions += "int w" + me + "() { return w" + before + "(); }\n";
+    functions += "int r" + me + "(int k) { return r" + before + "(k); }\n";
+    functions += "int c" + me + "(int k) { return c" + before + "(k) + c" + before + "(k); }\n";
+  }
+  const std::string last = std::to_string(kLength - 1);
+  struct Case {
+    std::string declarations;
+    std::string edge;
+    Messages errors;
+  };
+  const Case cases[] = {
+      {"", "guard w" + last + "() == 0;", {"$Guard_must_be_side-effect_free"}},
+      {"", "assign n = w" + last + "();", {}},
+      {"const int C = r" + last + "(1);", "", {"$Must_be_computable_at_compile_time"}},
+      {"const int C = c" + last + "(0);", "guard r" + last + "(C) == 0;", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declarations + " " + c.edge);
+    const std::string text = functions + c.declarations +
+                             "\nprocess P() { state s; init s; trans s -> s { " + c.edge +
+                             " }; }\nsystem P;";
+    TimedAutomataSystem system;
+    QELT::parseXTABuffer(text.c_str(), &system, true);
+    EXPECT_EQ(messagesOf(system.getErrors()), c.errors);
+  }
+}
+
 TEST(ParseXTA, RecordsTheModelWideFactsOfTheWalk) {
   struct Facts {
     bool stopWatch = false;

@@ -1,11 +1,12 @@
 // The bounds on expression and type depth: flat chains of operators, subscripts, terms and type
-// names of any length are read, checked and freed without exhausting the stack, and past the
-// bound each answers an error.
+// names are read, checked and freed up to the bound, and past it each answers an error instead of
+// exhausting the stack. Like the server, every test walks on the large stack.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "base/large_stack.h"
 #include "language/parser/expression_builder.h"
 #include "language/typechecker/entry_points.h"
 
@@ -14,7 +15,8 @@ namespace {
 using QELT::kMaxExpressionDepth;
 using QELT::kMaxTypeDepth;
 
-const std::string kDepthMessage = "Expression nested more than 1000 levels deep";
+const std::string kDepthMessage =
+    "Expression nested more than " + std::to_string(kMaxExpressionDepth) + " levels deep";
 
 std::string repeat(const std::string& piece, size_t n) {
   std::string text;
@@ -66,47 +68,74 @@ const Shape kShapes[] = {
        return "int x;\nprocess P() { state s; init s; trans s -> s { assign x = x" +
               repeat(" - 1", n) + "; }; }\nsystem P;";
      }},
+    {"updates in a list",
+     [](size_t n) {
+       return "int x;\nprocess P() { state s; init s; trans s -> s { assign x = 0" +
+              repeat(", x = 1", n) + "; }; }\nsystem P;";
+     }},
 };
 
-TEST(ExpressionDepth, FlatChainsOfAnyLengthAreRefusedWithAnErrorNotACrash) {
-  for (const Shape& shape : kShapes) {
-    for (size_t n : {size_t(24000), size_t(100000), size_t(300000)}) {
-      SCOPED_TRACE(std::string(shape.name) + " " + std::to_string(n));
+TEST(ExpressionDepth, ChainsPastTheBoundAreRefusedWithAnErrorNotACrash) {
+  base::runOnLargeStack([] {
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE(shape.name);
       QELT::TimedAutomataSystem system;
-      EXPECT_FALSE(QELT::parseXTABuffer(shape.model(n).c_str(), &system, true));
-      // One error per bound's worth of operators: what is built on a refused part starts afresh.
-      EXPECT_GE(depthErrors(system), n / (kMaxExpressionDepth + 1));
-      EXPECT_LE(depthErrors(system), n / (kMaxExpressionDepth - 2) + 1);
+      EXPECT_FALSE(
+          QELT::parseXTABuffer(shape.model(kMaxExpressionDepth + 5).c_str(), &system, true));
+      // What is built on a refused part starts afresh: one error per bound's worth of operators.
+      EXPECT_EQ(depthErrors(system), 1u);
     }
-  }
+  });
 }
 
-TEST(ExpressionDepth, ChainsWithinTheBoundAreCheckedAsUsual) {
-  for (const Shape& shape : kShapes) {
-    SCOPED_TRACE(shape.name);
-    QELT::TimedAutomataSystem system;
-    QELT::parseXTABuffer(shape.model(kMaxExpressionDepth - 5).c_str(), &system, true);
-    EXPECT_EQ(depthErrors(system), 0u);
-    if (shape.typesWithinBound) {
-      for (const QELT::error_t& e : system.getErrors()) ADD_FAILURE() << e.message;
+// Tens of thousands of levels: far beyond what a thread's usual stack holds once the type checker
+// and the builders walk them, and a plausible size for a generated model.
+TEST(ExpressionDepth, DeepChainsWithinTheBoundAreCheckedAsUsual) {
+  base::runOnLargeStack([] {
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE(shape.name);
+      QELT::TimedAutomataSystem system;
+      QELT::parseXTABuffer(shape.model(50000).c_str(), &system, true);
+      EXPECT_EQ(depthErrors(system), 0u);
+      if (shape.typesWithinBound) {
+        for (const QELT::error_t& e : system.getErrors()) ADD_FAILURE() << e.message;
+      }
     }
-  }
+  });
 }
 
 TEST(ExpressionDepth, TheBoundIsExactOnASingleExpression) {
-  QELT::TimedAutomataSystem model;
-  ASSERT_TRUE(
-      QELT::parseXTABuffer("int x;\nprocess P() { state s; init s; }\nsystem P;", &model, true));
-  // x followed by k additions is k + 1 nodes deep.
-  const std::string atBound = "x" + repeat(" + 1", kMaxExpressionDepth - 1);
-  const QELT::expression_t e = QELT::parseExpression(atBound.c_str(), &model, true);
-  EXPECT_FALSE(model.hasErrors());
-  EXPECT_EQ(e.getDepth(), kMaxExpressionDepth);
+  base::runOnLargeStack([] {
+    QELT::TimedAutomataSystem model;
+    ASSERT_TRUE(
+        QELT::parseXTABuffer("int x;\nprocess P() { state s; init s; }\nsystem P;", &model, true));
+    // x followed by k additions is k + 1 nodes deep.
+    const std::string atBound = "x" + repeat(" + 1", kMaxExpressionDepth - 1);
+    const QELT::expression_t e = QELT::parseExpression(atBound.c_str(), &model, true);
+    EXPECT_FALSE(model.hasErrors());
+    EXPECT_EQ(e.getDepth(), kMaxExpressionDepth);
 
-  const std::string pastBound = atBound + " + 1";
-  QELT::parseExpression(pastBound.c_str(), &model, true);
-  ASSERT_EQ(model.getErrors().size(), 1u);
-  EXPECT_EQ(model.getErrors().front().message, kDepthMessage);
+    const std::string pastBound = atBound + " + 1";
+    QELT::parseExpression(pastBound.c_str(), &model, true);
+    ASSERT_EQ(model.getErrors().size(), 1u);
+    EXPECT_EQ(model.getErrors().front().message, kDepthMessage);
+  });
+}
+
+// A long list of updates warns once per element without effect, however long the list: the
+// check of each comma does not walk the list again.
+TEST(ExpressionDepth, UpdatesWithoutEffectInALongListAreEachWarnedOnce) {
+  base::runOnLargeStack([] {
+    constexpr size_t kUpdates = 50000;
+    QELT::TimedAutomataSystem system;
+    const std::string model = "int x;\nprocess P() { state s; init s; trans s -> s { assign x = 0" +
+                              repeat(", x", kUpdates) + ", x = 1; }; }\nsystem P;";
+    EXPECT_TRUE(QELT::parseXTABuffer(model.c_str(), &system, true));
+    EXPECT_EQ(system.getWarnings().size(), kUpdates);
+    for (const QELT::error_t& w : system.getWarnings()) {
+      ASSERT_EQ(w.message, "$Expression_does_not_have_any_effect");
+    }
+  });
 }
 
 // typedef int[0,3] t0; typedef t0 t1; ... typedef t<n-1> t<n>; with a variable of the last one:

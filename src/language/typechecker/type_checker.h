@@ -23,6 +23,7 @@
 //   system.accept(checker);                    // the whole model
 //   checker.checkProperty(query);              // errors land in system.getErrors()
 
+#include <map>
 #include <string>
 
 #include "language/expression.h"
@@ -185,6 +186,10 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   void reportError(const expression_t& at, const std::string& message);
   void reportWarning(const expression_t& at, const std::string& message);
 
+  // Whether an expression may change a variable (expression_t::changesAnyVariable), answered for a
+  // comma expression from what typing it found.
+  bool mayChangeAnyVariable(const expression_t& expr) const;
+
   TimedAutomataSystem* system;
   CompileTimeComputableValues compileTimeComputableValues;
   // The function whose body is being visited, or null; return statements read its return type.
@@ -193,6 +198,10 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   int32_t syncStyle = SYNC_STYLE_NONE;
   // The template whose declarations and edges are being visited, or null; only exit reads it.
   template_t* currentTemplate = nullptr;
+  // Whether each comma expression typed so far may change a variable. A chain of updates
+  // ((a = 1, b = 2), c = 3), ... is typed bottom up and every level asks this of the chain below
+  // it: remembering the answers keeps a chain of many thousand updates linear.
+  std::map<expression_t, bool> commaEffects;
 };
 
 }  // namespace QELT

@@ -14,6 +14,7 @@ class UpdateTyping : public TypingTest {
     declareFunction("k", plainInt(), {}, {});
     function_t* g = declareFunction("g", prim(VOID_TYPE), {}, {});
     g->changes.insert(var("i").e.getSymbol());
+    g->changesAny = true;  // as the checker records a function that writes
     declareFunction("h", prim(VOID_TYPE), {}, {});
   }
 

@@ -1,0 +1,637 @@
+#include "checker/random_network_test_support.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace random_network {
+
+namespace {
+
+constexpr int kLargestConstant = 20;
+constexpr int kLargestDifference = 10;
+
+// splitmix64: a small generator whose streams are the same on every platform, unlike the
+// distributions of the standard library.
+class Draw {
+ public:
+  explicit Draw(uint64_t seed) : state(seed) {}
+  uint64_t next() {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+  int between(int low, int high) { return low + below(high - low + 1); }
+  bool chance(int percent) { return below(100) < percent; }
+
+ private:
+  uint64_t state;
+};
+
+IntExpr literal(int value) { return {IntExpr::Kind::kLiteral, value, {}}; }
+
+std::string comparisonText(Comparison op) {
+  switch (op) {
+    case Comparison::kLess: return "<";
+    case Comparison::kLessEqual: return "<=";
+    case Comparison::kEqual: return "==";
+    case Comparison::kNotEqual: return "!=";
+    case Comparison::kGreaterEqual: return ">=";
+    case Comparison::kGreater: return ">";
+  }
+  return "?";
+}
+
+// ------------------------------------------------------------------------------------------------
+// Drawing the parts of a network.
+
+struct TemplateContext {
+  bool hasParameter = false;
+  bool hasSelect = false;
+};
+
+// An index into an array of two: the select variable, the parameter or a literal.
+IntExpr drawIndex(Draw& draw, const TemplateContext& context) {
+  if (context.hasSelect && draw.chance(50)) return {IntExpr::Kind::kSelect, 0, {}};
+  if (context.hasParameter && draw.chance(50)) return {IntExpr::Kind::kParameter, 0, {}};
+  return literal(draw.below(2));
+}
+
+IntExpr drawVariable(Draw& draw, const Network& network, const TemplateContext& context) {
+  const int index = draw.below(static_cast<int>(network.variables.size()));
+  IntExpr variable{IntExpr::Kind::kVariable, index, {}};
+  if (network.variables[index].size > 0) variable.operands.push_back(drawIndex(draw, context));
+  return variable;
+}
+
+// A term whose value is at most 3: a variable, the parameter, the select variable or a literal.
+IntExpr drawTerm(Draw& draw, const Network& network, const TemplateContext& context) {
+  switch (draw.below(4)) {
+    case 0:
+      if (context.hasParameter) return {IntExpr::Kind::kParameter, 0, {}};
+      break;
+    case 1:
+      if (context.hasSelect) return {IntExpr::Kind::kSelect, 0, {}};
+      break;
+    case 2: return literal(draw.below(4));
+    default: break;
+  }
+  return drawVariable(draw, network, context);
+}
+
+IntAtom drawIntAtom(Draw& draw, const Network& network, const TemplateContext& context) {
+  IntAtom atom;
+  atom.left = drawVariable(draw, network, context);
+  atom.op = static_cast<Comparison>(draw.below(6));
+  atom.right = draw.chance(50) ? literal(draw.below(4)) : drawTerm(draw, network, context);
+  return atom;
+}
+
+ClockAtom drawClockAtom(Draw& draw, const Network& network) {
+  ClockAtom atom;
+  atom.clock = draw.below(network.clocks);
+  if (network.clocks >= 2 && draw.chance(25)) {
+    atom.other = (atom.clock + 1 + draw.below(network.clocks - 1)) % network.clocks;
+    atom.op = draw.chance(50) ? Comparison::kLessEqual : Comparison::kGreaterEqual;
+    atom.bound = draw.between(-kLargestDifference, kLargestDifference);
+    return atom;
+  }
+  const Comparison ops[] = {Comparison::kLessEqual, Comparison::kGreaterEqual, Comparison::kEqual};
+  atom.op = ops[draw.below(3)];
+  if (!network.constants.empty() && draw.chance(25)) {
+    atom.constant = draw.below(static_cast<int>(network.constants.size()));
+    atom.bound = network.constants[atom.constant].value;
+  } else {
+    atom.bound = draw.between(0, kLargestConstant);
+  }
+  return atom;
+}
+
+Assignment drawAssignment(Draw& draw, const Network& network, const TemplateContext& context) {
+  Assignment assignment;
+  const int kind = draw.below(100);
+  if (kind < 45) {
+    assignment.kind = Assignment::Kind::kInteger;
+    assignment.target = drawVariable(draw, network, context);
+    const int upper = network.variables[assignment.target.value].upper;
+    if (draw.chance(50)) {
+      assignment.value = literal(draw.between(0, upper));
+    } else {
+      IntExpr sum{
+          IntExpr::Kind::kSum, 0, {drawTerm(draw, network, context), literal(draw.between(1, 2))}};
+      assignment.value = {IntExpr::Kind::kModulo, upper + 1, {sum}};
+    }
+    return assignment;
+  }
+  assignment.clock = draw.below(network.clocks);
+  if (kind < 85 || network.clocks < 2) {
+    assignment.kind = Assignment::Kind::kClockReset;
+    return assignment;
+  }
+  assignment.kind = Assignment::Kind::kClockCopy;
+  assignment.from = (assignment.clock + 1 + draw.below(network.clocks - 1)) % network.clocks;
+  return assignment;
+}
+
+Edge drawEdge(Draw& draw, const Network& network, int locations, bool hasParameter) {
+  Edge edge;
+  edge.source = draw.below(locations);
+  edge.target = draw.below(locations);
+  if (draw.chance(20)) edge.selectUpper = 1;
+  const TemplateContext context{hasParameter, edge.selectUpper >= 0};
+  if (draw.chance(35)) edge.intGuard.push_back(drawIntAtom(draw, network, context));
+  if (draw.chance(45)) {
+    const int atoms = 1 + draw.below(2);
+    for (int k = 0; k < atoms; ++k) edge.clockGuard.push_back(drawClockAtom(draw, network));
+  }
+  if (!network.channels.empty() && draw.chance(55)) {
+    edge.sync.channel = draw.below(static_cast<int>(network.channels.size()));
+    edge.sync.send = draw.chance(50);
+    if (network.channels[edge.sync.channel].size > 0) edge.sync.index = drawIndex(draw, context);
+  }
+  const int updates = draw.below(4);
+  for (int k = 0; k < updates; ++k) edge.updates.push_back(drawAssignment(draw, network, context));
+  return edge;
+}
+
+Location drawLocation(Draw& draw, const Network& network, int number) {
+  Location location;
+  location.name = "l" + std::to_string(number);
+  // An initial location that is committed or urgent mostly stops the whole network at once.
+  const int kind = number == 0 && draw.chance(85) ? 100 : draw.below(100);
+  if (kind < 12) {
+    location.kind = LocationKind::kUrgent;
+  } else if (kind < 24) {
+    location.kind = LocationKind::kCommitted;
+  }
+  if (draw.chance(30)) {
+    ClockAtom bound;
+    bound.clock = draw.below(network.clocks);
+    bound.bound = draw.between(1, kLargestConstant);
+    location.invariant.push_back(bound);
+  }
+  return location;
+}
+
+Template drawTemplate(Draw& draw, const Network& network, int number, bool hasParameter) {
+  Template drawn;
+  drawn.name = "T" + std::to_string(number);
+  drawn.hasParameter = hasParameter;
+  const int locations = draw.between(2, 6);
+  for (int k = 0; k < locations; ++k) drawn.locations.push_back(drawLocation(draw, network, k));
+  // Each location but the first is entered from an earlier one, so that the guards, more than the
+  // shape of the template, decide what is reachable.
+  for (int k = 1; k < locations; ++k) {
+    drawn.edges.push_back(drawEdge(draw, network, locations, hasParameter));
+    drawn.edges.back().source = draw.below(k);
+    drawn.edges.back().target = k;
+  }
+  const int extra = draw.between(1, 3);
+  for (int k = 0; k < extra; ++k) {
+    drawn.edges.push_back(drawEdge(draw, network, locations, hasParameter));
+  }
+  return drawn;
+}
+
+void drawDeclarations(Draw& draw, Network& network) {
+  network.clocks = draw.between(1, 3);
+  const int constants = draw.below(3);
+  for (int k = 0; k < constants; ++k) {
+    network.constants.push_back({"K" + std::to_string(k), draw.between(1, kLargestConstant)});
+  }
+  const int variables = draw.between(1, 3);
+  for (int k = 0; k < variables; ++k) {
+    IntVariable variable;
+    variable.name = "v" + std::to_string(k);
+    variable.upper = draw.between(1, 3);
+    variable.size = draw.chance(30) ? 2 : 0;
+    for (int e = 0; e < std::max(variable.size, 1); ++e) {
+      variable.initial.push_back(draw.between(0, variable.upper));
+    }
+    network.variables.push_back(variable);
+  }
+  const int channels = draw.below(4);
+  for (int k = 0; k < channels; ++k) {
+    Channel channel;
+    channel.name = "ch" + std::to_string(k);
+    channel.broadcast = draw.chance(35);
+    channel.urgent = draw.chance(25);
+    channel.size = draw.chance(25) ? 2 : 0;
+    network.channels.push_back(channel);
+  }
+}
+
+void drawProcesses(Draw& draw, Network& network) {
+  const int wanted = draw.between(1, 4);
+  while (static_cast<int>(network.processes.size()) < wanted) {
+    const int number = static_cast<int>(network.templates.size());
+    const bool hasParameter = draw.chance(40);
+    network.templates.push_back(drawTemplate(draw, network, number, hasParameter));
+    const int room = wanted - static_cast<int>(network.processes.size());
+    const int instances = hasParameter && room >= 2 && draw.chance(60) ? 2 : 1;
+    for (int k = 0; k < instances; ++k) {
+      Process process;
+      process.name = "P" + std::to_string(network.processes.size());
+      process.templateIndex = number;
+      process.argument = instances == 2 ? k : draw.below(2);
+      network.processes.push_back(process);
+    }
+  }
+}
+
+// The semantics takes the negation of these clock guards (an urgent edge may have none at all):
+// a broadcast receiver's guard decides where the receiver stays out of the broadcast.
+void dropGuardsTheSemanticsNegates(Network& network) {
+  for (Template& each : network.templates) {
+    for (Edge& edge : each.edges) {
+      if (edge.sync.channel < 0) continue;
+      const Channel& channel = network.channels[edge.sync.channel];
+      if (channel.urgent || (channel.broadcast && !edge.sync.send)) edge.clockGuard.clear();
+    }
+  }
+}
+
+void drawChannelPriority(Draw& draw, Network& network) {
+  std::vector<PriorityElement> elements;
+  for (size_t c = 0; c < network.channels.size(); ++c) {
+    if (network.channels[c].size == 0 && draw.chance(70)) {
+      elements.push_back({static_cast<int>(c)});
+    }
+  }
+  if (draw.chance(40)) elements.push_back({-1});
+  if (elements.size() < 2) return;
+  for (size_t k = elements.size() - 1; k > 0; --k) {
+    std::swap(elements[k], elements[draw.below(static_cast<int>(k) + 1)]);
+  }
+  std::vector<std::vector<PriorityElement>> groups(1);
+  for (size_t k = 0; k < elements.size(); ++k) {
+    if (k > 0 && draw.chance(60)) groups.emplace_back();
+    groups.back().push_back(elements[k]);
+  }
+  if (groups.size() >= 2) network.channelPriority = groups;
+}
+
+void drawProcessPriority(Draw& draw, Network& network) {
+  if (network.processes.size() < 2) return;
+  for (Process& process : network.processes) process.level = draw.below(3);
+  std::stable_sort(network.processes.begin(), network.processes.end(),
+                   [](const Process& a, const Process& b) { return a.level < b.level; });
+  // Levels are counted by the steps of the system line, so they are made consecutive.
+  int level = 0;
+  for (size_t k = 1; k < network.processes.size(); ++k) {
+    if (network.processes[k].level != network.processes[k - 1].level) ++level;
+    network.processes[k].level = level;
+  }
+  network.processes.front().level = 0;
+  network.processPriorities = level > 0;
+}
+
+// Whether a transition holding `edge` of a process of `templateIndex` may outrank another, so
+// that the clock guard of the edge would be negated where the other is taken.
+bool mayOutrank(const Network& network, const PriorityOrder& order, int templateIndex,
+                const Edge& edge) {
+  int lowest = 0;
+  int highest = 0;
+  for (const Process& process : network.processes) highest = std::max(highest, process.level);
+  lowest = highest;
+  for (const Process& process : network.processes) lowest = std::min(lowest, process.level);
+  std::vector<int> ranks;
+  bool broadcast = false;
+  if (edge.sync.channel < 0) {
+    ranks.push_back(0);
+  } else {
+    const Channel& channel = network.channels[edge.sync.channel];
+    broadcast = channel.broadcast;
+    if (broadcast && !edge.sync.send) return false;  // a receiver's guard never decides the rank
+    for (int e = 0; e < std::max(channel.size, 1); ++e) {
+      ranks.push_back(network.channelElement(edge.sync.channel, e) + 1);
+    }
+  }
+  for (const Process& process : network.processes) {
+    if (process.templateIndex != templateIndex) continue;
+    // A hand-shake takes the larger level of its two processes.
+    const int level = edge.sync.channel < 0 || broadcast ? process.level : highest;
+    for (int rank : ranks) {
+      for (int other = 0; other < order.count(); ++other) {
+        if (order.above(rank, other)) return true;
+        if (!order.above(other, rank) && level > lowest) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void drawPriorities(Draw& draw, Network& network) {
+  if (!draw.chance(25)) return;
+  if (draw.chance(70)) drawChannelPriority(draw, network);
+  if (network.channelPriority.empty() || draw.chance(40)) drawProcessPriority(draw, network);
+  if (!network.hasPriorities()) return;
+  // With clocks, a transition is taken only where no transition that outranks it is enabled: the
+  // negation of a closed guard is open, and reachability with integer delays would differ.
+  const PriorityOrder order(network);
+  for (size_t t = 0; t < network.templates.size(); ++t) {
+    for (Edge& edge : network.templates[t].edges) {
+      if (mayOutrank(network, order, static_cast<int>(t), edge)) edge.clockGuard.clear();
+    }
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Writing the document.
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (size_t k = 0; k < parts.size(); ++k) text += (k > 0 ? separator : "") + parts[k];
+  return text;
+}
+
+std::string declarations(const Network& network) {
+  std::ostringstream text;
+  std::vector<std::string> clocks;
+  for (int k = 0; k < network.clocks; ++k) clocks.push_back(clockName(k));
+  text << "clock " << joined(clocks, ", ") << ";\n";
+  for (const Constant& constant : network.constants) {
+    text << "const int " << constant.name << " = " << constant.value << ";\n";
+  }
+  for (const IntVariable& variable : network.variables) {
+    text << "int[0," << variable.upper << "] " << variable.name;
+    std::vector<std::string> values;
+    for (int value : variable.initial) values.push_back(std::to_string(value));
+    if (variable.size > 0) {
+      text << "[" << variable.size << "] = {" << joined(values, ", ") << "};\n";
+    } else {
+      text << " = " << values.front() << ";\n";
+    }
+  }
+  for (const Channel& channel : network.channels) {
+    text << (channel.urgent ? "urgent " : "") << (channel.broadcast ? "broadcast " : "") << "chan "
+         << channel.name;
+    if (channel.size > 0) text << "[" << channel.size << "]";
+    text << ";\n";
+  }
+  if (!network.channelPriority.empty()) {
+    std::vector<std::string> groups;
+    for (const std::vector<PriorityElement>& group : network.channelPriority) {
+      std::vector<std::string> names;
+      for (const PriorityElement& element : group) {
+        names.push_back(element.channel < 0 ? "default" : network.channels[element.channel].name);
+      }
+      groups.push_back(joined(names, ", "));
+    }
+    text << "chan priority " << joined(groups, " < ") << ";\n";
+  }
+  return text.str();
+}
+
+std::string conjunction(const Network& network, const std::vector<IntAtom>& ints,
+                        const std::vector<ClockAtom>& clocks) {
+  std::vector<std::string> parts;
+  for (const IntAtom& atom : ints) {
+    parts.push_back(toText(network, atom.left) + " " + comparisonText(atom.op) + " " +
+                    toText(network, atom.right));
+  }
+  for (const ClockAtom& atom : clocks) parts.push_back(toText(network, atom));
+  return joined(parts, " && ");
+}
+
+std::string assignmentText(const Network& network, const Assignment& assignment) {
+  switch (assignment.kind) {
+    case Assignment::Kind::kInteger:
+      return toText(network, assignment.target) + " = " + toText(network, assignment.value);
+    case Assignment::Kind::kClockReset: return clockName(assignment.clock) + " = 0";
+    case Assignment::Kind::kClockCopy:
+      return clockName(assignment.clock) + " = " + clockName(assignment.from);
+  }
+  return "";
+}
+
+std::string syncText(const Network& network, const Sync& sync) {
+  const Channel& channel = network.channels[sync.channel];
+  std::string text = channel.name;
+  if (channel.size > 0) text += "[" + toText(network, sync.index) + "]";
+  return text + (sync.send ? "!" : "?");
+}
+
+std::string label(const std::string& kind, const std::string& text) {
+  return "      <label kind=\"" + kind + "\">" + escaped(text) + "</label>\n";
+}
+
+void writeTemplate(std::ostringstream& out, const Network& network, const Template& each) {
+  out << "  <template>\n    <name>" << each.name << "</name>\n";
+  if (each.hasParameter) out << "    <parameter>const int[0,1] id</parameter>\n";
+  for (size_t k = 0; k < each.locations.size(); ++k) {
+    const Location& location = each.locations[k];
+    out << "    <location id=\"" << each.name << "_" << k << "\"><name>" << location.name
+        << "</name>";
+    if (!location.invariant.empty()) {
+      out << "<label kind=\"invariant\">" << escaped(conjunction(network, {}, location.invariant))
+          << "</label>";
+    }
+    if (location.kind == LocationKind::kUrgent) out << "<urgent/>";
+    if (location.kind == LocationKind::kCommitted) out << "<committed/>";
+    out << "</location>\n";
+  }
+  out << "    <init ref=\"" << each.name << "_0\"/>\n";
+  for (const Edge& edge : each.edges) {
+    out << "    <transition>\n      <source ref=\"" << each.name << "_" << edge.source
+        << "\"/><target ref=\"" << each.name << "_" << edge.target << "\"/>\n";
+    if (edge.selectUpper >= 0) {
+      out << label("select", "i : int[0," + std::to_string(edge.selectUpper) + "]");
+    }
+    if (!edge.intGuard.empty() || !edge.clockGuard.empty()) {
+      out << label("guard", conjunction(network, edge.intGuard, edge.clockGuard));
+    }
+    if (edge.sync.channel >= 0) out << label("synchronisation", syncText(network, edge.sync));
+    if (!edge.updates.empty()) {
+      std::vector<std::string> updates;
+      for (const Assignment& assignment : edge.updates) {
+        updates.push_back(assignmentText(network, assignment));
+      }
+      out << label("assignment", joined(updates, ", "));
+    }
+    out << "    </transition>\n";
+  }
+  out << "  </template>\n";
+}
+
+std::string systemText(const Network& network) {
+  std::ostringstream text;
+  for (const Process& process : network.processes) {
+    const Template& each = network.templates[process.templateIndex];
+    text << process.name << " = " << each.name << "(";
+    if (each.hasParameter) text << process.argument;
+    text << ");\n";
+  }
+  text << "system ";
+  for (size_t k = 0; k < network.processes.size(); ++k) {
+    if (k > 0) {
+      const bool step =
+          network.processPriorities && network.processes[k].level != network.processes[k - 1].level;
+      text << (step ? " < " : ", ");
+    }
+    text << network.processes[k].name;
+  }
+  text << ";";
+  return text.str();
+}
+
+bool atomsHaveDiagonal(const std::vector<ClockAtom>& atoms) {
+  return std::any_of(atoms.begin(), atoms.end(), [](const ClockAtom& a) { return a.other >= 0; });
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+
+bool Network::hasDiagonals() const {
+  for (const Template& each : templates) {
+    for (const Location& location : each.locations) {
+      if (atomsHaveDiagonal(location.invariant)) return true;
+    }
+    for (const Edge& edge : each.edges) {
+      if (atomsHaveDiagonal(edge.clockGuard)) return true;
+    }
+  }
+  return false;
+}
+
+bool Network::hasClockCopies() const {
+  for (const Template& each : templates) {
+    for (const Edge& edge : each.edges) {
+      for (const Assignment& assignment : edge.updates) {
+        if (assignment.kind == Assignment::Kind::kClockCopy) return true;
+      }
+    }
+  }
+  return false;
+}
+
+int Network::channelElements() const {
+  int count = 0;
+  for (const Channel& channel : channels) count += std::max(channel.size, 1);
+  return count;
+}
+
+int Network::channelElement(int channel, int element) const {
+  int first = 0;
+  for (int c = 0; c < channel; ++c) first += std::max(channels[c].size, 1);
+  return first + element;
+}
+
+// A declaration g1 < g2 < ... puts every channel of a group above every channel of the group just
+// before it. When it names the default level, each channel it leaves out stands where the default
+// level stands with respect to the channels it names. The relation is then closed transitively.
+PriorityOrder::PriorityOrder(const Network& network)
+    : size(network.channelElements() + 1), bits(static_cast<size_t>(size * size), false) {
+  const std::vector<std::vector<PriorityElement>>& groups = network.channelPriority;
+  auto rank = [&](const PriorityElement& element) {
+    return element.channel < 0 ? 0 : network.channelElement(element.channel, 0) + 1;
+  };
+  for (size_t g = 1; g < groups.size(); ++g) {
+    for (const PriorityElement& higher : groups[g]) {
+      for (const PriorityElement& lower : groups[g - 1])
+        bits[rank(higher) * size + rank(lower)] = true;
+    }
+  }
+  std::vector<bool> listed(static_cast<size_t>(size), false);
+  bool namesDefault = false;
+  for (const std::vector<PriorityElement>& group : groups) {
+    for (const PriorityElement& element : group) {
+      listed[rank(element)] = true;
+      namesDefault = namesDefault || element.channel < 0;
+    }
+  }
+  if (namesDefault) {
+    for (int i = 1; i < size; ++i) {
+      if (!listed[i]) continue;
+      for (int j = 1; j < size; ++j) {
+        if (listed[j]) continue;
+        bits[i * size + j] = bits[i * size];
+        bits[j * size + i] = bits[i];
+      }
+    }
+  }
+  for (int k = 0; k < size; ++k) {
+    for (int i = 0; i < size; ++i) {
+      if (!bits[i * size + k]) continue;
+      for (int j = 0; j < size; ++j) {
+        if (bits[k * size + j]) bits[i * size + j] = true;
+      }
+    }
+  }
+}
+
+std::string clockName(int clock) { return std::string(1, static_cast<char>('x' + clock)); }
+
+std::string toText(const Network& network, const IntExpr& expr) {
+  switch (expr.kind) {
+    case IntExpr::Kind::kLiteral: return std::to_string(expr.value);
+    case IntExpr::Kind::kConstant: return network.constants[expr.value].name;
+    case IntExpr::Kind::kParameter: return "id";
+    case IntExpr::Kind::kSelect: return "i";
+    case IntExpr::Kind::kVariable: {
+      std::string text = network.variables[expr.value].name;
+      if (!expr.operands.empty()) text += "[" + toText(network, expr.operands[0]) + "]";
+      return text;
+    }
+    case IntExpr::Kind::kSum:
+      return "(" + toText(network, expr.operands[0]) + " + " + toText(network, expr.operands[1]) +
+             ")";
+    case IntExpr::Kind::kModulo:
+      return toText(network, expr.operands[0]) + " % " + std::to_string(expr.value);
+  }
+  return "";
+}
+
+std::string toText(const Network& network, const ClockAtom& atom) {
+  std::string text = clockName(atom.clock);
+  if (atom.other >= 0) text += " - " + clockName(atom.other);
+  const std::string bound =
+      atom.constant >= 0 ? network.constants[atom.constant].name : std::to_string(atom.bound);
+  return text + " " + comparisonText(atom.op) + " " + bound;
+}
+
+Network generate(uint64_t seed) {
+  Draw draw(seed);
+  Network network;
+  drawDeclarations(draw, network);
+  drawProcesses(draw, network);
+  dropGuardsTheSemanticsNegates(network);
+  drawPriorities(draw, network);
+  return network;
+}
+
+std::string toXml(const Network& network) {
+  std::ostringstream out;
+  out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nta>\n  <declaration>"
+      << escaped(declarations(network)) << "</declaration>\n";
+  for (const Template& each : network.templates) writeTemplate(out, network, each);
+  out << "  <system>" << escaped(systemText(network)) << "</system>\n</nta>\n";
+  return out.str();
+}
+
+std::vector<std::string> locationQueries(const Network& network) {
+  std::vector<std::string> queries;
+  for (const Process& process : network.processes) {
+    for (const Location& location : network.templates[process.templateIndex].locations) {
+      queries.push_back("E<> " + process.name + "." + location.name);
+    }
+  }
+  return queries;
+}
+
+}  // namespace random_network

@@ -1,0 +1,172 @@
+#pragma once
+// Test support for the integer-time oracle: small random networks of timed automata, held in a
+// description of their own (`random_network::Network`) and written out as the model document a
+// client sends, so that the same network feeds the server and an explorer that shares nothing with
+// the server's runtime model.
+//
+// Invariant: every network `generate` makes is accepted by the type checker and the compiler as it
+// stands, never assigns a variable outside its range nor indexes an array outside its bounds, and
+// uses closed clock constraints only; constraints whose negation the semantics takes (clock guards
+// of broadcast receivers, and of transitions that may outrank others) are left out, so that the
+// locations reachable with integer delays are those reachable with real ones.
+//
+//   const random_network::Network network = random_network::generate(seed);
+//   const std::string document = random_network::toXml(network);
+//   for (const std::string& query : random_network::locationQueries(network)) ...
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace random_network {
+
+// An integer expression. Every value it can take is non-negative: variables range from 0 up,
+// constants, literals, the parameter and the select variable are never negative.
+struct IntExpr {
+  enum class Kind { kLiteral, kConstant, kParameter, kSelect, kVariable, kSum, kModulo };
+  Kind kind = Kind::kLiteral;
+  int value = 0;  // literal value, constant or variable index, or the modulus
+  std::vector<IntExpr>
+      operands;  // kVariable: the element index of an array; kSum: two; kModulo: one
+};
+
+enum class Comparison { kLess, kLessEqual, kEqual, kNotEqual, kGreaterEqual, kGreater };
+
+struct IntAtom {
+  IntExpr left;
+  Comparison op = Comparison::kEqual;
+  IntExpr right;
+};
+
+// clock op bound, or clock - other op bound; op is <=, == or >= (closed constraints only). The
+// bound is written as the named constant when `constant` is not -1 (its value is `bound` all the
+// same).
+struct ClockAtom {
+  int clock = 0;
+  int other = -1;
+  Comparison op = Comparison::kLessEqual;
+  int bound = 0;
+  int constant = -1;
+};
+
+struct Assignment {
+  enum class Kind { kInteger, kClockReset, kClockCopy };
+  Kind kind = Kind::kInteger;
+  IntExpr target;  // kInteger: a kVariable expression
+  IntExpr value;   // kInteger: stays within the target's range
+  int clock = 0;   // the clock reset, or the clock copied into
+  int from = 0;    // kClockCopy: the clock copied
+};
+
+struct Sync {
+  int channel = -1;  // none
+  IntExpr index;     // the element of an array channel
+  bool send = true;
+};
+
+struct Edge {
+  int source = 0;
+  int target = 0;
+  int selectUpper = -1;  // "i : int[0,selectUpper]", or none
+  std::vector<IntAtom> intGuard;
+  std::vector<ClockAtom> clockGuard;
+  Sync sync;
+  std::vector<Assignment> updates;
+};
+
+enum class LocationKind { kNormal, kUrgent, kCommitted };
+
+struct Location {
+  std::string name;
+  LocationKind kind = LocationKind::kNormal;
+  std::vector<ClockAtom> invariant;  // upper bounds of single clocks only
+};
+
+// The first location is the initial one. A template with a parameter declares "const int[0,1] id".
+struct Template {
+  std::string name;
+  bool hasParameter = false;
+  std::vector<Location> locations;
+  std::vector<Edge> edges;
+};
+
+struct Constant {
+  std::string name;
+  int value = 0;
+};
+
+// int[0,upper], a scalar when size is 0, else an array of `size` elements.
+struct IntVariable {
+  std::string name;
+  int upper = 1;
+  int size = 0;
+  std::vector<int> initial;  // one value per element (one for a scalar)
+};
+
+struct Channel {
+  std::string name;
+  bool broadcast = false;
+  bool urgent = false;
+  int size = 0;  // a scalar when 0, else an array of `size` channels
+};
+
+struct Process {
+  std::string name;
+  int templateIndex = 0;
+  int argument = 0;  // the value of "id" when the template has the parameter
+  int level = 0;     // process priority: a larger level is a higher priority
+};
+
+// One element of the channel priority declaration: a scalar channel, or the default level.
+struct PriorityElement {
+  int channel = -1;  // -1 stands for "default"
+};
+
+struct Network {
+  int clocks = 1;  // named x, y, z
+  std::vector<Constant> constants;
+  std::vector<IntVariable> variables;
+  std::vector<Channel> channels;
+  // "chan priority g1 < g2 < ...": the groups from the lowest to the highest; empty for none.
+  std::vector<std::vector<PriorityElement>> channelPriority;
+  bool processPriorities = false;  // the system line orders the processes by their levels
+  std::vector<Template> templates;
+  std::vector<Process> processes;
+
+  bool hasPriorities() const { return !channelPriority.empty() || processPriorities; }
+  bool hasDiagonals() const;
+  bool hasClockCopies() const;
+  // The number of single channels: the scalar channels and the elements of the arrays.
+  int channelElements() const;
+  // The single channel of element `element` of channel `channel` (0 for a scalar), numbered from 0
+  // in declaration order.
+  int channelElement(int channel, int element) const;
+};
+
+// Which channel outranks which, as the priority declaration orders them. Index 0 stands for the
+// default level, which transitions without a channel take; index e + 1 for single channel e.
+class PriorityOrder {
+ public:
+  explicit PriorityOrder(const Network& network);
+  bool above(int higher, int lower) const { return bits[higher * size + lower]; }
+  int count() const { return size; }
+
+ private:
+  int size;
+  std::vector<bool> bits;
+};
+
+std::string clockName(int clock);
+std::string toText(const Network& network, const IntExpr& expr);
+std::string toText(const Network& network, const ClockAtom& atom);
+
+// The network drawn from `seed`; the same seed always gives the same network.
+Network generate(uint64_t seed);
+
+// The model document of the network.
+std::string toXml(const Network& network);
+
+// "E<> P.l" for every location of every process, processes and locations in order.
+std::vector<std::string> locationQueries(const Network& network);
+
+}  // namespace random_network
