@@ -14,10 +14,10 @@ usage: simulate_math_functions.py SERVER MODEL
 import math
 import pathlib
 import re
-import subprocess
 import sys
 
-TIME_LIMIT_SECONDS = 20
+from result_blocks import result_blocks
+
 BOUND = 10
 # Largest distance between the polyline and the curve at the middle of a segment. Near 0 the
 # square root is steep: its first segment, of one delay step of 0.01, is off by about 0.02.
@@ -28,19 +28,11 @@ CURVES = {"sqrt(x)": math.sqrt, "sin(x)": math.sin}
 
 def series(server, model, queries):
     """The plotted series of each query, in order: {label: [(x, y), ...]} of its one run."""
-    transcript = b"newXMLSystem3\n" + model.read_bytes().rstrip(b"\n") + b"\n.\n"
-    for query in queries:
-        transcript += b"modelCheck\n" + query.encode() + b"\n.\n"
-    run = subprocess.run([server], input=transcript + b"quit\n", capture_output=True,
-                         timeout=TIME_LIMIT_SECONDS)
-    if run.returncode != 0 or run.stderr:
-        raise RuntimeError(f"status {run.returncode}, standard error {run.stderr!r}")
-    text = run.stdout.decode()
-    blocks = re.findall(r"^ok\nT\n(.*?)^\.\n-1 0 \n", text, re.M | re.S)
-    if len(blocks) != len(queries):
-        raise RuntimeError(f"{len(queries)} answers expected:\n{text}")
+    blocks = result_blocks(server, model, queries)
+    if any(status != "T" for status, _ in blocks):
+        raise RuntimeError(f"every simulation should answer T: {blocks}")
     result = []
-    for block in blocks:
+    for _, block in blocks:
         plotted = {}
         for label, rest in re.findall(r"^D '(.*)' l 0x[0-9a-f]{6} (.*) \\$", block, re.M):
             numbers = [float(v.replace("..", ".")) for v in rest.split()]

@@ -21,26 +21,16 @@ usage: simulate_random_runs.py SERVER CASE_DIR
 
 import pathlib
 import re
-import subprocess
 import sys
 
-TIME_LIMIT_SECONDS = 20
+from result_blocks import result_blocks
+
 SERVERS = 3
 
 
 def answers(server, model, queries):
     """The result blocks of the queries: (status letter, message lines, plot records)."""
-    transcript = b"newXMLSystem3\n" + model.read_bytes().rstrip(b"\n") + b"\n.\n"
-    for query in queries:
-        transcript += b"modelCheck\n" + query.encode() + b"\n.\n"
-    run = subprocess.run([server], input=transcript + b"quit\n", capture_output=True,
-                         timeout=TIME_LIMIT_SECONDS)
-    if run.returncode != 0 or run.stderr:
-        raise RuntimeError(f"status {run.returncode}, standard error {run.stderr!r}")
-    text = run.stdout.decode()
-    blocks = re.findall(r"^ok\n([TFMNE])\n(.*?)^\.\n-1 0 \n", text, re.M | re.S)
-    if len(blocks) != len(queries):
-        raise RuntimeError(f"{len(queries)} answers expected:\n{text}")
+    blocks = result_blocks(server, model, queries)
     result = []
     for status, field in blocks:
         # Text with its dots undoubled; each result line ends with a backslash.
