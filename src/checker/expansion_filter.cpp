@@ -1,7 +1,6 @@
 #include "checker/expansion_filter.h"
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "checker/filter_configuration.h"
@@ -82,17 +81,15 @@ bool ExpansionFilter::mayBeUnkept(const Successor& item) const {
     }
   }
   SymbolicState& state = *item.state;
-  std::vector<std::pair<uint32_t, Location*>> sources;
-  for (Edge* const* e = item.edges; e != nullptr && *e != nullptr; ++e) {
-    const auto process = static_cast<uint32_t>((*e)->getProcess()->getNumber());
-    sources.emplace_back(process, state.getLocation(process));
-    state.setLocation(process, (*e)->target);
-  }
+  const auto moveAlong = [&](Location* Edge::*end) {
+    for (Edge* const* e = item.edges; e != nullptr && *e != nullptr; ++e) {
+      state.setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->*end);
+    }
+  };
+  moveAlong(&Edge::target);
   const bool committed = state.isCommitted(-1);
   const bool noLoopEntry = state.noneAtLoopEntry(item.edges);
-  for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
-    state.setLocation(source->first, source->second);
-  }
+  moveAlong(&Edge::source);
   return (mode == 2 || committed) && noLoopEntry;
 }
 
