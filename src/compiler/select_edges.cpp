@@ -66,6 +66,11 @@ void planComparison(const expression_t& guard, SelectPlan& plan) {
     const expression_t& parameter = guard[selectOnLeft ? 0 : 1];
     const expression_t& other = guard[selectOnLeft ? 1 : 0];
     if (!isSelectParameter(parameter, plan) || !isSharedOperand(other, plan)) continue;
+    // A run past the step budget is reported at the guard's first instruction, which with the
+    // value on the left would be the value's: only calls can take steps, so none are shared.
+    std::set<const QELT::function_t*> calls;
+    if (selectOnLeft) other.collectCalls(calls);
+    if (!calls.empty()) continue;
     plan.comparison = true;
     plan.operand = other;
     plan.relation = guard.getKind();

@@ -20,6 +20,7 @@ int[-2,6] n;
 int[0,3] m;
 int[0,9] a[4] = {3, 0, 2, 1};
 chan c[3];
+int twice(int k) { return 2 * k; }
 )";
 
 std::string processWith(const std::string& labels) {
@@ -127,6 +128,8 @@ TEST(SelectEdges, SharedEdgesBehaveLikeEdgesCompiledOneByOne) {
       "select i : int[0,3]; guard i == 2;",
       "select i : int[0,3]; guard n == i * 2 - 1;",
       "select i : int[0,3]; sync c[i % 3]!;",
+      "select i : int[0,9]; guard twice(n) >= i;",
+      "select i : int[0,9]; guard i < twice(m);",
   };
   for (const char* labels : cases) {
     SCOPED_TRACE(labels);
