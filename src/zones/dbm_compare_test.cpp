@@ -192,6 +192,72 @@ TEST(DbmExtrapolate, EveryExtrapolationIncludesItsInputAndStaysClosed) {
   }
 }
 
+namespace {
+
+// The diagonal-dropping LU extrapolation entry by entry from the zone as it was, then closed by an
+// independent Floyd-Warshall.
+Matrix referenceLUDiagonal(const Matrix& in, uint32_t n, const std::vector<int32_t>& lower,
+                           const std::vector<int32_t>& upper) {
+  // Clock k's lower bound -D[0][k] lies beyond the bound.
+  auto beyond = [&](uint32_t k, int32_t bound) { return -dbm_rawToValue(in[k]) > bound; };
+  Matrix out = in;
+  for (uint32_t i = 1; i < n; ++i) {
+    for (uint32_t k = 0; k < n; ++k) {
+      const raw_bound_t entry = in[i * n + k];
+      if (k == i || dbm_isInfinite(entry)) continue;
+      if (beyond(i, lower[i]) || dbm_rawToValue(entry) > lower[i] || beyond(k, upper[k])) {
+        out[i * n + k] = RAW_INFINITY;
+      }
+    }
+  }
+  for (uint32_t k = 1; k < n; ++k) {
+    if (beyond(k, upper[k])) out[k] = upper[k] < 0 ? RAW_ZERO_WEAK : lt(-upper[k]);
+  }
+  EXPECT_TRUE(zone_test::floydWarshall(out, n));
+  return out;
+}
+
+}  // namespace
+
+TEST(DbmExtrapolate, LUDiagonalMatchesItsDefinition) {
+  // The bounds cover active clocks, clocks with only one bound and inactive ones; delayed zones
+  // (no upper bounds) are the common input of a search. Dimension 70 takes the path for many
+  // clocks.
+  RandomZones random(91);
+  for (uint32_t n : {2u, 3u, 4u, 6u, 9u, 70u}) {
+    const int rounds = n < 70 ? 400 : 20;
+    for (int round = 0; round < rounds; ++round) {
+      Matrix z = random.zone(n, 6);
+      if (random.coin()) dbm_delay(z.data(), n);
+      // Bounds up to 8 leave many zones with changes for inactive clocks only.
+      std::vector<int32_t> lower(n, 0);
+      std::vector<int32_t> upper(n, 0);
+      for (uint32_t k = 1; k < n; ++k) {
+        const bool inactive = random.uniform(0, 2) == 0;
+        lower[k] =
+            inactive || random.uniform(0, 5) == 0 ? VALUE_MINUS_INFINITY : random.uniform(0, 8);
+        upper[k] =
+            inactive || random.uniform(0, 5) == 0 ? VALUE_MINUS_INFINITY : random.uniform(0, 8);
+      }
+      const Matrix expected = referenceLUDiagonal(z, n, lower, upper);
+      dbm_extrapolateLUDiagonal(z.data(), n, lower.data(), upper.data());
+      ASSERT_EQ(z, expected) << "n=" << n << " round " << round;
+    }
+  }
+}
+
+TEST(DbmExtrapolate, AnInactiveClockIsFreedAndBoundedByTheOthers) {
+  // x in [1, 3] keeps its bounds (L = U = 10); y in [2, 4] with x - y <= 0 is inactive: it
+  // becomes y >= 0, and x - y is then bounded by x <= 3 only.
+  const int32_t bounds[3] = {0, 10, VALUE_MINUS_INFINITY};
+  Matrix z =
+      constrained(3, {{0, 1, le(-1)}, {1, 0, le(3)}, {0, 2, le(-2)}, {2, 0, le(4)}, {1, 2, le(0)}});
+  dbm_extrapolateLUDiagonal(z.data(), 3, bounds, bounds);
+  EXPECT_EQ(z, (Matrix{le(0), le(-1), le(0),  //
+                       le(3), le(0), le(3),   //
+                       RAW_INFINITY, RAW_INFINITY, le(0)}));
+}
+
 TEST(DbmExtrapolate, ZonesBeyondTheConstantsBecomeEqual) {
   // Every valuation above the constants is equivalent: x in [5, 6] and x in [7, 9] extrapolate
   // to the same zone x > 3.

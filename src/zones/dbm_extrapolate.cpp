@@ -2,6 +2,10 @@
 // zone's relation to the clocks' maximal constants, which makes the zone graph finite. A clock
 // whose constant is VALUE_MINUS_INFINITY is inactive: it keeps only x >= 0, and changes made for
 // it never force a closure. The closure that follows a change pivots on active clocks only.
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 #include "zones/dbm.h"
 #include "zones/dbm_relax.h"
 
@@ -18,6 +22,20 @@ inline raw_bound_t lowerBoundAbove(int32_t bound) {
 // The lower bound of clock k, -(D[0][k] >> 1), exceeds `bound`.
 inline bool lowerExceeds(const raw_bound_t* dbm, uint32_t k, int32_t bound) {
   return dbm_rawToValue(dbm[k]) < -bound;
+}
+
+// Per column of the LU extrapolation: the value above which a finite entry of the column goes,
+// and whether the clock is active (has a lower or an upper bound).
+struct ColumnMarks {
+  int32_t limit;
+  bool active;
+};
+constexpr uint32_t kSmallColumns = 64;
+constexpr int32_t kDropAll = INT32_MIN;  // every finite value exceeds it
+constexpr int32_t kDropNone = INT32_MAX;
+
+inline bool isActive(const int32_t* lower, const int32_t* upper, uint32_t k) {
+  return lower[k] != VALUE_MINUS_INFINITY || upper[k] != VALUE_MINUS_INFINITY;
 }
 
 void closeOver(raw_bound_t* dbm, uint32_t n, const int32_t* active) {
@@ -101,21 +119,53 @@ void dbm_extrapolateMaxDiagonal(raw_bound_t* dbm, uint32_t n, const int32_t* max
 void dbm_extrapolateLUDiagonal(raw_bound_t* dbm, uint32_t n, const int32_t* lower,
                                const int32_t* upper) {
   if (n < 2) return;
+  // Row 0 is read as it was on entry: it changes only after every row was treated. A finite
+  // entry of row i, column k goes when its value exceeds rowLimit(i) (L(i), or any value when the
+  // lower bound of clock i lies beyond L(i)) or when the lower bound of clock k lies beyond U(k).
+  ColumnMarks small[kSmallColumns];
+  std::vector<ColumnMarks> large;
+  ColumnMarks* columns = small;
+  if (n > kSmallColumns) {
+    large.resize(n);
+    columns = large.data();
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    columns[k].limit = lowerExceeds(dbm, k, upper[k]) ? kDropAll : kDropNone;
+    columns[k].active = isActive(lower, upper, k);
+  }
   bool changed = false;
-  // Row 0 is read as it was on entry: it changes only after every row was treated.
+  bool activeChanged = false;
   for (uint32_t i = 1; i < n; ++i) {
-    const bool beyondLower = lowerExceeds(dbm, i, lower[i]);
+    const int32_t rowLimit = lowerExceeds(dbm, i, lower[i]) ? kDropAll : lower[i];
+    const bool rowActive = columns[i].active;
+    raw_bound_t* row = dbm + i * n;
     for (uint32_t k = 0; k < n; ++k) {
-      raw_bound_t& entry = dbm[i * n + k];
-      if (k == i || dbm_isInfinite(entry)) continue;
-      if (beyondLower || lower[i] < dbm_rawToValue(entry) || lowerExceeds(dbm, k, upper[k])) {
-        entry = RAW_INFINITY;
-        changed = true;
-      }
+      const raw_bound_t entry = row[k];
+      const int32_t limit = std::min(rowLimit, columns[k].limit);
+      if (k == i || dbm_isInfinite(entry) || dbm_rawToValue(entry) <= limit) continue;
+      row[k] = RAW_INFINITY;
+      changed = true;
+      activeChanged |= rowActive && columns[k].active;
     }
   }
   for (uint32_t k = 1; k < n; ++k) {
-    if (lowerExceeds(dbm, k, upper[k])) dbm[k] = lowerBoundAbove(upper[k]);
+    if (columns[k].limit != kDropAll) continue;
+    const raw_bound_t above = lowerBoundAbove(upper[k]);
+    activeChanged |= columns[k].active && dbm[k] != above;
+    dbm[k] = above;
   }
-  if (changed) dbm_closeActiveClocks(dbm, n, lower, upper);
+  if (!changed) return;
+  if (activeChanged || !columns[0].active) {
+    dbm_closeActiveClocks(dbm, n, lower, upper);
+    return;
+  }
+  // Only inactive clocks changed: each is now free above 0 and unrelated to the others, and the
+  // rest of the zone is as closed as it was. Closing only has to bound x_r - x_c by x_r, which
+  // is what pivoting on the reference clock would do.
+  for (uint32_t c = 1; c < n; ++c) {
+    if (columns[c].active) continue;
+    for (uint32_t r = 1; r < n; ++r) {
+      if (r != c) dbm[r * n + c] = dbm[r * n];
+    }
+  }
 }
