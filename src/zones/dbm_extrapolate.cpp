@@ -2,10 +2,6 @@
 // zone's relation to the clocks' maximal constants, which makes the zone graph finite. A clock
 // whose constant is VALUE_MINUS_INFINITY is inactive: it keeps only x >= 0, and changes made for
 // it never force a closure. The closure that follows a change pivots on active clocks only.
-#include <algorithm>
-#include <climits>
-#include <vector>
-
 #include "zones/dbm.h"
 #include "zones/dbm_relax.h"
 
@@ -23,16 +19,6 @@ inline raw_bound_t lowerBoundAbove(int32_t bound) {
 inline bool lowerExceeds(const raw_bound_t* dbm, uint32_t k, int32_t bound) {
   return dbm_rawToValue(dbm[k]) < -bound;
 }
-
-// Per column of the LU extrapolation: the value above which a finite entry of the column goes,
-// and whether the clock is active (has a lower or an upper bound).
-struct ColumnMarks {
-  int32_t limit;
-  bool active;
-};
-constexpr uint32_t kSmallColumns = 64;
-constexpr int32_t kDropAll = INT32_MIN;  // every finite value exceeds it
-constexpr int32_t kDropNone = INT32_MAX;
 
 inline bool isActive(const int32_t* lower, const int32_t* upper, uint32_t k) {
   return lower[k] != VALUE_MINUS_INFINITY || upper[k] != VALUE_MINUS_INFINITY;
@@ -119,53 +105,42 @@ void dbm_extrapolateMaxDiagonal(raw_bound_t* dbm, uint32_t n, const int32_t* max
 void dbm_extrapolateLUDiagonal(raw_bound_t* dbm, uint32_t n, const int32_t* lower,
                                const int32_t* upper) {
   if (n < 2) return;
-  // Row 0 is read as it was on entry: it changes only after every row was treated. A finite
-  // entry of row i, column k goes when its value exceeds rowLimit(i) (L(i), or any value when the
-  // lower bound of clock i lies beyond L(i)) or when the lower bound of clock k lies beyond U(k).
-  ColumnMarks small[kSmallColumns];
-  std::vector<ColumnMarks> large;
-  ColumnMarks* columns = small;
-  if (n > kSmallColumns) {
-    large.resize(n);
-    columns = large.data();
-  }
-  for (uint32_t k = 0; k < n; ++k) {
-    columns[k].limit = lowerExceeds(dbm, k, upper[k]) ? kDropAll : kDropNone;
-    columns[k].active = isActive(lower, upper, k);
-  }
   bool changed = false;
   bool activeChanged = false;
+  // Row 0 is read as it was on entry: it changes only after every row was treated.
   for (uint32_t i = 1; i < n; ++i) {
-    const int32_t rowLimit = lowerExceeds(dbm, i, lower[i]) ? kDropAll : lower[i];
-    const bool rowActive = columns[i].active;
-    raw_bound_t* row = dbm + i * n;
+    const bool beyondLower = lowerExceeds(dbm, i, lower[i]);
+    const bool rowActive = isActive(lower, upper, i);
     for (uint32_t k = 0; k < n; ++k) {
-      const raw_bound_t entry = row[k];
-      const int32_t limit = std::min(rowLimit, columns[k].limit);
-      if (k == i || dbm_isInfinite(entry) || dbm_rawToValue(entry) <= limit) continue;
-      row[k] = RAW_INFINITY;
-      changed = true;
-      activeChanged |= rowActive && columns[k].active;
+      raw_bound_t& entry = dbm[i * n + k];
+      if (k == i || dbm_isInfinite(entry)) continue;
+      if (beyondLower || lower[i] < dbm_rawToValue(entry) || lowerExceeds(dbm, k, upper[k])) {
+        entry = RAW_INFINITY;
+        changed = true;
+        activeChanged |= rowActive && isActive(lower, upper, k);
+      }
     }
   }
   for (uint32_t k = 1; k < n; ++k) {
-    if (columns[k].limit != kDropAll) continue;
+    if (!lowerExceeds(dbm, k, upper[k])) continue;
     const raw_bound_t above = lowerBoundAbove(upper[k]);
-    activeChanged |= columns[k].active && dbm[k] != above;
+    activeChanged |= dbm[k] != above && isActive(lower, upper, k);
     dbm[k] = above;
   }
   if (!changed) return;
-  if (activeChanged || !columns[0].active) {
+  if (activeChanged || !isActive(lower, upper, 0)) {
     dbm_closeActiveClocks(dbm, n, lower, upper);
     return;
   }
   // Only inactive clocks changed: each is now free above 0 and unrelated to the others, and the
   // rest of the zone is as closed as it was. Closing only has to bound x_r - x_c by x_r, which
-  // is what pivoting on the reference clock would do.
-  for (uint32_t c = 1; c < n; ++c) {
-    if (columns[c].active) continue;
-    for (uint32_t r = 1; r < n; ++r) {
-      if (r != c) dbm[r * n + c] = dbm[r * n];
+  // is what pivoting on the reference clock would do; a row without an upper bound (every row of
+  // a delayed zone) has nothing to bound them by.
+  for (uint32_t r = 1; r < n; ++r) {
+    raw_bound_t* row = dbm + r * n;
+    if (dbm_isInfinite(row[0])) continue;
+    for (uint32_t c = 1; c < n; ++c) {
+      if (c != r && !isActive(lower, upper, c)) row[c] = row[0];
     }
   }
 }
