@@ -62,6 +62,41 @@ TEST(DbmCompare, RelationAgreesWithGrid) {
   }
 }
 
+TEST(DbmCompare, RelationSeesADifferenceAtEveryPosition) {
+  // The relation of closed zones is the entry-wise order. One entry raised, one lowered or one of
+  // each, at every pair of positions, in dimensions whose entries fill several blocks of lanes
+  // with and without a remainder.
+  RandomZones random(33);
+  for (uint32_t n : {5u, 6u, 9u, 13u}) {
+    Matrix a = random.zone(n, 5);
+    // Every clock bounded from above: every entry is finite.
+    for (uint32_t k = 1; k < n; ++k) ASSERT_TRUE(dbm_constrainBound(a.data(), n, k, 0, le(40)));
+    const uint32_t last = n * n - 1;
+    // Finite entries only, which change by 2 without overflowing.
+    auto movable = [&](uint32_t k) { return k % (n + 1) != 0 && !dbm_isInfinite(a[k]); };
+    for (uint32_t p = 1; p < last; ++p) {
+      for (uint32_t q = 1; q < last; q += 5) {
+        if (!movable(p) || !movable(q)) continue;
+        for (int kind = 0; kind < 3; ++kind) {
+          Matrix b = a;
+          b[p] += kind == 1 ? -2 : 2;
+          if (kind == 2 && q != p) b[q] -= 2;
+          const dbm::Relation expected = kind == 0   ? dbm::Subset
+                                         : kind == 1 ? dbm::Superset
+                                         : q != p    ? dbm::Different
+                                                     : dbm::Subset;
+          ASSERT_EQ(dbm_relation(a.data(), b.data(), n), expected)
+              << "n=" << n << " p=" << p << " q=" << q << " kind " << kind;
+          ASSERT_EQ(dbm_relation(b.data(), a.data(), n), expected == dbm::Subset     ? dbm::Superset
+                                                         : expected == dbm::Superset ? dbm::Subset
+                                                                                     : expected);
+        }
+      }
+    }
+    EXPECT_EQ(dbm_relation(a.data(), Matrix(a).data(), n), dbm::Equal);
+  }
+}
+
 TEST(DbmCompare, RelationEdgeCases) {
   raw_bound_t one = RAW_ZERO_WEAK, other = RAW_ZERO_WEAK;
   EXPECT_EQ(dbm_relation(&one, &other, 1), dbm::Equal);
