@@ -29,21 +29,21 @@ constexpr uint32_t kBelow = 1;  // some a[k] < b[k]
 constexpr uint32_t kAbove = 2;  // some a[k] > b[k]
 
 // Which of kBelow and kAbove occur among the entries in [from, last). Four lanes at a time,
-// with a look at the answer after every sixteen entries: a comparison of two zones that turn out
+// with a look at the answer after every 32 entries: a comparison of two zones that turn out
 // different stops there.
 uint32_t orderSigns(const raw_bound_t* a, const raw_bound_t* b, uint32_t from, uint32_t last) {
   using Lanes = int32_t __attribute__((vector_size(16)));
   constexpr uint32_t kWidth = 4;
-  constexpr uint32_t kLook = 16;
+  constexpr uint32_t kLook = 32;
   Lanes below = {0, 0, 0, 0};
   Lanes above = {0, 0, 0, 0};
   uint32_t k = from;
   auto signs = [&] {
-    uint32_t found = 0;
-    for (uint32_t lane = 0; lane < kWidth; ++lane) {
-      found |= (below[lane] != 0 ? kBelow : 0) | (above[lane] != 0 ? kAbove : 0);
-    }
-    return found;
+    uint64_t halves[4];
+    std::memcpy(halves, &below, sizeof below);
+    std::memcpy(halves + 2, &above, sizeof above);
+    return ((halves[0] | halves[1]) != 0 ? kBelow : 0) |
+           ((halves[2] | halves[3]) != 0 ? kAbove : 0);
   };
   while (k + kWidth <= last) {
     const uint32_t stop = k + kLook <= last ? k + kLook : last;

@@ -111,9 +111,11 @@ void dbm_extrapolateLUDiagonal(raw_bound_t* dbm, uint32_t n, const int32_t* lowe
   for (uint32_t i = 1; i < n; ++i) {
     const bool beyondLower = lowerExceeds(dbm, i, lower[i]);
     const bool rowActive = isActive(lower, upper, i);
+    raw_bound_t* row = dbm + size_t{i} * n;
     for (uint32_t k = 0; k < n; ++k) {
-      raw_bound_t& entry = dbm[i * n + k];
-      if (k == i || dbm_isInfinite(entry)) continue;
+      // Most entries of a searched zone are infinite: that test comes first.
+      raw_bound_t& entry = row[k];
+      if (dbm_isInfinite(entry) || k == i) continue;
       if (beyondLower || lower[i] < dbm_rawToValue(entry) || lowerExceeds(dbm, k, upper[k])) {
         entry = RAW_INFINITY;
         changed = true;
