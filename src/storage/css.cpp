@@ -360,13 +360,16 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
   storage::ZoneGroups::Group* group = findGroup(key);
   if (group == nullptr) return false;
   const int32_t criterion = stateCriterion(*key.state);
-  sketchMembers(fed);
+  // The sketches lie in the group; the entry is read only for the members they cannot settle. A
+  // group of one entry is compared at once: sketching the new zones would cost about as much as
+  // the comparison they might spare.
+  const bool sketched = group->size > 1;
+  if (sketched) sketchMembers(fed);
   // Newest first, as the hash chains list them. Only member i is ever erased, which leaves the
   // members below it in place; the group itself goes only with its last member, at i = 0.
   for (uint32_t i = group->size; i-- > 0;) {
     const storage::ZoneGroups::Member& member = group->members()[i];
-    // The sketches lie in the group; the entry is read only for the members they cannot settle.
-    if (apartFromAll(member.sketch)) continue;
+    if (sketched && apartFromAll(member.sketch)) continue;
     Node* node = asNode(member.entry);
     if (!owns(searched, node->owner())) continue;
     bool drop = false;
@@ -377,7 +380,7 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
     } else {
       drop = relationWithNode(fed, criterion, node);
     }
-    if (fed.size() != memberSketches.size()) sketchMembers(fed);
+    if (sketched && fed.size() != memberSketches.size()) sketchMembers(fed);
     if (drop) {
       groups->erase(group, node->hash, i);
       detach(node);
