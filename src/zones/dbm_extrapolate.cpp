@@ -2,6 +2,8 @@
 // zone's relation to the clocks' maximal constants, which makes the zone graph finite. A clock
 // whose constant is VALUE_MINUS_INFINITY is inactive: it keeps only x >= 0, and changes made for
 // it never force a closure. The closure that follows a change pivots on active clocks only.
+#include <cstring>
+
 #include "zones/dbm.h"
 #include "zones/dbm_relax.h"
 
@@ -22,6 +24,27 @@ inline bool lowerExceeds(const raw_bound_t* dbm, uint32_t k, int32_t bound) {
 
 inline bool isActive(const int32_t* lower, const int32_t* upper, uint32_t k) {
   return lower[k] != VALUE_MINUS_INFINITY || upper[k] != VALUE_MINUS_INFINITY;
+}
+
+// Every entry of row i but the diagonal is RAW_INFINITY; four lanes at a time.
+inline bool infiniteBesidesDiagonal(raw_bound_t* row, uint32_t n, uint32_t i) {
+  using Lanes = int32_t __attribute__((vector_size(16)));
+  const Lanes infinity = {RAW_INFINITY, RAW_INFINITY, RAW_INFINITY, RAW_INFINITY};
+  const raw_bound_t diagonal = row[i];
+  row[i] = RAW_INFINITY;  // for the duration of the look
+  Lanes lanes = {0, 0, 0, 0};
+  uint32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Lanes values;
+    std::memcpy(&values, row + k, sizeof values);
+    lanes |= values ^ infinity;
+  }
+  uint32_t differs = 0;
+  for (; k < n; ++k) differs |= static_cast<uint32_t>(row[k] ^ RAW_INFINITY);
+  row[i] = diagonal;
+  uint64_t halves[2];
+  std::memcpy(halves, &lanes, sizeof halves);
+  return (halves[0] | halves[1] | differs) == 0;
 }
 
 void closeOver(raw_bound_t* dbm, uint32_t n, const int32_t* active) {
@@ -112,6 +135,9 @@ void dbm_extrapolateLUDiagonal(raw_bound_t* dbm, uint32_t n, const int32_t* lowe
     const bool beyondLower = lowerExceeds(dbm, i, lower[i]);
     const bool rowActive = isActive(lower, upper, i);
     raw_bound_t* row = dbm + size_t{i} * n;
+    // The row of an inactive clock loses every finite entry; in a searched zone it has mostly
+    // lost them already, which a look at the whole row tells.
+    if (!rowActive && infiniteBesidesDiagonal(row, n, i)) continue;
     for (uint32_t k = 0; k < n; ++k) {
       // Most entries of a searched zone are infinite: that test comes first.
       raw_bound_t& entry = row[k];
