@@ -211,10 +211,11 @@ Handle CompressIntStorage::findOrAddBlock(uint32_t count, uint32_t k, bool diffe
                         (differences ? kDifferences : 0) | (ownCount ? 0 : count << kCountShift);
   for (Entry* entry = chain(hash); entry != nullptr; entry = entry->next) {
     if (entry->hash != info || (ownCount && infoOf(entry)[1] != count)) continue;
-    Reader reader(handleOf(entry), indices);
-    uint32_t i = 0;
-    while (i < count && reader.next() == value(i)) ++i;
-    if (i == count) return handleOf(entry);
+    // The info word holds the count (or the count word was compared): only the values remain.
+    const Reader reader(handleOf(entry), indices);
+    if (reader.forEach([&](uint32_t i, uint32_t v) { return v == value(i); })) {
+      return handleOf(entry);
+    }
   }
   const uint32_t width = 1u << k;
   const auto fieldWords = static_cast<uint32_t>((uint64_t{count} * width + 31) / 32);
