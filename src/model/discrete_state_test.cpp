@@ -222,6 +222,7 @@ TEST_F(UrgentSyncTest, ManyCandidatesStillFindTheirPartner) {
     clearChannels();
     const int32_t channel = addChannel(true, false, "c");
     net = std::make_unique<KindsNetwork>();
+    net->system->reserveLocations(2 * (kReceivers + 1));
     std::vector<Location*> starts;
     for (int32_t r = 0; r <= kReceivers; ++r) {
       const bool sender = r == kReceivers;
