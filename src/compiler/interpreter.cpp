@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "compiler/no_state.h"
 #include "compiler/program.h"
@@ -20,11 +21,58 @@ namespace {
 constexpr double kDoubleEpsilon = 2.220446049250313e-16;
 constexpr double kLn10 = 2.302585092994046;
 
-Variable& variableOf(System& system, int32_t number) {
+[[noreturn]] void throwNoVariable(int32_t number) {
+  throw Bug("Program: no variable " + std::to_string(number));
+}
+
+// Inlined into the interpreter, since every load and store of a run goes through it.
+[[gnu::always_inline]] inline Variable& variableOf(const System& system, int32_t number) {
   // A negative number becomes a huge index, which names no variable.
-  Variable* variable = system.getVariable(static_cast<uint64_t>(static_cast<int64_t>(number)));
-  if (variable == nullptr) throw Bug("Program: no variable " + std::to_string(number));
+  uint64_t index = static_cast<uint64_t>(static_cast<int64_t>(number));
+  const std::vector<ObjectRef<Variable>>& ordinary = system.getVariables();
+  Variable* variable = nullptr;
+  if (index < ordinary.size()) {
+    variable = ordinary[index].get();
+  } else {
+    index -= ordinary.size();
+    const std::vector<ObjectRef<Variable>>& dynamic = system.getDynamicVariables();
+    if (index < dynamic.size()) variable = dynamic[index].get();
+  }
+  if (variable == nullptr) throwNoVariable(number);
   return *variable;
+}
+
+// A plain state integer is read from its cell; the cells are asked for at every access, since a
+// decorated state may hand out other cells once it has been written.
+[[gnu::always_inline]] inline int32_t readValue(const System& system, PublicState& state,
+                                                int32_t number) {
+  Variable& variable = variableOf(system, number);
+  const int64_t cell = variable.directIntegerCell();
+  if (cell >= 0) {
+    const int32_t* cells = std::as_const(state).integers();
+    if (cells != nullptr) return cells[cell];
+  } else if (const int32_t* own = variable.directOwnValue()) {
+    return *own;
+  }
+  return variable.evaluate(state);
+}
+
+// Variable::setValue's answer: false for a value outside the declared range.
+[[gnu::always_inline]] inline bool writeValue(const System& system, PublicState& state,
+                                              int32_t number, int32_t value) {
+  Variable& variable = variableOf(system, number);
+  const int64_t cell = variable.directIntegerCell();
+  int32_t* own = variable.directOwnValue();
+  if (cell < 0 && own == nullptr) return variable.setValue(state, value);
+  if (value < variable.getLower() || value > variable.getUpper()) return false;
+  if (own != nullptr) {
+    *own = value;
+    return true;
+  }
+  int32_t* cells = state.integers();
+  if (cells == nullptr) return variable.setValue(state, value);
+  cells[cell] = value;
+  return true;
 }
 
 QELT::template_t& dynamicTemplate(System& system, int32_t number) {
@@ -251,9 +299,9 @@ int32_t Program::execute(PublicState* statePointer, int32_t start, const StepBud
 #define CONCRETE()                                     \
   (state.asConcrete() != nullptr ? *state.asConcrete() \
                                  : FAIL("Dynamic processes need a concrete state"))
-#define VALUE(v) variableOf(sys, (v)).evaluate(state)
+#define VALUE(v) readValue(sys, state, (v))
 #define SET(v, x) \
-  if (!variableOf(sys, (v)).setValue(state, (x))) FAIL("Assignment is out of range")
+  if (!writeValue(sys, state, (v), (x))) FAIL("Assignment is out of range")
 #define BINARY(expression)   \
   {                          \
     const int32_t b = top;   \

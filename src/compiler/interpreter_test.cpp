@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/no_state.h"
 #include "compiler/program.h"
 #include "compiler/program_expression.h"
 #include "compiler/program_test_support.h"
 #include "language/system.h"
+#include "model/exceptions.h"
 #include "model/symbolic_state.h"
 #include "model/trivial_expressions.h"
 
@@ -143,6 +145,28 @@ TEST(Interpreter, VariableReadsAndWrites) {
   EXPECT_EQ(m.value(m.cells[3]), 1);
   EXPECT_EQ(m.run({{opPush, b}, {opPush, 4}, {opIncrement}}), std::vector<int32_t>{b});
   EXPECT_EQ(m.value(m.b), -5);
+}
+
+// State integers and system-wide integers are read and written without their virtual calls; a
+// refused write, a state without cells and a run without a state answer as through the variable.
+TEST(Interpreter, PlainAndSystemWideIntegersKeepTheirChecks) {
+  OptimiserSetting off(false);
+  Machine m;
+  Variable* w = m.system->addSystemMetaVariable("w", -5, 5, 0, false);
+  const int32_t a = m.number(m.a), wn = m.number(w);
+  EXPECT_EQ(m.run({{opStoreIPop, wn, -5}, {opLid, wn}}), std::vector<int32_t>{-5});
+  EXPECT_EQ(w->getValue(*m.state), -5);
+  EXPECT_EQ(evaluationError([&] { m.run({{opStoreIPop, wn, 6}}); }), "Assignment is out of range");
+  EXPECT_EQ(w->getValue(*m.state), -5);
+  EXPECT_EQ(m.run({{opStoreIPop, a, 10}, {opLid, a}}), std::vector<int32_t>{10});
+  EXPECT_EQ(evaluationError([&] { m.run({{opStoreIPop, a, -1}}); }), "Assignment is out of range");
+  EXPECT_EQ(m.value(m.a), 10);
+
+  NoState none;
+  const uint32_t read = m.assemble({{opLid, a}});
+  EXPECT_THROW(m.runAt(read, &none), Bug);
+  const uint32_t readWide = m.assemble({{opLid, wn}});
+  EXPECT_EQ(m.runAt(readWide, &none), std::vector<int32_t>{-5});
 }
 
 TEST(Interpreter, CompareN) {

@@ -244,46 +244,85 @@ bool pairEnabled(PublicState& state, const Location& a, const Location& b) {
   return false;
 }
 
+// Some urgent channel is received on (sent on): two signatures can only be complementary when one
+// sends and the other receives.
+[[gnu::always_inline]] inline bool anyBit(const std::vector<uint32_t>& words) {
+  for (uint32_t word : words) {
+    if (word != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-// Candidates (processes whose location can send or receive on an urgent binary channel) are found
-// again in the inner loop instead of being collected, so the test allocates nothing.
-bool DiscreteState::urgentSyncAmong(int32_t group, const uint8_t* mask, bool viaGetLocation) {
+// Candidates are the selected processes before `a` whose location can send or receive on an
+// urgent binary channel; they are collected once (up to kCandidates of them, then found again by a
+// scan), with the ends their location can take, so that only pairs of a sender and a receiver are
+// compared. Pairs and edges are tried in the same order either way.
+bool DiscreteState::urgentSyncAmong(int32_t group, const uint8_t* mask) {
   if (urgentChannelCount() == 0) return false;
   const std::vector<ObjectRef<Process>>& processes = system->getProcesses();
   auto selected = [&](uint64_t p) {
     if (mask != nullptr) return mask[p] != 0;
     return group < 0 || (p < processes.size() && processes[p]->getGroup() == group);
   };
-  auto locationOf = [&](uint64_t p) {
-    return viaGetLocation ? getLocation(static_cast<uint32_t>(p)) : locations[p];
+  struct Candidate {
+    uint32_t process;
+    bool sends;
+    bool receives;
   };
+  auto endsMeet = [](const Candidate& b, const Candidate& a) {
+    return (b.sends && a.receives) || (b.receives && a.sends);
+  };
+  auto pairWith = [&](const Candidate& b, const Candidate& a) {
+    const Location& lb = *locations[b.process];
+    const Location& la = *locations[a.process];
+    return endsMeet(b, a) && lb.urgentSignature.complementary(la.urgentSignature) &&
+           pairEnabled(*this, lb, la);
+  };
+  constexpr uint64_t kCandidates = 64;
+  Candidate candidates[kCandidates];
+  uint64_t found = 0;
+  bool anySends = false;
+  bool anyReceives = false;
   for (uint64_t a = 0; a < processCount; ++a) {
     if (!selected(a)) continue;
-    Location* la = locationOf(a);
+    Location* la = locations[a];
     if (la == nullptr) continue;
     for (const ObjectRef<Edge>& edge : la->getUrgentBroadcastEdges()) {
       if (edge->evaluateGuard(*this)) return true;
     }
-    if (!la->urgentSignature.nonEmpty()) continue;
-    for (uint64_t b = 0; b < a; ++b) {
-      if (!selected(b)) continue;
-      Location* lb = locationOf(b);
-      if (lb == nullptr || !lb->urgentSignature.nonEmpty()) continue;
-      if (!lb->urgentSignature.complementary(la->urgentSignature)) continue;
-      if (pairEnabled(*this, *lb, *la)) return true;
+    const Candidate current{static_cast<uint32_t>(a), anyBit(la->urgentSignature.sending),
+                            anyBit(la->urgentSignature.receiving)};
+    if (!current.sends && !current.receives) continue;
+    if ((current.sends && anyReceives) || (current.receives && anySends)) {
+      if (found <= kCandidates) {
+        for (uint64_t k = 0; k < found; ++k) {
+          if (pairWith(candidates[k], current)) return true;
+        }
+      } else {
+        for (uint64_t b = 0; b < a; ++b) {
+          if (!selected(b) || locations[b] == nullptr) continue;
+          const ChannelSignature& signature = locations[b]->urgentSignature;
+          const Candidate earlier{static_cast<uint32_t>(b), anyBit(signature.sending),
+                                  anyBit(signature.receiving)};
+          if (pairWith(earlier, current)) return true;
+        }
+      }
     }
+    if (found < kCandidates) candidates[found] = current;
+    ++found;
+    anySends = anySends || current.sends;
+    anyReceives = anyReceives || current.receives;
   }
   return false;
 }
 
 bool DiscreteState::hasUrgentSync(int32_t group, const uint8_t* mask) {
-  return urgentSyncAmong(mask != nullptr ? -1 : group, mask, true);
+  return urgentSyncAmong(mask != nullptr ? -1 : group, mask);
 }
 
-bool DiscreteState::hasUrgentSyncMasked(const uint8_t* mask) {
-  return urgentSyncAmong(-1, mask, false);
-}
+bool DiscreteState::hasUrgentSyncMasked(const uint8_t* mask) { return urgentSyncAmong(-1, mask); }
 
 bool DiscreteState::canDelay(const uint8_t* mask) {
   for (uint64_t p = 0; p < processCount; ++p) {

@@ -146,7 +146,7 @@ class DiscreteState : public PublicState {
 
  private:
   bool committedOrUrgentIn(int32_t group, bool urgentToo) const;
-  bool urgentSyncAmong(int32_t group, const uint8_t* mask, bool viaGetLocation);
+  bool urgentSyncAmong(int32_t group, const uint8_t* mask);
 
   System* system;  // not owned
   Location** locations = nullptr;

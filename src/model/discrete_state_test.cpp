@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/channel_table.h"
 #include "model/concrete_state.h"
@@ -197,6 +198,50 @@ TEST_F(UrgentSyncTest, BinaryChannelNeedsBothEnabledEnds) {
     EXPECT_EQ(state->hasUrgentSync(-1, nullptr), c.expected);
     EXPECT_EQ(state->hasUrgentSyncMasked(nullptr), c.expected);
     EXPECT_EQ(state->canDelay(nullptr), !c.expected);
+  }
+}
+
+// Seventy receivers and one sender on an urgent channel: more processes that can synchronise
+// urgently than one pass keeps in hand, so the partner may have to be found again by a scan.
+TEST_F(UrgentSyncTest, ManyCandidatesStillFindTheirPartner) {
+  constexpr int32_t kReceivers = 70;
+  struct Case {
+    const char* name;
+    int32_t enabledReceiver;  // -1: none
+    bool maskedOut;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"first receiver enabled", 0, false, true},
+      {"last receiver enabled", kReceivers - 1, false, true},
+      {"no receiver enabled", -1, false, false},
+      {"the enabled receiver masked out", kReceivers - 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearChannels();
+    const int32_t channel = addChannel(true, false, "c");
+    net = std::make_unique<KindsNetwork>();
+    net->system->reserveLocations(2 * (kReceivers + 1));
+    std::vector<Location*> starts;
+    for (int32_t r = 0; r <= kReceivers; ++r) {
+      const bool sender = r == kReceivers;
+      ProcessBuilder b(*net->system, "P" + std::to_string(r), {"a", "b"});
+      b.edge(0, 1, nullptr, nullptr, {sender ? channel : -channel})
+          ->setGuard(fake(sender || r == c.enabledReceiver ? 1 : 0), fake(1), "g");
+      b.finish();
+      starts.push_back(b.location(0));
+    }
+    net->system->finalizeProcesses();
+    state = std::make_unique<ConcreteState>(*net->system);
+    for (uint32_t p = 0; p < starts.size(); ++p) state->setLocation(p, starts[p]);
+    std::vector<uint8_t> mask(starts.size(), 1);
+    if (c.maskedOut) mask[static_cast<uint64_t>(c.enabledReceiver)] = 0;
+    EXPECT_EQ(state->hasUrgentSync(-1, mask.data()), c.expected);
+    EXPECT_EQ(state->hasUrgentSyncMasked(mask.data()), c.expected);
+    if (!c.maskedOut) {
+      EXPECT_EQ(state->hasUrgentSync(-1, nullptr), c.expected);
+    }
   }
 }
 

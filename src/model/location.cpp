@@ -19,26 +19,6 @@ void ChannelSignature::addReceive(uint32_t bit) { setBit(receiving, bit); }
 
 void ChannelSignature::addSend(uint32_t bit) { setBit(sending, bit); }
 
-bool ChannelSignature::complementary(const ChannelSignature& other) const {
-  for (size_t w = 0; w < receiving.size() && w < other.sending.size(); ++w) {
-    if ((receiving[w] & other.sending[w]) != 0) return true;
-  }
-  for (size_t w = 0; w < sending.size() && w < other.receiving.size(); ++w) {
-    if ((sending[w] & other.receiving[w]) != 0) return true;
-  }
-  return false;
-}
-
-bool ChannelSignature::nonEmpty() const {
-  for (uint32_t word : receiving) {
-    if (word != 0) return true;
-  }
-  for (uint32_t word : sending) {
-    if (word != 0) return true;
-  }
-  return false;
-}
-
 Location::Location(int32_t locationId, int32_t ownerProcess, int32_t locationNumber,
                    std::string locationName, bool markedCommitted, bool markedUrgent)
     : id(locationId),

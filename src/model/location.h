@@ -33,9 +33,26 @@ struct ChannelSignature {
   void reset(uint64_t channelCount);
   void addReceive(uint32_t bit);
   void addSend(uint32_t bit);
-  // This location can receive what the other sends, or send what the other receives.
-  bool complementary(const ChannelSignature& other) const;
-  bool nonEmpty() const;
+  // This location can receive what the other sends, or send what the other receives. Inline, as
+  // the two are asked for pairs of processes in every state.
+  bool complementary(const ChannelSignature& other) const {
+    for (size_t w = 0; w < receiving.size() && w < other.sending.size(); ++w) {
+      if ((receiving[w] & other.sending[w]) != 0) return true;
+    }
+    for (size_t w = 0; w < sending.size() && w < other.receiving.size(); ++w) {
+      if ((sending[w] & other.receiving[w]) != 0) return true;
+    }
+    return false;
+  }
+  bool nonEmpty() const {
+    for (uint32_t word : receiving) {
+      if (word != 0) return true;
+    }
+    for (uint32_t word : sending) {
+      if (word != 0) return true;
+    }
+    return false;
+  }
 
   std::vector<uint32_t> receiving;
   std::vector<uint32_t> sending;

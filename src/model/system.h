@@ -38,6 +38,7 @@
 #include "zones/fed.h"
 
 class ConcreteState;
+class DiscreteState;
 class PolyhedraState;
 class PublicState;
 class SymbolicState;
@@ -176,6 +177,8 @@ class System : public base::Object, public ModelElement {
   // The invariant of the current location of every selected ordinary process holds (on a symbolic
   // state the zone is narrowed by them). A null mask selects every process.
   bool checkInvariants(PublicState& state, const uint8_t* mask);
+  // The same, reading the locations straight from the state's own vector.
+  bool checkInvariants(DiscreteState& state, const uint8_t* mask);
 
   // States (system_states.cpp).
   // A symbolic state from the pool (stale contents: the caller sets all of them), or a new one.

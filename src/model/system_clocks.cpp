@@ -2,11 +2,13 @@
 // runs, the clock rates of the current locations (stopwatches) and the test of all invariants.
 #include "model/system.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "model/discrete_state.h"
 #include "model/exceptions.h"
 #include "model/public_state.h"
 
@@ -104,6 +106,20 @@ bool System::checkInvariants(PublicState& state, const uint8_t* mask) {
   for (uint64_t p = 0; p < processes.size(); ++p) {
     if (mask != nullptr && mask[p] == 0) continue;
     Location* location = state.getLocation(static_cast<uint32_t>(p));
+    if (location == nullptr || !location->getInvariant()) continue;
+    if (location->getInvariant()->evaluate(state) == 0) return false;
+  }
+  return true;
+}
+
+bool System::checkInvariants(DiscreteState& state, const uint8_t* mask) {
+  // A process beyond the state's slots has no location, as getLocation answers.
+  const uint64_t slots =
+      std::min<uint64_t>(processes.size(), state.getProcessCount() + state.getDynamicCount());
+  Location* const* locations = state.locationVector();
+  for (uint64_t p = 0; p < slots; ++p) {
+    if (mask != nullptr && mask[p] == 0) continue;
+    Location* location = locations[p];
     if (location == nullptr || !location->getInvariant()) continue;
     if (location->getInvariant()->evaluate(state) == 0) return false;
   }

@@ -179,7 +179,9 @@ void ClockVariable::describe(std::ostream& out) {
 StateVariable::StateVariable(int32_t startValue, int32_t lowerBound, int32_t upperBound,
                              std::string variableName, uint64_t cellIndex)
     : Variable(false, startValue, lowerBound, upperBound, std::move(variableName)),
-      index(cellIndex) {}
+      index(cellIndex) {
+  directCell = static_cast<int64_t>(cellIndex);
+}
 
 int32_t StateVariable::getValue(PublicState& state) {
   return readOnlyIntegerCells(std::as_const(state))[index];
@@ -322,7 +324,9 @@ void LocationVariable::describe(std::ostream& out) {
 SystemMetaVariable::SystemMetaVariable(int32_t startValue, int32_t lowerBound, int32_t upperBound,
                                        std::string variableName)
     : Variable(false, startValue, lowerBound, upperBound, std::move(variableName)),
-      currentValue(lowerBound) {}
+      currentValue(lowerBound) {
+  directValue = &currentValue;
+}
 
 int32_t SystemMetaVariable::getValue(PublicState&) { return currentValue; }
 

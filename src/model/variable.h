@@ -55,6 +55,11 @@ class Variable : public TrivialExpression {
   int32_t getInitialValue() const { return initialValue; }
   int32_t getLower() const { return lower; }
   int32_t getUpper() const { return upper; }
+  // The interpreter reaches the two most used kinds without their virtual calls: the integer cell
+  // a plain state integer reads and writes with no other effect (-1 for every other kind), and the
+  // value a system-wide integer keeps in itself (null for every other kind).
+  int64_t directIntegerCell() const { return directCell; }
+  int32_t* directOwnValue() const { return directValue; }
 
  protected:
   bool inRange(int32_t value) const { return value >= lower && value <= upper; }
@@ -66,6 +71,8 @@ class Variable : public TrivialExpression {
   int32_t upper;
   std::string name;
   bool dynamic = false;
+  int64_t directCell = -1;
+  int32_t* directValue = nullptr;
 };
 
 // Writes the variable's description.

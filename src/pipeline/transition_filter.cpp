@@ -101,6 +101,8 @@ void TransitionFilter::prepare() {
     processes.push_back(process.get());
   processCount = static_cast<uint32_t>(processes.size());
   channelCount = static_cast<uint32_t>(channelTable().size());
+  broadcastChannel.clear();
+  for (const ChannelRecord& record : channelTable()) broadcastChannel.push_back(record.broadcast);
   buildTables(countChannelUse(), true);
 }
 
@@ -138,8 +140,9 @@ uint64_t TransitionFilter::multiplyChecked(uint64_t total, uint64_t factor, Symb
 
 bool TransitionFilter::scanProcesses(SymbolicState* state, bool committed) {
   bool sends = false;
+  Location* const* locations = state->locationVector();
   for (uint32_t i = 0; i < processCount; ++i) {
-    Location* location = state->getLocation(i);
+    Location* location = locations[i];
     for (const ObjectRef<Edge>& edge : processes[i]->getOutgoing(location->getNumber())) {
       if (!edge->evaluateGuard(*state)) continue;
       const int32_t value = edge->getSync()->evaluate(*state);
@@ -161,15 +164,16 @@ bool TransitionFilter::scanProcesses(SymbolicState* state, bool committed) {
 
 void TransitionFilter::emitBinary(SymbolicState* state, uint32_t channel, bool committed) {
   const uint32_t c = channel - 1;
+  Location* const* locations = state->locationVector();
   for (uint64_t s = sendStart[c]; s < sendEnd[c]; ++s) {
     Edge* sender = edgeBuffer[s];
     const int32_t ps = sender->getProcess()->getNumber();
-    const bool senderCommitted = state->getLocation(ps)->isCommitted();
+    const bool senderCommitted = locations[ps]->isCommitted();
     for (uint64_t r = receiveStart[c]; r < receiveEnd[c]; ++r) {
       Edge* receiver = edgeBuffer[r];
       const int32_t pr = receiver->getProcess()->getNumber();
       if (pr == ps) continue;
-      if (committed && !senderCommitted && !state->getLocation(pr)->isCommitted()) continue;
+      if (committed && !senderCommitted && !locations[pr]->isCommitted()) continue;
       transition[0] = sender;
       transition[1] = receiver;
       transition[2] = nullptr;
@@ -223,7 +227,7 @@ bool TransitionFilter::put(SymbolicState* state) {
   if (scanProcesses(state, committed)) {
     for (uint32_t channel = 1; channel <= channelCount; ++channel) {
       const uint32_t c = channel - 1;
-      const bool broadcast = channelRecord(channel).broadcast;
+      const bool broadcast = broadcastChannel[c] != 0;
       if (sendEnd[c] == sendStart[c]) continue;
       if (receiveEnd[c] == receiveStart[c] && !broadcast) continue;
       if (broadcast) {

@@ -74,6 +74,7 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
   uint32_t processCount = 0;
   uint32_t channelCount = 0;
   uint64_t maxReceivers = 0;
+  std::vector<uint8_t> broadcastChannel;  // by channel id - 1, read from the channel table once
   std::vector<Edge*> edgeBuffer;
   // Indices into edgeBuffer, by channel id - 1: region start, fill cursor and region end.
   std::vector<uint64_t> sendStart, sendEnd, sendLimit;
