@@ -4,11 +4,14 @@
 A chain such as 1 + 1 + ... + 1 is as deep as it is long. Sums of 1,500 and of 100,000 terms, a
 guard of 30,000 clock constraints, an update of 100,000 assignments and a query of 100,000 terms
 each load and answer their queries, none of them in time growing with the square of its length; a chain deeper than the bound is refused with the depth
-message, and the same server then loads the next model and answers it.
+message, and the same server then loads the next model and answers it. Under an address-space
+limit too small for the full stack reserve the bound is lower, and a chain past it is refused there
+too, never overflowing the stack (--no-address-limit leaves that out, for sanitizer builds).
 
-usage: deep_expressions.py SERVER
+usage: deep_expressions.py SERVER [--no-address-limit]
 """
 
+import resource
 import subprocess
 import sys
 
@@ -57,9 +60,12 @@ def query(text):
     return f"modelCheck\n{text}\n.\n"
 
 
-def serve(server, transcript):
+def serve(server, transcript, address_space=None):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+
     run = subprocess.run([server], input=(transcript + "quit\n").encode(), capture_output=True,
-                         timeout=TIME_LIMIT_SECONDS)
+                         timeout=TIME_LIMIT_SECONDS, preexec_fn=limit if address_space else None)
     problems = []
     if run.returncode != 0:
         problems.append(f"exit status {run.returncode}")
@@ -114,9 +120,31 @@ def check_refused(server):
     return len(problems)
 
 
+def check_limited_address_space(server):
+    """With 600 MB of address space the stack reserve is 128 MiB, which bounds depth at 32,768."""
+    bound = 32768
+    message = f"Expression nested more than {bound} levels deep".encode()
+
+    def sum_of(terms):
+        ones = chain("1", "+", "1", terms)
+        return load(model(declaration=f"int[0,{terms}] s = {ones}; clock x;")) + \
+            query(f"A[] s == {terms}")
+
+    output, problems = serve(server, sum_of(100000) + sum_of(1500), address_space=600 << 20)
+    # One refusal per bound's worth of terms, as past the full bound.
+    if output.count(message + b".\n") != 100000 // bound or not output.endswith(TRUE):
+        problems.append("answers: " + output[:200].decode(errors="replace") + " ... " +
+                        output[-200:].decode(errors="replace"))
+    for problem in problems:
+        print(f"a limited address space: {problem}")
+    return len(problems)
+
+
 def main():
     server = sys.argv[1]
     failed = check_accepted(server) + check_refused(server)
+    if "--no-address-limit" not in sys.argv[2:]:
+        failed += check_limited_address_space(server)
     print(f"{failed} problems")
     return 1 if failed else 0
 

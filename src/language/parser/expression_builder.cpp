@@ -1,8 +1,10 @@
 #include "language/parser/expression_builder.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
+#include "base/large_stack.h"
 #include "language/exceptions.h"
 
 namespace QELT {
@@ -71,14 +73,19 @@ void ExpressionBuilder::replaceTop(size_t k, const expression_t& e) {
   pushResult(e);
 }
 
+uint32_t expressionDepthBound() {
+  const std::size_t levels = base::currentStackBytes() / kStackBytesPerExpressionLevel;
+  return static_cast<uint32_t>(std::min<std::size_t>(kMaxExpressionDepth, levels));
+}
+
 void ExpressionBuilder::pushResult(const expression_t& e) {
-  if (e.getDepth() <= kMaxExpressionDepth) {
+  const uint32_t bound = expressionDepthBound();
+  if (e.getDepth() <= bound) {
     exprStack.push_back(e);
     return;
   }
   exprStack.push_back(makeConstant(0));
-  throw TypeException("Expression nested more than " + std::to_string(kMaxExpressionDepth) +
-                      " levels deep");
+  throw TypeException("Expression nested more than " + std::to_string(bound) + " levels deep");
 }
 
 type_t ExpressionBuilder::popType() {

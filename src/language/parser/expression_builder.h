@@ -17,6 +17,7 @@
 // thrown as QELT::TypeException, which the front end records; before throwing, exprId and typeName
 // push a placeholder so that the stacks keep the depth the front end expects.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -48,6 +49,14 @@ void collectDependencies(std::set<symbol_t>& symbols, const expression_t& expr);
 // bound.
 inline constexpr uint32_t kMaxExpressionDepth = 250000;
 inline constexpr uint32_t kMaxTypeDepth = 1000;
+// The stack allowed per level of expression: ten times what the deepest walk takes, which puts
+// kMaxExpressionDepth within kLargeStackBytes.
+inline constexpr std::size_t kStackBytesPerExpressionLevel = 4096;
+
+// The expression depth bound on the calling thread: kMaxExpressionDepth, or less where the stack is
+// smaller than the large stack (an address-space limit refused it), so that deep input is refused
+// there rather than overflowing the stack.
+uint32_t expressionDepthBound();
 
 class ExpressionBuilder : public AbstractBuilder {
  public:
