@@ -2,18 +2,16 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
-// Copy, fill and the comparisons take the first n % 8 words one by one and the rest eight words
-// per step, which the compiler turns into wide loads and stores.
+// Fill and the value comparison take the first n % 8 words one by one and the rest eight words
+// per step. Copying and comparing two arrays go to the C library, whose wide loops the compiler's
+// cheap vectoriser does not produce for the loops above.
 
 void base_copyWords(uint32_t* dst, const uint32_t* src, size_t n) {
-  const size_t head = n % 8;
-  for (size_t i = 0; i < head; ++i) dst[i] = src[i];
-  for (size_t i = head; i < n; i += 8) {
-    for (size_t j = 0; j < 8; ++j) dst[i + j] = src[i + j];
-  }
+  if (n != 0) std::memcpy(dst, src, n * sizeof(uint32_t));
 }
 
 uint32_t* base_fillWords(uint32_t* dst, size_t n, uint32_t value) {
@@ -28,16 +26,7 @@ uint32_t* base_fillWords(uint32_t* dst, size_t n, uint32_t value) {
 bool base_equalWords(const uint32_t* a, const uint32_t* b, size_t n) {
   if (a == b) return true;
   if (a == nullptr || b == nullptr) return false;
-  const size_t head = n % 8;
-  for (size_t i = 0; i < head; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  for (size_t i = head; i < n; i += 8) {
-    uint32_t diff = 0;
-    for (size_t j = 0; j < 8; ++j) diff |= a[i + j] ^ b[i + j];
-    if (diff != 0) return false;
-  }
-  return true;
+  return n == 0 || std::memcmp(a, b, n * sizeof(uint32_t)) == 0;
 }
 
 uint32_t base_differsFromValue(const uint32_t* words, size_t n, uint32_t value) {

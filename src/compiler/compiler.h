@@ -210,6 +210,17 @@ class Compiler : public base::Object,
                           bool dynamic, QELT::template_t* dynamicTemplate);
   void compileLocation(Symbol* node, bool dynamic, Process* process);
   ObjectRef<Edge> compileEdge(Process& process, const QELT::edge_t& edge);
+  // The labels of an edge, compiled as compileEdge does, an empty label standing for its default.
+  // With `withText` the label's text is set too; without it the edge keeps the texts it has (an
+  // unfolded sibling, whose texts are written from its select values). The sync gives the code
+  // address its expression starts at.
+  void compileEdgeProbability(Edge& compiled, const QELT::expression_t& weight, bool withText);
+  void compileEdgeGuard(Edge& compiled, const QELT::expression_t& guard, bool withText);
+  void compileEdgeUpdate(Edge& compiled, const QELT::expression_t& update, bool withText);
+  uint32_t compileEdgeSync(Edge& compiled, const QELT::expression_t& sync, bool withText);
+  // The edges of a model edge between two locations, one per combination of its select values,
+  // appended to `edges` (select_edges.cpp).
+  void compileSelectEdges(Process& process, const QELT::edge_t& edge, Process::EdgeList& edges);
   // The cells of every clock the update may write, those written by the functions it calls and
   // through their reference parameters included.
   Expression::VariableSet possibleClockWrites(const QELT::expression_t& update);
@@ -231,6 +242,10 @@ class Compiler : public base::Object,
   // The same, each unfolded edge handed to `each` as it is made (valid only during the call).
   void forEachSelectUnfolding(const QELT::edge_t& edge,
                               const std::function<void(const QELT::edge_t&)>& each);
+  // Only the values of each combination, in the same order: the record's own values followed by
+  // one per select parameter. The combinations are charged to the memory budget first.
+  void forEachSelectCombination(const QELT::edge_t& edge,
+                                const std::function<void(const std::vector<int32_t>&)>& each);
   static QELT::expression_t extractClockGuard(const QELT::expression_t& guard);
   void compileIODeclarations(const std::list<QELT::iodecl_t>& declarations);
   void collectChannels(const QELT::expression_t& e, std::vector<int32_t>& channels,

@@ -21,6 +21,30 @@ void Compiler::forEachSelectUnfolding(const QELT::edge_t& edge,
     each(edge);
     return;
   }
+  // One record is filled again for every combination: only its labels and values change.
+  QELT::edge_t concrete = edge;
+  forEachSelectCombination(edge, [&](const std::vector<int32_t>& values) {
+    concrete.guard = edge.guard;
+    concrete.assign = edge.assign;
+    concrete.sync = edge.sync;
+    concrete.prob = edge.prob;
+    concrete.selectValues = values;
+    const size_t offset = values.size() - n;
+    for (uint32_t k = 0; k < n; ++k) {
+      const QELT::symbol_t s = select[static_cast<int32_t>(k)];
+      concrete.guard = substituteSymbol(concrete.guard, s, values[offset + k]);
+      concrete.assign = substituteSymbol(concrete.assign, s, values[offset + k]);
+      concrete.sync = substituteSymbol(concrete.sync, s, values[offset + k]);
+      concrete.prob = substituteSymbol(concrete.prob, s, values[offset + k]);
+    }
+    each(concrete);
+  });
+}
+
+void Compiler::forEachSelectCombination(
+    const QELT::edge_t& edge, const std::function<void(const std::vector<int32_t>&)>& each) {
+  const QELT::frame_t& select = edge.select;
+  const uint32_t n = select.empty() ? 0 : select.getSize();
   std::vector<int32_t> lo(n), hi(n), current(n);
   uint64_t combinations = 1;
   for (uint32_t k = 0; k < n; ++k) {
@@ -33,23 +57,12 @@ void Compiler::forEachSelectUnfolding(const QELT::edge_t& edge,
   // Each combination becomes an edge of its own: at least this much once compiled.
   constexpr uint64_t kBytesPerEdge = 1024;
   memoryBudget.charge(combinations, kBytesPerEdge);
-  // One record is filled again for every combination: only its labels and values change.
-  QELT::edge_t concrete = edge;
+  std::vector<int32_t> values = edge.selectValues;
+  const size_t offset = values.size();
+  values.resize(offset + n);
   for (;;) {
-    concrete.guard = edge.guard;
-    concrete.assign = edge.assign;
-    concrete.sync = edge.sync;
-    concrete.prob = edge.prob;
-    concrete.selectValues = edge.selectValues;
-    for (uint32_t k = 0; k < n; ++k) {
-      const QELT::symbol_t s = select[static_cast<int32_t>(k)];
-      concrete.selectValues.push_back(current[k]);
-      concrete.guard = substituteSymbol(concrete.guard, s, current[k]);
-      concrete.assign = substituteSymbol(concrete.assign, s, current[k]);
-      concrete.sync = substituteSymbol(concrete.sync, s, current[k]);
-      concrete.prob = substituteSymbol(concrete.prob, s, current[k]);
-    }
-    each(concrete);
+    std::copy(current.begin(), current.end(), values.begin() + static_cast<std::ptrdiff_t>(offset));
+    each(values);
     uint32_t k = 0;
     while (k < n) {
       if (current[k] < hi[k]) {

@@ -103,12 +103,7 @@ Process::EdgeList Compiler::compileEdges(Process& process, QELT::template_t& tem
   for (const QELT::edge_t& edge : templ.edges) {
     if (edge.src == nullptr) continue;  // taken with the edge into its branchpoint
     if (edge.dst != nullptr) {
-      forEachSelectUnfolding(edge, [&](const QELT::edge_t& concrete) {
-        ObjectRef<Edge> compiled = compileEdge(process, concrete);
-        compiled->addId(static_cast<uint32_t>(edge.nr), concrete.selectValues);
-        compiled->branchGroup = 0;
-        edges.push_back(compiled);
-      });
+      compileSelectEdges(process, edge, edges);
       continue;
     }
     const std::deque<QELT::edge_t> incoming = unfoldEdgeSelect(edge);
@@ -184,52 +179,92 @@ ObjectRef<Edge> Compiler::compileEdge(Process& process, const QELT::edge_t& edge
   compiled->source = process.getLocations().at(static_cast<size_t>(edge.src->locNr));
   compiled->target = process.getLocations().at(static_cast<size_t>(edge.dst->locNr));
   compiled->controllable = edge.control;
-  const expression_t one = expression_t::createConstant(1);
-  const expression_t& probability = edge.prob.empty() ? one : edge.prob;
-  compiled->setProbability(makeRuntimeExpression(probability), probability.toString());
-
-  const expression_t& guard = edge.guard.empty() ? one : edge.guard;
+  compileEdgeProbability(*compiled, edge.prob, true);
   const uint32_t guardAddress = program->size();
-  if (guard.usesFP()) {
-    system->usesFloatingPoint = true;
-    ObjectRef<Expression> both = makeRuntimeExpression(guard);
-    // Code folded to a constant comes from the shared constant cache, which must stay unmarked.
-    if (dynamic_cast<ProgramExpression*>(both.get()) != nullptr) both->setUsesFloatingPoint(true);
-    compiled->setGuard(both, both, guard.toString());
-    compiled->source->floatingGuard = true;
-  } else {
-    ObjectRef<Expression> integerGuard = makeRuntimeExpression(guard);
-    const expression_t clockPart = extractClockGuard(guard);
-    compiled->setGuard(integerGuard,
-                       clockPart.empty() ? makeConstant(1) : buildExpression(clockPart, nullptr),
-                       guard.toString());
-  }
-
-  const expression_t& update = edge.assign.empty() ? one : edge.assign;
+  compileEdgeGuard(*compiled, edge.guard, true);
   const uint32_t updateAddress = program->size();
-  compiled->setUpdate(makeProgramExpression(update), update.toString());
-  compiled->possibleClockWrites = possibleClockWrites(update);
-  if (update.usesFP()) system->usesFloatingPoint = true;
-
-  uint32_t syncAddress = program->size();
-  if (edge.sync.empty()) {
-    compiled->setSync(makeRuntimeExpression(expression_t::createConstant(0)), {}, "tau");
-  } else {
-    ExpressionAnalyser::LocationSet cells;
-    analyser->collectPossibleIndex(edge.sync[0], cells);
-    std::set<int32_t> ids;
-    collectCellValues(cells, ids);
-    Edge::ChannelSet channels;
-    for (int32_t id : ids) channels.insert(edge.sync.getSync() == 0 ? -id : id);
-    syncAddress = program->size();
-    compiled->setSync(makeRuntimeExpression(edge.sync), channels, edge.sync.toString());
-  }
+  compileEdgeUpdate(*compiled, edge.assign, true);
+  const uint32_t syncAddress = compileEdgeSync(*compiled, edge.sync, true);
   if (compileOnlyRequested() && !compilingDynamic) {
     compileOnlyTables.addEdge(static_cast<uint32_t>(system->getProcesses().size() - 1),
                               locationPosition(*edge.src), locationPosition(*edge.dst),
                               guardAddress, syncAddress, updateAddress);
   }
   return compiled;
+}
+
+void Compiler::compileEdgeProbability(Edge& compiled, const expression_t& weight, bool withText) {
+  const expression_t probability = weight.empty() ? expression_t::createConstant(1) : weight;
+  ObjectRef<Expression> made = makeRuntimeExpression(probability);
+  if (withText) {
+    compiled.setProbability(made, probability.toString());
+  } else {
+    compiled.replaceProbability(made);
+  }
+}
+
+void Compiler::compileEdgeGuard(Edge& compiled, const expression_t& written, bool withText) {
+  const expression_t guard = written.empty() ? expression_t::createConstant(1) : written;
+  ObjectRef<Expression> integerGuard;
+  ObjectRef<Expression> clockGuard;
+  if (guard.usesFP()) {
+    system->usesFloatingPoint = true;
+    integerGuard = makeRuntimeExpression(guard);
+    // Code folded to a constant comes from the shared constant cache, which must stay unmarked.
+    if (dynamic_cast<ProgramExpression*>(integerGuard.get()) != nullptr) {
+      integerGuard->setUsesFloatingPoint(true);
+    }
+    clockGuard = integerGuard;
+    compiled.source->floatingGuard = true;
+  } else {
+    integerGuard = makeRuntimeExpression(guard);
+    const expression_t clockPart = extractClockGuard(guard);
+    clockGuard = clockPart.empty() ? makeConstant(1) : buildExpression(clockPart, nullptr);
+  }
+  if (withText) {
+    compiled.setGuard(integerGuard, clockGuard, guard.toString());
+  } else {
+    compiled.replaceGuard(integerGuard, clockGuard);
+  }
+}
+
+void Compiler::compileEdgeUpdate(Edge& compiled, const expression_t& written, bool withText) {
+  const expression_t update = written.empty() ? expression_t::createConstant(1) : written;
+  ObjectRef<Expression> made = makeProgramExpression(update);
+  if (withText) {
+    compiled.setUpdate(made, update.toString());
+    compiled.setPossibleClockWrites(possibleClockWrites(update));
+  } else {
+    compiled.replaceUpdate(made, possibleClockWrites(update));
+  }
+  if (update.usesFP()) system->usesFloatingPoint = true;
+}
+
+uint32_t Compiler::compileEdgeSync(Edge& compiled, const expression_t& sync, bool withText) {
+  if (sync.empty()) {
+    const uint32_t address = program->size();
+    ObjectRef<Expression> none = makeRuntimeExpression(expression_t::createConstant(0));
+    if (withText) {
+      compiled.setSync(none, {}, "tau");
+    } else {
+      compiled.replaceSync(none, {});
+    }
+    return address;
+  }
+  ExpressionAnalyser::LocationSet cells;
+  analyser->collectPossibleIndex(sync[0], cells);
+  std::set<int32_t> ids;
+  collectCellValues(cells, ids);
+  Edge::ChannelSet channels;
+  for (int32_t id : ids) channels.insert(sync.getSync() == 0 ? -id : id);
+  const uint32_t address = program->size();
+  ObjectRef<Expression> made = makeRuntimeExpression(sync);
+  if (withText) {
+    compiled.setSync(made, channels, sync.toString());
+  } else {
+    compiled.replaceSync(made, channels);
+  }
+  return address;
 }
 
 Expression::VariableSet Compiler::possibleClockWrites(const expression_t& update) {

@@ -31,8 +31,7 @@ DoubleConstant* cachedDoubleConstant(double value) {
 ProgramExpression::ProgramExpression(ObjectRef<Program> code, int32_t start,
                                      const VariableSet& readSet, const VariableSet& writeSet)
     : program(std::move(code)), entry(start) {
-  reads = readSet;
-  writes = writeSet;
+  setVariables(readSet, writeSet);
 }
 
 void ProgramExpression::accept(ExpressionVisitor&) {}

@@ -26,10 +26,6 @@ dbm::raw_bound_t rawBound(int32_t value, bool strict) {
   return static_cast<dbm::raw_bound_t>(static_cast<uint32_t>(value) * 2u + (strict ? 0u : 1u));
 }
 
-void unite(Expression::VariableSet& into, const Expression::VariableSet& from) {
-  into.insert(from.begin(), from.end());
-}
-
 bool isClockExpr(const ObjectRef<Expression>& e) {
   const Expression& expression = *e;
   return typeid(expression) == typeid(ClockExpr);
@@ -78,19 +74,19 @@ dbm::ClockConstraint ClockConstraintTerm::record(PublicState& state) const {
 // --- ClockExpr -----------------------------------------------------------------------------------
 
 ClockExpr::ClockExpr(const ClockConstraintTerm& term) : Expression(false, true), terms{term} {
-  reads = term.reads;
+  addReads(term.reads);
 }
 
 ClockExpr::ClockExpr(const std::vector<const ClockExpr*>& run)
     : Expression(run.front()->trivial, run.front()->convex) {
   usesFP = run.front()->usesFP;
-  writes = run.front()->writes;
+  addWrites(run.front()->getWrites());
   size_t count = 0;
   for (const ClockExpr* member : run) count += member->terms.size();
   terms.reserve(count);
   for (const ClockExpr* member : run) {
     terms.insert(terms.end(), member->terms.begin(), member->terms.end());
-    unite(reads, member->reads);
+    addReads(member->getReads());
   }
 }
 
@@ -206,8 +202,8 @@ AndExpr::AndExpr(ObjectRef<Expression> l, ObjectRef<Expression> r)
     : Expression(l->isTrivial() && r->isTrivial(), l->isConvex() && r->isConvex()),
       left(std::move(l)),
       right(std::move(r)) {
-  unite(reads, left->getReads());
-  unite(reads, right->getReads());
+  addReads(left->getReads());
+  addReads(right->getReads());
 }
 
 void AndExpr::accept(ExpressionVisitor& visitor) {
@@ -231,8 +227,8 @@ OrExpr::OrExpr(ObjectRef<Expression> l, ObjectRef<Expression> r)
     : Expression(l->isTrivial() && r->isTrivial(), l->isTrivial() ? r->isConvex() : false),
       left(std::move(l)),
       right(std::move(r)) {
-  unite(reads, left->getReads());
-  unite(reads, right->getReads());
+  addReads(left->getReads());
+  addReads(right->getReads());
 }
 
 ObjectRef<Expression> OrExpr::disjoinBalanced(std::vector<ObjectRef<Expression>> operands) {

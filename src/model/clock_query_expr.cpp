@@ -37,8 +37,8 @@ void SumExpr::addOperand(ObjectRef<Expression> operand) {
     convex = false;
     trivial = false;
   }
-  reads.insert(operand->getReads().begin(), operand->getReads().end());
-  writes.insert(operand->getWrites().begin(), operand->getWrites().end());
+  addReads(operand->getReads());
+  addWrites(operand->getWrites());
   operands.push_front(std::move(operand));
 }
 
@@ -61,7 +61,7 @@ int32_t SumExpr::evaluate(PublicState& state) {
 
 ClockSupExpr::ClockSupExpr(ObjectRef<Expression> clockIndex, ClockSet clocks)
     : Expression(false, true), clock(std::move(clockIndex)), clockSet(std::move(clocks)) {
-  reads = this->clock->getReads();
+  shareVariables(*this->clock);
 }
 
 void ClockSupExpr::accept(ExpressionVisitor& visitor) { visitor.visitClockSupExpr(*this); }

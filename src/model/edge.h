@@ -10,6 +10,13 @@
 // An edge holds its locations and process by plain pointers: locations live in the System's
 // location table and the process owns its edges, not the reverse. Expressions are counted.
 //
+// A select over a million values makes a million edges that differ only in a few labels, so what
+// they have in common lives once, in a counted `EdgeLabels` record they share: the label texts,
+// the probability weight, the channel set and the clocks the update may write. A setter called on
+// an edge that shares its record gives the edge a copy of its own first. A label whose text shows
+// the select values keeps the label as written and the select parameters instead of one text per
+// edge; its text is written when asked for, from the edge's newest identity.
+//
 //   ObjectRef<Edge> e(new Edge);
 //   e->source = &l0; e->target = &l1;
 //   e->setGuard(guard, clockGuard, "x > 2");
@@ -19,11 +26,14 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/object.h"
+#include "language/expression.h"
+#include "language/symbols.h"
 #include "model/expression.h"
 
 class Location;
@@ -36,12 +46,32 @@ struct EdgeId {
   std::vector<int32_t> selectValues;
 };
 
+// The part of an edge that the edges unfolded from one model edge share (see above).
+struct EdgeLabels : base::Object {
+  // Which label a text or source belongs to.
+  enum Label { kGuard, kSync, kUpdate, kProbability, kLabelCount };
+
+  std::string texts[kLabelCount];
+  // The labels as written, for those whose text shows the select values; empty otherwise.
+  QELT::expression_t sources[kLabelCount];
+  // The select parameters the sources mention, in select order.
+  std::vector<QELT::symbol_t> selectSymbols;
+  ObjectRef<Expression> probability;
+  std::set<int32_t> channels;
+  Expression::VariableSet possibleClockWrites;
+};
+
 class Edge : public base::Object, public ModelElement {
  public:
   using ChannelSet = std::set<int32_t>;
 
   Edge();
   ~Edge() override;
+
+  // A new edge with this one's locations, process, controllable flag, branch group, expressions
+  // and shared labels, and no identity: the next edge unfolded from the same model edge, whose
+  // select-dependent expressions the compiler then replaces.
+  ObjectRef<Edge> sibling() const;
 
   // Each setter takes the new reference before it drops the old one, so passing the expression
   // already held is harmless.
@@ -51,8 +81,24 @@ class Edge : public base::Object, public ModelElement {
   void setUpdate(ObjectRef<Expression> update, std::string text);
   void setProbability(ObjectRef<Expression> weight, std::string text);
   void setProcess(Process* owner) { process = owner; }
+  // Replace expressions and keep the texts (of a sibling whose texts are written from its
+  // identity).
+  void replaceGuard(ObjectRef<Expression> guard, ObjectRef<Expression> clockGuard);
+  void replaceSync(ObjectRef<Expression> sync, const ChannelSet& channels);
+  void replaceUpdate(ObjectRef<Expression> update, const Expression::VariableSet& clockWrites);
+  void replaceProbability(ObjectRef<Expression> weight);
+  // From now on the text of `label` is `written` with each select parameter replaced by its value
+  // in the newest identity (the last values of its list, in select order).
+  void showSelectValues(EdgeLabels::Label label, QELT::expression_t written,
+                        const std::vector<QELT::symbol_t>& selectSymbols);
   // Puts a new identity in front of the others.
   void addId(uint32_t edgeNumber, const std::vector<int32_t>& selectValues);
+  // Every clock variable the update may write, those the functions it calls write included, so
+  // that a clock copied into another inside a function is seen.
+  const Expression::VariableSet& getPossibleClockWrites() const {
+    return labels->possibleClockWrites;
+  }
+  void setPossibleClockWrites(Expression::VariableSet clocks);
 
   // The integer part of the guard; the clock part is not looked at.
   bool evaluateGuard(PublicState& state);
@@ -75,26 +121,24 @@ class Edge : public base::Object, public ModelElement {
   void print(std::ostream& out) const;
 
   Process* getProcess() const { return process; }
-  const std::vector<EdgeId>& getIds() const { return ids; }
+  // Newest first.
+  std::vector<EdgeId> getIds() const;
   const ObjectRef<Expression>& getSync() const { return sync; }
   const ObjectRef<Expression>& getClockGuard() const { return clockGuard; }
   const ObjectRef<Expression>& getGuard() const { return guard; }
   const ObjectRef<Expression>& getUpdate() const { return update; }
   // Null when the edge does not leave a probabilistic branch point.
-  const ObjectRef<Expression>& getProbability() const { return probability; }
-  const ChannelSet& getChannels() const { return channels; }
-  const std::string& getGuardText() const { return guardText; }
-  const std::string& getSyncText() const { return syncText; }
-  const std::string& getUpdateText() const { return updateText; }
-  const std::string& getProbabilityText() const { return probabilityText; }
+  const ObjectRef<Expression>& getProbability() const { return labels->probability; }
+  const ChannelSet& getChannels() const { return labels->channels; }
+  std::string getGuardText() const { return text(EdgeLabels::kGuard); }
+  std::string getSyncText() const { return text(EdgeLabels::kSync); }
+  std::string getUpdateText() const { return text(EdgeLabels::kUpdate); }
+  std::string getProbabilityText() const { return text(EdgeLabels::kProbability); }
 
   // Written directly by the compiler.
   Location* source = nullptr;
   Location* target = nullptr;
   bool controllable = false;
-  // Every clock variable the update may write, those the functions it calls write included, so
-  // that a clock copied into another inside a function is seen.
-  Expression::VariableSet possibleClockWrites;
   // 0 for an ordinary edge; edges with one non-zero group are the alternatives of one
   // probabilistic choice.
   int32_t branchGroup = 0;
@@ -104,17 +148,18 @@ class Edge : public base::Object, public ModelElement {
   uint64_t visits = 0;
 
  private:
-  std::string guardText;
-  std::string syncText;
-  std::string updateText;
-  std::string probabilityText;
+  explicit Edge(ObjectRef<EdgeLabels> shared);
+  // The labels, made the edge's own first when they are shared.
+  EdgeLabels& ownLabels();
+  std::string text(EdgeLabels::Label label) const;
+
   Process* process = nullptr;
-  // Newest first.
-  std::vector<EdgeId> ids;
+  ObjectRef<EdgeLabels> labels;
+  // The identities, newest first, packed into one block: the number of words that follow, then
+  // for each identity its edge number, its number of select values and the values. Null for none.
+  std::unique_ptr<int32_t[]> ids;
   ObjectRef<Expression> sync;
   ObjectRef<Expression> clockGuard;
   ObjectRef<Expression> guard;
   ObjectRef<Expression> update;
-  ObjectRef<Expression> probability;
-  ChannelSet channels;
 };

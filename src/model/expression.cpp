@@ -2,10 +2,46 @@
 
 #include "model/trivial_expressions.h"
 
+namespace {
+
+// The record of every expression that reads and writes nothing; never freed.
+const ObjectRef<Expression::Variables>& noVariables() {
+  static const ObjectRef<Expression::Variables> none(new Expression::Variables);
+  return none;
+}
+
+}  // namespace
+
 Expression::Expression(bool markedTrivial, bool markedConvex)
-    : trivial(markedTrivial), convex(markedConvex) {}
+    : trivial(markedTrivial), convex(markedConvex), variables(noVariables()) {}
 
 Expression::~Expression() = default;
+
+Expression::Variables& Expression::ownVariables() {
+  if (variables->refCount() != 1) variables = ObjectRef<Variables>(new Variables(*variables));
+  return *variables;
+}
+
+void Expression::addReads(const VariableSet& more) {
+  if (!more.empty()) ownVariables().reads.insert(more.begin(), more.end());
+}
+
+void Expression::addWrites(const VariableSet& more) {
+  if (!more.empty()) ownVariables().writes.insert(more.begin(), more.end());
+}
+
+void Expression::addRead(uint32_t variable) { ownVariables().reads.insert(variable); }
+
+void Expression::setVariables(VariableSet readSet, VariableSet writeSet) {
+  if (readSet.empty() && writeSet.empty()) {
+    variables = noVariables();
+    return;
+  }
+  ObjectRef<Variables> record(new Variables);
+  record->reads = std::move(readSet);
+  record->writes = std::move(writeSet);
+  variables = std::move(record);
+}
 
 bool Expression::isConstant() { return false; }
 

@@ -9,7 +9,9 @@
 // valuations that satisfy it form one zone), `usesFP` (set by the compiler on floating-point
 // guards), and the ordered sets of variable indices that evaluation may read and write. Expressions
 // are immutable after construction, apart from the few evaluation caches their classes document,
-// and are shared freely between parents.
+// and are shared freely between parents. The two sets are held in one counted record that
+// expressions with the same sets share (a compiled model holds millions of expressions and most
+// of them read the same few variables), copied only when a constructor adds to a shared one.
 //
 //   ObjectRef<Expression> two(new Constant(2));
 //   ObjectRef<Expression> p(new Product(two, two));
@@ -46,17 +48,35 @@ class Expression : public base::Object {
   bool usesFloatingPoint() const { return usesFP; }
   // The compiler marks guards whose evaluation involves floating-point values.
   void setUsesFloatingPoint(bool value) { usesFP = value; }
-  const VariableSet& getReads() const { return reads; }
-  const VariableSet& getWrites() const { return writes; }
+  const VariableSet& getReads() const { return variables->reads; }
+  const VariableSet& getWrites() const { return variables->writes; }
+
+  // The read and write sets of one or more expressions.
+  struct Variables : base::Object {
+    VariableSet reads;
+    VariableSet writes;
+  };
 
  protected:
   Expression(bool markedTrivial, bool markedConvex);
 
+  // For constructors: add to the sets, or take the record of other expressions as it is.
+  void addReads(const VariableSet& more);
+  void addWrites(const VariableSet& more);
+  void addRead(uint32_t variable);
+  void setVariables(VariableSet readSet, VariableSet writeSet);
+  void shareVariables(const Expression& other) { variables = other.variables; }
+  void shareVariables(ObjectRef<Variables> record) { variables = std::move(record); }
+  const ObjectRef<Variables>& getVariables() const { return variables; }
+
   bool trivial;
   bool convex;
   bool usesFP = false;
-  VariableSet reads;
-  VariableSet writes;
+
+ private:
+  Variables& ownVariables();
+
+  ObjectRef<Variables> variables;
 };
 
 // Base of every expression without clocks: trivial and convex; its negation is a `NotExpression`

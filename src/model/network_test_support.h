@@ -21,8 +21,7 @@ class FakeExpr : public TrivialExpression {
   explicit FakeExpr(int32_t result, Expression::VariableSet readSet = {},
                     Expression::VariableSet writeSet = {})
       : value(result) {
-    reads = std::move(readSet);
-    writes = std::move(writeSet);
+    setVariables(std::move(readSet), std::move(writeSet));
   }
   void accept(ExpressionVisitor&) override {}
   int32_t evaluate(PublicState&) override {

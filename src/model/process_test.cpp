@@ -212,7 +212,7 @@ TEST_F(ProcessTest, CopiedClocksTakeTheBoundsTheirCopiesHaveInOtherProcesses) {
   a.edge(0, 1, nullptr, fake(0, {1}, {2}));
   a.finish();
   ProcessBuilder c(*system, "C", {"c0", "c1"});
-  c.edge(0, 1, nullptr, fake(0, {2}))->possibleClockWrites = {3};
+  c.edge(0, 1, nullptr, fake(0, {2}))->setPossibleClockWrites({3});
   c.finish();
   ProcessBuilder b(*system, "B", {"b0", "b1", "b2"});
   b.edge(0, 1, bound(0, 3, -6, false));

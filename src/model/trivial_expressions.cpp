@@ -12,10 +12,6 @@ void requireTrivial(const Expression& operand, const char* message) {
   if (!operand.isTrivial()) throw Bug(message);
 }
 
-void unite(Expression::VariableSet& into, const Expression::VariableSet& from) {
-  into.insert(from.begin(), from.end());
-}
-
 }  // namespace
 
 Constant::Constant(int32_t constantValue) : value(constantValue) {}
@@ -39,8 +35,7 @@ bool DoubleConstant::isConstant() { return true; }
 
 NotExpression::NotExpression(ObjectRef<Expression> negatedOperand)
     : operand(std::move(negatedOperand)) {
-  reads = this->operand->getReads();
-  writes = this->operand->getWrites();
+  shareVariables(*this->operand);
   requireTrivial(*this->operand, "NotExpression used with non-trivial expression.");
 }
 
@@ -59,8 +54,8 @@ CommaExpression::CommaExpression(ObjectRef<Expression> firstOperand,
                                  ObjectRef<Expression> secondOperand)
     : first(std::move(firstOperand)), second(std::move(secondOperand)) {
   for (const Expression* operand : {this->first.get(), this->second.get()}) {
-    unite(reads, operand->getReads());
-    unite(writes, operand->getWrites());
+    addReads(operand->getReads());
+    addWrites(operand->getWrites());
   }
   for (const Expression* operand : {this->first.get(), this->second.get()}) {
     requireTrivial(*operand, "CommaExpression used with non-trivial expressions.");
@@ -81,8 +76,8 @@ int32_t CommaExpression::evaluate(PublicState& state) {
 Product::Product(ObjectRef<Expression> leftFactor, ObjectRef<Expression> rightFactor)
     : left(std::move(leftFactor)), right(std::move(rightFactor)) {
   for (const Expression* operand : {this->left.get(), this->right.get()}) {
-    unite(reads, operand->getReads());
-    unite(writes, operand->getWrites());
+    addReads(operand->getReads());
+    addWrites(operand->getWrites());
   }
   for (const Expression* operand : {this->left.get(), this->right.get()}) {
     requireTrivial(*operand, "Product used with non-trivial expressions.");

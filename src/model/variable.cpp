@@ -110,7 +110,7 @@ bool Variable::isDynamic() { return dynamic; }
 
 void Variable::setId(uint64_t number) {
   id = number;
-  reads.insert(static_cast<uint32_t>(number));
+  addRead(static_cast<uint32_t>(number));
 }
 
 std::ostream& operator<<(std::ostream& out, Variable& variable) {

@@ -126,13 +126,20 @@ void LocalExtrapolationFilter::extrapolate(SymbolicState& state, dbm::fed_t& zon
   BoundScratch<int32_t> upper(dim, kNoBound);
   if (dim > 0) lower[0] = upper[0] = 0;
   const uint64_t processes = system->getProcesses().size();
+  // The static processes' locations are read from the state's array, the others one by one.
+  const uint64_t arrayed = std::min<uint64_t>(processes, state.getProcessCount());
+  Location* const* locations = state.locationVector();
+  // Read once: the stores into the bound arrays below could otherwise be taken to change them.
+  const std::vector<LocalClockBound>* byLocation = localBounds.data();
+  const uint64_t known = localBounds.size();
   for (uint64_t p = 0; p < processes; ++p) {
-    const Location* location = state.getLocation(static_cast<uint32_t>(p));
+    const Location* location =
+        p < arrayed ? locations[p] : state.getLocation(static_cast<uint32_t>(p));
     if (location == nullptr) continue;
     const uint64_t id = static_cast<uint64_t>(location->getId());
     // Bounds of a location outside the analysed table are unknown: leave the zone as it is.
-    if (id >= localBounds.size()) return;
-    for (const LocalClockBound& entry : localBounds[id]) {
+    if (id >= known) return;
+    for (const LocalClockBound& entry : byLocation[id]) {
       if (entry.clock >= dim) continue;
       lower[entry.clock] = std::max(lower[entry.clock], entry.lower);
       upper[entry.clock] = std::max(upper[entry.clock], entry.upper);

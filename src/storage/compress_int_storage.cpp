@@ -58,6 +58,29 @@ class Reader {
   bool isConstant() const { return constantForm; }
   uint32_t constant() const { return constantValue; }
 
+  // Calls visit(i, value) for the values in order while it returns true; false when it stopped
+  // early. The form is decided once, not per value as next() does.
+  template <class Visit>
+  bool forEach(Visit&& visit) const {
+    if (uniform) {
+      for (uint32_t i = 0; i < valueCount; ++i) {
+        if (!visit(i, constantValue)) return false;
+      }
+      return true;
+    }
+    const uint32_t mask = fieldMask(width);
+    const uint32_t high = 1u << (width - 1);
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < valueCount; ++i) {
+      const uint32_t bit = i * width;  // fields never straddle a word: widths divide 32
+      uint32_t field =
+          words == nullptr ? (packed >> bit) & mask : (words[bit / 32] >> (bit % 32)) & mask;
+      if (signedFields) field = (field & (high - 1)) - (field & high);
+      if (runningSum) field = total += field;
+      if (!visit(i, field)) return false;
+    }
+    return true;
+  }
   uint32_t next() {
     if (uniform) return constantValue;
     const uint64_t bit = uint64_t{position} * width;
@@ -188,10 +211,11 @@ Handle CompressIntStorage::findOrAddBlock(uint32_t count, uint32_t k, bool diffe
                         (differences ? kDifferences : 0) | (ownCount ? 0 : count << kCountShift);
   for (Entry* entry = chain(hash); entry != nullptr; entry = entry->next) {
     if (entry->hash != info || (ownCount && infoOf(entry)[1] != count)) continue;
-    Reader reader(handleOf(entry), indices);
-    uint32_t i = 0;
-    while (i < count && reader.next() == value(i)) ++i;
-    if (i == count) return handleOf(entry);
+    // The info word holds the count (or the count word was compared): only the values remain.
+    const Reader reader(handleOf(entry), indices);
+    if (reader.forEach([&](uint32_t i, uint32_t v) { return v == value(i); })) {
+      return handleOf(entry);
+    }
   }
   const uint32_t width = 1u << k;
   const auto fieldWords = static_cast<uint32_t>((uint64_t{count} * width + 31) / 32);
@@ -276,17 +300,21 @@ Handle CompressIntStorage::storePointers(Location* const* pointers, uint32_t cou
 }
 
 uint32_t CompressIntStorage::readInts(int32_t* destination, Handle handle) const {
-  Reader reader(handle, false);
-  for (uint32_t i = 0; i < reader.count(); ++i) {
-    destination[i] = static_cast<int32_t>(reader.next());
-  }
+  const Reader reader(handle, false);
+  reader.forEach([&](uint32_t i, uint32_t v) {
+    destination[i] = static_cast<int32_t>(v);
+    return true;
+  });
   return reader.count();
 }
 
 uint32_t CompressIntStorage::readPointers(Location** destination, Handle handle,
                                           Location* base) const {
-  Reader reader(handle, true);
-  for (uint32_t i = 0; i < reader.count(); ++i) destination[i] = base + reader.next();
+  const Reader reader(handle, true);
+  reader.forEach([&](uint32_t i, uint32_t v) {
+    destination[i] = base + v;
+    return true;
+  });
   return reader.count();
 }
 
@@ -320,22 +348,17 @@ uint32_t CompressIntStorage::readMasked(int32_t* destination, uint32_t n, Handle
 }
 
 bool CompressIntStorage::equalsInts(const int32_t* values, uint32_t count, Handle handle) const {
-  Reader reader(handle, false);
-  if (reader.count() != count) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (reader.next() != static_cast<uint32_t>(values[i])) return false;
-  }
-  return true;
+  const Reader reader(handle, false);
+  return reader.count() == count && reader.forEach([&](uint32_t i, uint32_t v) {
+    return v == static_cast<uint32_t>(values[i]);
+  });
 }
 
 bool CompressIntStorage::equalsPointers(Location* const* pointers, uint32_t count,
                                         const Location* base, Handle handle) const {
-  Reader reader(handle, true);
-  if (reader.count() != count) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (reader.next() != indexOf(pointers[i], base)) return false;
-  }
-  return true;
+  const Reader reader(handle, true);
+  return reader.count() == count &&
+         reader.forEach([&](uint32_t i, uint32_t v) { return v == indexOf(pointers[i], base); });
 }
 
 bool CompressIntStorage::equalsMasked(const int32_t* values, uint32_t n, Handle handle,

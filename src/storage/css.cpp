@@ -1,6 +1,7 @@
 #include "storage/css.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "base/hash.h"
 #include "model/exceptions.h"
@@ -15,12 +16,36 @@ uint32_t hashWords(const void* data, size_t bytes) {
   return static_cast<uint32_t>(hashBytes(data, bytes, 0));
 }
 
-// The hash of a zone: for the empty zone handle the low half of its word, otherwise the hash of
-// its matrix.
+// The hash of a zone: for the empty zone handle the low half of its word, otherwise a hash of its
+// matrix. It only spreads the zones over their store's chains, where equal zones are told apart
+// by comparing them, so it takes two independent multiply chains over pairs of entries instead of
+// hashBytes' one.
 uint32_t zoneHash(const dbm::dbm_t& zone) {
   if (zone.isEmpty()) return static_cast<uint32_t>(zone.word());
+  constexpr uint64_t kFirst = 0x9e3779b97f4a7c15ULL;
+  constexpr uint64_t kSecond = 0xc2b2ae3d27d4eb4fULL;
   const size_t n = zone.getDimension();
-  return hashWords(zone.getMatrix(), n * n * sizeof(dbm::raw_bound_t));
+  const dbm::raw_bound_t* m = zone.getMatrix();
+  const size_t entries = n * n;
+  uint64_t a = entries;
+  uint64_t b = 0;
+  size_t k = 0;
+  for (; k + 4 <= entries; k += 4) {
+    uint64_t pair[2];
+    std::memcpy(pair, m + k, sizeof pair);
+    a = (a ^ pair[0]) * kFirst;
+    b = (b ^ pair[1]) * kSecond;
+  }
+  for (; k < entries; ++k) a = (a ^ static_cast<uint32_t>(m[k])) * kFirst;
+  // The finishing steps of MurmurHash3's 64-bit mix, so that the low bits (the chain) and the high
+  // bits (kept in the entry) both depend on every entry.
+  uint64_t h = a ^ ((b << 31) | (b >> 33));
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return static_cast<uint32_t>(h);
 }
 
 }  // namespace
@@ -360,13 +385,16 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
   storage::ZoneGroups::Group* group = findGroup(key);
   if (group == nullptr) return false;
   const int32_t criterion = stateCriterion(*key.state);
-  sketchMembers(fed);
+  // The sketches lie in the group; the entry is read only for the members they cannot settle. A
+  // group of one entry is compared at once: sketching the new zones would cost about as much as
+  // the comparison they might spare.
+  const bool sketched = group->size > 1;
+  if (sketched) sketchMembers(fed);
   // Newest first, as the hash chains list them. Only member i is ever erased, which leaves the
   // members below it in place; the group itself goes only with its last member, at i = 0.
   for (uint32_t i = group->size; i-- > 0;) {
     const storage::ZoneGroups::Member& member = group->members()[i];
-    // The sketches lie in the group; the entry is read only for the members they cannot settle.
-    if (apartFromAll(member.sketch)) continue;
+    if (sketched && apartFromAll(member.sketch)) continue;
     Node* node = asNode(member.entry);
     if (!owns(searched, node->owner())) continue;
     bool drop = false;
@@ -377,7 +405,7 @@ bool CSS::findIncluding(const Key& key, dbm::fed_t& fed, const OwnerSet& elimina
     } else {
       drop = relationWithNode(fed, criterion, node);
     }
-    if (fed.size() != memberSketches.size()) sketchMembers(fed);
+    if (sketched && fed.size() != memberSketches.size()) sketchMembers(fed);
     if (drop) {
       groups->erase(group, node->hash, i);
       detach(node);

@@ -11,9 +11,10 @@
 // delete stored entries the new zone covers. Besides the hash chains, the entries of each discrete
 // part are listed in one array with a dbm::ZoneSketch of their zones (storage::ZoneGroups), so
 // that the inclusion check walks contiguous memory and reads a stored zone only when the sketches
-// cannot tell it apart from the new one; storing right after an inclusion check of the same state
-// reuses the group it found. A smaller criterion is better: a stored entry covers a new zone only
-// when its criterion is not larger than the new state's.
+// cannot tell it apart from the new one (the one zone of a group of one is compared at once);
+// storing right after an inclusion check of the same state reuses the group it found. A smaller
+// criterion is better: a stored entry covers a new zone only when its criterion is not larger than
+// the new state's.
 //
 // Nodes are the callers' memory, taken from the store's pool (allocateNode, usually with the
 // caller's data behind the header) and held in a NodePtr until store takes them. store sets the

@@ -17,27 +17,6 @@ constexpr uint32_t kPermanent = 0xFFFF;
 
 uint32_t upperHalf(uint32_t word) { return word & 0xFFFF0000u; }
 
-// Exact relation of two closed matrices by one walk: the first entry where they differ decides
-// which inclusion is still possible, the rest only has to confirm it. The first and the last
-// entries are diagonal and always equal.
-dbm::Relation walkRelation(const dbm::raw_bound_t* a, const dbm::raw_bound_t* b, uint32_t n) {
-  const size_t last = size_t{n} * n - 1;
-  for (size_t i = 1; i < last; ++i) {
-    if (a[i] == b[i]) continue;
-    if (a[i] < b[i]) {
-      for (size_t j = i + 1; j < last; ++j) {
-        if (a[j] > b[j]) return dbm::Different;
-      }
-      return dbm::Subset;
-    }
-    for (size_t j = i + 1; j < last; ++j) {
-      if (b[j] > a[j]) return dbm::Different;
-    }
-    return dbm::Superset;
-  }
-  return dbm::Equal;
-}
-
 dbm::Relation swapInclusion(dbm::Relation r) {
   if (r == dbm::Subset) return dbm::Superset;
   if (r == dbm::Superset) return dbm::Subset;
@@ -194,7 +173,7 @@ void DBMStorage::clear() {
 
 dbm::Relation DBMStorage::relationOfMatrices(const dbm::raw_bound_t* a, const dbm::raw_bound_t* b,
                                              uint32_t n) const {
-  if (exact) return walkRelation(a, b, n);
+  if (exact) return dbm_relation(a, b, n);
   return dbm_isSubsetEq(a, b, n) ? dbm::Subset : dbm::Different;
 }
 

@@ -1,6 +1,7 @@
 // Read-only questions about raw DBMs: inclusion, relation, intersection, point membership and
 // the canonical-form tests, plus the entry-wise convex union.
 #include <cstdint>
+#include <cstring>
 
 #include "zones/dbm.h"
 
@@ -24,17 +25,52 @@ bool noEntryBelow(const raw_bound_t* a, const raw_bound_t* b, uint32_t from, uin
   return true;
 }
 
+constexpr uint32_t kBelow = 1;  // some a[k] < b[k]
+constexpr uint32_t kAbove = 2;  // some a[k] > b[k]
+
+// Which of kBelow and kAbove occur among the entries in [from, last). Four lanes at a time,
+// with a look at the answer after every 32 entries: a comparison of two zones that turn out
+// different stops there.
+uint32_t orderSigns(const raw_bound_t* a, const raw_bound_t* b, uint32_t from, uint32_t last) {
+  using Lanes = int32_t __attribute__((vector_size(16)));
+  constexpr uint32_t kWidth = 4;
+  constexpr uint32_t kLook = 32;
+  Lanes below = {0, 0, 0, 0};
+  Lanes above = {0, 0, 0, 0};
+  uint32_t k = from;
+  auto signs = [&] {
+    uint64_t halves[4];
+    std::memcpy(halves, &below, sizeof below);
+    std::memcpy(halves + 2, &above, sizeof above);
+    return ((halves[0] | halves[1]) != 0 ? kBelow : 0) |
+           ((halves[2] | halves[3]) != 0 ? kAbove : 0);
+  };
+  while (k + kWidth <= last) {
+    const uint32_t stop = k + kLook <= last ? k + kLook : last;
+    for (; k + kWidth <= stop; k += kWidth) {
+      Lanes va, vb;
+      std::memcpy(&va, a + k, sizeof va);
+      std::memcpy(&vb, b + k, sizeof vb);
+      below |= va < vb;
+      above |= va > vb;
+    }
+    if (signs() == (kBelow | kAbove)) return kBelow | kAbove;
+  }
+  uint32_t found = signs();
+  for (; k < last; ++k) found |= (a[k] < b[k] ? kBelow : 0) | (a[k] > b[k] ? kAbove : 0);
+  return found;
+}
+
 }  // namespace
 
 dbm::Relation dbm_relation(const raw_bound_t* a, const raw_bound_t* b, uint32_t n) {
   if (n < 2 || a == b) return dbm::Equal;
-  const uint32_t last = n * n - 1;
-  for (uint32_t k = 1; k < last; ++k) {
-    if (a[k] == b[k]) continue;
-    if (b[k] < a[k]) return noEntryBelow(a, b, k + 1, last) ? dbm::Superset : dbm::Different;
-    return noEntryBelow(b, a, k + 1, last) ? dbm::Subset : dbm::Different;
+  switch (orderSigns(a, b, 1, n * n - 1)) {
+    case 0: return dbm::Equal;
+    case kBelow: return dbm::Subset;
+    case kAbove: return dbm::Superset;
+    default: return dbm::Different;
   }
-  return dbm::Equal;
 }
 
 bool dbm_isSubsetEq(const raw_bound_t* a, const raw_bound_t* b, uint32_t n) {

@@ -62,6 +62,41 @@ TEST(DbmCompare, RelationAgreesWithGrid) {
   }
 }
 
+TEST(DbmCompare, RelationSeesADifferenceAtEveryPosition) {
+  // The relation of closed zones is the entry-wise order. One entry raised, one lowered or one of
+  // each, at every pair of positions, in dimensions whose entries fill several blocks of lanes
+  // with and without a remainder.
+  RandomZones random(33);
+  for (uint32_t n : {5u, 6u, 9u, 13u}) {
+    Matrix a = random.zone(n, 5);
+    // Every clock bounded from above: every entry is finite.
+    for (uint32_t k = 1; k < n; ++k) ASSERT_TRUE(dbm_constrainBound(a.data(), n, k, 0, le(40)));
+    const uint32_t last = n * n - 1;
+    // Finite entries only, which change by 2 without overflowing.
+    auto movable = [&](uint32_t k) { return k % (n + 1) != 0 && !dbm_isInfinite(a[k]); };
+    for (uint32_t p = 1; p < last; ++p) {
+      for (uint32_t q = 1; q < last; q += 5) {
+        if (!movable(p) || !movable(q)) continue;
+        for (int kind = 0; kind < 3; ++kind) {
+          Matrix b = a;
+          b[p] += kind == 1 ? -2 : 2;
+          if (kind == 2 && q != p) b[q] -= 2;
+          const dbm::Relation expected = kind == 0   ? dbm::Subset
+                                         : kind == 1 ? dbm::Superset
+                                         : q != p    ? dbm::Different
+                                                     : dbm::Subset;
+          ASSERT_EQ(dbm_relation(a.data(), b.data(), n), expected)
+              << "n=" << n << " p=" << p << " q=" << q << " kind " << kind;
+          ASSERT_EQ(dbm_relation(b.data(), a.data(), n), expected == dbm::Subset     ? dbm::Superset
+                                                         : expected == dbm::Superset ? dbm::Subset
+                                                                                     : expected);
+        }
+      }
+    }
+    EXPECT_EQ(dbm_relation(a.data(), Matrix(a).data(), n), dbm::Equal);
+  }
+}
+
 TEST(DbmCompare, RelationEdgeCases) {
   raw_bound_t one = RAW_ZERO_WEAK, other = RAW_ZERO_WEAK;
   EXPECT_EQ(dbm_relation(&one, &other, 1), dbm::Equal);
@@ -190,6 +225,72 @@ TEST(DbmExtrapolate, EveryExtrapolationIncludesItsInputAndStaysClosed) {
       EXPECT_TRUE(dbm_isSubsetEq(results[2].data(), results[3].data(), n));
     }
   }
+}
+
+namespace {
+
+// The diagonal-dropping LU extrapolation entry by entry from the zone as it was, then closed by an
+// independent Floyd-Warshall.
+Matrix referenceLUDiagonal(const Matrix& in, uint32_t n, const std::vector<int32_t>& lower,
+                           const std::vector<int32_t>& upper) {
+  // Clock k's lower bound -D[0][k] lies beyond the bound.
+  auto beyond = [&](uint32_t k, int32_t bound) { return -dbm_rawToValue(in[k]) > bound; };
+  Matrix out = in;
+  for (uint32_t i = 1; i < n; ++i) {
+    for (uint32_t k = 0; k < n; ++k) {
+      const raw_bound_t entry = in[i * n + k];
+      if (k == i || dbm_isInfinite(entry)) continue;
+      if (beyond(i, lower[i]) || dbm_rawToValue(entry) > lower[i] || beyond(k, upper[k])) {
+        out[i * n + k] = RAW_INFINITY;
+      }
+    }
+  }
+  for (uint32_t k = 1; k < n; ++k) {
+    if (beyond(k, upper[k])) out[k] = upper[k] < 0 ? RAW_ZERO_WEAK : lt(-upper[k]);
+  }
+  EXPECT_TRUE(zone_test::floydWarshall(out, n));
+  return out;
+}
+
+}  // namespace
+
+TEST(DbmExtrapolate, LUDiagonalMatchesItsDefinition) {
+  // The bounds cover active clocks, clocks with only one bound and inactive ones; delayed zones
+  // (no upper bounds) are the common input of a search. Dimension 70 takes the path for many
+  // clocks.
+  RandomZones random(91);
+  for (uint32_t n : {2u, 3u, 4u, 6u, 9u, 70u}) {
+    const int rounds = n < 70 ? 400 : 20;
+    for (int round = 0; round < rounds; ++round) {
+      Matrix z = random.zone(n, 6);
+      if (random.coin()) dbm_delay(z.data(), n);
+      // Bounds up to 8 leave many zones with changes for inactive clocks only.
+      std::vector<int32_t> lower(n, 0);
+      std::vector<int32_t> upper(n, 0);
+      for (uint32_t k = 1; k < n; ++k) {
+        const bool inactive = random.uniform(0, 2) == 0;
+        lower[k] =
+            inactive || random.uniform(0, 5) == 0 ? VALUE_MINUS_INFINITY : random.uniform(0, 8);
+        upper[k] =
+            inactive || random.uniform(0, 5) == 0 ? VALUE_MINUS_INFINITY : random.uniform(0, 8);
+      }
+      const Matrix expected = referenceLUDiagonal(z, n, lower, upper);
+      dbm_extrapolateLUDiagonal(z.data(), n, lower.data(), upper.data());
+      ASSERT_EQ(z, expected) << "n=" << n << " round " << round;
+    }
+  }
+}
+
+TEST(DbmExtrapolate, AnInactiveClockIsFreedAndBoundedByTheOthers) {
+  // x in [1, 3] keeps its bounds (L = U = 10); y in [2, 4] with x - y <= 0 is inactive: it
+  // becomes y >= 0, and x - y is then bounded by x <= 3 only.
+  const int32_t bounds[3] = {0, 10, VALUE_MINUS_INFINITY};
+  Matrix z =
+      constrained(3, {{0, 1, le(-1)}, {1, 0, le(3)}, {0, 2, le(-2)}, {2, 0, le(4)}, {1, 2, le(0)}});
+  dbm_extrapolateLUDiagonal(z.data(), 3, bounds, bounds);
+  EXPECT_EQ(z, (Matrix{le(0), le(-1), le(0),  //
+                       le(3), le(0), le(3),   //
+                       RAW_INFINITY, RAW_INFINITY, le(0)}));
 }
 
 TEST(DbmExtrapolate, ZonesBeyondTheConstantsBecomeEqual) {
