@@ -1,5 +1,6 @@
 #include "base/data_allocator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -7,9 +8,6 @@
 namespace base {
 
 namespace {
-
-constexpr size_t kPoolBytes = sizeof(void*) + DataAllocator::kPoolWords * sizeof(uint64_t);
-static_assert(sizeof(void*) == sizeof(uint64_t), "a pool's link fills one 64-bit word");
 
 bool within(const void* address, const void* first, const void* end) {
   const auto a = reinterpret_cast<uintptr_t>(address);
@@ -23,13 +21,13 @@ DataAllocator::DataAllocator()
       freeListArrayLength(kInitialFreeLists),
       currentPool(nullptr) {
   try {
-    currentPool = newPool(nullptr);
+    currentPool = newPool(nullptr, kFirstPoolWords);
   } catch (...) {
     delete[] freeLists;
     throw;
   }
   nextFree = firstWord(currentPool);
-  poolEnd = firstWord(currentPool) + kPoolWords;
+  poolEnd = firstWord(currentPool) + kFirstPoolWords;
 }
 
 DataAllocator::~DataAllocator() {
@@ -41,9 +39,11 @@ DataAllocator::~DataAllocator() {
   delete[] freeLists;
 }
 
-DataAllocator::Pool* DataAllocator::newPool(Pool* older) {
-  auto* pool = static_cast<Pool*>(::operator new(kPoolBytes));
+DataAllocator::Pool* DataAllocator::newPool(Pool* older, size_t words) {
+  static_assert(sizeof(Pool) % sizeof(uint64_t) == 0, "a pool's words stay 8-byte aligned");
+  auto* pool = static_cast<Pool*>(::operator new(sizeof(Pool) + words * sizeof(uint64_t)));
   pool->older = older;
+  pool->words = words;
   return pool;
 }
 
@@ -62,16 +62,18 @@ uint32_t* DataAllocator::allocate(size_t n) {
   if (k <= currentPoolRest()) {
     block = nextFree;
   } else {
-    block = startNewPool();
+    block = startNewPool(k);
   }
   nextFree = block + k;
   return reinterpret_cast<uint32_t*>(block);
 }
 
-// The rest of the current pool is too small for the request: it is offered to later requests of
-// exactly its size, and a fresh pool becomes current. Returns the new pool's first word.
-uint64_t* DataAllocator::startNewPool() {
-  Pool* pool = newPool(currentPool);
+// The rest of the current pool is too small for a request of k words: it is offered to later
+// requests of exactly its size, and a fresh pool becomes current, twice the size of the one before
+// (at most kPoolWords) or k words if that is more. Returns the new pool's first word.
+uint64_t* DataAllocator::startNewPool(size_t k) {
+  const size_t words = std::max(std::min(2 * currentPool->words, kPoolWords), k);
+  Pool* pool = newPool(currentPool, words);
   const size_t rest = currentPoolRest();
   if (rest > 0) {
     try {
@@ -83,7 +85,7 @@ uint64_t* DataAllocator::startNewPool() {
   }
   currentPool = pool;
   nextFree = firstWord(pool);
-  poolEnd = firstWord(pool) + kPoolWords;
+  poolEnd = firstWord(pool) + words;
   return nextFree;
 }
 
@@ -129,7 +131,7 @@ void DataAllocator::reset() {
 bool DataAllocator::owns(const void* block, size_t k) const {
   bool inPool = within(block, firstWord(currentPool), nextFree);
   for (const Pool* pool = currentPool->older; !inPool && pool != nullptr; pool = pool->older) {
-    inPool = within(block, firstWord(pool), firstWord(pool) + kPoolWords);
+    inPool = within(block, firstWord(pool), firstWord(pool) + pool->words);
   }
   return inPool && !onFreeList(block, k);
 }
@@ -154,6 +156,12 @@ size_t DataAllocator::poolCount() const {
   size_t count = 0;
   for (const Pool* pool = currentPool; pool != nullptr; pool = pool->older) ++count;
   return count;
+}
+
+size_t DataAllocator::poolWords() const {
+  size_t words = 0;
+  for (const Pool* pool = currentPool; pool != nullptr; pool = pool->older) words += pool->words;
+  return words;
 }
 
 size_t DataAllocator::freeBlocks(size_t k) const {

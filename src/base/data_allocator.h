@@ -5,9 +5,12 @@
 // request for n 32-bit words is rounded up to k = (n + 1) / 2 64-bit words, so every block is
 // 8-byte aligned; k is also the index of the exact-size free list the block returns to. Requests
 // are served in constant time: a pop from free list k, or a bump of the current pool's next-free
-// pointer. Pools hold 2^22 64-bit words (32 MiB) and are chained newest first; memory goes back to
-// the system only on reset() (all pools but the newest) or destruction. Blocks are never split or
-// merged, and giving back the newest block of the current pool simply moves next-free back.
+// pointer. The first pool holds 2^12 64-bit words (32 KiB) and each new pool twice the one before,
+// up to 2^22 (32 MiB), or as many as a larger request needs: a search that stores a few states
+// costs a few small pools, not 32 MiB, and a large one amortises the system allocator as well.
+// Pools are chained newest first; memory goes back to the system only on reset() (all pools but
+// the newest) or destruction. Blocks are never split or merged, and giving back the newest block
+// of the current pool simply moves next-free back.
 //
 //   ObjectRef<base::DataAllocator> allocator(new base::DataAllocator);
 //   uint32_t* block = allocator->allocate(5);        // three 64-bit words
@@ -25,9 +28,11 @@ namespace base {
 
 class DataAllocator : public Object {
  public:
-  // 64-bit words per pool, not counting the pool's link word.
+  // 64-bit words of the first pool and of the largest pool the doubling reaches, not counting the
+  // pool's header.
+  static constexpr size_t kFirstPoolWords = size_t{1} << 12;
   static constexpr size_t kPoolWords = size_t{1} << 22;
-  // The largest request in 32-bit words: one whole pool.
+  // The largest request in 32-bit words: one whole pool of the largest size.
   static constexpr size_t kMaxRequestWords = 2 * kPoolWords;
   static constexpr size_t kInitialFreeLists = 145;
 
@@ -54,6 +59,8 @@ class DataAllocator : public Object {
 
   // Inspection for statistics and tests.
   size_t poolCount() const;
+  // 64-bit words of all pools together.
+  size_t poolWords() const;
   size_t freeListLength() const { return freeListArrayLength; }
   // Number of blocks on free list k (0 beyond the array).
   size_t freeBlocks(size_t k) const;
@@ -71,9 +78,10 @@ class DataAllocator : public Object {
   struct FreeBlock {
     FreeBlock* next;
   };
-  // A pool is this link to the older pool followed by kPoolWords 64-bit words.
+  // A pool is this header followed by its 64-bit words.
   struct Pool {
     Pool* older;
+    size_t words;
   };
   static uint64_t* firstWord(Pool* pool) { return reinterpret_cast<uint64_t*>(pool + 1); }
   static const uint64_t* firstWord(const Pool* pool) {
@@ -81,9 +89,9 @@ class DataAllocator : public Object {
   }
 
   static size_t blockWords(size_t n) { return (n + 1) / 2; }
-  static Pool* newPool(Pool* older);
+  static Pool* newPool(Pool* older, size_t words);
   static void deletePool(Pool* pool);
-  uint64_t* startNewPool();
+  uint64_t* startNewPool(size_t k);
   void pushFree(uint64_t* block, size_t k);
   void ensureFreeList(size_t k);
   bool onFreeList(const void* block, size_t k) const;

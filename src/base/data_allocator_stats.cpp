@@ -23,7 +23,7 @@ void printFigure(std::ostream& out, const char* label, uint64_t bytes) {
 
 std::ostream& DataAllocator::printStats(std::ostream& out) const {
   const uint64_t pools = poolCount();
-  const uint64_t totalBytes = pools * kPoolWords * kBytesPerWord;
+  const uint64_t totalBytes = poolWords() * kBytesPerWord;
   const uint64_t restBytes = currentPoolRest() * kBytesPerWord;
   uint64_t freeBytes = 0;
   for (size_t k = 0; k < freeListArrayLength; ++k) freeBytes += k * freeBlocks(k) * kBytesPerWord;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,8 @@ TEST(DataAllocator, Construction) {
   EXPECT_EQ(allocator.refCount(), 0);
   EXPECT_EQ(allocator.poolCount(), 1U);
   EXPECT_EQ(allocator.freeListLength(), 145U);
-  EXPECT_EQ(allocator.currentPoolRest(), DataAllocator::kPoolWords);
+  EXPECT_EQ(allocator.currentPoolRest(), DataAllocator::kFirstPoolWords);
+  EXPECT_EQ(allocator.poolWords(), DataAllocator::kFirstPoolWords);
 }
 
 TEST(DataAllocator, SizesRoundToWholeSixtyFourBitWords) {
@@ -37,7 +39,7 @@ TEST(DataAllocator, SizesRoundToWholeSixtyFourBitWords) {
   EXPECT_EQ(words(c), words(b) + 1);
   EXPECT_EQ(words(d), words(c) + 2);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0U);
-  EXPECT_EQ(allocator.currentPoolRest(), DataAllocator::kPoolWords - 5);
+  EXPECT_EQ(allocator.currentPoolRest(), DataAllocator::kFirstPoolWords - 5);
 }
 
 TEST(DataAllocator, GivingBackTheNewestBlockRewindsTheBump) {
@@ -101,12 +103,12 @@ TEST(DataAllocator, OwnsHandedOutBlocksThatAreNotFree) {
 
 TEST(DataAllocator, RequestThatDoesNotFitStartsANewPool) {
   DataAllocator allocator;
-  const size_t kWords = DataAllocator::kPoolWords - 10;
+  const size_t kWords = DataAllocator::kFirstPoolWords - 10;
   uint32_t* big = allocator.allocate(2 * kWords);
   EXPECT_EQ(allocator.currentPoolRest(), 10U);
   uint32_t* next = allocator.allocate(2 * 20);  // 20 words do not fit into the rest of 10
   EXPECT_EQ(allocator.poolCount(), 2U);
-  EXPECT_EQ(allocator.currentPoolRest(), DataAllocator::kPoolWords - 20);
+  EXPECT_EQ(allocator.currentPoolRest(), 2 * DataAllocator::kFirstPoolWords - 20);
   EXPECT_EQ(allocator.freeBlocks(10), 1U);
   EXPECT_TRUE(allocator.owns(big, kWords));
   EXPECT_TRUE(allocator.owns(next, 20));
@@ -116,9 +118,36 @@ TEST(DataAllocator, RequestThatDoesNotFitStartsANewPool) {
   EXPECT_EQ(words(allocator.allocate(2 * 10)), words(big) + kWords);
 }
 
+// Each pool that fills starts one twice its size, up to the largest; a request larger than that
+// size gets a pool of exactly its size, and the doubling goes on from there.
+TEST(DataAllocator, PoolsDoubleUpToTheLargestSizeOrTakeTheRequestsSize) {
+  DataAllocator allocator;
+  std::vector<size_t> sizes;
+  for (int pool = 0; pool < 13; ++pool) {
+    allocator.allocate(2 * allocator.currentPoolRest());  // fills the pool exactly
+    const size_t before = allocator.poolWords();
+    allocator.allocate(2);
+    sizes.push_back(allocator.poolWords() - before);
+  }
+  std::vector<size_t> expected;
+  for (size_t words = 2 * DataAllocator::kFirstPoolWords; expected.size() < 13; words *= 2) {
+    expected.push_back(std::min(words, DataAllocator::kPoolWords));
+  }
+  EXPECT_EQ(sizes, expected);
+
+  DataAllocator other;
+  const size_t large = 5 * DataAllocator::kFirstPoolWords;
+  uint32_t* block = other.allocate(2 * large);
+  EXPECT_EQ(other.poolWords(), DataAllocator::kFirstPoolWords + large);
+  EXPECT_EQ(other.currentPoolRest(), 0U);
+  EXPECT_TRUE(other.owns(block, large));
+  other.allocate(2);
+  EXPECT_EQ(other.poolWords(), DataAllocator::kFirstPoolWords + 3 * large);
+}
+
 TEST(DataAllocator, ResetKeepsOnlyTheNewestPool) {
   DataAllocator allocator;
-  allocator.allocate(2 * (DataAllocator::kPoolWords - 3));
+  allocator.allocate(2 * (DataAllocator::kFirstPoolWords - 3));
   uint32_t* second = allocator.allocate(2 * 8);  // new pool; rest 3 goes to list 3
   uint32_t* freed = allocator.allocate(4);
   allocator.allocate(4);
@@ -128,7 +157,7 @@ TEST(DataAllocator, ResetKeepsOnlyTheNewestPool) {
   EXPECT_EQ(allocator.poolCount(), 1U);
   EXPECT_EQ(allocator.freeListLength(), 145U);
   for (size_t k = 0; k < allocator.freeListLength(); ++k) ASSERT_EQ(allocator.freeBlocks(k), 0U);
-  EXPECT_EQ(allocator.currentPoolRest(), DataAllocator::kPoolWords);
+  EXPECT_EQ(allocator.currentPoolRest(), 2 * DataAllocator::kFirstPoolWords);
   EXPECT_EQ(allocator.allocate(4), second);  // the newest pool's first word
 }
 
@@ -138,6 +167,7 @@ TEST(DataAllocator, OversizedRequestThrows) {
   uint32_t* whole = allocator.allocate(DataAllocator::kMaxRequestWords);
   EXPECT_NE(whole, nullptr);
   EXPECT_EQ(allocator.currentPoolRest(), 0U);
+  EXPECT_TRUE(allocator.owns(whole, DataAllocator::kPoolWords));
 }
 
 TEST(DataAllocator, CallbacksForwardToTheAllocator) {
@@ -203,9 +233,9 @@ TEST(DataAllocator, StatisticsCountPoolsRestAndFreeLists) {
   allocator.printStats(out);
   EXPECT_EQ(out.str(),
             "DataAllocator stats: 1 pools allocated\n"
-            "Total memory             : 33554432B\t= 32.0MB\n"
+            "Total memory             : 32768B\t= 32.0kB\n"
             "Memory allocated         : 32B\n"
-            "Available in current pool: 33554368B\t= 31.9MB\n"
+            "Available in current pool: 32704B\t= 31.9kB\n"
             "Deallocated available    : 32B\n"
             "Details of deallocated memory: [2]=32B\n");
 

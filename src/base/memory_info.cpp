@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
 #include <new>
 
 namespace {
+
+uint64_t processMemoryBudgetCap = UINT64_MAX;
 
 constexpr int kNameCount = 6;
 constexpr const char* kNames[kNameCount] = {"MemTotal", "MemFree",   "Buffers",
@@ -94,12 +97,17 @@ void readMemoryInfo(MemoryInfo& info, const char* path) {
   info = read;
 }
 
+uint64_t memoryBudgetCap() { return processMemoryBudgetCap; }
+
+void setMemoryBudgetCap(uint64_t bytes) { processMemoryBudgetCap = bytes; }
+
 MemoryBudget::MemoryBudget(const char* path) {
   MemoryInfo info;
   readMemoryInfo(info, path);
   const uint64_t availableKiB = info.physFree + info.cached + info.swapFree;
-  known = availableKiB != 0;
-  bytesLeft = saturatingProduct(availableKiB, 1024);
+  const uint64_t cap = memoryBudgetCap();
+  known = availableKiB != 0 || cap != UINT64_MAX;
+  bytesLeft = availableKiB != 0 ? std::min(saturatingProduct(availableKiB, 1024), cap) : cap;
 }
 
 void MemoryBudget::require(uint64_t count, uint64_t bytesEach) const {

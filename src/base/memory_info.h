@@ -4,7 +4,8 @@
 //
 // The system-information answer prints the totals, the progress reports the free figures and the
 // compiler charges its budget. A missing or unreadable file, or one that lacks any of the six lines
-// read, gives a record of zeros (and a budget that refuses nothing); nothing is thrown for it.
+// read, gives a record of zeros (and a budget that refuses nothing beyond its cap); nothing is
+// thrown for it.
 //
 //   MemoryInfo info;
 //   readMemoryInfo(info);
@@ -33,12 +34,19 @@ constexpr uint64_t saturatingProduct(uint64_t a, uint64_t b) {
   return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
+// The most bytes a budget grants, whatever the machine has: no limit (UINT64_MAX), unless a
+// harness that serves thousands of inputs a second lowers it for the whole process (the cheap
+// mode of the command-loop fuzz target), so that a model sized to fill the machine is refused in
+// milliseconds instead of being built for seconds. Read by every budget when it is made.
+uint64_t memoryBudgetCap();
+void setMemoryBudgetCap(uint64_t bytes);
+
 // The memory the machine had available to a process when the budget was made (free and cached
 // physical memory and free swap, read once from the meminfo file at path), charged by what a
 // computation is about to build. A compilation charges what the input chooses the size of (array
 // cells, edges of select labels, quantifier instances, processes of a set) before allocating it,
 // so that the process answers an error instead of growing until the kernel ends it. Figures that
-// cannot be read refuse nothing.
+// cannot be read refuse nothing. A budget never grants more than memoryBudgetCap().
 //
 //   MemoryBudget budget;
 //   budget.charge(cells, kBytesPerCell);   // std::bad_alloc when they cannot fit

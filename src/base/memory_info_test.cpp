@@ -228,6 +228,24 @@ TEST(MemoryBudget, RequireChargesNothing) {
   EXPECT_NO_THROW(budget.charge(2048, 1024));
 }
 
+TEST(MemoryBudget, ACapLimitsBudgetsMadeWhileItIsSet) {
+  MemInfoFile file(kTwoMebibytesAvailable);
+  setMemoryBudgetCap(1024 * 1024);
+  MemoryBudget capped(file.path());
+  MemoryBudget cappedWithoutFigures("/nonexistent/meminfo");
+  setMemoryBudgetCap(4 * 1024 * 1024);
+  MemoryBudget machineBelowCap(file.path());
+  setMemoryBudgetCap(UINT64_MAX);
+  MemoryBudget uncapped(file.path());
+
+  EXPECT_THROW(capped.require(1025, 1024), std::bad_alloc);
+  EXPECT_NO_THROW(capped.charge(1024, 1024));
+  EXPECT_THROW(cappedWithoutFigures.require(1025, 1024), std::bad_alloc);
+  EXPECT_NO_THROW(cappedWithoutFigures.charge(1024, 1024));
+  EXPECT_THROW(machineBelowCap.require(2049, 1024), std::bad_alloc);
+  EXPECT_NO_THROW(uncapped.charge(2048, 1024));
+}
+
 TEST(MemoryBudget, RefusesNothingWithoutFigures) {
   MemoryBudget budget("/nonexistent/meminfo");
   EXPECT_NO_THROW(budget.charge(UINT64_MAX, UINT64_MAX));

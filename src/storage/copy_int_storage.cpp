@@ -28,7 +28,7 @@ uint32_t indexOf(const Location* pointer, const Location* base) {
 }  // namespace
 
 CopyIntStorage::CopyIntStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift)
-    : allocator(sharedAllocator), shift(growthShift), buckets(new Entry*[kInitialMask + 1]()) {}
+    : allocator(sharedAllocator), shift(growthShift) {}
 
 CopyIntStorage::~CopyIntStorage() { delete[] buckets; }
 
@@ -52,6 +52,7 @@ uint32_t CopyIntStorage::selectedCount(const uint32_t* mask, uint32_t maskWords,
 }
 
 CopyIntStorage::Entry* CopyIntStorage::addEntry(uint32_t words, uint32_t info, uint32_t hash) {
+  if (buckets == nullptr) buckets = new Entry*[kInitialMask + 1]();
   auto* entry = reinterpret_cast<Entry*>(allocator->allocate(words));
   entry->hash = info;
   Entry*& head = buckets[hash & tableMask];
@@ -187,7 +188,7 @@ bool CopyIntStorage::equalsMasked(const int32_t* values, uint32_t n, Handle hand
 
 void CopyIntStorage::clear() {
   storedEntries = 0;
-  std::fill(buckets, buckets + uint64_t{tableMask} + 1, nullptr);
+  if (buckets != nullptr) std::fill(buckets, buckets + uint64_t{tableMask} + 1, nullptr);
 }
 
 void CopyIntStorage::release(Handle) {}

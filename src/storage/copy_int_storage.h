@@ -1,8 +1,9 @@
 #pragma once
 // storage::CopyIntStorage: the plain discrete store, every value one 32-bit word.
 //
-// Entries live in a chained table of its own (65536 buckets at start, bucket = hash & mask) and
-// are allocated from the shared base::DataAllocator in 32-bit words:
+// Entries live in a chained table of its own (65536 buckets from the first store on, bucket =
+// hash & mask; a store that never holds an entry allocates none) and are allocated from the shared
+// base::DataAllocator in 32-bit words:
 //   words 0-1  next entry of the chain
 //   word  2    info: the count in bits 0-14 (bit 15 instead when it exceeds 0x7FFF), the upper
 //              half of the hash in bits 16-31
@@ -65,7 +66,9 @@ class CopyIntStorage : public DiscreteStorage {
   static constexpr uint32_t kInitialMask = 0xFFFF;
   static constexpr uint32_t kMaxMask = 0x3FFFFFF;
 
-  Entry* chain(uint32_t hash) const { return buckets[hash & tableMask]; }
+  Entry* chain(uint32_t hash) const {
+    return buckets != nullptr ? buckets[hash & tableMask] : nullptr;
+  }
   // Allocates an entry of `words` 32-bit words, sets its info word, links it at the head of the
   // chain of `hash`, counts it and doubles the table when due. The caller fills the rest.
   Entry* addEntry(uint32_t words, uint32_t info, uint32_t hash);
@@ -98,7 +101,7 @@ class CopyIntStorage : public DiscreteStorage {
   uint32_t tableMask = kInitialMask;
   uint32_t shift;
   bool growable = true;
-  Entry** buckets;
+  Entry** buckets = nullptr;  // allocated by the first entry
 };
 
 }  // namespace storage

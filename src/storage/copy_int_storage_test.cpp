@@ -44,6 +44,17 @@ TEST_F(CopyIntStorageTest, CountsAbove0x7FFFGetTheirOwnWord) {
   EXPECT_NE(store->storeInts(v.data(), n, 0x12340000u), h);
 }
 
+TEST_F(CopyIntStorageTest, AStoreIsClearedAndFilledBeforeAndAfterItsFirstEntry) {
+  const std::vector<int32_t> v = {7, 8};
+  store->clear();  // no table yet
+  const Handle h = store->storeInts(v.data(), 2, 0x00050000u);
+  EXPECT_EQ(store->storeInts(v.data(), 2, 0x00050000u), h);
+  store->clear();
+  EXPECT_EQ(store->entryCount(), 0u);
+  EXPECT_TRUE(store->equalsInts(v.data(), 2, store->storeInts(v.data(), 2, 0x00050000u)));
+  EXPECT_EQ(store->entryCount(), 1u);
+}
+
 TEST_F(CopyIntStorageTest, TheSameVectorUnderAnotherHashIsStoredAgain) {
   const std::vector<int32_t> v = {1, 2, 3};
   const Handle a = store->storeInts(v.data(), 3, 0x00010000u);

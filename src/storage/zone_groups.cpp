@@ -28,7 +28,6 @@ ZoneGroups::ZoneGroups() {
   static_assert(sizeof(Group) % sizeof(uint64_t) == 0 && sizeof(Member) % sizeof(uint64_t) == 0,
                 "blocks are whole words, members aligned");
   resetSlots(uint64_t{1} << kInitialSlotBits, nullptr, 0);
-  growArena(kInitialArenaWords);
 }
 
 uint64_t ZoneGroups::blockWords(uint32_t capacity) {
@@ -51,7 +50,10 @@ ZoneGroups::Position ZoneGroups::allocate(uint32_t capacity) {
   } else {
     const uint64_t words = blockWords(capacity);
     if (arenaUsed + words > std::numeric_limits<Position>::max()) throw std::bad_alloc();
-    if (arenaUsed + words > arenaWords) growArena(std::max(2 * arenaWords, arenaUsed + words));
+    // The first group allocates the arena: a store that never holds a zone needs none.
+    if (arenaUsed + words > arenaWords) {
+      growArena(std::max({kInitialArenaWords, 2 * arenaWords, arenaUsed + words}));
+    }
     p = static_cast<Position>(arenaUsed);
     arenaUsed += words;
   }

@@ -12,11 +12,11 @@
 // Every group is found from an open-addressing table of 8-byte slots, each holding a part's hash
 // next to its group's position, so that a lookup reads one run of slots and then only the group
 // whose hash matches, instead of one scattered header per hop of a chain. The groups live in one
-// arena of their own, addressed by position, which is what keeps the slots small; blocks of a
-// freed group serve the next group of the same capacity, and clearing forgets the arena at once.
-// The slot of a hash is its top bits, so that doubling the table writes the new slots in order.
-// The group found last is remembered, so that storing right after an inclusion check finds it
-// again without a lookup.
+// arena of their own (allocated with the first group), addressed by position, which is what keeps
+// the slots small; blocks of a freed group serve the next group of the same capacity, and clearing
+// forgets the arena at once. The slot of a hash is its top bits, so that doubling the table writes
+// the new slots in order. The group found last is remembered, so that storing right after an
+// inclusion check finds it again without a lookup.
 //
 //   storage::ZoneGroups groups;
 //   ZoneGroups::Group* g = groups.find(hash, [&](const ZoneGroups::Group& g) { ... });

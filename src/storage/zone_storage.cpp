@@ -32,11 +32,12 @@ const char* ZoneStorage::typeName(ZoneStorageType type) {
 void ZoneStorage::setProperty(const char*, const void*) {}
 
 AbstractZoneStorage::AbstractZoneStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift)
-    : allocator(sharedAllocator), shift(growthShift), buckets(new Entry*[kInitialMask + 1]()) {}
+    : allocator(sharedAllocator), shift(growthShift) {}
 
 AbstractZoneStorage::~AbstractZoneStorage() { delete[] buckets; }
 
 void AbstractZoneStorage::link(Entry* entry, uint32_t hash) {
+  if (buckets == nullptr) buckets = new Entry*[kInitialMask + 1]();
   Entry*& head = buckets[hash & tableMask];
   entry->next = head;
   entry->link = &head;
@@ -58,7 +59,7 @@ void AbstractZoneStorage::unlink(Entry* entry) {
 
 void AbstractZoneStorage::forgetEntries() {
   storedEntries = 0;
-  std::fill(buckets, buckets + uint64_t{tableMask} + 1, nullptr);
+  if (buckets != nullptr) std::fill(buckets, buckets + uint64_t{tableMask} + 1, nullptr);
 }
 
 }  // namespace storage

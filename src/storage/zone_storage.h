@@ -87,7 +87,8 @@ class ZoneStorage : public base::Object {
   virtual uint32_t dimension(Handle handle) const = 0;
 };
 
-// The table every zone store keeps its entries in: chains with back links, bucket = hash & mask.
+// The table every zone store keeps its entries in: chains with back links, bucket = hash & mask,
+// 65536 buckets from the first stored zone on (a store that never holds one allocates none).
 class AbstractZoneStorage : public ZoneStorage {
  public:
   AbstractZoneStorage(const AbstractZoneStorage&) = delete;
@@ -122,7 +123,9 @@ class AbstractZoneStorage : public ZoneStorage {
     return reinterpret_cast<const uint32_t*>(handle);
   }
 
-  Entry* chain(uint32_t hash) const { return buckets[hash & tableMask]; }
+  Entry* chain(uint32_t hash) const {
+    return buckets != nullptr ? buckets[hash & tableMask] : nullptr;
+  }
   // Links a new entry at the head of the chain of `hash`, counts it and doubles when due.
   void link(Entry* entry, uint32_t hash);
   // Unlinks an entry through its back link and uncounts it.
@@ -137,7 +140,7 @@ class AbstractZoneStorage : public ZoneStorage {
   uint32_t tableMask = kInitialMask;
   uint32_t shift;
   bool growable = true;
-  Entry** buckets;
+  Entry** buckets = nullptr;  // allocated by the first entry
 };
 
 }  // namespace storage

@@ -347,6 +347,7 @@ TEST_P(ZoneStorageTest, TryMergeOnlyMergesExactUnions) {
 
 TEST_P(ZoneStorageTest, ClearForgetsEveryZone) {
   const dbm::dbm_t z = box(1, 4, 0, 2);
+  zones->clear();  // a store that never held a zone has no table yet
   store(z);
   zones->clear();
   auto& table = dynamic_cast<storage::AbstractZoneStorage&>(*zones);

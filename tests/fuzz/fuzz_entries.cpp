@@ -1,6 +1,7 @@
 #include "fuzz_entries.h"
 
 #include "base/debug_stream.h"
+#include "base/memory_info.h"
 #include "checker/abstract_job.h"
 #include "checker/model_checker.h"
 #include "checker/property_builder.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -50,12 +52,15 @@ system Worker;
 )";
 
 // The cheap mode of the command loop serves transcripts of at most this many bytes, cut after this
-// many commands, and evaluates each constant, guard or update for at most this many steps: a small
-// model and a few commands on it, so that an input costs milliseconds rather than the tenths of a
-// second a whole session costs or the seconds an endless loop takes to exhaust the usual budget.
+// many commands, evaluates each constant, guard or update for at most this many steps and grants a
+// model's arrays, select edges, quantifier instances and process sets at most this many bytes: a
+// small model and a few commands on it, so that an input costs milliseconds rather than the tenths
+// of a second a whole session costs, the seconds an endless loop takes to exhaust the usual budget
+// or the seconds a model sized to fill the machine takes to be built up to its limit.
 constexpr std::size_t kSmallTranscriptBytes = 4096;
 constexpr std::size_t kSmallCommandBudget = 8;
 constexpr int64_t kSmallEvaluationSteps = 20000;
+constexpr uint64_t kSmallModelBytes = uint64_t{4} << 20;
 
 std::string textOf(const uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
@@ -170,10 +175,16 @@ void commandLoop(const uint8_t* data, std::size_t size) {
 void smallCommandLoop(const uint8_t* data, std::size_t size) {
   if (size > kSmallTranscriptBytes) return;
   prepareProcess();
-  // The replay test serves every entry in one process: the usual budget is back for the next.
+  // The replay test serves every entry in one process: the usual budgets are back for the next.
   struct SmallBudget {
-    SmallBudget() { setEvaluationSteps(kSmallEvaluationSteps); }
-    ~SmallBudget() { setEvaluationSteps(kEvaluationSteps); }
+    SmallBudget() {
+      setEvaluationSteps(kSmallEvaluationSteps);
+      setMemoryBudgetCap(kSmallModelBytes);
+    }
+    ~SmallBudget() {
+      setEvaluationSteps(kEvaluationSteps);
+      setMemoryBudgetCap(UINT64_MAX);
+    }
   } budget;
   serveTranscript(withinCommandBudget(textOf(data, size), kSmallCommandBudget));
 }

@@ -35,7 +35,8 @@ void textModel(const uint8_t* data, std::size_t size);
 void query(const uint8_t* data, std::size_t size);
 void symbolicState(const uint8_t* data, std::size_t size);
 void commandLoop(const uint8_t* data, std::size_t size);
-// The command loop in a cheaper mode: transcripts of at most 4 KiB, cut after their eighth command.
+// The command loop in a cheaper mode: transcripts of at most 4 KiB, cut after their eighth command,
+// with small budgets of evaluation steps and model memory.
 void smallCommandLoop(const uint8_t* data, std::size_t size);
 
 std::span<const FuzzEntry> fuzzEntries();
