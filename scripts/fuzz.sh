@@ -35,16 +35,22 @@ for target in "${targets[@]}"; do
   dir=$work/$target
   mkdir -p "$dir/corpus" "$dir/findings"
   [ -d "tests/fuzz/regressions/$target" ] || mkdir -p "tests/fuzz/regressions/$target"
-  # The cheap mode of the command loop serves nothing longer than 4 KiB: longer inputs are waste.
   max_len=65536
-  [ "$target" = command_loop_small ] && max_len=4096
+  extra=()
+  if [ "$target" = command_loop_small ]; then
+    # The cheap mode of the command loop serves nothing longer than 4 KiB: longer inputs are waste.
+    max_len=4096
+    # Its corpus holds about a hundred thousand features, and the entropic schedule's count of
+    # them after every input cost more than serving the input (see tests/fuzz/README.md).
+    extra=(-entropic=0)
+  fi
   # Fork mode keeps a target running after a finding, so one run collects all of them.
   nice -n 10 "build-fuzz/tests/fuzz/fuzz_$target" "$dir/corpus" "$work/seeds/$target" \
     "tests/fuzz/regressions/$target" \
     -dict=tests/fuzz/model.dict -max_total_time="$seconds" -runs="$max_runs" \
     -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
-    -artifact_prefix="$dir/findings/" >"$dir/log" 2>&1 &
+    -artifact_prefix="$dir/findings/" ${extra[@]+"${extra[@]}"} >"$dir/log" 2>&1 &
   pids+=($!)
   echo "fuzz_$target: pid $!, log $dir/log"
 done

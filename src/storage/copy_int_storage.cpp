@@ -30,7 +30,7 @@ uint32_t indexOf(const Location* pointer, const Location* base) {
 CopyIntStorage::CopyIntStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift)
     : allocator(sharedAllocator), shift(growthShift) {}
 
-CopyIntStorage::~CopyIntStorage() { delete[] buckets; }
+CopyIntStorage::~CopyIntStorage() { FirstBuckets::giveBack(buckets, uint64_t{tableMask} + 1); }
 
 void CopyIntStorage::copyWords(uint32_t* destination, const uint32_t* source, uint32_t n) {
   if (n <= kWordLoopLimit) {
@@ -52,7 +52,7 @@ uint32_t CopyIntStorage::selectedCount(const uint32_t* mask, uint32_t maskWords,
 }
 
 CopyIntStorage::Entry* CopyIntStorage::addEntry(uint32_t words, uint32_t info, uint32_t hash) {
-  if (buckets == nullptr) buckets = new Entry*[kInitialMask + 1]();
+  if (buckets == nullptr) buckets = FirstBuckets::take();
   auto* entry = reinterpret_cast<Entry*>(allocator->allocate(words));
   entry->hash = info;
   Entry*& head = buckets[hash & tableMask];

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/block_shelf.h"
 #include "storage/discrete_storage.h"
 
 namespace storage {
@@ -65,6 +66,8 @@ class CopyIntStorage : public DiscreteStorage {
 
   static constexpr uint32_t kInitialMask = 0xFFFF;
   static constexpr uint32_t kMaxMask = 0x3FFFFFF;
+  // Tables of the first size are reused by the next store rather than freed.
+  using FirstBuckets = base::BucketShelf<Entry*, kInitialMask + 1>;
 
   Entry* chain(uint32_t hash) const {
     return buckets != nullptr ? buckets[hash & tableMask] : nullptr;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "base/block_shelf.h"
+
 namespace storage {
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 // 4096 slots and room for as many single-member groups to start.
 constexpr int kInitialSlotBits = 12;
 constexpr uint64_t kInitialArenaWords = uint64_t{1} << 15;
+// First arenas are reused by the next store rather than freed.
+using ArenaShelf = base::MallocShelf<kInitialArenaWords * sizeof(uint64_t)>;
 
 template <class T>
 T* allocateZeroed(uint64_t n) {
@@ -34,8 +38,12 @@ uint64_t ZoneGroups::blockWords(uint32_t capacity) {
   return (sizeof(Group) + uint64_t{capacity} * sizeof(Member)) / sizeof(uint64_t);
 }
 
+ZoneGroups::~ZoneGroups() { ArenaShelf::giveBack(arena.release(), arenaWords * sizeof(uint64_t)); }
+
 void ZoneGroups::growArena(uint64_t words) {
-  void* grown = std::realloc(arena.get(), words * sizeof(uint64_t));
+  void* grown = arena == nullptr && words == kInitialArenaWords
+                    ? ArenaShelf::take()
+                    : std::realloc(arena.get(), words * sizeof(uint64_t));
   if (grown == nullptr) throw std::bad_alloc();
   static_cast<void>(arena.release());
   arena.reset(static_cast<uint64_t*>(grown));

@@ -64,7 +64,8 @@ class ZoneGroups {
   ZoneGroups();
   ZoneGroups(const ZoneGroups&) = delete;
   ZoneGroups& operator=(const ZoneGroups&) = delete;
-  ~ZoneGroups() = default;
+  // Keeps an arena of the first size for the next store.
+  ~ZoneGroups();
 
   // The group of the hash that satisfies `same`, or null; remembered for the next find by part.
   template <std::predicate<const Group&> Same>

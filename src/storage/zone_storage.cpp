@@ -34,10 +34,12 @@ void ZoneStorage::setProperty(const char*, const void*) {}
 AbstractZoneStorage::AbstractZoneStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift)
     : allocator(sharedAllocator), shift(growthShift) {}
 
-AbstractZoneStorage::~AbstractZoneStorage() { delete[] buckets; }
+AbstractZoneStorage::~AbstractZoneStorage() {
+  FirstBuckets::giveBack(buckets, uint64_t{tableMask} + 1);
+}
 
 void AbstractZoneStorage::link(Entry* entry, uint32_t hash) {
-  if (buckets == nullptr) buckets = new Entry*[kInitialMask + 1]();
+  if (buckets == nullptr) buckets = FirstBuckets::take();
   Entry*& head = buckets[hash & tableMask];
   entry->next = head;
   entry->link = &head;

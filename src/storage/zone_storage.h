@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/block_shelf.h"
 #include "base/data_allocator.h"
 #include "base/object.h"
 #include "base/property_keys.h"
@@ -110,6 +111,8 @@ class AbstractZoneStorage : public ZoneStorage {
   static constexpr uint32_t kPrefixWords = 5;
   static constexpr uint32_t kInitialMask = 0xFFFF;
   static constexpr uint32_t kMaxMask = 0x3FFFFFF;
+  // Tables of the first size are reused by the next store rather than freed.
+  using FirstBuckets = base::BucketShelf<Entry*, kInitialMask + 1>;
 
   AbstractZoneStorage(base::DataAllocator* sharedAllocator, uint32_t growthShift);
 
