@@ -145,4 +145,27 @@ TEST(ZoneGroups, FindsEveryLiveGroupThroughGrowthAndErasure) {
   check();
 }
 
+// A dropped table's first arena serves the next table, which starts without a group and builds
+// its own groups in it.
+TEST(ZoneGroups, ATableAfterADroppedOneStartsEmpty) {
+  std::vector<TaggedEntry> entries(64);
+  for (int round = 0; round < 3; ++round) {
+    ZoneGroups groups;
+    auto any = [](const ZoneGroups::Group&) { return true; };
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+      const uint32_t hash = 0x9E3779B9u * (i % 16 + 1);
+      ASSERT_EQ(groups.find(hash, any) == nullptr, i < 16) << "round " << round;
+      entries[i].tag = round * 100 + static_cast<int>(i);
+      ZoneGroups::Member member{};
+      member.entry = &entries[i];
+      groups.add(groups.find(hash, any), hash, ZoneGroups::Part{0, 0}, member);
+    }
+    ASSERT_EQ(groups.size(), 16u);
+    const ZoneGroups::Group* last = groups.find(0x9E3779B9u * 16, any);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(tagsOf(last), (std::vector<int>{round * 100 + 15, round * 100 + 31, round * 100 + 47,
+                                              round * 100 + 63}));
+  }
+}
+
 }  // namespace

@@ -380,6 +380,34 @@ TEST_P(ZoneStorageTest, TableDoublesWhenItsEntriesReachItsBuckets) {
   EXPECT_EQ(table.entryCount(), 0u);
 }
 
+// A dropped store's first table serves the next store, which must not find the dropped store's
+// zones through it: their memory is still the shared allocator's, so a chain left over would
+// match them and hand out the old handles.
+TEST_P(ZoneStorageTest, AStoreAfterADroppedOneFindsOnlyItsOwnZones) {
+  RandomZones random(23);
+  std::vector<dbm::dbm_t> kept;
+  for (int i = 0; i < 300; ++i) {
+    kept.push_back(zoneOf(random.zone(3, 60), 3));
+    store(kept.back());
+  }
+  for (int round = 0; round < 3; ++round) {
+    zones = ZoneStorage::create(allocator.get(), 0, GetParam());
+    auto& table = dynamic_cast<storage::AbstractZoneStorage&>(*zones);
+    ASSERT_EQ(table.entryCount(), 0u);
+    std::vector<Handle> handles;
+    for (const dbm::dbm_t& z : kept) {
+      const uint64_t before = table.entryCount();
+      const Handle h = store(z);
+      const bool seen = std::find(handles.begin(), handles.end(), h) != handles.end();
+      ASSERT_EQ(table.entryCount(), seen ? before : before + 1) << "round " << round;
+      handles.push_back(h);
+      dbm::dbm_t back;
+      zones->read(back, h);
+      ASSERT_TRUE(back == z);
+    }
+  }
+}
+
 TEST(ZoneStorageFactory, TypesNamesAndEncodings) {
   ObjectRef<base::DataAllocator> allocator(new base::DataAllocator);
   struct Case {
