@@ -66,11 +66,6 @@ void planComparison(const expression_t& guard, SelectPlan& plan) {
     const expression_t& parameter = guard[selectOnLeft ? 0 : 1];
     const expression_t& other = guard[selectOnLeft ? 1 : 0];
     if (!isSelectParameter(parameter, plan) || !isSharedOperand(other, plan)) continue;
-    // A run past the step budget is reported at the guard's first instruction, which with the
-    // value on the left would be the value's: only calls can take steps, so none are shared.
-    std::set<const QELT::function_t*> calls;
-    if (selectOnLeft) other.collectCalls(calls);
-    if (!calls.empty()) continue;
     plan.comparison = true;
     plan.operand = other;
     plan.relation = guard.getKind();
@@ -120,6 +115,14 @@ void Compiler::compileSelectEdges(Process& process, const QELT::edge_t& edge,
     }
     return e;
   };
+  // The operand compiled apart. A run past the step budget is reported at the guard's first
+  // instruction, which with the value on the left is the value's, not the operand's.
+  const auto sharedOperand = [&](const ProgramExpression& guard) {
+    ObjectRef<Expression> operand = makeRuntimeExpression(plan.operand);
+    const auto* code = dynamic_cast<const ProgramExpression*>(operand.get());
+    if (!plan.selectOnLeft || code == nullptr) return operand;
+    return ObjectRef<Expression>(new ProgramExpression(*code, guard.getEntry()));
+  };
   ObjectRef<Edge> first;
   ObjectRef<SelectComparison::Shape> shape;
   forEachSelectCombination(edge, [&](const std::vector<int32_t>& values) {
@@ -137,9 +140,10 @@ void Compiler::compileSelectEdges(Process& process, const QELT::edge_t& edge,
       }
       // Only a guard that stayed compiled code is shared: one folded to a constant or a variable
       // for this value might not be for the next.
-      if (plan.comparison && dynamic_cast<ProgramExpression*>(compiled->getGuard().get())) {
-        shape = new SelectComparison::Shape(makeRuntimeExpression(plan.operand), plan.relation,
-                                            plan.selectOnLeft, compiled->getGuard());
+      if (const auto* code = dynamic_cast<ProgramExpression*>(compiled->getGuard().get());
+          code != nullptr && plan.comparison) {
+        shape = new SelectComparison::Shape(sharedOperand(*code), plan.relation, plan.selectOnLeft,
+                                            compiled->getGuard());
       }
       first = compiled;
     } else {
