@@ -35,6 +35,10 @@ void ExpansionFilter::setProperty(const char* key, const void* value) {
     useTraceStore = *givenStore != nullptr;
   } else if (auto reduction = base::matchProperty(pipeline::kPropertySpaceOpt, key, value)) {
     mode = **reduction;
+  } else if (key == pipeline::kPropertyStop) {
+    stopped = true;
+  } else if (key == pipeline::kPropertyCheckTrace) {
+    checkTrace = true;
   }
 }
 
@@ -99,10 +103,14 @@ bool ExpansionFilter::acceptUnkept(Successor* item) {
   return false;
 }
 
-void ExpansionFilter::explore(SymbolicState& state) {
-  transition->put(state.clone().release());
+void ExpansionFilter::explore(OwnedState state) {
+  transition->put(state.release());
   SymbolicStateReference* reference = nullptr;
   while (waiting->get(&reference)) {
+    if (!mayGoOn()) {
+      reference->release(true);
+      continue;
+    }
     OwnedState replayed = system->allocateState();
     reference->getState(*replayed);
     reference->release(true);
@@ -111,8 +119,11 @@ void ExpansionFilter::explore(SymbolicState& state) {
 }
 
 bool ExpansionFilter::put(SymbolicState* state) {
-  OwnedState held(state);
-  if (mode != 0) explore(*held);
-  Successor item{held.release(), nullptr, nullptr};
-  return next->put(&item);
+  OwnedState copy;
+  if (mode != 0) copy = state->clone();
+  stopped = false;
+  Successor item{state, nullptr, nullptr};
+  const bool answer = next->put(&item);
+  if (copy != nullptr && mayGoOn()) explore(std::move(copy));
+  return answer;
 }

@@ -4,11 +4,18 @@
 //
 // Under the "reduction" option the successor stage clears the keep mark of some successors, and
 // the search deletes them from the store when they leave the waiting list. A later query that
-// enumerates the stored states would never see them. Given one stored state, this stage explores
-// forward from it through exactly the successors whose keep mark the successor stage clears, hands
-// every state it stores on that way downstream, and finally hands on the given state itself as a
-// successor without a transition. It runs that small search with its own stages from the
-// registry; its inner waiting list deletes each entry as it takes it, so nothing stays behind.
+// enumerates the stored states would never see them. Given one stored state, this stage first hands
+// on the state itself as a successor without a transition, then explores forward from it through
+// exactly the successors whose keep mark the successor stage clears and hands every state it stores
+// on that way downstream. It runs that small search with its own stages from the registry; its
+// inner waiting list deletes each entry as it takes it, so nothing stays behind.
+//
+// The order is a fresh search's: a state is judged before anything is explored from it, and once a
+// stop ("verifier:STOP") is raised nothing more is explored. A reused search whose target is a
+// stored state therefore answers as a fresh one, and never fails on an expansion (an update that
+// cannot be evaluated, say) that the fresh search would not have made. Only when the search checks
+// the traces it finds ("verifier:CHECKTRACE"), and may withdraw a stop, does the exploration run to
+// its end.
 //
 // The successors are judged by the mark the successor stage itself gives them, after it has split
 // broadcasts by the receivers' guards and moved the processes: a test on the transition before
@@ -21,7 +28,7 @@
 //   expand->connect(query);
 //   expand->setProperty(pipeline::kPropertySpaceOpt, &mode);   // and the run's other keys
 //   expand->prepare();
-//   expand->put(stored);              // query sees the replayed states, then {stored, none}
+//   expand->put(stored);              // query sees {stored, none}, then the replayed states
 
 #include <cstdint>
 #include <memory>
@@ -44,15 +51,16 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   using pipeline::Connectable::setProperty;
   // "verifier:STATISTICS" stops here, so the inner list registers no statistics of its own. Every
   // other key reaches the inner stages first; "verifier:SYSTEM" (counted), "verifier:TRACESTORE"
-  // (non-null: number the replayed states) and "verifier:SPACEOPT" (read at once) are kept.
+  // (non-null: number the replayed states) and "verifier:SPACEOPT" (read at once) are kept;
+  // "verifier:STOP" and "verifier:CHECKTRACE" are noted.
   void setProperty(const char* key, const void* value) override;
   // Prepares the inner stages and wires transition, copy, successor, the keep-mark check, trace
   // store, delay and waiting list; the list's output goes downstream. Throws Bug when the
   // registry gave no transition stage, successor stage or waiting list.
   void prepare() override;
-  // Explores from a copy of the state (mode not 0), then hands {state, no transition} downstream
-  // and answers what downstream answers for it. Exceptions of the inner stages leave after the
-  // state has gone back to its pool.
+  // Hands {state, no transition} downstream, then, unless that raised a stop, explores from a copy
+  // of the state (mode not 0); answers what downstream answered for the state. Exceptions of the
+  // inner stages leave after the copy has gone back to its pool.
   bool put(SymbolicState* state) override;
 
  private:
@@ -62,8 +70,10 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   bool acceptCandidate(Successor* item);
   bool mayBeUnkept(const Successor& item) const;
   bool acceptUnkept(Successor* item);
-  // Runs the inner search from a copy of the state until the inner waiting list is empty.
-  void explore(SymbolicState& state);
+  // Runs the inner search from the state until the inner waiting list is empty or a stop that
+  // cannot be withdrawn was raised; entries left then are deleted unexplored.
+  void explore(OwnedState state);
+  bool mayGoOn() const { return !stopped || checkTrace; }
 
   pipeline::Filter<SymbolicState, Successor>* transition = nullptr;  // not owned: the collection
   pipeline::Filter<Successor, Successor>* copy = nullptr;
@@ -76,4 +86,6 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   // The reduction option starts at 1; the driver always sends its own value before prepare.
   int32_t mode = 1;
   bool useTraceStore = false;
+  bool stopped = false;     // a stop was raised since the last put began
+  bool checkTrace = false;  // the search checks its targets' traces and may withdraw a stop
 };

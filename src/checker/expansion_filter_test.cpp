@@ -82,10 +82,15 @@ class Recorder : public pipeline::Sink<Successor> {
     }
     seen.push_back(locations + (item->edges == nullptr ? "" : "+"));
     state.recycle();
+    // As the stop stage of a search raises a stop on its target.
+    static const bool kTrue = true;
+    if (locations == stopAt) listener->setProperty(pipeline::kPropertyStop, &kTrue);
     return answer;
   }
   std::vector<std::string> seen;
   bool answer = true;
+  std::string stopAt;  // the locations on which a stop is raised
+  pipeline::Connectable* listener = nullptr;
 };
 
 struct Expansion {
@@ -149,15 +154,15 @@ TEST(ExpansionFilter, ReplaysExactlyTheSuccessorsTheReductionDrops) {
   const Case cases[] = {
       {"mode 0 explores nothing", kChain, 0, {"l0"}, 0},
       {"mode 1: uncommitted successors are refused", kChain, 1, {"l0"}, 1},
-      {"mode 2: l1 is replayed, l2 at a loop entry is not", kChain, 2, {"l1+", "l0"}, 2},
-      {"mode 3 keeps nothing, so everything is replayed", kAcyclic, 3, {"c+", "d+", "l0"}, 3},
+      {"mode 2: l1 is replayed, l2 at a loop entry is not", kChain, 2, {"l0", "l1+"}, 2},
+      {"mode 3 keeps nothing, so everything is replayed", kAcyclic, 3, {"l0", "c+", "d+"}, 3},
       {"mode 1 refuses c at a loop entry", kCommitted, 1, {"l0"}, 1},
       {"mode 2 refuses c at a loop entry", kCommitted, 2, {"l0"}, 1},
       {"mode 1: the uncommitted broadcast successors are refused", kBroadcast, 1, {"idle,wait"}, 1},
       {"mode 2 replays both sides of the receiver's guard",
        kBroadcast,
        2,
-       {"sent,wait+", "sent,got+", "idle,wait"},
+       {"idle,wait", "sent,wait+", "sent,got+"},
        3},
   };
   for (const Case& c : cases) {
@@ -188,9 +193,44 @@ TEST(ExpansionFilter, AnswersForTheGivenStateAndNumbersOnlyWithATraceStore) {
     expansion.downstream.answer = true;
     EXPECT_TRUE(expansion.run(2, true));
     EXPECT_EQ(expansion.numbered, 1);
-    EXPECT_EQ(expansion.downstream.seen, (std::vector<std::string>{"l1+", "l0"}));
+    EXPECT_EQ(expansion.downstream.seen, (std::vector<std::string>{"l0", "l1+"}));
   }
   EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+}
+
+TEST(ExpansionFilter, AStopEndsTheExplorationUnlessATraceCheckMayWithdrawIt) {
+  struct Case {
+    const char* name;
+    const char* stopAt;
+    bool checkTrace;
+    std::vector<std::string> seen;
+    int expanded;
+  };
+  // Under mode 3 the whole of l0 -> c -> d is replayed.
+  const Case cases[] = {
+      {"a stop on the given state explores nothing", "l0", false, {"l0"}, 0},
+      {"a stop on a replayed state explores no further", "c", false, {"l0", "c+"}, 1},
+      {"a trace check may withdraw the stop, so all is explored", "c", true, {"l0", "c+", "d+"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompiledNetwork net(kAcyclic);
+    {
+      Expansion expansion(net);
+      expansion.downstream.stopAt = c.stopAt;
+      expansion.downstream.listener = expansion.filter.get();
+      if (c.checkTrace) expansion.filter->setProperty(pipeline::kPropertyCheckTrace, nullptr);
+      EXPECT_TRUE(expansion.run(3, false));
+      EXPECT_EQ(expansion.downstream.seen, c.seen);
+      EXPECT_EQ(expansion.expanded, c.expanded);
+      // What the stop left in the inner list was deleted: the next state starts afresh.
+      expansion.downstream.seen.clear();
+      expansion.downstream.stopAt.clear();
+      EXPECT_TRUE(expansion.run(3, false));
+      EXPECT_EQ(expansion.downstream.seen, (std::vector<std::string>{"l0", "c+", "d+"}));
+    }
+    EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
+  }
 }
 
 TEST(ExpansionFilter, StatisticsStayOutsideWhileOtherKeysReachTheInnerStages) {
@@ -212,7 +252,7 @@ system P;
   {
     Expansion expansion(net);
     EXPECT_THROW(expansion.run(2, false), CannotEvaluateExpression);
-    EXPECT_TRUE(expansion.downstream.seen.empty());
+    EXPECT_EQ(expansion.downstream.seen, std::vector<std::string>{"l0"});
   }
   EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
 

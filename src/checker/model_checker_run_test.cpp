@@ -260,15 +260,24 @@ process S() { state idle, sent; init idle; trans idle -> sent { sync b!; }; }
 process R() { state wait, got; init wait; trans wait -> got { guard x >= 6; sync b?; }; }
 system S, R;
 )";
+  // The guard out of the committed location c cannot be evaluated: a search fails when it expands
+  // c, and so must a reused one, but only where a fresh search gets that far. The first query
+  // stores the initial state alone, unexpanded.
+  const char* failing = R"(
+int[0,2] n = 0;
+process P() { state l0, c, d; commit c; init l0; trans l0 -> c {}, c -> d { guard 1 / n == 0; }; }
+system P;
+)";
   struct Case {
     const char* model;
-    std::vector<std::string> queries;  // the first explores the whole state space
+    std::vector<std::string> queries;
   };
   const Case cases[] = {
       {chain, {"A[] not P.l2", "A[] not P.l1", "E<> P.l1", "E<> P.l2"}},
       {broadcast,
        {"A[] not (S.idle and R.got)", "E<> S.sent", "E<> R.got", "E<> S.sent and R.wait",
         "A[] not R.got"}},
+      {failing, {"A[] not P.l0", "E<> P.l0", "E<> P.c", "A[] not P.c", "E<> P.d", "E<> P.l0"}},
   };
   for (const Case& c : cases) {
     for (int32_t reduction = 0; reduction <= 3; ++reduction) {
@@ -284,6 +293,7 @@ system S, R;
                        std::to_string(order));
           Session fresh(c.model, options);
           EXPECT_EQ(session.status(query), fresh.status(query));
+          session.parsed->clearErrors();
         }
       }
     }

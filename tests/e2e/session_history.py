@@ -77,6 +77,10 @@ class ProtocolFault(Exception):
     pass
 
 
+class CutShort(Exception):
+    """A request whose length is a matter of chance ran out of time: the session ends there."""
+
+
 class Timeout(Exception):
     pass
 
@@ -561,6 +565,10 @@ class Session:
             for _ in range(self.rng.randint(6, 16)):
                 self.step()
             self.server.close()
+        except CutShort:
+            self.log.append("(no answer in time under reduction 3 and the random order: "
+                            "the session ends here)")
+            self.server.kill()
         except (ProtocolFault, Timeout) as e:
             self.fault(f"{type(e).__name__}: {e}")
             self.server.kill()
@@ -675,6 +683,10 @@ class Session:
         # from run to run.
         chance = options["representation"] == 2 and options["order"] == 2
         comparable = self.model.compared and not chance
+        # Under reduction 3 a search keeps no state, so on a cyclic state graph it ends only where
+        # it meets its target or a dead end; in the random depth-first order whether it does so soon
+        # is a matter of chance too: the fresh server may have been lucky where the session is not.
+        wanders = options["reduction"] == 3 and options["order"] == 2
         # The fresh server answers first even when the answers are not compared: a request it
         # does not finish in time would hold the session up as well.
         expected = self.fresh.get(self.model, options, kind, text)
@@ -683,9 +695,13 @@ class Session:
             self.log.append(f"(not sent: a fresh server gives no answer to {what})")
             return
         self.log.append(what if comparable else what + " (not compared)")
-        self.server.limit(ANSWER_TIME_LIMIT)
+        self.server.limit(2 * self.fresh.time_limit if wanders else ANSWER_TIME_LIMIT)
         try:
             answer = request(self.server, kind, text)
+        except Timeout:
+            if wanders:
+                raise CutShort() from None
+            raise
         finally:
             self.server.deadline = None
         self.resync(answer)
