@@ -37,6 +37,10 @@ struct SelectPlan {
   std::vector<symbol_t> symbols;
   std::set<symbol_t> symbolSet;
   bool depends[EdgeLabels::kLabelCount] = {};
+  // A guard that draws a random number is compiled for each edge even where it does not mention a
+  // parameter: the transition scan evaluates a guard that edges share once for all of them, and
+  // each edge must draw its own number.
+  bool ownGuard = false;
   // A guard "operand relation parameter" (or the reverse) with an operand free of parameters.
   bool comparison = false;
   expression_t operand;
@@ -50,14 +54,15 @@ bool isSelectParameter(const expression_t& e, const SelectPlan& plan) {
          !e.getSymbol().getType().is(QELT::SCALAR);
 }
 
-// An integer expression without side effects that does not mention a select parameter and is not
-// a constant: comparing it with a value gives the same result whether the value was substituted
-// before compiling or is compared with afterwards.
+// An integer expression without side effects or random draws that does not mention a select
+// parameter and is not a constant: comparing it with a value gives the same result whether the
+// value was substituted before compiling or is compared with afterwards, and the edges looked at
+// in one state may share one evaluation of it.
 bool isSharedOperand(const expression_t& e, const SelectPlan& plan) {
   const QELT::type_t type = e.getType();
   return e.getKind() != QELT::CONSTANT && !e.dependsOn(plan.symbolSet) && !e.usesFP() &&
          type.isIntegral() && !type.is(QELT::BOOL) && !type.is(QELT::SCALAR) &&
-         !e.changesAnyVariable();
+         !e.changesAnyVariable() && !e.drawsRandom();
 }
 
 void planComparison(const expression_t& guard, SelectPlan& plan) {
@@ -87,6 +92,8 @@ SelectPlan planSelect(const QELT::edge_t& edge) {
     const expression_t& e = labelOf(edge, label);
     plan.depends[label] = !e.empty() && e.dependsOn(plan.symbolSet);
   }
+  plan.ownGuard =
+      plan.depends[EdgeLabels::kGuard] || (!edge.guard.empty() && edge.guard.drawsRandom());
   planComparison(edge.guard, plan);
   return plan;
 }
@@ -158,7 +165,7 @@ void Compiler::compileSelectEdges(Process& process, const QELT::edge_t& edge,
         compiled->replaceGuard(
             ObjectRef<Expression>(new SelectComparison(shape, values[offset + plan.selectIndex])),
             first->getClockGuard());
-      } else if (plan.depends[EdgeLabels::kGuard]) {
+      } else if (plan.ownGuard) {
         compileEdgeGuard(*compiled, concrete(EdgeLabels::kGuard, values), false);
       }
       if (plan.depends[EdgeLabels::kUpdate]) {

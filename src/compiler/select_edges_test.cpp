@@ -26,6 +26,8 @@ int[0,9] a[4] = {3, 0, 2, 1};
 chan c[3];
 int twice(int k) { return 2 * k; }
 int slow(int k) { int s = 0; while (s < 3 * k) s++; return s; }
+int coin() { return random(1.0) < 0.5; }
+int tossed() { return coin(); }
 )";
 
 std::string processWith(const std::string& labels) {
@@ -221,6 +223,34 @@ TEST(SelectEdges, AComparisonWithTheSelectValueIsCompiledOnceForAllValues) {
   std::unique_ptr<ConcreteState> state = compiled.system->makeInitialConcreteState();
   compiled.system->findVariable("n")->setValue(*state, 5);
   for (size_t k = 0; k < edges.size(); ++k) EXPECT_EQ(edges[k]->evaluateGuard(*state), k == 5);
+}
+
+TEST(SelectEdges, OnlyGuardsWithoutRandomDrawsAreSharedByTheEdges) {
+  // The transition scan evaluates a guard that edges share once for all of them: where a guard
+  // draws a random number, directly or in a function it calls, each edge must draw its own.
+  struct Case {
+    const char* labels;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"select i : int[0,3]; guard m == twice(n);", true},
+      {"select i : int[0,3]; guard random(1.0) < 0.5;", false},
+      {"select i : int[0,3]; guard coin() == 1;", false},
+      {"select i : int[0,3]; guard i == tossed();", false},
+      {"select i : int[0,3]; guard i == twice(n);", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels);
+    const Compiled compiled(c.labels, false);
+    const Process::EdgeList& edges = compiled.edges();
+    ASSERT_EQ(edges.size(), 4u);
+    for (size_t k = 1; k < edges.size(); ++k) {
+      const Expression* guard = edges[k]->getGuard().get();
+      const bool sharesCode = guard == edges[0]->getGuard().get() ||
+                              dynamic_cast<const SelectComparison*>(guard) != nullptr;
+      EXPECT_EQ(sharesCode, c.shared) << "edge " << k;
+    }
+  }
 }
 
 }  // namespace
