@@ -119,11 +119,11 @@ void ExpansionFilter::explore(OwnedState state) {
 }
 
 bool ExpansionFilter::put(SymbolicState* state) {
-  OwnedState copy;
-  if (mode != 0) copy = state->clone();
+  OwnedState origin;
+  if (mode != 0) origin = state->clone();
   stopped = false;
   Successor item{state, nullptr, nullptr};
   const bool answer = next->put(&item);
-  if (copy != nullptr && mayGoOn()) explore(std::move(copy));
+  if (origin != nullptr && mayGoOn()) explore(std::move(origin));
   return answer;
 }

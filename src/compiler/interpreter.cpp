@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/no_state.h"
 #include "compiler/program.h"
 #include "language/system.h"
 #include "model/concrete_state.h"
@@ -145,7 +144,14 @@ class RunCount {
 
 }  // namespace
 
-int32_t Program::execute(PublicState* statePointer, int32_t start, const StepBudget* budget) {
+int32_t Program::execute(PublicState* state, int32_t start, const StepBudget* budget) {
+  // Without a budget the count starts where no run can bring it to zero.
+  if (budget == nullptr) return run(state, start, INT64_MAX, nullptr, start);
+  return run(state, start, budget->steps, &budget->position, start);
+}
+
+int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
+                     const QELT::position_t* stepPosition, int32_t budgetEntry) {
   static const Handler kTable[kOpcodeCount] = {
       &&lPush,
       &&lLoad,
@@ -241,13 +247,14 @@ int32_t Program::execute(PublicState* statePointer, int32_t start, const StepBud
     throw Bug("Program::execute: start " + std::to_string(start) + " is beyond the code");
   }
 
-  NoState noState;
   PublicState& state = statePointer != nullptr ? *statePointer : noState;
   System& sys = *system;
   // A run started from inside a run works above the cells of the run that started it.
   const int64_t iBase = runDepth > 0 ? nestedIntBase : 0;
   const int64_t dBase = runDepth > 0 ? nestedDoubleBase : 0;
-  ensureRunRoom(static_cast<uint64_t>(iBase), static_cast<uint64_t>(dBase));
+  if (!roomForRunFrom(static_cast<uint64_t>(iBase), static_cast<uint64_t>(dBase))) {
+    ensureRunRoom(static_cast<uint64_t>(iBase), static_cast<uint64_t>(dBase));
+  }
   RunCount running(runDepth);
 
   // Cells [bottom, sp) are the int stack below the top; cell 0 is the bottom, holding 0 at first.
@@ -261,8 +268,7 @@ int32_t Program::execute(PublicState* statePointer, int32_t start, const StepBud
   double* dbottom = doubleStack.data() + dBase;
   double* dsp = dbottom;
   int64_t frame = -1;
-  // Without a budget the count starts where no run can bring it to zero.
-  int64_t stepsLeft = budget != nullptr ? budget->steps : INT64_MAX;
+  int64_t stepsLeft = steps;
 
   // Re-reads the arrays after a call that may have compiled code or grown the stacks.
   auto reload = [&](int64_t pcIndex, int64_t spIndex, int64_t dspIndex) {
@@ -286,11 +292,14 @@ int32_t Program::execute(PublicState* statePointer, int32_t start, const StepBud
     top = (x);   \
   } while (false)
 #define DROP() (top = *--sp)
-#define STEP()                                                                                     \
-  do {                                                                                             \
-    if (--stepsLeft < 0) {                                                                         \
-      throw CannotEvaluateExpression("Evaluation stopped after too many steps", budget->position); \
-    }                                                                                              \
+#define STEP()                                                                             \
+  do {                                                                                     \
+    if (--stepsLeft < 0) {                                                                 \
+      throw CannotEvaluateExpression("Evaluation stopped after too many steps",            \
+                                     stepPosition != nullptr                               \
+                                         ? *stepPosition                                   \
+                                         : positions[static_cast<uint64_t>(budgetEntry)]); \
+    }                                                                                      \
   } while (false)
 #define FAIL(message) \
   throw CannotEvaluateExpression(message, positions[static_cast<uint64_t>(pc - 1 - codeBase)])

@@ -109,8 +109,12 @@ void Program::growStacks() {
   }
 }
 
+int32_t Program::evaluate(PublicState& state, int32_t start, int32_t budgetEntry) {
+  const int32_t n = run(&state, start, processEvaluationSteps, nullptr, budgetEntry);
+  return n > 0 ? intResult(n) : 0;
+}
+
 void Program::ensureRunRoom(uint64_t intFrom, uint64_t doubleFrom) {
-  // One spare cell: halt writes the top above the last pushed cell.
   const uint64_t ints = intFrom + intPushes + 2;
   const uint64_t doubles = doubleFrom + doublePushes + 1;
   if (ints > intCapacity) {

@@ -25,6 +25,7 @@
 
 #include "base/object.h"
 #include "base/random_generator.h"
+#include "compiler/no_state.h"
 #include "compiler/opcode.h"
 #include "language/position.h"
 #include "model/expression.h"
@@ -112,6 +113,10 @@ class Program : public base::Object {
   // exceptions of the state and of process creation pass through. With a budget, a run that takes
   // more steps throws CannotEvaluateExpression at the budget's position.
   int32_t execute(PublicState* state, int32_t start, const StepBudget* budget = nullptr);
+  // The value of the code at `start` on the state: the int top it left, 0 when it left nothing. It
+  // runs under the process-wide budget (evaluationSteps()), and a run past it is reported at the
+  // position of the code at `budgetEntry`. Errors as for execute.
+  int32_t evaluate(PublicState& state, int32_t start, int32_t budgetEntry);
   // Copies the 85 handler references and builds the reverse map (the first opcode wins).
   void buildHandlerTables(const Handler* table);
   // Cell i (1-based, push order) of the integers the last finished run left.
@@ -145,8 +150,18 @@ class Program : public base::Object {
   Handler handlerOf(int32_t opcode) const;
   void countPushes(int32_t opcode, int32_t operand);
   void growStacks();
-  // Makes room for a run whose integer stack starts at `intFrom` and double stack at `doubleFrom`.
+  // The stacks have room for a run whose integer stack starts at `intFrom` and double stack at
+  // `doubleFrom` (one spare cell above the last push: halt writes the top there).
+  bool roomForRunFrom(uint64_t intFrom, uint64_t doubleFrom) const {
+    return intFrom + intPushes + 2 <= intCapacity &&
+           doubleFrom + doublePushes + 1 <= doubleCapacity;
+  }
+  // Makes that room.
   void ensureRunRoom(uint64_t intFrom, uint64_t doubleFrom);
+  // The interpreter: execute with the budget taken apart; a null `stepPosition` reports a run past
+  // `steps` at the position of the code at `budgetEntry`.
+  int32_t run(PublicState* state, int32_t start, int64_t steps,
+              const QELT::position_t* stepPosition, int32_t budgetEntry);
 
   // The rules of the optimiser, by window size (optimiser.cpp).
   bool optimiseFour();
@@ -179,6 +194,8 @@ class Program : public base::Object {
   std::vector<std::vector<uint32_t>> marks;
   RandomGenerator random;
   DynamicTemplateCompiler* compiler = nullptr;
+  // The state of runs given none.
+  NoState noState;
 
   // Runs started from inside a run (opSpawn compiling code, opDynamicEval) work above the cells of
   // the run that started them; these record where the current and the last finished run began.

@@ -30,17 +30,19 @@ DoubleConstant* cachedDoubleConstant(double value) {
 
 ProgramExpression::ProgramExpression(ObjectRef<Program> code, int32_t start,
                                      const VariableSet& readSet, const VariableSet& writeSet)
-    : program(std::move(code)), entry(start) {
+    : program(std::move(code)), entry(start), budgetEntry(start) {
   setVariables(readSet, writeSet);
+}
+
+ProgramExpression::ProgramExpression(const ProgramExpression& code, int32_t reportAt)
+    : program(code.program), entry(code.entry), budgetEntry(reportAt) {
+  shareVariables(code);
 }
 
 void ProgramExpression::accept(ExpressionVisitor&) {}
 
 int32_t ProgramExpression::evaluate(PublicState& state) {
-  // A run past the budget is reported at the position of the code's first instruction.
-  const StepBudget budget{evaluationSteps(), program->getPositions()[static_cast<uint64_t>(entry)]};
-  const int32_t n = program->execute(&state, entry, &budget);
-  return n > 0 ? program->intResult(n) : 0;
+  return program->evaluate(state, entry, budgetEntry);
 }
 
 Expression* Program::makeExpression(uint32_t index, const Expression::VariableSet& reads,

@@ -24,6 +24,10 @@ class ProgramExpression : public TrivialExpression {
  public:
   ProgramExpression(ObjectRef<Program> program, int32_t entry, const VariableSet& reads,
                     const VariableSet& writes);
+  // The code of `code`, with its variable sets, reporting a run past the budget at the position of
+  // the code at `budgetEntry` instead of its own first instruction: an operand compiled apart from
+  // the expression it was written in reports where that expression would have.
+  ProgramExpression(const ProgramExpression& code, int32_t budgetEntry);
 
   // Nothing to visit: the code has no operand expressions.
   void accept(ExpressionVisitor& visitor) override;
@@ -36,6 +40,7 @@ class ProgramExpression : public TrivialExpression {
  private:
   ObjectRef<Program> program;
   int32_t entry;
+  int32_t budgetEntry;
 };
 
 // The shared constant of that value, created on first use.

@@ -10,7 +10,19 @@ SelectComparison::SelectComparison(ObjectRef<Shape> shared, int32_t selectValue)
 void SelectComparison::accept(ExpressionVisitor&) {}
 
 int32_t SelectComparison::evaluate(PublicState& state) {
-  const int32_t operand = shape->operand->evaluate(state);
+  return compare(shape->operand->evaluate(state));
+}
+
+int32_t SelectComparison::evaluateSharing(PublicState& state, SharedOperandValue& known) {
+  const Expression* operand = shape->operand.get();
+  if (known.operand != operand) {
+    known.value = shape->operand->evaluate(state);
+    known.operand = operand;
+  }
+  return compare(known.value);
+}
+
+int32_t SelectComparison::compare(int32_t operand) const {
   const int32_t left = shape->selectOnLeft ? value : operand;
   const int32_t right = shape->selectOnLeft ? operand : value;
   switch (shape->relation) {

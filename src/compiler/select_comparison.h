@@ -7,7 +7,8 @@
 //
 // The result is that of the guard compiled with the value in place of the parameter: 1 when the
 // comparison holds, 0 otherwise, errors of the operand passed through. The read and write sets are
-// those of that compiled guard, shared by every edge of the shape.
+// those of that compiled guard, shared by every edge of the shape. Looking at the edges of one
+// state, the operand is evaluated once for all of them (evaluateSharing).
 //
 //   ObjectRef<SelectComparison::Shape> shape(new SelectComparison::Shape{operand, QELT::EQ, false,
 //                                                                       compiledFirstGuard});
@@ -41,10 +42,14 @@ class SelectComparison : public TrivialExpression {
   // Nothing to visit, as for compiled code.
   void accept(ExpressionVisitor& visitor) override;
   int32_t evaluate(PublicState& state) override;
+  int32_t evaluateSharing(PublicState& state, SharedOperandValue& known) override;
 
   int32_t getValue() const { return value; }
 
  private:
+  // The result for that value of the operand.
+  int32_t compare(int32_t operand) const;
+
   ObjectRef<Shape> shape;
   int32_t value;
 };

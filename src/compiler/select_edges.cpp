@@ -37,6 +37,10 @@ struct SelectPlan {
   std::vector<symbol_t> symbols;
   std::set<symbol_t> symbolSet;
   bool depends[EdgeLabels::kLabelCount] = {};
+  // A guard that draws a random number is compiled for each edge even where it does not mention a
+  // parameter: the transition scan evaluates a guard that edges share once for all of them, and
+  // each edge must draw its own number.
+  bool ownGuard = false;
   // A guard "operand relation parameter" (or the reverse) with an operand free of parameters.
   bool comparison = false;
   expression_t operand;
@@ -50,14 +54,15 @@ bool isSelectParameter(const expression_t& e, const SelectPlan& plan) {
          !e.getSymbol().getType().is(QELT::SCALAR);
 }
 
-// An integer expression without side effects that does not mention a select parameter and is not
-// a constant: comparing it with a value gives the same result whether the value was substituted
-// before compiling or is compared with afterwards.
+// An integer expression without side effects or random draws that does not mention a select
+// parameter and is not a constant: comparing it with a value gives the same result whether the
+// value was substituted before compiling or is compared with afterwards, and the edges looked at
+// in one state may share one evaluation of it.
 bool isSharedOperand(const expression_t& e, const SelectPlan& plan) {
   const QELT::type_t type = e.getType();
   return e.getKind() != QELT::CONSTANT && !e.dependsOn(plan.symbolSet) && !e.usesFP() &&
          type.isIntegral() && !type.is(QELT::BOOL) && !type.is(QELT::SCALAR) &&
-         !e.changesAnyVariable();
+         !e.changesAnyVariable() && !e.drawsRandom();
 }
 
 void planComparison(const expression_t& guard, SelectPlan& plan) {
@@ -66,11 +71,6 @@ void planComparison(const expression_t& guard, SelectPlan& plan) {
     const expression_t& parameter = guard[selectOnLeft ? 0 : 1];
     const expression_t& other = guard[selectOnLeft ? 1 : 0];
     if (!isSelectParameter(parameter, plan) || !isSharedOperand(other, plan)) continue;
-    // A run past the step budget is reported at the guard's first instruction, which with the
-    // value on the left would be the value's: only calls can take steps, so none are shared.
-    std::set<const QELT::function_t*> calls;
-    if (selectOnLeft) other.collectCalls(calls);
-    if (!calls.empty()) continue;
     plan.comparison = true;
     plan.operand = other;
     plan.relation = guard.getKind();
@@ -92,6 +92,8 @@ SelectPlan planSelect(const QELT::edge_t& edge) {
     const expression_t& e = labelOf(edge, label);
     plan.depends[label] = !e.empty() && e.dependsOn(plan.symbolSet);
   }
+  plan.ownGuard =
+      plan.depends[EdgeLabels::kGuard] || (!edge.guard.empty() && edge.guard.drawsRandom());
   planComparison(edge.guard, plan);
   return plan;
 }
@@ -120,6 +122,14 @@ void Compiler::compileSelectEdges(Process& process, const QELT::edge_t& edge,
     }
     return e;
   };
+  // The operand compiled apart. A run past the step budget is reported at the guard's first
+  // instruction, which with the value on the left is the value's, not the operand's.
+  const auto sharedOperand = [&](const ProgramExpression& guard) {
+    ObjectRef<Expression> operand = makeRuntimeExpression(plan.operand);
+    const auto* code = dynamic_cast<const ProgramExpression*>(operand.get());
+    if (!plan.selectOnLeft || code == nullptr) return operand;
+    return ObjectRef<Expression>(new ProgramExpression(*code, guard.getEntry()));
+  };
   ObjectRef<Edge> first;
   ObjectRef<SelectComparison::Shape> shape;
   forEachSelectCombination(edge, [&](const std::vector<int32_t>& values) {
@@ -137,9 +147,10 @@ void Compiler::compileSelectEdges(Process& process, const QELT::edge_t& edge,
       }
       // Only a guard that stayed compiled code is shared: one folded to a constant or a variable
       // for this value might not be for the next.
-      if (plan.comparison && dynamic_cast<ProgramExpression*>(compiled->getGuard().get())) {
-        shape = new SelectComparison::Shape(makeRuntimeExpression(plan.operand), plan.relation,
-                                            plan.selectOnLeft, compiled->getGuard());
+      if (const auto* code = dynamic_cast<ProgramExpression*>(compiled->getGuard().get());
+          code != nullptr && plan.comparison) {
+        shape = new SelectComparison::Shape(sharedOperand(*code), plan.relation, plan.selectOnLeft,
+                                            compiled->getGuard());
       }
       first = compiled;
     } else {
@@ -154,7 +165,7 @@ void Compiler::compileSelectEdges(Process& process, const QELT::edge_t& edge,
         compiled->replaceGuard(
             ObjectRef<Expression>(new SelectComparison(shape, values[offset + plan.selectIndex])),
             first->getClockGuard());
-      } else if (plan.depends[EdgeLabels::kGuard]) {
+      } else if (plan.ownGuard) {
         compileEdgeGuard(*compiled, concrete(EdgeLabels::kGuard, values), false);
       }
       if (plan.depends[EdgeLabels::kUpdate]) {

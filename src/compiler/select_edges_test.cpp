@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "base/settings_test_support.h"
 #include "compiler/compiler_test_support.h"
+#include "compiler/program.h"
 #include "compiler/select_comparison.h"
 #include "model/edge.h"
+#include "model/exceptions.h"
 
 namespace compiler_test {
 namespace {
@@ -21,6 +25,9 @@ int[0,3] m;
 int[0,9] a[4] = {3, 0, 2, 1};
 chan c[3];
 int twice(int k) { return 2 * k; }
+int slow(int k) { int s = 0; while (s < 3 * k) s++; return s; }
+int coin() { return random(1.0) < 0.5; }
+int tossed() { return coin(); }
 )";
 
 std::string processWith(const std::string& labels) {
@@ -52,6 +59,14 @@ struct Compiled {
     return numbers;
   }
 
+  // Line and column of a position: offsets count on over every text parsed for the model, and
+  // the edges compiled one by one parse more of them.
+  std::string where(QELT::position_t position) const {
+    const QELT::lineRecord& line = model.parsed.findPosition(static_cast<uint32_t>(position.start));
+    return std::to_string(line.line) + ":" + std::to_string(position.start - line.position) + "-" +
+           std::to_string(position.end - line.position);
+  }
+
   CompiledModel model;
   ObjectRef<System> system;
   int32_t firstChannel = 0;
@@ -73,6 +88,8 @@ std::string run(const Compiled& compiled, Edge& edge, int32_t n, int32_t m) {
       out += std::string(" ") + name + "=" +
              std::to_string(system.findVariable(name)->getValue(*state));
     }
+  } catch (const CannotEvaluateExpression& e) {
+    out += std::string(" error ") + e.what() + " at " + compiled.where(e.getPosition());
   } catch (const std::exception& e) {
     out += std::string(" error ") + e.what();
   }
@@ -137,6 +154,59 @@ TEST(SelectEdges, SharedEdgesBehaveLikeEdgesCompiledOneByOne) {
   }
 }
 
+// A call that runs past the step budget (from m = 2 on, under a budget of 5 steps) is reported
+// where the guard compiled for one value would report it: at its first instruction, which is the
+// value's when the value is written on the left.
+TEST(SelectEdges, ARunPastTheBudgetIsReportedWhereTheUnfoldedGuardReportsIt) {
+  const int64_t steps = evaluationSteps();
+  setEvaluationSteps(5);
+  for (const char* labels :
+       {"select i : int[0,9]; guard i < slow(m);", "select i : int[0,9]; guard slow(m) >= i;",
+        "select i : int[0,9]; guard n == 1 && i == slow(m);"}) {
+    SCOPED_TRACE(labels);
+    expectSameEdges(Compiled(labels, false), Compiled(labels, true));
+  }
+  setEvaluationSteps(steps);
+}
+
+// The guard's value, or its error, when the edges of one state are looked at in order and share
+// what they have already evaluated.
+std::vector<std::string> guardsSharing(const Compiled& compiled, int32_t n, int32_t m) {
+  System& system = *compiled.system;
+  std::unique_ptr<ConcreteState> state = system.makeInitialConcreteState();
+  system.findVariable("n")->setValue(*state, n);
+  system.findVariable("m")->setValue(*state, m);
+  SharedOperandValue known;
+  std::vector<std::string> values;
+  for (const ObjectRef<Edge>& edge : compiled.edges()) {
+    try {
+      values.push_back(std::to_string(edge->getGuard()->evaluateSharing(*state, known)));
+    } catch (const CannotEvaluateExpression& e) {
+      values.push_back(std::string(e.what()) + " at " + compiled.where(e.getPosition()));
+    }
+  }
+  return values;
+}
+
+TEST(SelectEdges, GuardsThatShareAnOperandGiveWhatEachGivesAlone) {
+  const int64_t steps = evaluationSteps();
+  setEvaluationSteps(5);
+  for (const char* labels :
+       {"select i : int[0,9]; guard i == twice(n);", "select i : int[0,9]; guard a[m] > i;",
+        "select i : int[0,9]; guard i < slow(m);"}) {
+    SCOPED_TRACE(labels);
+    const Compiled shared(labels, false);
+    const Compiled separate(labels, true);
+    for (int32_t n = -2; n <= 6; ++n) {
+      for (int32_t m = 0; m <= 3; ++m) {
+        EXPECT_EQ(guardsSharing(shared, n, m), guardsSharing(separate, n, m))
+            << "n=" << n << " m=" << m;
+      }
+    }
+  }
+  setEvaluationSteps(steps);
+}
+
 TEST(SelectEdges, AComparisonWithTheSelectValueIsCompiledOnceForAllValues) {
   Compiled compiled("select i : int[0,999]; guard n == i; assign m = 1;", false);
   const Process::EdgeList& edges = compiled.edges();
@@ -153,6 +223,34 @@ TEST(SelectEdges, AComparisonWithTheSelectValueIsCompiledOnceForAllValues) {
   std::unique_ptr<ConcreteState> state = compiled.system->makeInitialConcreteState();
   compiled.system->findVariable("n")->setValue(*state, 5);
   for (size_t k = 0; k < edges.size(); ++k) EXPECT_EQ(edges[k]->evaluateGuard(*state), k == 5);
+}
+
+TEST(SelectEdges, OnlyGuardsWithoutRandomDrawsAreSharedByTheEdges) {
+  // The transition scan evaluates a guard that edges share once for all of them: where a guard
+  // draws a random number, directly or in a function it calls, each edge must draw its own.
+  struct Case {
+    const char* labels;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"select i : int[0,3]; guard m == twice(n);", true},
+      {"select i : int[0,3]; guard random(1.0) < 0.5;", false},
+      {"select i : int[0,3]; guard coin() == 1;", false},
+      {"select i : int[0,3]; guard i == tossed();", false},
+      {"select i : int[0,3]; guard i == twice(n);", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels);
+    const Compiled compiled(c.labels, false);
+    const Process::EdgeList& edges = compiled.edges();
+    ASSERT_EQ(edges.size(), 4u);
+    for (size_t k = 1; k < edges.size(); ++k) {
+      const Expression* guard = edges[k]->getGuard().get();
+      const bool sharesCode = guard == edges[0]->getGuard().get() ||
+                              dynamic_cast<const SelectComparison*>(guard) != nullptr;
+      EXPECT_EQ(sharesCode, c.shared) << "edge " << k;
+    }
+  }
 }
 
 }  // namespace

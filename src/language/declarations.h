@@ -43,6 +43,7 @@ struct function_t {
   std::set<symbol_t> depends;            // symbols the body itself may read
   std::set<const function_t*> calls;     // the functions the body calls
   bool changesAny = false;               // the body or a function it calls in turn may write
+  bool drawsRandom = false;              // the body or a function it calls in turn calls random
   std::list<variable_t> variables;       // local variables
   std::unique_ptr<BlockStatement> body;  // null until the statement builder sets it
 

@@ -117,6 +117,9 @@ class expression_t {
   // The records of the functions the expression calls itself.
   void collectCalls(std::set<const function_t*>& functions) const;
   bool changesAnyVariable() const;
+  // Whether evaluating it may draw a random number, in the functions it calls too: two
+  // evaluations in the same state may then differ.
+  bool drawsRandom() const;
   bool changesVariable(const std::set<symbol_t>& symbols) const;
   bool dependsOn(const std::set<symbol_t>& symbols) const;
   bool isReferenceTo(const std::set<symbol_t>& symbols) const;

@@ -128,6 +128,16 @@ bool anyOf(const std::set<symbol_t>& found, const std::set<symbol_t>& wanted) {
 
 }  // namespace
 
+bool expression_t::drawsRandom() const {
+  std::set<symbol_t> reads;
+  collectOwnReads(reads, true);
+  if (reads.count(symbol_t()) > 0) return true;
+  std::set<const function_t*> functions;
+  collectCalls(functions);
+  return std::any_of(functions.begin(), functions.end(),
+                     [](const function_t* function) { return function->drawsRandom; });
+}
+
 bool expression_t::changesAnyVariable() const {
   std::set<symbol_t> writes;
   collectOwnWrites(writes);

@@ -190,7 +190,13 @@ void DiscreteState::printVariables(std::ostream& out) { system->printVariables(*
 
 // --- Queries -------------------------------------------------------------------------------------
 
+bool DiscreteState::mayBeCommitted(bool urgentToo) const {
+  const LocationTable& table = system->getLocationTable();
+  return urgentToo ? table.anyCommittedOrUrgent() : table.anyCommitted();
+}
+
 bool DiscreteState::committedOrUrgentIn(int32_t group, bool urgentToo) const {
+  if (!mayBeCommitted(urgentToo)) return false;
   const std::vector<ObjectRef<Process>>& processes = system->getProcesses();
   for (uint64_t p = 0; p < processCount; ++p) {
     if (group >= 0 && (p >= processes.size() || processes[p]->getGroup() != group)) continue;
@@ -208,6 +214,7 @@ bool DiscreteState::isCommittedOrUrgent(int32_t group) const {
 bool DiscreteState::isCommitted(int32_t group) const { return committedOrUrgentIn(group, false); }
 
 bool DiscreteState::isCommittedOrUrgentMasked(const uint8_t* mask) const {
+  if (!mayBeCommitted(true)) return false;
   const uint64_t slots = mask != nullptr ? processCount : processCount + dynamicCount;
   for (uint64_t p = 0; p < slots; ++p) {
     if (mask != nullptr && mask[p] == 0) continue;
@@ -218,6 +225,7 @@ bool DiscreteState::isCommittedOrUrgentMasked(const uint8_t* mask) const {
 }
 
 bool DiscreteState::anyCommitted() const {
+  if (!mayBeCommitted(false)) return false;
   for (uint64_t p = 0; p < processCount + dynamicCount; ++p) {
     if (locations[p] != nullptr && locations[p]->isCommitted()) return true;
   }
@@ -325,7 +333,8 @@ bool DiscreteState::hasUrgentSync(int32_t group, const uint8_t* mask) {
 bool DiscreteState::hasUrgentSyncMasked(const uint8_t* mask) { return urgentSyncAmong(-1, mask); }
 
 bool DiscreteState::canDelay(const uint8_t* mask) {
-  for (uint64_t p = 0; p < processCount; ++p) {
+  const uint64_t slots = mayBeCommitted(true) ? processCount : 0;
+  for (uint64_t p = 0; p < slots; ++p) {
     if (mask != nullptr && mask[p] == 0) continue;
     const Location* location = locations[p];
     if (location != nullptr && (location->isCommitted() || location->isUrgent())) return false;

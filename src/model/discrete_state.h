@@ -145,6 +145,9 @@ class DiscreteState : public PublicState {
   void fitToSystem();
 
  private:
+  // Some location of the System is committed (or urgent, with urgentToo); when none is, no state
+  // of it can be in one, and the questions are answered without a look at the locations.
+  bool mayBeCommitted(bool urgentToo) const;
   bool committedOrUrgentIn(int32_t group, bool urgentToo) const;
   bool urgentSyncAmong(int32_t group, const uint8_t* mask);
 

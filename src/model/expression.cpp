@@ -43,6 +43,10 @@ void Expression::setVariables(VariableSet readSet, VariableSet writeSet) {
   variables = std::move(record);
 }
 
+int32_t Expression::evaluateSharing(PublicState& state, SharedOperandValue&) {
+  return evaluate(state);
+}
+
 bool Expression::isConstant() { return false; }
 
 TrivialExpression::TrivialExpression() : Expression(true, true) {}

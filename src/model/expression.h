@@ -26,6 +26,14 @@
 
 class PublicState;
 class ExpressionVisitor;
+class Expression;
+
+// The value of an operand that several expressions share (see Expression::evaluateSharing), kept
+// while one state, unchanged, is looked at; null when none is known yet.
+struct SharedOperandValue {
+  const Expression* operand = nullptr;
+  int32_t value = 0;
+};
 
 class Expression : public base::Object {
  public:
@@ -41,6 +49,11 @@ class Expression : public base::Object {
   // the state's `doubleResult` and returns an integer the caller ignores. A clock expression on a
   // symbolic state narrows the zone and returns whether any valuation remains.
   virtual int32_t evaluate(PublicState& state) = 0;
+  // The value evaluate gives, for an expression that may compare an operand it shares with others
+  // (the guards of the edges unfolded from one select) with a value of its own: an operand whose
+  // value `known` holds is not evaluated again, and one that is evaluated is left in `known`. The
+  // state must not change between the calls that share one `known`.
+  virtual int32_t evaluateSharing(PublicState& state, SharedOperandValue& known);
   virtual bool isConstant();
 
   bool isTrivial() const { return trivial; }

@@ -62,6 +62,8 @@ LocationTable::~LocationTable() { clear(); }
 void LocationTable::clear() {
   dynamicLocations.clear();
   staticLocations.clear();
+  committedCount = 0;
+  committedOrUrgentCount = 0;
 }
 
 void LocationTable::reserve(uint64_t n) {
@@ -77,14 +79,16 @@ void LocationTable::reserve(uint64_t n) {
 
 Location* LocationTable::add(int32_t processIndex, int32_t number, const std::string& name,
                              bool committed, bool urgent, bool dynamic) {
+  if (!dynamic && staticLocations.size() == staticLocations.capacity()) {
+    throw Bug("Location table: more static locations than reserved");
+  }
+  if (committed) ++committedCount;
+  if (committed || urgent) ++committedOrUrgentCount;
   if (dynamic) {
     const auto id = static_cast<int32_t>(staticLocations.size() + dynamicLocations.size());
     dynamicLocations.push_back(
         std::make_unique<Location>(id, processIndex, number, name, committed, urgent));
     return dynamicLocations.back().get();
-  }
-  if (staticLocations.size() == staticLocations.capacity()) {
-    throw Bug("Location table: more static locations than reserved");
   }
   const auto id = static_cast<int32_t>(staticLocations.size());
   return &staticLocations.emplace_back(id, processIndex, number, name, committed, urgent);

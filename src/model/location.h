@@ -158,8 +158,15 @@ class LocationTable {
   // Static location i below size(), dynamic location i - size() otherwise.
   Location& at(uint64_t i);
   const Location& at(uint64_t i) const;
+  // Some location added, static or dynamic, is committed (committed or urgent). The states of a
+  // System only ever hold its own locations, so without one the state questions about committed
+  // and urgent locations are answered without looking at the locations.
+  bool anyCommitted() const { return committedCount != 0; }
+  bool anyCommittedOrUrgent() const { return committedOrUrgentCount != 0; }
 
  private:
   std::vector<Location> staticLocations;
   std::vector<std::unique_ptr<Location>> dynamicLocations;
+  uint64_t committedCount = 0;
+  uint64_t committedOrUrgentCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "pipeline/transition_filter.h"
 
 #include <algorithm>
+#include <bit>
 #include <sstream>
 #include <string>
 
@@ -89,6 +90,8 @@ void TransitionFilter::buildTables(const ChannelCounts& use, bool withReceivers)
   edgeBuffer.assign(offset, nullptr);
   sendEnd = sendStart;
   receiveEnd = receiveStart;
+  sendingChannels.assign((channelCount + 63) / 64, 0);
+  receivingChannels.assign(withReceivers ? (channelCount + 63) / 64 : 0, 0);
   transition.assign(std::max<uint64_t>(processCount + 1, 3), nullptr);
   counts.assign(processCount, 0);
   rows.assign(processCount * std::max<uint64_t>(maxReceivers, 1), nullptr);
@@ -109,20 +112,47 @@ void TransitionFilter::prepare() {
 void TransitionFilter::resetCursors() {
   sendEnd = sendStart;
   receiveEnd = receiveStart;
+  std::fill(sendingChannels.begin(), sendingChannels.end(), 0);
+  std::fill(receivingChannels.begin(), receivingChannels.end(), 0);
+}
+
+namespace {
+
+// Sets `end[c]` back to `start[c]` for every channel c of the bit set, and empties the set.
+void resetMarked(std::vector<uint64_t>& marked, std::vector<uint64_t>& end,
+                 const std::vector<uint64_t>& start) {
+  for (uint64_t w = 0; w < marked.size(); ++w) {
+    for (uint64_t bits = marked[w]; bits != 0; bits &= bits - 1) {
+      const uint64_t c = 64 * w + static_cast<uint64_t>(std::countr_zero(bits));
+      end[c] = start[c];
+    }
+    marked[w] = 0;
+  }
+}
+
+}  // namespace
+
+void TransitionFilter::resetFiledCursors() {
+  resetMarked(sendingChannels, sendEnd, sendStart);
+  resetMarked(receivingChannels, receiveEnd, receiveStart);
 }
 
 void TransitionFilter::fileSender(uint32_t id, Edge* edge) {
   if (id == 0 || id > channelCount || sendEnd[id - 1] == sendLimit[id - 1]) {
     throwOutsideChannelSet(*edge, static_cast<int32_t>(id));
   }
-  edgeBuffer[sendEnd[id - 1]++] = edge;
+  const uint32_t c = id - 1;
+  sendingChannels[c / 64] |= uint64_t{1} << (c % 64);
+  edgeBuffer[sendEnd[c]++] = edge;
 }
 
 void TransitionFilter::fileReceiver(uint32_t id, Edge* edge) {
   if (id == 0 || id > channelCount || receiveEnd[id - 1] == receiveLimit[id - 1]) {
     throwOutsideChannelSet(*edge, -static_cast<int32_t>(id));
   }
-  edgeBuffer[receiveEnd[id - 1]++] = edge;
+  const uint32_t c = id - 1;
+  receivingChannels[c / 64] |= uint64_t{1} << (c % 64);
+  edgeBuffer[receiveEnd[c]++] = edge;
 }
 
 void TransitionFilter::emit(SymbolicState* state) {
@@ -141,10 +171,21 @@ uint64_t TransitionFilter::multiplyChecked(uint64_t total, uint64_t factor, Symb
 bool TransitionFilter::scanProcesses(SymbolicState* state, bool committed) {
   bool sends = false;
   Location* const* locations = state->locationVector();
+  // The edges unfolded from one select share the guards that do not mention its values, and the
+  // operand of a guard that compares a value with one: guards are free of side effects, so each is
+  // evaluated once for the edges that share it.
+  const Expression* lastGuard = nullptr;
+  bool lastHolds = false;
+  SharedOperandValue shared;
   for (uint32_t i = 0; i < processCount; ++i) {
     Location* location = locations[i];
     for (const ObjectRef<Edge>& edge : processes[i]->getOutgoing(location->getNumber())) {
-      if (!edge->evaluateGuard(*state)) continue;
+      Expression* guard = edge->getGuard().get();
+      if (guard != lastGuard) {
+        lastHolds = guard->evaluateSharing(*state, shared) != 0;
+        lastGuard = guard;
+      }
+      if (!lastHolds) continue;
       const int32_t value = edge->getSync()->evaluate(*state);
       if (!acceptChannel(value)) continue;
       if (value < 0) {
@@ -153,6 +194,9 @@ bool TransitionFilter::scanProcesses(SymbolicState* state, bool committed) {
         if (committed && !location->isCommitted()) continue;
         transition[0] = edge.get();
         emit(state);
+        // The stages downstream only borrow the state, yet nothing is assumed of them.
+        lastGuard = nullptr;
+        shared = SharedOperandValue{};
       } else {
         fileSender(static_cast<uint32_t>(value), edge.get());
         sends = true;
@@ -222,18 +266,22 @@ void TransitionFilter::emitBroadcast(SymbolicState* state, uint32_t channel, boo
 bool TransitionFilter::put(SymbolicState* state) {
   OwnedState owner(state);  // the item of each transition only borrows it
   transition[1] = transition[2] = nullptr;
-  resetCursors();
+  // The regions of the last state, whose scan may have ended early with an error, are emptied.
+  resetFiledCursors();
   const bool committed = state->isCommitted(-1);
   if (scanProcesses(state, committed)) {
-    for (uint32_t channel = 1; channel <= channelCount; ++channel) {
-      const uint32_t c = channel - 1;
-      const bool broadcast = broadcastChannel[c] != 0;
-      if (sendEnd[c] == sendStart[c]) continue;
-      if (receiveEnd[c] == receiveStart[c] && !broadcast) continue;
-      if (broadcast) {
-        emitBroadcast(state, channel, committed);
-      } else {
-        emitBinary(state, channel, committed);
+    // The channels with a sender, by increasing id.
+    for (uint64_t w = 0; w < sendingChannels.size(); ++w) {
+      for (uint64_t bits = sendingChannels[w]; bits != 0; bits &= bits - 1) {
+        const auto c =
+            static_cast<uint32_t>(64 * w + static_cast<uint64_t>(std::countr_zero(bits)));
+        const bool broadcast = broadcastChannel[c] != 0;
+        if (receiveEnd[c] == receiveStart[c] && !broadcast) continue;
+        if (broadcast) {
+          emitBroadcast(state, c + 1, committed);
+        } else {
+          emitBinary(state, c + 1, committed);
+        }
       }
     }
     transition[2] = nullptr;

@@ -60,7 +60,10 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
   // (receive) on it.
   ChannelCounts countChannelUse() const;
   void buildTables(const ChannelCounts& counts, bool withReceivers);
+  // Empties every region.
   void resetCursors();
+  // Empties the regions filed into since the last reset, which are all that can hold edges.
+  void resetFiledCursors();
   // Appends the edge to the sender (receiver) region of channel `id`.
   void fileSender(uint32_t id, Edge* edge);
   void fileReceiver(uint32_t id, Edge* edge);
@@ -79,6 +82,10 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
   // Indices into edgeBuffer, by channel id - 1: region start, fill cursor and region end.
   std::vector<uint64_t> sendStart, sendEnd, sendLimit;
   std::vector<uint64_t> receiveStart, receiveEnd, receiveLimit;
+  // The channels (bit id - 1) whose sender region is not empty, and those whose receiver region
+  // is not, so that a state pays for the channels its edges use rather than for every channel.
+  std::vector<uint64_t> sendingChannels;
+  std::vector<uint64_t> receivingChannels;
   std::vector<Edge*> transition;  // max(processCount + 1, 3) entries
   // Scratch of the combination enumeration: per process a count and a row of receivers.
   std::vector<uint64_t> counts;

@@ -30,6 +30,9 @@ class FunctionEffectsVisitor : public ExpressionVisitor {
     expr.collectOwnWrites(function.changes);
     expr.collectOwnReads(function.depends);
     expr.collectCalls(function.calls);
+    std::set<symbol_t> draws;
+    expr.collectOwnReads(draws, true);
+    if (draws.count(symbol_t()) > 0) function.drawsRandom = true;
   }
 
  private:
@@ -95,6 +98,11 @@ void TypeChecker::visitFunction(function_t& definition) {
       !definition.changes.empty() ||
       std::any_of(definition.calls.begin(), definition.calls.end(), [&](const function_t* callee) {
         return callee != &definition && callee->changesAny;
+      });
+  definition.drawsRandom =
+      definition.drawsRandom ||
+      std::any_of(definition.calls.begin(), definition.calls.end(), [&](const function_t* callee) {
+        return callee != &definition && callee->drawsRandom;
       });
 }
 
