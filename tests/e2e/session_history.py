@@ -710,6 +710,10 @@ class Session:
         self.compared += 1
         if answer == expected:
             return
+        # A search stops at the first evaluation error of the model as at its first target: in the
+        # random depth-first order which of the two it meets first is a matter of chance too.
+        if options["order"] == 2 and "E" in (answer[1:2] + expected[1:2]):
+            return
         # "modest" is stored without dropping the model checker, and a model checker whose search
         # preparation failed is built again from the options in force: while the two values
         # differ, either may be the one in use.
