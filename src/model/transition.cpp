@@ -23,7 +23,8 @@ struct InternTable {
   IntrusiveHashTable table;
   ~InternTable() { clear(); }
   void clear() {
-    for (uint64_t b = 0; b < table.bucketCount(); ++b) {
+    // The table never shrinks: after a large model the walk stops at the last stored transition.
+    for (uint64_t b = 0; table.size() > 0 && b < table.bucketCount(); ++b) {
       IntrusiveHashTable::Element* entry = table.takeBucket(b);
       while (entry != nullptr) {
         IntrusiveHashTable::Element* next = entry->next;

@@ -86,7 +86,9 @@ void answerError(std::ostream& out, const char* message) {
 
 enum class Served { kContinue, kQuit };
 
-// Reads one line and serves it. Throws whatever the handler throws.
+// Reads one line and serves it. Throws whatever the handler throws. A line that names no command
+// is answered here: it is the refusal a client meets most, and an exception would only carry it
+// to the same answer.
 Served serveOneLine(Session& session) {
   std::string line;
   // A last line cut off by the end of the input still names a whole command. Of a line over the
@@ -96,7 +98,10 @@ Served serveOneLine(Session& session) {
   }
   if (line.empty()) return Served::kContinue;
   const CommandEntry* command = lookupCommand(line.data(), line.size());
-  if (command == nullptr) throw ProtocolError("%s: Unknown command", line.c_str());
+  if (command == nullptr) {
+    answerError(session.out, ProtocolError("%s: Unknown command", line.c_str()).what());
+    return Served::kContinue;
+  }
   if (command->handler == nullptr) return Served::kQuit;
   command->handler(session);
   session.out.flush();

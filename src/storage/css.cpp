@@ -67,8 +67,11 @@ CSS::CSS(System& system, bool reduce)
 }
 
 CSS::~CSS() {
-  for (uint64_t b = 0; b < table.bucketCount(); ++b) {
-    for (IntrusiveHashTable::Element* e = table.bucket(b); e != nullptr;) {
+  // The table keeps its first 65,536 buckets however few entries it holds: the walk stops at the
+  // last entry, and costs nothing when the lists gave all of theirs back before.
+  uint64_t remaining = table.size();
+  for (uint64_t b = 0; remaining > 0 && b < table.bucketCount(); ++b) {
+    for (IntrusiveHashTable::Element* e = table.bucket(b); e != nullptr; --remaining) {
       Node* node = asNode(e);
       e = e->next;
       releaseParts(node);
@@ -274,11 +277,14 @@ void CSS::reassignOwners(const OwnerSet& owners, uint32_t owner) {
       return owns(owners, asNode(m.entry)->owner());
     });
   }
-  for (uint64_t b = 0; b < table.bucketCount(); ++b) {
+  // The walk stops at the last entry it has to move.
+  uint64_t remaining = ownedEntries(owners);
+  for (uint64_t b = 0; remaining > 0 && b < table.bucketCount(); ++b) {
     for (IntrusiveHashTable::Element* e = table.bucket(b); e != nullptr;) {
       Node* node = asNode(e);
       e = e->next;
       if (!owns(owners, node->owner())) continue;
+      --remaining;
       if (owner == 0) {
         detach(node);
       } else {
@@ -288,10 +294,15 @@ void CSS::reassignOwners(const OwnerSet& owners, uint32_t owner) {
   }
 }
 
-bool CSS::ownsEveryEntry(const OwnerSet& owners) const {
+uint64_t CSS::ownedEntries(const OwnerSet& owners) const {
+  if (owners.empty()) return table.size();
   uint64_t owned = 0;
   for (uint32_t o : owners) owned += static_cast<uint64_t>(ownerEntries(o));
-  return owners.empty() || owned == table.size();
+  return owned;
+}
+
+bool CSS::ownsEveryEntry(const OwnerSet& owners) const {
+  return ownedEntries(owners) == table.size();
 }
 
 void CSS::releaseParts(Node* node) {

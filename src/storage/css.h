@@ -203,6 +203,8 @@ class CSS : public base::Object {
   // The first record of the location table, the base of stored location arrays.
   Location* locationBase() const;
   void checkOwner(uint32_t owner) const;
+  // Number of entries owned by a member of the set (every entry for the empty set).
+  uint64_t ownedEntries(const OwnerSet& owners) const;
   // True when every entry of the store is owned by a member of the set.
   bool ownsEveryEntry(const OwnerSet& owners) const;
   // The first node owned by a member of the set from `node` on, then from bucket `bucket` on.

@@ -331,6 +331,36 @@ TEST_P(CSSTest, OwnersMoveAndEnumerate) {
   EXPECT_EQ(dynamic_cast<storage::AbstractZoneStorage&>(css->zoneStorage()).entryCount(), 0u);
 }
 
+// Entries spread over many buckets: every reassignment moves all the entries of the owners it
+// names and no other, wherever in the table the last of them lies.
+TEST_P(CSSTest, ReassigningMovesEveryEntryOfTheOwnersWhereverItLies) {
+  const uint32_t waiting = css->newOwner();
+  const uint32_t other = css->newOwner();
+  const uint32_t owners[] = {owner, waiting, other};
+  for (int32_t b = 0; b < 300; ++b) {
+    letGo(storeState(state(fedOf({box(0, 1, 0, 1)}), b), owners[b % 3]));
+  }
+  const auto expectCounts = [&](int32_t first, int32_t second, int32_t third) {
+    EXPECT_EQ(css->ownerEntries(owner), first);
+    EXPECT_EQ(css->ownerEntries(waiting), second);
+    EXPECT_EQ(css->ownerEntries(other), third);
+    EXPECT_EQ(entriesOf({owner}).size(), static_cast<size_t>(first));
+    EXPECT_EQ(entriesOf({waiting}).size(), static_cast<size_t>(second));
+    EXPECT_EQ(entriesOf({other}).size(), static_cast<size_t>(third));
+    EXPECT_EQ(css->size(), static_cast<uint64_t>(first + second + third));
+  };
+  expectCounts(100, 100, 100);
+  css->reassignOwners({waiting}, other);
+  expectCounts(100, 0, 200);
+  css->reassignOwners({owner}, 0);
+  expectCounts(0, 0, 200);
+  css->reassignOwners({other, owner}, waiting);
+  expectCounts(0, 200, 0);
+  css->reassignOwners({waiting}, 0);
+  expectCounts(0, 0, 0);
+  EXPECT_EQ(dynamic_cast<storage::AbstractZoneStorage&>(css->zoneStorage()).entryCount(), 0u);
+}
+
 TEST_P(CSSTest, RemovingAHeldNodeKeepsItsMemory) {
   std::vector<CSS::Node*> nodes = storeState(state(fedOf({box(0, 1, 0, 1)})), owner);
   CSS::Node* node = nodes[0];

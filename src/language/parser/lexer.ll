@@ -10,6 +10,7 @@
 %option warn
 
 %{
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -76,9 +77,7 @@ int scanName(const char* text, size_t length) {
   }
   if (length > kMaxNameLength) QELT::reportScanError("$Identifier_is_too_long._Limit_length_is_4000.");
   bool isTypeName = state.builder->isType(text);
-  size_t copied = length < kMaxNameLength ? length : kMaxNameLength;
-  std::memcpy(qelt_lval.string, text, copied);
-  qelt_lval.string[copied] = '\0';
+  qelt_lval.string = state.names.emplace(text, std::min(length, kMaxNameLength)).first->c_str();
   return isTypeName ? T_TYPENAME : T_ID;
 }
 

@@ -46,6 +46,7 @@ class ParseSession {
     ParserState& state = parserState();
     state.builder = nullptr;
     state.pendingStartToken = 0;
+    state.names.clear();
   }
   ParseSession(const ParseSession&) = delete;
   ParseSession& operator=(const ParseSession&) = delete;

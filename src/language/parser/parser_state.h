@@ -2,8 +2,8 @@
 // Process-wide state shared by the scanner, the grammar and the drivers, and the reporting helpers
 // they use. Internal to the parser library.
 //
-// Invariant: `builder` is set only while a driver runs a parse; `pendingStartToken` is 0 between
-// parses; the tracker's `position` never goes back, so positions stay unique over every text parsed
+// Invariant: `builder` is set only while a driver runs a parse; `pendingStartToken` is 0 and
+// `names` empty between parses; the tracker's `position` never goes back, so positions stay unique over every text parsed
 // during the life of the process.
 //
 //   ParserAction act;                 // one per grammar action
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "language/exceptions.h"
@@ -34,6 +35,10 @@ struct ParserState {
   PositionTracker tracker;
   int32_t tokenStart = 0;  // range of the last piece the scanner consumed
   int32_t tokenEnd = 0;
+  // The names the scanner read during the current parse, each kept once. The parser's values
+  // point into them, so its stacks hold a pointer per entry instead of a whole name; they are
+  // dropped when the parse ends.
+  std::unordered_set<std::string> names;
 };
 
 ParserState& parserState();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <string>
 
@@ -214,6 +216,27 @@ TEST(ParserDriver, ALongExceptionMessageIsCutTo255Characters) {
   QELT::parseSystemText("a", &builder, true, QELT::PART_EXPRESSION, "");
   ASSERT_EQ(builder.errors.size(), 1u);
   EXPECT_EQ(builder.errors[0].message, std::string(255, 'x'));
+}
+
+// The parser's stacks hold a pointer per name, not the name itself: a parse fits the stack of an
+// ordinary thread (its stacks once took 800 KB of the caller's stack).
+TEST(ParserDriver, AParseFitsTheStackOfAnOrdinaryThread) {
+  struct Parse {
+    std::string trace;
+    static void* run(void* argument) {
+      static_cast<Parse*>(argument)->trace =
+          traceOf("int a; int f(int b) { return a + b; }", QELT::PART_DECLARATION);
+      return nullptr;
+    }
+  } parse;
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{512} << 10), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attributes, Parse::run, &parse), 0);
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  EXPECT_NE(parse.trace.find("exprId(b)"), std::string::npos) << parse.trace;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "language/parser/xml_reader.h"
 
+#include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
 #include <cctype>
@@ -36,7 +37,19 @@ bool isIdentifierChar(unsigned char c) {
   return std::isalnum(c) || c == '_' || c == '$' || c == '#';
 }
 
+// libxml2 keeps a copy of the last error it met (its message and file name) until it meets the
+// next one. Nothing reads it after the document is done, so a read lets it go and leaves nothing
+// behind in the process, however it ended.
+class LastErrorRelease {
+ public:
+  LastErrorRelease() = default;
+  LastErrorRelease(const LastErrorRelease&) = delete;
+  LastErrorRelease& operator=(const LastErrorRelease&) = delete;
+  ~LastErrorRelease() { xmlResetLastError(); }
+};
+
 int runReader(XMLReader::TextReaderHandle reader, ParserBuilder* builder, bool newSyntax) {
+  const LastErrorRelease lastError;
   if (!reader) return -1;
   XMLReader document(std::move(reader), builder, newSyntax);
   document.readDocument();
