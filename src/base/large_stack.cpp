@@ -50,10 +50,10 @@ std::size_t largestReserve() {
   return std::min<std::size_t>(kLargeStackBytes, limit.rlim_cur / 4);
 }
 
-// Starts the thread with the largest reserve the system grants, halving from `reserve`.
-bool startLargestThread(pthread_t& thread, Task& task, std::size_t reserve) {
+// Starts the thread with the largest reserve the system grants, halving from kLargeStackBytes.
+bool startLargestThread(pthread_t& thread, Task& task) {
   const std::size_t largest = largestReserve();
-  for (task.stackBytes = reserve; task.stackBytes >= kSmallestLargeStackBytes;
+  for (task.stackBytes = kLargeStackBytes; task.stackBytes >= kSmallestLargeStackBytes;
        task.stackBytes /= 2) {
     if (task.stackBytes <= largest && startThread(thread, task)) return true;
   }
@@ -62,10 +62,10 @@ bool startLargestThread(pthread_t& thread, Task& task, std::size_t reserve) {
 
 }  // namespace
 
-void runOnLargeStack(const std::function<void()>& work, std::size_t reserve) {
+void runOnLargeStack(const std::function<void()>& work) {
   Task task{&work, 0, nullptr};
   pthread_t thread;
-  if (!startLargestThread(thread, task, reserve)) {
+  if (!startLargestThread(thread, task)) {
     work();
     return;
   }

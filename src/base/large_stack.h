@@ -24,13 +24,12 @@ inline constexpr std::size_t kLargeStackBytes = std::size_t(1) << 30;
 // The smallest reserve tried before the work falls back to the calling thread's own stack.
 inline constexpr std::size_t kSmallestLargeStackBytes = std::size_t(1) << 25;
 
-// Runs `work` on a new thread with a stack of `reserve` (kLargeStackBytes unless a caller whose
-// input cannot be deep asks less) and returns when it has ended. An exception that `work` lets
-// escape is rethrown in the caller. Under an address-space limit the reserve is at most a quarter
-// of the limit, and when the system cannot make such a thread, half the reserve is tried, and so on
-// down to kSmallestLargeStackBytes; below that `work` runs on the calling thread, with whatever
-// stack that thread has.
-void runOnLargeStack(const std::function<void()>& work, std::size_t reserve = kLargeStackBytes);
+// Runs `work` on a new thread with a stack of kLargeStackBytes and returns when it has ended. An
+// exception that `work` lets escape is rethrown in the caller. Under an address-space limit the
+// reserve is at most a quarter of the limit, and when the system cannot make such a thread, half
+// the reserve is tried, and so on down to kSmallestLargeStackBytes; below that `work` runs on the
+// calling thread, with whatever stack that thread has.
+void runOnLargeStack(const std::function<void()>& work);
 
 // The stack the calling thread runs on: the reserve of the runOnLargeStack thread it is, or for
 // any other thread the process's soft stack limit (kLargeStackBytes when there is none). Walks

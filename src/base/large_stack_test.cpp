@@ -54,9 +54,6 @@ TEST(LargeStack, WorkKnowsTheStackItRunsOn) {
   std::size_t inside = 0;
   base::runOnLargeStack([&] { inside = base::currentStackBytes(); });
   EXPECT_EQ(inside, base::kLargeStackBytes);
-  base::runOnLargeStack([&] { inside = base::currentStackBytes(); },
-                        base::kSmallestLargeStackBytes);
-  EXPECT_EQ(inside, base::kSmallestLargeStackBytes);
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_STACK, &limit), 0);
   if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < base::kLargeStackBytes) {

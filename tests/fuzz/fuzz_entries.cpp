@@ -1,7 +1,6 @@
 #include "fuzz_entries.h"
 
 #include "base/debug_stream.h"
-#include "base/large_stack.h"
 #include "base/memory_info.h"
 #include "checker/abstract_job.h"
 #include "checker/model_checker.h"
@@ -191,23 +190,15 @@ void smallCommandLoop(const uint8_t* data, std::size_t size) {
 }
 
 std::span<const FuzzEntry> fuzzEntries() {
-  constexpr std::size_t kServerStack = base::kLargeStackBytes;
   static constexpr std::array<FuzzEntry, 6> kEntries{{
-      {"xml_model", xmlModel, kServerStack},
-      {"text_model", textModel, kServerStack},
-      {"query", query, kServerStack},
-      {"symbolic_state", symbolicState, kServerStack},
-      {"command_loop", commandLoop, kServerStack},
-      {"command_loop_small", smallCommandLoop, base::kSmallestLargeStackBytes},
+      {"xml_model", xmlModel},
+      {"text_model", textModel},
+      {"query", query},
+      {"symbolic_state", symbolicState},
+      {"command_loop", commandLoop},
+      {"command_loop_small", smallCommandLoop},
   }};
   return kEntries;
-}
-
-const FuzzEntry& fuzzEntry(std::string_view name) {
-  for (const FuzzEntry& entry : fuzzEntries()) {
-    if (entry.name == name) return entry;
-  }
-  std::abort();
 }
 
 }  // namespace fuzz

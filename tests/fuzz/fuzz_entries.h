@@ -4,14 +4,9 @@
 // model, a symbolic state read against that model, and a whole client transcript served by the
 // command loop on an in-memory stream, also in a cheaper mode for many more inputs an hour.
 //
-// Each entry must be called on a stack of its `stackBytes` (base::runOnLargeStack), so that the
-// deepest expressions the server accepts are walked as they would be there: the libFuzzer targets
-// run their whole driver on one, the replay test each kept input. That is the server's own reserve,
-// except for the cheap command loop: none of its inputs (4 KiB) holds an expression deeper than
-// about 4,000 levels, and the smallest large stack already grants 8,192, so it gets that one. Its
-// inputs are bounded as on the server, while AddressSanitizer's shadow stack for returned frames,
-// which is sized after the thread's stack (up to 256 MiB) and swept after every exception, is eight
-// times smaller.
+// Each entry must be called on a stack as large as the server's (base::runOnLargeStack), so that
+// the deepest expressions the server accepts are walked as they would be there: the libFuzzer
+// targets run their whole driver on one, the replay test each kept input.
 //
 // Invariant: an entry returns normally for every input. Problems of the input become error records
 // or protocol errors inside it; a crash, a sanitizer report, a hang or a `Bug` (which the entry
@@ -33,7 +28,6 @@ using EntryFunction = void (*)(const uint8_t* data, std::size_t size);
 struct FuzzEntry {
   std::string_view name;  // also the folder of its kept inputs under tests/fuzz/regressions/
   EntryFunction run;
-  std::size_t stackBytes;  // the reserve of the stack it runs on
 };
 
 void xmlModel(const uint8_t* data, std::size_t size);
@@ -46,7 +40,5 @@ void commandLoop(const uint8_t* data, std::size_t size);
 void smallCommandLoop(const uint8_t* data, std::size_t size);
 
 std::span<const FuzzEntry> fuzzEntries();
-// The entry of that name; aborts when there is none.
-const FuzzEntry& fuzzEntry(std::string_view name);
 
 }  // namespace fuzz

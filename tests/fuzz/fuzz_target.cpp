@@ -1,12 +1,14 @@
 // One libFuzzer target: KORVEL_FUZZ_ENTRY names the entry of fuzz_entries.h it drives.
 //
-// The target has its own main, which runs the whole libFuzzer driver on the entry's stack (the
-// server's large stack, or the smaller one of the cheap command loop): every input is then served
-// there as the server serves it, without a thread of its own per input (a thread with a 1 GiB stack
-// costs a sanitizer build milliseconds to start and end).
+// The target has its own main, which runs the whole libFuzzer driver on the server's large stack:
+// every input is then served there as the server serves it, without a thread of its own per input
+// (a thread with a 1 GiB stack costs a sanitizer build milliseconds to start and end).
 #include "base/large_stack.h"
 #include "fuzz_entries.h"
 
+#include <pthread.h>
+
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,19 +17,32 @@ extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv,
 
 namespace {
 
-const fuzz::FuzzEntry& entry = fuzz::fuzzEntry(KORVEL_FUZZ_ENTRY);
+// libFuzzer notices an input that runs too long (-timeout) by SIGALRM, and only on the thread that
+// runs its driver. The kernel hands a signal sent to the process to the main thread first, which
+// only waits here, and there libFuzzer's handler ignores it: no hang would ever be reported, and a
+// hung input would stop its run for good. So the main thread blocks the alarm before it starts the
+// driver's thread; every thread inherits the block (libFuzzer's memory watcher too), and the
+// driver's thread alone lifts it when it serves its first input.
+void blockAlarm(int how) {
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(how, &alarm, nullptr);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  entry.run(data, size);
+  static const bool alarmTaken = (blockAlarm(SIG_UNBLOCK), true);
+  static_cast<void>(alarmTaken);
+  fuzz::KORVEL_FUZZ_ENTRY(data, size);
   return 0;
 }
 
 int main(int argc, char** argv) {
+  blockAlarm(SIG_BLOCK);
   int status = 1;
   base::runOnLargeStack(
-      [&] { status = LLVMFuzzerRunDriver(&argc, &argv, LLVMFuzzerTestOneInput); },
-      entry.stackBytes);
+      [&] { status = LLVMFuzzerRunDriver(&argc, &argv, LLVMFuzzerTestOneInput); });
   return status;
 }

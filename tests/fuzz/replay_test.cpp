@@ -38,7 +38,7 @@ TEST(FuzzRegressions, EveryKeptInputIsServed) {
     for (const std::filesystem::path& file : keptInputs(entry.name)) {
       SCOPED_TRACE(file.string());
       const std::vector<uint8_t> bytes = bytesOf(file);
-      base::runOnLargeStack([&] { entry.run(bytes.data(), bytes.size()); }, entry.stackBytes);
+      base::runOnLargeStack([&] { entry.run(bytes.data(), bytes.size()); });
       ++replayed;
     }
   }
