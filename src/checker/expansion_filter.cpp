@@ -7,6 +7,7 @@
 #include "model/channel_table.h"
 #include "model/edge.h"
 #include "model/exceptions.h"
+#include "model/location.h"
 #include "model/process.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
@@ -118,9 +119,18 @@ void ExpansionFilter::explore(OwnedState state) {
   }
 }
 
+// Exploring where nothing was dropped would find nothing, but it would evaluate the state's guards
+// and updates once more, and one that fails would end the reused search with its error: an error
+// met, or not, as the store's order of its states falls, where a fresh search may meet the query's
+// target first.
+bool ExpansionFilter::mayHaveDropped() const {
+  if (mode == 1) return system == nullptr || system->getLocationTable().anyCommitted();
+  return mode != 0;
+}
+
 bool ExpansionFilter::put(SymbolicState* state) {
   OwnedState origin;
-  if (mode != 0) origin = state->clone();
+  if (mayHaveDropped()) origin = state->clone();
   stopped = false;
   Successor item{state, nullptr, nullptr};
   const bool answer = next->put(&item);

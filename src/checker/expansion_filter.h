@@ -59,8 +59,8 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   // registry gave no transition stage, successor stage or waiting list.
   void prepare() override;
   // Hands {state, no transition} downstream, then, unless that raised a stop, explores from a copy
-  // of the state (mode not 0); answers what downstream answered for the state. Exceptions of the
-  // inner stages leave after the copy has gone back to its pool.
+  // of the state (when the reduction may have dropped successors); answers what downstream answered
+  // for the state. Exceptions of the inner stages leave after the copy has gone back to its pool.
   bool put(SymbolicState* state) override;
 
  private:
@@ -69,6 +69,9 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   // Lets on exactly the successors the successor stage did not mark to be kept.
   bool acceptCandidate(Successor* item);
   bool mayBeUnkept(const Successor& item) const;
+  // Whether the reduction may have dropped successors of a stored state at all: none without it,
+  // and under the conservative one only in a model with committed locations.
+  bool mayHaveDropped() const;
   bool acceptUnkept(Successor* item);
   // Runs the inner search from the state until the inner waiting list is empty or a stop that
   // cannot be withdrawn was raised; entries left then are deleted unexplored.

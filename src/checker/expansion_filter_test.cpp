@@ -153,12 +153,16 @@ TEST(ExpansionFilter, ReplaysExactlyTheSuccessorsTheReductionDrops) {
   };
   const Case cases[] = {
       {"mode 0 explores nothing", kChain, 0, {"l0"}, 0},
-      {"mode 1: uncommitted successors are refused", kChain, 1, {"l0"}, 1},
+      {"mode 1 explores nothing in a model without committed locations", kChain, 1, {"l0"}, 0},
       {"mode 2: l1 is replayed, l2 at a loop entry is not", kChain, 2, {"l0", "l1+"}, 2},
       {"mode 3 keeps nothing, so everything is replayed", kAcyclic, 3, {"l0", "c+", "d+"}, 3},
       {"mode 1 refuses c at a loop entry", kCommitted, 1, {"l0"}, 1},
       {"mode 2 refuses c at a loop entry", kCommitted, 2, {"l0"}, 1},
-      {"mode 1: the uncommitted broadcast successors are refused", kBroadcast, 1, {"idle,wait"}, 1},
+      {"mode 1 explores no broadcast either without committed locations",
+       kBroadcast,
+       1,
+       {"idle,wait"},
+       0},
       {"mode 2 replays both sides of the receiver's guard",
        kBroadcast,
        2,

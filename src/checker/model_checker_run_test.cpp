@@ -300,6 +300,43 @@ system P;
   }
 }
 
+// Under the conservative reduction a model without committed locations drops no successor, and a
+// reused exploration has nothing to explore from its stored states. Exploring them anyway evaluated
+// their guards again: the guard fails at d == 0, and the reused search answered with that error or
+// with the verdict as the store's order of its states fell (from one session to the next), where a
+// fresh search meets the violation at d == 3 first. Each session allocates anew, so the stored
+// states fall in other orders.
+TEST(ModelCheckerRun, AReusedConservativeSearchAnswersAlikeWhateverTheStoreOrder) {
+  const char* dividing = R"(
+int[0,4] d = 2;
+int[-10,10] q;
+process P() {
+  state L; init L;
+  trans L -> L { guard 10 / d > 1; assign q = 7 % d, d = (d + 1) % 5; },
+        L -> L { assign q = -9 / d; };
+}
+system P;
+)";
+  const std::vector<std::string> queries = {"A[] true", "A[] q <= 2", "E<> P.L", "A[] d <= 2"};
+  for (int32_t order : {0, 1}) {
+    VerifierOptions options;
+    options.reduction = static_cast<Reduction>(1);
+    options.searchOrder = static_cast<SearchOrder>(order);
+    VerifierOptions reusing = options;
+    reusing.reuse = true;
+    for (int run = 0; run < 20; ++run) {
+      Session session(dividing, reusing);
+      for (const std::string& query : queries) {
+        SCOPED_TRACE(query + ", order " + std::to_string(order) + ", run " +
+                     std::to_string(run));
+        Session fresh(dividing, options);
+        EXPECT_EQ(session.status(query), fresh.status(query));
+        session.parsed->clearErrors();
+      }
+    }
+  }
+}
+
 TEST(ModelCheckerRun, NoExplorationIsReusedThatMissesStatesOrStartedElsewhere) {
   // The convex hulls of ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget: the search
   // that withdrew the spurious target dropped a real zone, so what it stored is not the whole
