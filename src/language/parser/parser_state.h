@@ -3,8 +3,8 @@
 // they use. Internal to the parser library.
 //
 // Invariant: `builder` is set only while a driver runs a parse; `pendingStartToken` is 0 and
-// `names` empty between parses; the tracker's `position` never goes back, so positions stay unique over every text parsed
-// during the life of the process.
+// `names` empty between parses; the tracker's `position` never goes back, so positions stay unique
+// over every text parsed during the life of the process.
 //
 //   ParserAction act;                 // one per grammar action
 //   act.call(start, end, [&](ParserBuilder& b) { b.declVar(name, true); });
