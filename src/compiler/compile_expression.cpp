@@ -48,9 +48,14 @@ void Compiler::compileIntValue(const expression_t& e) {
   if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
 }
 
+// A spawn never counts as well typed, and the type checker checks neither an operator nor an
+// update list that holds one: what it would refuse elsewhere reaches the compiler here, and the
+// model is refused at that expression.
 Symbol* Compiler::compileReference(const expression_t& e) {
   Symbol* node = compileExpression(e);
-  if (node == nullptr) throw Bug("Expression does not evaluate to a reference");
+  if (node == nullptr) {
+    throw CompileError("Expression does not evaluate to a reference", e.getPosition());
+  }
   return node;
 }
 
@@ -300,7 +305,8 @@ void Compiler::compileDoubleValue(const expression_t& e, bool integersAllowed) {
     compileIntValue(e);
     emit(pos, opInt2Double);
   } else {
-    throw Bug("$Cannot_build_expression");
+    // An operand that is no number, such as a spawn (see compileReference).
+    throw CompileError("$Cannot_build_expression", pos);
   }
 }
 

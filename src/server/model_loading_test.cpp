@@ -77,6 +77,45 @@ TEST(ModelLoading, ModelRefusedByTheCompilerLeavesNoModel) {
   }
 }
 
+// A spawn never counts as well typed, so the type checker checks neither an operator nor an update
+// list that holds one: the compiler meets what it would have refused, and refuses the model at that
+// expression instead of ending the server.
+TEST(ModelLoading, ASpawnInsideALargerExpressionIsRefusedByTheCompiler) {
+  const auto withUpdate = [](const std::string& update) {
+    return R"(<nta><declaration>int[0,9] n; dynamic Child(const int[0,9] id);</declaration>
+  <template><name>Child</name><parameter>const int[0,9] id</parameter>
+    <location id="c"/><init ref="c"/></template>
+  <template><name>Parent</name><declaration>clock x;</declaration>
+    <location id="p"/><init ref="p"/>
+    <transition><source ref="p"/><target ref="p"/>
+      <label kind="assignment">)" +
+           update + R"(</label></transition></template>
+  <system>system Parent;</system></nta>
+)";
+  };
+  struct Case {
+    const char* update;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"n = spawn Child(n) - 1", "$Cannot_build_expression."},
+      {"spawn Child(n) * 2", "$Cannot_build_expression."},
+      {"spawn Child(n), x != 0", "Expression does not evaluate to a reference."},
+      {"spawn Child(n) == 1", "Expression does not evaluate to a reference."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.update);
+    ServerState state;
+    load(state, kModel);
+    const std::string answer = load(state, withUpdate(c.update));
+    EXPECT_EQ(answer.rfind("ok\nerror\n/nta/template[2]/transition[1]/label[1].\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find(std::string("\n") + c.message + "\n"), std::string::npos) << answer;
+    EXPECT_EQ(state.parsedModel, nullptr);
+  }
+  ServerState state;
+  EXPECT_EQ(load(state, withUpdate("spawn Child(n), n = 1")).rfind("ok\n.\n", 0), 0u);
+}
+
 TEST(ModelLoading, UnreadableDocumentIsRefusedAndKeepsThePreviousModel) {
   ServerState state;
   load(state, kModel);
