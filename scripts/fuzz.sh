@@ -37,15 +37,19 @@ for target in "${targets[@]}"; do
   [ -d "tests/fuzz/regressions/$target" ] || mkdir -p "tests/fuzz/regressions/$target"
   max_len=65536
   extra=()
+  sanitizer=${ASAN_OPTIONS:-}
   if [ "$target" = command_loop_small ]; then
     # The cheap mode of the command loop serves nothing longer than 4 KiB: longer inputs are waste.
     max_len=4096
     # Its corpus holds about a hundred thousand features, and the entropic schedule's count of
     # them after every input cost more than serving the input (see tests/fuzz/README.md).
     extra=(-entropic=0)
+    # Shorter allocation stacks, and no fake frames for returned stack memory: together the
+    # sanitizer's largest costs per input of this target (see tests/fuzz/README.md).
+    sanitizer=malloc_context_size=5:detect_stack_use_after_return=0${sanitizer:+:$sanitizer}
   fi
   # Fork mode keeps a target running after a finding, so one run collects all of them.
-  nice -n 10 "build-fuzz/tests/fuzz/fuzz_$target" "$dir/corpus" "$work/seeds/$target" \
+  ASAN_OPTIONS=$sanitizer nice -n 10 "build-fuzz/tests/fuzz/fuzz_$target" "$dir/corpus" "$work/seeds/$target" \
     "tests/fuzz/regressions/$target" \
     -dict=tests/fuzz/model.dict -max_total_time="$seconds" -runs="$max_runs" \
     -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \

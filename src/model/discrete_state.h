@@ -85,6 +85,7 @@ class DiscreteState : public PublicState {
   // Null for a process number beyond the location vector.
   Location* getLocation(uint32_t process) override;
   System* getSystem() override { return system; }
+  const System* getSystem() const { return system; }
 
   // Null is allowed: a removed dynamic process. Bug for a number beyond the location vector.
   void setLocation(uint32_t process, Location* location);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/process.h"
+#include "model/system.h"
 #include "model/trivial_expressions.h"
 
 namespace {
@@ -22,6 +24,21 @@ bool contains(const std::vector<int32_t>& ids, int32_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// Whether process `id` is a live instance of the template in `state`. A run that spawns at every
+// step asks this for every instance at every step, so the answer is found where the process says
+// it stands among the template's instances; only when it stands elsewhere (it was retired) are
+// the live numbers searched.
+bool isLive(const ConcreteState& state, int32_t templateNumber, int32_t id) {
+  const std::vector<int32_t>& live = liveInstances(state, templateNumber);
+  const Process* process =
+      id >= 0 ? state.getSystem()->getProcess(static_cast<uint64_t>(id)) : nullptr;
+  if (process != nullptr && process->instancePosition >= 0) {
+    const auto position = static_cast<uint64_t>(process->instancePosition);
+    if (position < live.size() && live[position] == id) return true;
+  }
+  return contains(live, id);
+}
+
 }  // namespace
 
 void InstanceSeries::follow(const ConcreteState& state, std::vector<SimulationSeries>& series,
@@ -29,6 +46,7 @@ void InstanceSeries::follow(const ConcreteState& state, std::vector<SimulationSe
   // The copies are appended behind the prototypes, which are all among the first `count`.
   const size_t count = series.size();
   std::vector<bool> seen;
+  std::vector<int32_t> before;
   for (size_t i = 0; i < count; ++i) {
     if (!series[i].isPrototype()) continue;
     const int32_t templateNumber = series[i].perInstance->getTemplateNumber();
@@ -37,8 +55,11 @@ void InstanceSeries::follow(const ConcreteState& state, std::vector<SimulationSe
     if (live.size() <= slot) live.resize(slot + 1);
     if (seen.size() <= slot) seen.resize(slot + 1, false);
     seen[slot] = true;
+    // Sorted, so that a step with many live instances finds the new ones in k log k.
+    before = live[slot];
+    std::sort(before.begin(), before.end());
     for (int32_t id : liveInstances(state, templateNumber)) {
-      if (contains(live[slot], id)) continue;
+      if (std::binary_search(before.begin(), before.end(), id)) continue;
       SimulationSeries copy = series[i];
       copy.instanceId = id;
       copy.ended = false;
@@ -54,7 +75,7 @@ void InstanceSeries::follow(const ConcreteState& state, std::vector<SimulationSe
 bool observes(const SimulationSeries& series, const ConcreteState& state) {
   if (series.perInstance == nullptr) return true;
   if (series.instanceId < 0 || series.ended) return false;
-  return contains(liveInstances(state, series.perInstance->getTemplateNumber()), series.instanceId);
+  return isLive(state, series.perInstance->getTemplateNumber(), series.instanceId);
 }
 
 double observe(SimulationSeries& series, ConcreteState& state) {

@@ -17,6 +17,7 @@ using smc_test::kUniform;
 using smc_test::QueryJob;
 using smc_test::StatisticalSession;
 using smc_test::strictOptions;
+using smc_test::ZenoStepsLowered;
 
 // A branch point sends the process left with weight 1 and right with weight 3, after one time unit.
 const char* const kBranch = R"(
@@ -255,6 +256,16 @@ TEST(ProbaChecker, ZenoRunIsAFailureWithTheReportAlone) {
   // Bounded in steps, the same model is answered.
   StatisticalSession session(kZeno);
   EXPECT_EQ(session.run("Pr[#<=10](<> n == 1)")->status, JobStatus::kSatisfied);
+}
+
+// A harness that lowers the Zeno steps for the whole process has the guard stop a run that many
+// steps in, with the same report naming them.
+TEST(ProbaChecker, ALoweredZenoLimitStopsTheRunSooner) {
+  const ZenoStepsLowered lowered(500);
+  StatisticalSession session(kZeno);
+  ObjectRef<QueryJob> job = session.run("Pr[<=1](<> n == 5)");
+  EXPECT_EQ(job->status, JobStatus::kFailed);
+  EXPECT_EQ(session.checker->getMessage(), "Run exceeds 500 steps: probably Zeno behavior.\n");
 }
 
 // With the dump-state setting every run leaves its outcome ("1" for a success, "0" otherwise), a

@@ -175,7 +175,8 @@ bool ProbaMitl::runOnce(const ConcreteState& initial, RunStarter& starter, doubl
     stepDelay = 0;
     decidedAt = time(state);
     run.entry->put(&state);
-    if (++guardCount > kGuardSteps) {
+    // Steps without the time clock passing one time unit make the run Zeno.
+    if (++guardCount > zenoSteps()) {
       const double now = time(state);
       if (now <= guardTime + 1.0) {
         run.abandonZenoRun();

@@ -74,9 +74,6 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
 
 class ProbaMitl : public StatisticalChecker {
  public:
-  // Steps without the time clock passing one time unit after which a run counts as Zeno.
-  static constexpr int64_t kGuardSteps = 100000;
-
   // The registry is not read.
   static std::unique_ptr<StatisticalChecker> create(FilterConfiguration& registry);
   // N for the given confidence parameter and half-width.

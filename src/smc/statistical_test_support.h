@@ -14,6 +14,7 @@
 #include "language/typechecker/entry_points.h"
 #include "model/sample_statistics.h"
 #include "smc/checker_factories.h"
+#include "smc/stochastic_run.h"
 
 namespace smc_test {
 
@@ -40,6 +41,14 @@ class QueryJob : public AbstractJob {
   void tick() override { ++ticks; }
   void fail(const std::string& message) override { throw std::runtime_error(message); }
   int64_t ticks = 0;
+};
+
+// The Zeno steps of every run lowered for one scope, as a harness lowers them.
+struct ZenoStepsLowered {
+  explicit ZenoStepsLowered(int64_t steps) { setZenoSteps(steps); }
+  ~ZenoStepsLowered() { setZenoSteps(kZenoSteps); }
+  ZenoStepsLowered(const ZenoStepsLowered&) = delete;
+  ZenoStepsLowered& operator=(const ZenoStepsLowered&) = delete;
 };
 
 struct StatisticalSession {

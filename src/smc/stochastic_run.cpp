@@ -90,12 +90,23 @@ ConcreteState& RunStarter::start(const ConcreteState& initial) {
   return *state;
 }
 
+// --- ZenoGuard -----------------------------------------------------------------------------------
+
+namespace {
+
+int64_t processZenoSteps = kZenoSteps;
+
+}  // namespace
+
+int64_t zenoSteps() { return processZenoSteps; }
+
+void setZenoSteps(int64_t steps) { processZenoSteps = steps; }
+
 // --- Messages ------------------------------------------------------------------------------------
 
 void reportZenoRun(std::string* feedback) {
   if (feedback == nullptr) return;
-  *feedback =
-      "Run exceeds " + std::to_string(ZenoGuard::kStepLimit) + " steps: probably Zeno behavior.\n";
+  *feedback = "Run exceeds " + std::to_string(zenoSteps()) + " steps: probably Zeno behavior.\n";
 }
 
 void reportRunCount(std::string* feedback, int64_t runs) {

@@ -86,21 +86,28 @@ class RunStarter {
   uint64_t dynamicAtStart = 0;
 };
 
-// Stops a time-bounded run whose measure has not advanced by more than 0.3 over the last 100000
-// steps: such a run would never reach its bound.
+// The steps without progress after which a time-bounded run counts as Zeno.
+constexpr int64_t kZenoSteps = 100000;
+
+// The Zeno steps of every run: kZenoSteps, unless a harness that serves thousands of inputs a
+// second lowers it for the whole process (the cheap mode of the command-loop fuzz target), so that
+// a run whose time never passes costs it milliseconds. Read at every check.
+int64_t zenoSteps();
+void setZenoSteps(int64_t steps);
+
+// Stops a time-bounded run whose measure has not advanced by more than 0.3 over the last
+// zenoSteps() steps: such a run would never reach its bound.
 class ZenoGuard {
  public:
-  static constexpr int64_t kStepLimit = 100000;
-
   void reset() {
     steps = 0;
     lastMeasure = 0;
   }
   // Counts one step; false when the run makes no progress. `measure` is read only after every
-  // kStepLimit steps.
+  // zenoSteps() steps.
   template <class Measure>
   bool progressing(Measure measure) {
-    if (++steps <= kStepLimit) return true;
+    if (++steps <= zenoSteps()) return true;
     const double now = measure();
     if (now <= lastMeasure + 0.3) return false;
     lastMeasure = now;

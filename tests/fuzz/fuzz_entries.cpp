@@ -13,6 +13,7 @@
 #include "server/server_state.h"
 #include "server/symbolic_wire.h"
 #include "smc/checker_factories.h"
+#include "smc/stochastic_run.h"
 
 #include <libxml/xmlerror.h>
 
@@ -52,15 +53,18 @@ system Worker;
 )";
 
 // The cheap mode of the command loop serves transcripts of at most this many bytes, cut after this
-// many commands, evaluates each constant, guard or update for at most this many steps and grants a
-// model's arrays, select edges, quantifier instances and process sets at most this many bytes: a
-// small model and a few commands on it, so that an input costs milliseconds rather than the tenths
-// of a second a whole session costs, the seconds an endless loop takes to exhaust the usual budget
-// or the seconds a model sized to fill the machine takes to be built up to its limit.
+// many commands, evaluates each constant, guard or update for at most this many steps, grants a
+// model's arrays, select edges, quantifier instances and process sets at most this many bytes and
+// stops a simulated run whose time does not pass after this many steps: a small model and a few
+// commands on it, so that an input costs milliseconds rather than the tenths of a second a whole
+// session costs, the seconds an endless loop takes to exhaust the usual budget, the seconds a model
+// sized to fill the machine takes to be built up to its limit or the minutes a Zeno run takes
+// when every step spawns a process that the next steps must visit.
 constexpr std::size_t kSmallTranscriptBytes = 4096;
 constexpr std::size_t kSmallCommandBudget = 8;
 constexpr int64_t kSmallEvaluationSteps = 20000;
 constexpr uint64_t kSmallModelBytes = uint64_t{4} << 20;
+constexpr int64_t kSmallZenoSteps = 300;
 
 std::string textOf(const uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
@@ -180,10 +184,12 @@ void smallCommandLoop(const uint8_t* data, std::size_t size) {
     SmallBudget() {
       setEvaluationSteps(kSmallEvaluationSteps);
       setMemoryBudgetCap(kSmallModelBytes);
+      setZenoSteps(kSmallZenoSteps);
     }
     ~SmallBudget() {
       setEvaluationSteps(kEvaluationSteps);
       setMemoryBudgetCap(UINT64_MAX);
+      setZenoSteps(kZenoSteps);
     }
   } budget;
   serveTranscript(withinCommandBudget(textOf(data, size), kSmallCommandBudget));
