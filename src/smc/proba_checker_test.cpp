@@ -258,14 +258,30 @@ TEST(ProbaChecker, ZenoRunIsAFailureWithTheReportAlone) {
   EXPECT_EQ(session.run("Pr[#<=10](<> n == 1)")->status, JobStatus::kSatisfied);
 }
 
+// A thousand committed steps before time may pass: within the guard's usual count, past a lowered
+// one.
+const char* const kLateTime = R"(
+int[0,1000] k;
+process P() { state busy, idle; commit busy; init busy;
+  trans busy -> busy { guard k < 1000; assign k++; }, busy -> idle { guard k == 1000; }; }
+system P;
+)";
+
 // A harness that lowers the Zeno steps for the whole process has the guard stop a run that many
-// steps in, with the same report naming them.
+// steps in, with the same report naming them: the probability checkers' guard and the MITL
+// checker's own.
 TEST(ProbaChecker, ALoweredZenoLimitStopsTheRunSooner) {
-  const ZenoStepsLowered lowered(500);
-  StatisticalSession session(kZeno);
-  ObjectRef<QueryJob> job = session.run("Pr[<=1](<> n == 5)");
-  EXPECT_EQ(job->status, JobStatus::kFailed);
-  EXPECT_EQ(session.checker->getMessage(), "Run exceeds 500 steps: probably Zeno behavior.\n");
+  for (const char* query : {"Pr[<=1](<> P.idle)", "Pr (<>[0;1] P.idle)"}) {
+    SCOPED_TRACE(query);
+    {
+      StatisticalSession session(kLateTime);
+      EXPECT_EQ(session.run(query)->probability, 1);
+    }
+    const ZenoStepsLowered lowered(500);
+    StatisticalSession session(kLateTime);
+    EXPECT_EQ(session.run(query)->status, JobStatus::kFailed);
+    EXPECT_EQ(session.checker->getMessage(), "Run exceeds 500 steps: probably Zeno behavior.\n");
+  }
 }
 
 // With the dump-state setting every run leaves its outcome ("1" for a success, "0" otherwise), a

@@ -14,7 +14,6 @@ using smc_test::kExponential;
 using smc_test::kUniform;
 using smc_test::QueryJob;
 using smc_test::StatisticalSession;
-using smc_test::ZenoStepsLowered;
 
 // Nothing ever happens: the only delay is infinite.
 const char* const kStill = R"(
@@ -124,14 +123,6 @@ TEST(ProbaMitl, ZenoRunIsAFailureWithTheReportAlone) {
   EXPECT_EQ(job->status, JobStatus::kFailed);
   EXPECT_EQ(session.checker->getMessage(), "Run exceeds 100000 steps: probably Zeno behavior.\n");
   EXPECT_EQ(session.checker->getSystem()->getTimeClock(), -1);
-}
-
-TEST(ProbaMitl, ALoweredZenoLimitStopsTheRunSooner) {
-  const ZenoStepsLowered lowered(500);
-  StatisticalSession session(kZeno);
-  ObjectRef<QueryJob> job = session.run("Pr (<>[0;1] n == 5)");
-  EXPECT_EQ(job->status, JobStatus::kFailed);
-  EXPECT_EQ(session.checker->getMessage(), "Run exceeds 500 steps: probably Zeno behavior.\n");
 }
 
 }  // namespace
