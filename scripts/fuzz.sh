@@ -49,8 +49,8 @@ for target in "${targets[@]}"; do
     sanitizer=malloc_context_size=5:detect_stack_use_after_return=0${sanitizer:+:$sanitizer}
   fi
   # Fork mode keeps a target running after a finding, so one run collects all of them.
-  ASAN_OPTIONS=$sanitizer nice -n 10 "build-fuzz/tests/fuzz/fuzz_$target" "$dir/corpus" "$work/seeds/$target" \
-    "tests/fuzz/regressions/$target" \
+  ASAN_OPTIONS=$sanitizer nice -n 10 "build-fuzz/tests/fuzz/fuzz_$target" \
+    "$dir/corpus" "$work/seeds/$target" "tests/fuzz/regressions/$target" \
     -dict=tests/fuzz/model.dict -max_total_time="$seconds" -runs="$max_runs" \
     -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
