@@ -46,7 +46,6 @@ void InstanceSeries::follow(const ConcreteState& state, std::vector<SimulationSe
   // The copies are appended behind the prototypes, which are all among the first `count`.
   const size_t count = series.size();
   std::vector<bool> seen;
-  std::vector<int32_t> before;
   for (size_t i = 0; i < count; ++i) {
     if (!series[i].isPrototype()) continue;
     const int32_t templateNumber = series[i].perInstance->getTemplateNumber();
@@ -55,11 +54,8 @@ void InstanceSeries::follow(const ConcreteState& state, std::vector<SimulationSe
     if (live.size() <= slot) live.resize(slot + 1);
     if (seen.size() <= slot) seen.resize(slot + 1, false);
     seen[slot] = true;
-    // Sorted, so that a step with many live instances finds the new ones in k log k.
-    before = live[slot];
-    std::sort(before.begin(), before.end());
     for (int32_t id : liveInstances(state, templateNumber)) {
-      if (std::binary_search(before.begin(), before.end(), id)) continue;
+      if (std::binary_search(live[slot].begin(), live[slot].end(), id)) continue;
       SimulationSeries copy = series[i];
       copy.instanceId = id;
       copy.ended = false;
@@ -67,8 +63,11 @@ void InstanceSeries::follow(const ConcreteState& state, std::vector<SimulationSe
       pending.push_back(PendingSample{true, 0, 0});
     }
   }
+  // Kept sorted, so that a step with many live instances finds the new ones in k log k.
   for (size_t slot = 0; slot < seen.size(); ++slot) {
-    if (seen[slot]) live[slot] = liveInstances(state, static_cast<int32_t>(slot));
+    if (!seen[slot]) continue;
+    live[slot] = liveInstances(state, static_cast<int32_t>(slot));
+    std::sort(live[slot].begin(), live[slot].end());
   }
 }
 

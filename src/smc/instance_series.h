@@ -28,7 +28,7 @@ class InstanceSeries {
               std::vector<PendingSample>& pending);
 
  private:
-  // Per dynamic template number, the instances live at the previous call.
+  // Per dynamic template number, the instances live at the previous call, in ascending order.
   std::vector<std::vector<int32_t>> live;
 };
 
