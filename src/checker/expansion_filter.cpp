@@ -120,20 +120,16 @@ void ExpansionFilter::explore(OwnedState state) {
 }
 
 // Exploring where nothing was dropped would find nothing, but it would evaluate the state's guards
-// and updates once more, and one that fails would end the reused search with its error: an error
-// met, or not, as the store's order of its states falls, where a fresh search may meet the query's
-// target first.
+// and updates once more, and one that fails would end the reused search with its error where a
+// fresh search may meet the query's target first.
 bool ExpansionFilter::mayHaveDropped() const {
   if (mode == 1) return system == nullptr || system->getLocationTable().anyCommitted();
   return mode != 0;
 }
 
 bool ExpansionFilter::put(SymbolicState* state) {
-  OwnedState origin;
-  if (mayHaveDropped()) origin = state->clone();
+  OwnedState origin(state);
   stopped = false;
-  Successor item{state, nullptr, nullptr};
-  const bool answer = next->put(&item);
-  if (origin != nullptr && mayGoOn()) explore(std::move(origin));
-  return answer;
+  if (mayHaveDropped()) explore(std::move(origin));
+  return true;
 }

@@ -4,18 +4,17 @@
 //
 // Under the "reduction" option the successor stage clears the keep mark of some successors, and
 // the search deletes them from the store when they leave the waiting list. A later query that
-// enumerates the stored states would never see them. Given one stored state, this stage first hands
-// on the state itself as a successor without a transition, then explores forward from it through
-// exactly the successors whose keep mark the successor stage clears and hands every state it stores
-// on that way downstream. It runs that small search with its own stages from the registry; its
-// inner waiting list deletes each entry as it takes it, so nothing stays behind.
+// enumerates the stored states would never see them. Given one stored state, this stage explores
+// forward from it through exactly the successors whose keep mark the successor stage clears and
+// hands every state it stores on that way downstream; the stored state itself is the caller's to
+// judge. It runs that small search with its own stages from the registry; its inner waiting list
+// deletes each entry as it takes it, so nothing stays behind.
 //
-// The order is a fresh search's: a state is judged before anything is explored from it, and once a
-// stop ("verifier:STOP") is raised nothing more is explored. A reused search whose target is a
-// stored state therefore answers as a fresh one, and never fails on an expansion (an update that
-// cannot be evaluated, say) that the fresh search would not have made. Only when the search checks
-// the traces it finds ("verifier:CHECKTRACE"), and may withdraw a stop, does the exploration run to
-// its end.
+// The reused search judges every stored state before it gives any to this stage: exploring can
+// fail (an update that cannot be evaluated, say), and a target among the stored states must be
+// found whatever order the store enumerates them in. Once a stop ("verifier:STOP") is raised
+// nothing more is explored; only when the search checks the traces it finds
+// ("verifier:CHECKTRACE"), and may withdraw a stop, does the exploration run to its end.
 //
 // The successors are judged by the mark the successor stage itself gives them, after it has split
 // broadcasts by the receivers' guards and moved the processes: a test on the transition before
@@ -28,7 +27,7 @@
 //   expand->connect(query);
 //   expand->setProperty(pipeline::kPropertySpaceOpt, &mode);   // and the run's other keys
 //   expand->prepare();
-//   expand->put(stored);              // query sees {stored, none}, then the replayed states
+//   if (expand->mayHaveDropped()) expand->put(stored);   // query sees the replayed states
 
 #include <cstdint>
 #include <memory>
@@ -58,10 +57,13 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   // store, delay and waiting list; the list's output goes downstream. Throws Bug when the
   // registry gave no transition stage, successor stage or waiting list.
   void prepare() override;
-  // Hands {state, no transition} downstream, then, unless that raised a stop, explores from a copy
-  // of the state (when the reduction may have dropped successors); answers what downstream answered
-  // for the state. Exceptions of the inner stages leave after the copy has gone back to its pool.
+  // Explores from the state, which it takes over, when the reduction may have dropped successors;
+  // always true. Exceptions of the inner stages leave after the state has gone back to its pool.
   bool put(SymbolicState* state) override;
+  // Whether the reduction may have dropped successors of a stored state at all: none without it,
+  // and under the conservative one only in a model with committed locations. Read after the
+  // system and the mode were given.
+  bool mayHaveDropped() const;
 
  private:
   explicit ExpansionFilter(FilterConfiguration& registry);
@@ -69,9 +71,6 @@ class ExpansionFilter : public pipeline::CompoundFilter<SymbolicState, Successor
   // Lets on exactly the successors the successor stage did not mark to be kept.
   bool acceptCandidate(Successor* item);
   bool mayBeUnkept(const Successor& item) const;
-  // Whether the reduction may have dropped successors of a stored state at all: none without it,
-  // and under the conservative one only in a model with committed locations.
-  bool mayHaveDropped() const;
   bool acceptUnkept(Successor* item);
   // Runs the inner search from the state until the inner waiting list is empty or a stop that
   // cannot be withdrawn was raised; entries left then are deleted unexplored.

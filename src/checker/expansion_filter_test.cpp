@@ -85,10 +85,9 @@ class Recorder : public pipeline::Sink<Successor> {
     // As the stop stage of a search raises a stop on its target.
     static const bool kTrue = true;
     if (locations == stopAt) listener->setProperty(pipeline::kPropertyStop, &kTrue);
-    return answer;
+    return true;
   }
   std::vector<std::string> seen;
-  bool answer = true;
   std::string stopAt;  // the locations on which a stop is raised
   pipeline::Connectable* listener = nullptr;
 };
@@ -152,21 +151,17 @@ TEST(ExpansionFilter, ReplaysExactlyTheSuccessorsTheReductionDrops) {
     int expanded;
   };
   const Case cases[] = {
-      {"mode 0 explores nothing", kChain, 0, {"l0"}, 0},
-      {"mode 1 explores nothing in a model without committed locations", kChain, 1, {"l0"}, 0},
-      {"mode 2: l1 is replayed, l2 at a loop entry is not", kChain, 2, {"l0", "l1+"}, 2},
-      {"mode 3 keeps nothing, so everything is replayed", kAcyclic, 3, {"l0", "c+", "d+"}, 3},
-      {"mode 1 refuses c at a loop entry", kCommitted, 1, {"l0"}, 1},
-      {"mode 2 refuses c at a loop entry", kCommitted, 2, {"l0"}, 1},
-      {"mode 1 explores no broadcast either without committed locations",
-       kBroadcast,
-       1,
-       {"idle,wait"},
-       0},
+      {"mode 0 explores nothing", kChain, 0, {}, 0},
+      {"mode 1 explores nothing in a model without committed locations", kChain, 1, {}, 0},
+      {"mode 2: l1 is replayed, l2 at a loop entry is not", kChain, 2, {"l1+"}, 2},
+      {"mode 3 keeps nothing, so everything is replayed", kAcyclic, 3, {"c+", "d+"}, 3},
+      {"mode 1 refuses c at a loop entry", kCommitted, 1, {}, 1},
+      {"mode 2 refuses c at a loop entry", kCommitted, 2, {}, 1},
+      {"mode 1 explores no broadcast either without committed locations", kBroadcast, 1, {}, 0},
       {"mode 2 replays both sides of the receiver's guard",
        kBroadcast,
        2,
-       {"idle,wait", "sent,wait+", "sent,got+"},
+       {"sent,wait+", "sent,got+"},
        3},
   };
   for (const Case& c : cases) {
@@ -177,6 +172,7 @@ TEST(ExpansionFilter, ReplaysExactlyTheSuccessorsTheReductionDrops) {
       EXPECT_TRUE(expansion.run(c.mode, false));
       EXPECT_EQ(expansion.downstream.seen, c.seen);
       EXPECT_EQ(expansion.expanded, c.expanded);
+      EXPECT_EQ(expansion.filter->mayHaveDropped(), c.expanded > 0);
       // The inner list deleted every entry it took: a second expansion replays the same.
       expansion.downstream.seen.clear();
       EXPECT_TRUE(expansion.run(c.mode, false));
@@ -186,18 +182,16 @@ TEST(ExpansionFilter, ReplaysExactlyTheSuccessorsTheReductionDrops) {
   }
 }
 
-TEST(ExpansionFilter, AnswersForTheGivenStateAndNumbersOnlyWithATraceStore) {
+TEST(ExpansionFilter, NumbersTheReplayedStatesOnlyWithATraceStore) {
   CompiledNetwork net(kChain);
   {
     Expansion expansion(net);
-    expansion.downstream.answer = false;
-    EXPECT_FALSE(expansion.run(2, false));
+    EXPECT_TRUE(expansion.run(2, false));
     EXPECT_EQ(expansion.numbered, 0) << "created, but out of the chain";
     expansion.downstream.seen.clear();
-    expansion.downstream.answer = true;
     EXPECT_TRUE(expansion.run(2, true));
     EXPECT_EQ(expansion.numbered, 1);
-    EXPECT_EQ(expansion.downstream.seen, (std::vector<std::string>{"l0", "l1+"}));
+    EXPECT_EQ(expansion.downstream.seen, std::vector<std::string>{"l1+"});
   }
   EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
 }
@@ -212,9 +206,8 @@ TEST(ExpansionFilter, AStopEndsTheExplorationUnlessATraceCheckMayWithdrawIt) {
   };
   // Under mode 3 the whole of l0 -> c -> d is replayed.
   const Case cases[] = {
-      {"a stop on the given state explores nothing", "l0", false, {"l0"}, 0},
-      {"a stop on a replayed state explores no further", "c", false, {"l0", "c+"}, 1},
-      {"a trace check may withdraw the stop, so all is explored", "c", true, {"l0", "c+", "d+"}, 3},
+      {"a stop on a replayed state explores no further", "c", false, {"c+"}, 1},
+      {"a trace check may withdraw the stop, so all is explored", "c", true, {"c+", "d+"}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,7 +224,7 @@ TEST(ExpansionFilter, AStopEndsTheExplorationUnlessATraceCheckMayWithdrawIt) {
       expansion.downstream.seen.clear();
       expansion.downstream.stopAt.clear();
       EXPECT_TRUE(expansion.run(3, false));
-      EXPECT_EQ(expansion.downstream.seen, (std::vector<std::string>{"l0", "c+", "d+"}));
+      EXPECT_EQ(expansion.downstream.seen, (std::vector<std::string>{"c+", "d+"}));
     }
     EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
   }
@@ -256,7 +249,7 @@ system P;
   {
     Expansion expansion(net);
     EXPECT_THROW(expansion.run(2, false), CannotEvaluateExpression);
-    EXPECT_EQ(expansion.downstream.seen, std::vector<std::string>{"l0"});
+    EXPECT_TRUE(expansion.downstream.seen.empty());
   }
   EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
 

@@ -337,6 +337,38 @@ system P;
   }
 }
 
+// After "A[] not P.c" stops at c, the store holds l0 and c, c unexpanded; expanding c fails. A
+// reused search judged and explored its stored states one after the other in the store's order,
+// so "E<> P.l0" answered the error when c came first and T (a fresh search's answer) when l0 did.
+// Every stored state is now judged before any is explored.
+TEST(ModelCheckerRun, AReusedSearchJudgesEveryStoredStateBeforeExploringAny) {
+  const char* failing = R"(
+int[0,2] n = 0;
+process P() { state l0, c, d; commit c; init l0; trans l0 -> c {}, c -> d { guard 1 / n == 0; }; }
+system P;
+)";
+  const std::vector<std::string> queries = {"A[] true", "A[] not P.c", "E<> P.l0"};
+  for (int32_t reduction : {1, 2}) {
+    for (int32_t order : {0, 1}) {
+      VerifierOptions options;
+      options.reduction = static_cast<Reduction>(reduction);
+      options.searchOrder = static_cast<SearchOrder>(order);
+      VerifierOptions reusing = options;
+      reusing.reuse = true;
+      for (int run = 0; run < 20; ++run) {
+        Session session(failing, reusing);
+        for (const std::string& query : queries) {
+          SCOPED_TRACE(query + ", reduction " + std::to_string(reduction) + ", order " +
+                       std::to_string(order) + ", run " + std::to_string(run));
+          Session fresh(failing, options);
+          EXPECT_EQ(session.status(query), fresh.status(query));
+          session.parsed->clearErrors();
+        }
+      }
+    }
+  }
+}
+
 TEST(ModelCheckerRun, NoExplorationIsReusedThatMissesStatesOrStartedElsewhere) {
   // The convex hulls of ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget: the search
   // that withdrew the spurious target dropped a real zone, so what it stored is not the whole

@@ -1,11 +1,13 @@
 #include "checker/reachability_filter.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
 
 #include "base/debug_stream.h"
 #include "base/settings.h"
+#include "checker/expansion_filter.h"
 #include "checker/filter_configuration.h"
 #include "checker/property_builder.h"
 #include "model/exceptions.h"
@@ -57,8 +59,7 @@ ReachabilityFilter::ReachabilityFilter(FilterConfiguration& configuration)
     : registry(configuration) {
   canonize = registry.createInto<SuccessorStage>("canonize-filter", members);
   extrapolation = registry.createInto<SuccessorStage>("extrapolation-filter", members);
-  expansion =
-      registry.createInto<pipeline::Filter<SymbolicState, Successor>>("expansion-filter", members);
+  expansion = registry.createInto<ExpansionFilter>("expansion-filter", members);
   delay = registry.createInto<SuccessorStage>("delay-filter", members);
   query = registry.createInto<SuccessorStage>("query-filter", members);
   polyhedra = registry.createInto<SuccessorStage>("polyhedra-filter", members);
@@ -171,21 +172,29 @@ OwnedState ReachabilityFilter::takeState(SymbolicStateReference& reference,
   return state;
 }
 
-bool ReachabilityFilter::replayStoredStates(pipeline::Source<SymbolicStateReference*>& stored) {
+// Every stored state is judged before anything is explored from any of them: exploring can fail (an
+// update that cannot be evaluated), and a target among the stored states must then be found
+// whatever order the store enumerates them in, as a fresh search would find it.
+bool ReachabilityFilter::replayStoredStates() {
+  std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored = list->enumerate();
+  if (stored == nullptr) return false;
+  forEachStoredState(*stored, [this](OwnedState state) {
+    Successor item{state.release(), nullptr, nullptr};
+    replayTarget->put(&item);
+  });
+  if (stop || expansion == nullptr || !expansion->mayHaveDropped()) return stop;
+  stored = list->enumerate();
+  forEachStoredState(*stored, [this](OwnedState state) { expansion->put(state.release()); });
+  return stop;
+}
+
+void ReachabilityFilter::forEachStoredState(pipeline::Source<SymbolicStateReference*>& stored,
+                                            const std::function<void(OwnedState)>& visit) {
   SymbolicStateReference* reference = nullptr;
   while (!stop && stored.get(&reference)) {
-    OwnedState state = takeState(*reference, false);
-    if (expansion != nullptr) {
-      expansion->put(state.release());
-    } else {
-      // Without the expansion stage a stored state goes on as it is, as the stage passes it on
-      // with the reduction off.
-      Successor item{state.release(), nullptr, nullptr};
-      replayTarget->put(&item);
-    }
+    visit(takeState(*reference, false));
     if (stop && checkTraceRequested) checkTrace();
   }
-  return stop;
 }
 
 void ReachabilityFilter::searchFrom(Successor* initial) {
@@ -231,10 +240,9 @@ bool ReachabilityFilter::put(Successor* initial) {
   OwnedState given(initial->state);
   start = given->clone();
   const ResetOnExit dropStart(start);  // the copy goes back to the pool however the search ends
-  std::unique_ptr<pipeline::Source<SymbolicStateReference*>> stored = list->enumerate();
   // A stop that survived the replay (and its trace check) ends the search, so the fresh search
   // never takes the initial state over.
-  if (stored != nullptr && replayStoredStates(*stored)) return true;
+  if (replayStoredStates()) return true;
   given.release();
   searchFrom(initial);
   return true;

@@ -9,8 +9,8 @@
 //        -> delay -> canonize -> symmetry -> extrapolation -> passed/waiting list
 //   list (new states) -> query stage -> [polyhedra] -> the connected stop stage
 // where the query stage is the sup or inf stage for those queries and "query-filter" otherwise.
-// A search that reuses a stored exploration first replays the stored states through the
-// "expansion-filter" into the query stage.
+// A search that reuses a stored exploration first replays the stored states into the query stage,
+// then what the "expansion-filter" explores from them.
 //
 // Every state the filter takes from the list or the pool ends in a store, in the stop stage or back
 // in the pool, also when a stage throws; exceptions pass through put unchanged.
@@ -23,6 +23,7 @@
 //   search->put(&initial);  search->cleanup();     // stop.getState(): the reached state or null
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/object.h"
@@ -36,6 +37,7 @@
 #include "pipeline/trace_store.h"
 #include "storage/passed_waiting_list.h"
 
+class ExpansionFilter;
 class FilterConfiguration;
 class SortingFilter;
 
@@ -69,7 +71,10 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   // The stage the list's new states and the replayed states go to: the sup, inf or query stage.
   pipeline::Filter<Successor, Successor>* queryStage() const;
   // Replays every stored state of a reused exploration; true when a stop ended the replay.
-  bool replayStoredStates(pipeline::Source<SymbolicStateReference*>& stored);
+  bool replayStoredStates();
+  // Hands each stored state to `visit` until a stop that survives its trace check is raised.
+  void forEachStoredState(pipeline::Source<SymbolicStateReference*>& stored,
+                          const std::function<void(OwnedState)>& visit);
   void searchFrom(Successor* initial);
   // A pool state rebuilt from the reference, which is then released.
   OwnedState takeState(SymbolicStateReference& reference, bool discardWhenUnkept);
@@ -85,7 +90,7 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   // The registered stages, each owned by the collection and null when the registry has none.
   pipeline::Filter<Successor, Successor>* canonize = nullptr;
   pipeline::Filter<Successor, Successor>* extrapolation = nullptr;
-  pipeline::Filter<SymbolicState, Successor>* expansion = nullptr;
+  ExpansionFilter* expansion = nullptr;
   pipeline::Filter<Successor, Successor>* delay = nullptr;
   pipeline::Filter<Successor, Successor>* query = nullptr;
   pipeline::Filter<Successor, Successor>* polyhedra = nullptr;
