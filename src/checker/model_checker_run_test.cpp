@@ -21,6 +21,40 @@ using query_test::kCounter;
 using query_test::QueryJob;
 using query_test::Session;
 
+// The guard out of the committed location c cannot be evaluated: a search fails when it expands c,
+// and so must a reused one, but only where a fresh search gets that far.
+const char* const kFailing = R"(
+int[0,2] n = 0;
+process P() { state l0, c, d; commit c; init l0; trans l0 -> c {}, c -> d { guard 1 / n == 0; }; }
+system P;
+)";
+
+// Runs the queries one after the other in sessions that reuse their explorations, `runs` sessions
+// for each reduction and search order, and expects each answer of a fresh session. Each session
+// allocates anew, so its stored states fall in other orders.
+void expectReusedAnswersAsFresh(const char* model, const std::vector<std::string>& queries,
+                                const std::vector<int32_t>& reductions, int runs) {
+  for (int32_t reduction : reductions) {
+    for (int32_t order : {0, 1}) {
+      VerifierOptions options;
+      options.reduction = static_cast<Reduction>(reduction);
+      options.searchOrder = static_cast<SearchOrder>(order);
+      VerifierOptions reusing = options;
+      reusing.reuse = true;
+      for (int run = 0; run < runs; ++run) {
+        Session session(model, reusing);
+        for (const std::string& query : queries) {
+          SCOPED_TRACE(query + ", reduction " + std::to_string(reduction) + ", order " +
+                       std::to_string(order) + ", run " + std::to_string(run));
+          Session fresh(model, options);
+          EXPECT_EQ(session.status(query), fresh.status(query));
+          session.parsed->clearErrors();
+        }
+      }
+    }
+  }
+}
+
 TEST(ModelCheckerRun, ExactAnswersOfTheReachabilityFamily) {
   Session session(kCounter);
   struct Case {
@@ -260,14 +294,6 @@ process S() { state idle, sent; init idle; trans idle -> sent { sync b!; }; }
 process R() { state wait, got; init wait; trans wait -> got { guard x >= 6; sync b?; }; }
 system S, R;
 )";
-  // The guard out of the committed location c cannot be evaluated: a search fails when it expands
-  // c, and so must a reused one, but only where a fresh search gets that far. The first query
-  // stores the initial state alone, unexpanded.
-  const char* failing = R"(
-int[0,2] n = 0;
-process P() { state l0, c, d; commit c; init l0; trans l0 -> c {}, c -> d { guard 1 / n == 0; }; }
-system P;
-)";
   struct Case {
     const char* model;
     std::vector<std::string> queries;
@@ -277,26 +303,12 @@ system P;
       {broadcast,
        {"A[] not (S.idle and R.got)", "E<> S.sent", "E<> R.got", "E<> S.sent and R.wait",
         "A[] not R.got"}},
-      {failing, {"A[] not P.l0", "E<> P.l0", "E<> P.c", "A[] not P.c", "E<> P.d", "E<> P.l0"}},
+      // The first query stores the initial state alone, unexpanded.
+      {kFailing, {"A[] not P.l0", "E<> P.l0", "E<> P.c", "A[] not P.c", "E<> P.d", "E<> P.l0"}},
   };
   for (const Case& c : cases) {
-    for (int32_t reduction = 0; reduction <= 3; ++reduction) {
-      for (int32_t order : {0, 1}) {
-        VerifierOptions options;
-        options.reduction = static_cast<Reduction>(reduction);
-        options.searchOrder = static_cast<SearchOrder>(order);
-        VerifierOptions reusing = options;
-        reusing.reuse = true;
-        Session session(c.model, reusing);
-        for (const std::string& query : c.queries) {
-          SCOPED_TRACE(query + ", reduction " + std::to_string(reduction) + ", order " +
-                       std::to_string(order));
-          Session fresh(c.model, options);
-          EXPECT_EQ(session.status(query), fresh.status(query));
-          session.parsed->clearErrors();
-        }
-      }
-    }
+    SCOPED_TRACE(c.model);
+    expectReusedAnswersAsFresh(c.model, c.queries, {0, 1, 2, 3}, 1);
   }
 }
 
@@ -304,8 +316,7 @@ system P;
 // reused exploration has nothing to explore from its stored states. Exploring them anyway evaluated
 // their guards again: the guard fails at d == 0, and the reused search answered with that error or
 // with the verdict as the store's order of its states fell (from one session to the next), where a
-// fresh search meets the violation at d == 3 first. Each session allocates anew, so the stored
-// states fall in other orders.
+// fresh search meets the violation at d == 3 first.
 TEST(ModelCheckerRun, AReusedConservativeSearchAnswersAlikeWhateverTheStoreOrder) {
   const char* dividing = R"(
 int[0,4] d = 2;
@@ -317,56 +328,16 @@ process P() {
 }
 system P;
 )";
-  const std::vector<std::string> queries = {"A[] true", "A[] q <= 2", "E<> P.L", "A[] d <= 2"};
-  for (int32_t order : {0, 1}) {
-    VerifierOptions options;
-    options.reduction = static_cast<Reduction>(1);
-    options.searchOrder = static_cast<SearchOrder>(order);
-    VerifierOptions reusing = options;
-    reusing.reuse = true;
-    for (int run = 0; run < 20; ++run) {
-      Session session(dividing, reusing);
-      for (const std::string& query : queries) {
-        SCOPED_TRACE(query + ", order " + std::to_string(order) + ", run " +
-                     std::to_string(run));
-        Session fresh(dividing, options);
-        EXPECT_EQ(session.status(query), fresh.status(query));
-        session.parsed->clearErrors();
-      }
-    }
-  }
+  expectReusedAnswersAsFresh(dividing, {"A[] true", "A[] q <= 2", "E<> P.L", "A[] d <= 2"}, {1},
+                             20);
 }
 
-// After "A[] not P.c" stops at c, the store holds l0 and c, c unexpanded; expanding c fails. A
-// reused search judged and explored its stored states one after the other in the store's order,
-// so "E<> P.l0" answered the error when c came first and T (a fresh search's answer) when l0 did.
-// Every stored state is now judged before any is explored.
+// After "A[] not P.c" stops at c, the store holds l0 and c, c unexpanded. A reused search that
+// judged and explored its stored states one after the other, in the store's order, answered
+// "E<> P.l0" with the error of expanding c when c came first, and with T (a fresh search's answer)
+// when l0 did: every stored state must be judged before any is explored.
 TEST(ModelCheckerRun, AReusedSearchJudgesEveryStoredStateBeforeExploringAny) {
-  const char* failing = R"(
-int[0,2] n = 0;
-process P() { state l0, c, d; commit c; init l0; trans l0 -> c {}, c -> d { guard 1 / n == 0; }; }
-system P;
-)";
-  const std::vector<std::string> queries = {"A[] true", "A[] not P.c", "E<> P.l0"};
-  for (int32_t reduction : {1, 2}) {
-    for (int32_t order : {0, 1}) {
-      VerifierOptions options;
-      options.reduction = static_cast<Reduction>(reduction);
-      options.searchOrder = static_cast<SearchOrder>(order);
-      VerifierOptions reusing = options;
-      reusing.reuse = true;
-      for (int run = 0; run < 20; ++run) {
-        Session session(failing, reusing);
-        for (const std::string& query : queries) {
-          SCOPED_TRACE(query + ", reduction " + std::to_string(reduction) + ", order " +
-                       std::to_string(order) + ", run " + std::to_string(run));
-          Session fresh(failing, options);
-          EXPECT_EQ(session.status(query), fresh.status(query));
-          session.parsed->clearErrors();
-        }
-      }
-    }
-  }
+  expectReusedAnswersAsFresh(kFailing, {"A[] true", "A[] not P.c", "E<> P.l0"}, {1, 2}, 20);
 }
 
 TEST(ModelCheckerRun, NoExplorationIsReusedThatMissesStatesOrStartedElsewhere) {
