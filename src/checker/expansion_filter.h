@@ -4,17 +4,18 @@
 //
 // Under the "reduction" option the successor stage clears the keep mark of some successors, and
 // the search deletes them from the store when they leave the waiting list. A later query that
-// enumerates the stored states would never see them. Given one stored state, this stage explores
-// forward from it through exactly the successors whose keep mark the successor stage clears and
-// hands every state it stores on that way downstream; the stored state itself is the caller's to
-// judge. It runs that small search with its own stages from the registry; its inner waiting list
-// deletes each entry as it takes it, so nothing stays behind.
+// enumerates the stored states would never see them. Given one stored state that the search had
+// explored, this stage explores forward from it through exactly the successors whose keep mark the
+// successor stage clears and hands every state it stores on that way downstream; the stored state
+// itself is the caller's to judge. It runs that small search with its own stages from the
+// registry; its inner waiting list deletes each entry as it takes it, so nothing stays behind.
 //
-// The reused search judges every stored state before it gives any to this stage: exploring can
-// fail (an update that cannot be evaluated, say), and a target among the stored states must be
-// found whatever order the store enumerates them in. Once a stop ("verifier:STOP") is raised
-// nothing more is explored; only when the search checks the traces it finds
-// ("verifier:CHECKTRACE"), and may withdraw a stop, does the exploration run to its end.
+// The reused search judges every stored state before it gives any to this stage, and gives it
+// only the explored ones: what it replays was explored once already, and a waiting state is left
+// to the search, which meets its successors (and any update of them that cannot be evaluated) in
+// a fresh search's order. Once a stop ("verifier:STOP") is raised nothing more is explored; only
+// when the search checks the traces it finds ("verifier:CHECKTRACE"), and may withdraw a stop,
+// does the exploration run to its end.
 //
 // The successors are judged by the mark the successor stage itself gives them, after it has split
 // broadcasts by the receivers' guards and moved the processes: a test on the transition before

@@ -340,6 +340,23 @@ TEST(ModelCheckerRun, AReusedSearchJudgesEveryStoredStateBeforeExploringAny) {
   expectReusedAnswersAsFresh(kFailing, {"A[] true", "A[] not P.c", "E<> P.l0"}, {1, 2}, 20);
 }
 
+// "E<> P.u" stops at u after the committed c was explored and deleted, with w still waiting; the
+// guard out of w cannot be evaluated. A fresh "E<> P.c" finds c among l0's successors before it
+// expands w. A reused search that replayed what the reduction dropped from every stored state
+// expanded w too, and answered the error when the store gave w before l0: the replay explores
+// only the stored states that were explored, and leaves the waiting ones to the search.
+TEST(ModelCheckerRun, AReusedSearchLeavesTheWaitingStatesToTheSearch) {
+  const char* waiting = R"(
+int[0,2] n = 0;
+process P() {
+  state l0, c, u, w, x; commit c; init l0;
+  trans l0 -> c {}, l0 -> w {}, c -> u {}, w -> x { guard 1 / n == 0; };
+}
+system P;
+)";
+  expectReusedAnswersAsFresh(waiting, {"E<> P.u", "E<> P.c"}, {1, 2}, 20);
+}
+
 TEST(ModelCheckerRun, NoExplorationIsReusedThatMissesStatesOrStartedElsewhere) {
   // The convex hulls of ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget: the search
   // that withdrew the spurious target dropped a real zone, so what it stored is not the whole

@@ -183,8 +183,12 @@ bool ReachabilityFilter::replayStoredStates() {
     replayTarget->put(&item);
   });
   if (stop || expansion == nullptr || !expansion->mayHaveDropped()) return stop;
-  stored = list->enumerate();
-  forEachStoredState(*stored, [this](OwnedState state) { expansion->put(state.release()); });
+  // A waiting state was never explored: the search explores it, and meets what the reduction
+  // would drop from it, in its own order, where a fresh search would.
+  stored = list->enumerateExplored();
+  if (stored != nullptr) {
+    forEachStoredState(*stored, [this](OwnedState state) { expansion->put(state.release()); });
+  }
   return stop;
 }
 

@@ -10,7 +10,7 @@
 //   list (new states) -> query stage -> [polyhedra] -> the connected stop stage
 // where the query stage is the sup or inf stage for those queries and "query-filter" otherwise.
 // A search that reuses a stored exploration first replays the stored states into the query stage,
-// then what the "expansion-filter" explores from them.
+// then what the "expansion-filter" explores from those already explored.
 //
 // Every state the filter takes from the list or the pool ends in a store, in the stop stage or back
 // in the pool, also when a stage throws; exceptions pass through put unchanged.

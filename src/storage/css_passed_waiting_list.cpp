@@ -17,12 +17,14 @@ void CSSPassedWaitingList::setStore(CSS* value) {
   if (store && order != nullptr) clear();
   store = value;
   owners.clear();
+  explored.clear();
   passedOwner = waitingOwner = 0;
   current = nullptr;
   if (!store) return;
   passedOwner = store->newOwner();
   waitingOwner = store->newOwner();
   owners = {passedOwner, waitingOwner};
+  explored = {passedOwner};
 }
 
 void CSSPassedWaitingList::setOrder(int32_t kind) {
@@ -191,6 +193,12 @@ void CSSPassedWaitingList::clear() {
 std::unique_ptr<pipeline::Source<SymbolicStateReference*>> CSSPassedWaitingList::enumerate() {
   if (!store) return nullptr;
   return std::make_unique<Enum>(*store, owners);
+}
+
+std::unique_ptr<pipeline::Source<SymbolicStateReference*>>
+CSSPassedWaitingList::enumerateExplored() {
+  if (!store) return nullptr;
+  return std::make_unique<Enum>(*store, explored);
 }
 
 CSSPassedWaitingList::Enum::Enum(CSS& css, const CSS::OwnerSet& owners)

@@ -52,8 +52,9 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
 
   using pipeline::Connectable::setProperty;
   void setProperty(const char* key, const void* value) override;
-  // Null without a store.
+  // Both null without a store.
   std::unique_ptr<pipeline::Source<SymbolicStateReference*>> enumerate() override;
+  std::unique_ptr<pipeline::Source<SymbolicStateReference*>> enumerateExplored() override;
   void clear() override;
   uint64_t storedCount() override;
 
@@ -76,6 +77,7 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
   StateOrder<key_t*>* order = nullptr;  // owned by parts
   key_t* current = nullptr;
   CSS::OwnerSet owners;
+  CSS::OwnerSet explored;  // the passed owner alone
   uint32_t passedOwner = 0;
   uint32_t waitingOwner = 0;
 

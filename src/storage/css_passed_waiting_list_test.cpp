@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -271,20 +272,23 @@ TEST_F(CSSPassedWaitingListTest, StatisticsAndEnumeration) {
   EXPECT_EQ(load->provider->get(load->id), 2);
   EXPECT_THROW(list->get(3), Bug);
 
-  auto all = list->enumerate();
-  ASSERT_NE(all, nullptr);
-  int count = 0;
-  while (all->get(&ref)) {
-    SymbolicState* s = net.system->allocateState().release();
-    ref->getState(*s);
-    ref->release(true);  // does nothing
-    EXPECT_TRUE(s->integers()[0] == 1 || s->integers()[0] == 2);
-    s->recycle();
-    ++count;
-  }
-  EXPECT_EQ(count, 3);
+  // The values of every entry a source hands out, in increasing order.
+  const auto valuesOf = [&](std::unique_ptr<pipeline::Source<SymbolicStateReference*>> source) {
+    std::vector<int32_t> values;
+    SymbolicStateReference* entry;
+    while (source != nullptr && source->get(&entry)) {
+      OwnedState s = net.system->allocateState();
+      entry->getState(*s);
+      entry->release(true);  // does nothing
+      values.push_back(s->integers()[0]);
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+  };
+  EXPECT_EQ(valuesOf(list->enumerate()), (std::vector<int32_t>{1, 2, 2}));
+  // The one entry taken out and released is the only explored one.
+  EXPECT_EQ(valuesOf(list->enumerateExplored()), std::vector<int32_t>{1});
   EXPECT_EQ(list->storedCount(), 3u);
-  all.reset();
   list.reset();
   EXPECT_TRUE(stats->descriptors().empty());
   EXPECT_EQ(css->size(), 0u);
@@ -299,6 +303,7 @@ TEST_F(CSSPassedWaitingListTest, UnconfiguredListRefuses) {
   SymbolicStateReference* ref;
   EXPECT_THROW(list->get(&ref), Bug);
   EXPECT_EQ(list->enumerate(), nullptr);
+  EXPECT_EQ(list->enumerateExplored(), nullptr);
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ class PassedWaitingList : public pipeline::Generator<Successor>,
   // Every stored state, passed and waiting, for reuse by a later search; null when the list cannot
   // enumerate. The source must not outlive the list, and the list must not change while it is used.
   virtual std::unique_ptr<pipeline::Source<SymbolicStateReference*>> enumerate() = 0;
+  // The stored states already taken from the waiting list to be explored (the passed ones), in the
+  // same way; null when the list cannot enumerate them.
+  virtual std::unique_ptr<pipeline::Source<SymbolicStateReference*>> enumerateExplored() {
+    return nullptr;
+  }
   // Forgets every state.
   virtual void clear() = 0;
   // Number of stored states, passed and waiting.
