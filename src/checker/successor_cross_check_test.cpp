@@ -484,18 +484,25 @@ class ModelCrossCheck {
     const int32_t range = std::max(2 * bound, bound + largestConstant(source.zone) + 1);
     const std::vector<Point> points = gridPoints(source.zone, range, 4);
     if (points.size() > kMaxSourcePoints) return;
-    ++checkedSources;
     std::vector<PointStep> steps;
-    for (const Point& v : points) {
-      std::unique_ptr<ConcreteState> at = semantics.concreteAt(*base, source, v);
-      for (Transition t : semantics.enabled(*at)) {
-        std::unique_ptr<ConcreteState> target = semantics.fire(*at, t);
-        if (target == nullptr) continue;
-        Point image(target->clockValues(), target->clockValues() + v.size());
-        expectDelaysCovered(source, t, v, image, *target, successors);
-        steps.push_back({t, v, std::move(image), std::move(target)});
+    try {
+      for (const Point& v : points) {
+        std::unique_ptr<ConcreteState> at = semantics.concreteAt(*base, source, v);
+        for (Transition t : semantics.enabled(*at)) {
+          std::unique_ptr<ConcreteState> target = semantics.fire(*at, t);
+          if (target == nullptr) continue;
+          Point image(target->clockValues(), target->clockValues() + v.size());
+          expectDelaysCovered(source, t, v, image, *target, successors);
+          steps.push_back({t, v, std::move(image), std::move(target)});
+        }
       }
+    } catch (const CannotEvaluateExpression&) {
+      // As on the symbolic side, a source where an update cannot be evaluated has nothing to
+      // compare: a meta variable lives outside the states, and firing at one point after another
+      // may push it out of its range.
+      return;
     }
+    ++checkedSources;
     for (const SymbolicStep& s : successors) expectReached(source, s, steps);
   }
 

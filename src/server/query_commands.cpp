@@ -66,9 +66,12 @@ void writeTrace(std::ostream& out, const AbstractJob& job, ModelChecker* checker
   const OwnedState start = checker->makeSearchStart(job);
   const ObjectRef<Expression> predicate =
       traceEndsInQueryState(job.kind) ? job.getExpression(0) : ObjectRef<Expression>();
-  const ObjectRef<Path> last = checker->generatePath(*start, joined, predicate);
   const uint32_t loopLength = job.loopTrace.get() != nullptr ? job.loopTrace->length() : 0;
+  // The verdict is on the stream already: the lengths come before the replay, so that a replay
+  // that fails (an update out of range, say) is refused where the client reads the trace, as one
+  // that finds no path is, instead of leaving the client waiting for lengths that never come.
   out << joined->length() << ' ' << loopLength << '\n';
+  const ObjectRef<Path> last = checker->generatePath(*start, joined, predicate);
   if (last.get() == nullptr) throw ProtocolError("$Cannot_generate_trace");
   for (Path* step = Path::linkBackwards(last.get()); step != nullptr; step = step->getNext()) {
     if (step->getParent() != nullptr) writeTransitionLine(out, step->getTransition());

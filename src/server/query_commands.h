@@ -45,6 +45,6 @@ char statusLetter(JobStatus status);
 // its loop part and each step, replayed by `checker` from the job's start. Throws Bug when the
 // job's status is not final (after "ok" was written) or when it has a trace but no checker is
 // given; ProtocolError "$Cannot_generate_trace" (after the lengths) when the trace cannot be
-// replayed.
+// replayed, and an error the replay meets (an evaluation error, say) also after the lengths.
 void writeResultBlock(std::ostream& out, const AbstractJob& job, const std::string& message,
                       ModelChecker* checker = nullptr);
