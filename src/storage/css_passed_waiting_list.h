@@ -94,8 +94,8 @@ class CSSPassedWaitingList : public CompoundPassedWaitingList,
   const CSS::OwnerSet everyOwner;  // the empty set: every owner of the store
 };
 
-// Hands out every entry of the list's owners, in the store's bucket order. Its release does
-// nothing. Must not outlive the list, and the list must not change while it is used.
+// Hands out every entry of the owners it is given (the list's two, or its passed owner alone), in
+// the store's bucket order. Its release does nothing. Must not outlive the list, and the list must not change while it is used.
 class CSSPassedWaitingList::Enum : public pipeline::Source<SymbolicStateReference*>,
                                    public SymbolicStateReference {
  public:
