@@ -49,6 +49,29 @@ TEST(ClockConstraints, LowerBoundCompilesToANegatedConstraint) {
   EXPECT_EQ(program.operandAt(program.size() - 2, 0), 0);  // not strict
 }
 
+TEST(ClockConstraints, DoubleBoundCompilesToAConstraintOnTheDoubleStack) {
+  OptimiserSetting plain(false);
+  CompiledModel model(kClockModel);
+  Program& program = model.compiler->getProgram();
+  struct Case {
+    const char* text;
+    std::vector<int32_t> opcodes;
+    int32_t strict;
+  };
+  const Case cases[] = {
+      {"x < 1.5", {opPush, opLoadN, opPush, opDoublePush, opCexprd}, 1},
+      {"1.5 <= x", {opPush, opPush, opLoadN, opDoublePush, opDoubleNeg, opCexprd}, 0},
+      {"x <= d", {opPush, opLoadN, opPush, opPush, opDoubleLoadN, opCexprd}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto from = static_cast<uint32_t>(program.label());
+    model.compiler->compileExpression(model.parse(c.text));
+    EXPECT_EQ(opcodesFrom(program, from), c.opcodes);
+    EXPECT_EQ(program.operandAt(program.size() - 2, 0), c.strict);
+  }
+}
+
 TEST(ClockConstraints, ComparisonsHoldExactlyWhereTheClockValuesSatisfyThem) {
   CompiledModel model(kClockModel);
   struct Case {
@@ -64,7 +87,16 @@ TEST(ClockConstraints, ComparisonsHoldExactlyWhereTheClockValuesSatisfyThem) {
       {"3 < x", [](double a, double) { return 3 < a; }},
       {"x + 1 <= y", [](double a, double b) { return a + 1 <= b; }},
       {"x < 5 && y > 1", [](double a, double b) { return a < 5 && b > 1; }},
+      {"x < 1.7", [](double a, double) { return a < 1.7; }},
+      {"x <= 1.5", [](double a, double) { return a <= 1.5; }},
+      {"x <= 2 * 0.75", [](double a, double) { return a <= 1.5; }},
+      {"x < d", [](double a, double) { return a < 1.25; }},
+      {"1.5 <= x + 1", [](double a, double) { return 1.5 <= a + 1; }},
+      {"x - y < 0.5", [](double a, double b) { return a - b < 0.5; }},
+      {"0.5 <= x - y", [](double a, double b) { return 0.5 <= a - b; }},
+      {"x < y + 1.5", [](double a, double b) { return a < b + 1.5; }},
   };
+  model.variable("d")->setDouble(*model.state, 1.25);
   std::mt19937 random(7);
   std::uniform_int_distribution<int32_t> halves(0, 12);
   const uint32_t xClock = 1, yClock = 2;

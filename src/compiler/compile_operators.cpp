@@ -112,7 +112,10 @@ void Compiler::collectClockTerm(ClockTriple& triple, const expression_t& e, bool
   const type_t type = e.getType();
   const bool integral = type.isIntegral();
   if (integral || type.is(QELT::DOUBLE)) {
-    const type_t result = type_t::createPrimitive(integral ? QELT::INT : QELT::DOUBLE);
+    // The bound stays a double once a double term joined it (1.5 <= x + 1 has the bound -1.5 + 1).
+    const bool real =
+        !integral || (!triple.bound.empty() && triple.bound.getType().is(QELT::DOUBLE));
+    const type_t result = type_t::createPrimitive(real ? QELT::DOUBLE : QELT::INT);
     if (left) {
       triple.bound =
           triple.bound.empty()
@@ -147,6 +150,15 @@ void Compiler::compileClockConstraint(const expression_t& clockI, const expressi
     } else {
       compileIntValue(*clock);
     }
+  }
+  // A double bound (x < 1.7, x < d) is compared as a double, as a constraint of a runtime
+  // expression compares it; read as an integer it would be truncated, or taken from the wrong
+  // stack.
+  if (!bound.empty() && bound.getType().is(QELT::DOUBLE)) {
+    compileDoubleValue(bound, true);
+    if (negate) emit(none, opDoubleNeg);
+    emit(none, opCexprd, strict ? 1 : 0);
+    return;
   }
   if (bound.empty()) {
     emit(none, opPush, 0);

@@ -238,6 +238,7 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
       &&lDoubleStoreN,
       &&lDoubleAssignN,
       &&lNop,
+      &&lCexprd,
   };
   if (start < 0) {
     buildHandlerTables(kTable);
@@ -506,6 +507,15 @@ lCexpr : {
   const uint32_t raw = OPERAND(0) == 0 ? 2 * b + 1 : 2 * b;
   top = state.constrain(static_cast<uint32_t>(i), static_cast<uint32_t>(j),
                         static_cast<dbm::raw_bound_t>(raw));
+  pc += 1;
+  NEXT;
+}
+lCexprd : {
+  const double b = *--dsp;
+  const int32_t j = top;
+  const int32_t i = *--sp;
+  top =
+      state.constrainDouble(static_cast<uint32_t>(i), static_cast<uint32_t>(j), OPERAND(0) != 0, b);
   pc += 1;
   NEXT;
 }

@@ -427,6 +427,64 @@ Instruction doublePush(double value) {
           static_cast<int32_t>(static_cast<uint32_t>(bits >> 32))};
 }
 
+// cexprd answers whether the zone has a point with x_i - x_j within a floating-point bound, and
+// on clock values compares them; the zone's differences are written out by hand.
+TEST(Interpreter, ClockConstraintsWithDoubleBounds) {
+  OptimiserSetting off(false);
+  Machine m;
+  SymbolicState* s = m.system->allocateState().release();
+  dbm::fed_t zone(3);
+  zone.setInit();
+  zone.constrainBound(1, 0, dbm_boundFromValue(5, true));    // x <= 5
+  zone.constrainBound(0, 1, dbm_boundFromValue(-2, false));  // x > 2
+  zone.constrainBound(2, 0, dbm_boundFromValue(3, false));   // y < 3
+  s->getZone() = zone;
+  // The smallest value of x_i - x_j in the zone, and whether the zone reaches it.
+  struct Difference {
+    int32_t i, j;
+    double smallest;
+    bool reached;
+  };
+  const Difference differences[] = {
+      {1, 0, 2, false},  {0, 1, -5, true},  {2, 0, 0, true},
+      {0, 2, -3, false}, {1, 2, -1, false}, {2, 1, -5, true},
+  };
+  for (const Difference& d : differences) {
+    for (double bound : {-5.5, -5.0, -3.0, -1.0, -0.5, 0.0, 1.7, 2.0, 2.25}) {
+      for (int32_t strict = 0; strict <= 1; ++strict) {
+        SCOPED_TRACE(testing::Message()
+                     << "x" << d.i << " - x" << d.j << (strict ? " < " : " <= ") << bound);
+        const bool expected = d.smallest < bound || (d.smallest == bound && d.reached && !strict);
+        EXPECT_EQ(
+            m.runAt(
+                m.assemble({{opPush, d.i}, {opPush, d.j}, doublePush(bound), {opCexprd, strict}}),
+                s),
+            std::vector<int32_t>{expected});
+        EXPECT_EQ(s->getZone().relation(zone), dbm::Equal);
+      }
+    }
+  }
+  s->recycle();
+  // On clock values: x = 1.5, y = 0.25.
+  double* clocks = m.state->clockValues();
+  clocks[1] = 1.5;
+  clocks[2] = 0.25;
+  const struct {
+    int32_t i, j;
+    double bound;
+    int32_t strict;
+    int32_t holds;
+  } concrete[] = {
+      {1, 0, 1.5, 1, 0},  {1, 0, 1.5, 0, 1},   {1, 2, 1.3, 1, 1},   {0, 1, -1.6, 0, 0},
+      {0, 1, -1.5, 0, 1}, {2, 1, -1.25, 0, 1}, {2, 1, -1.25, 1, 0},
+  };
+  for (const auto& c : concrete) {
+    EXPECT_EQ(m.run({{opPush, c.i}, {opPush, c.j}, doublePush(c.bound), {opCexprd, c.strict}}),
+              std::vector<int32_t>{c.holds})
+        << "x" << c.i << " - x" << c.j << (c.strict ? " < " : " <= ") << c.bound;
+  }
+}
+
 TEST(Interpreter, FloatingPoint) {
   const double nan = std::nan("");
   const std::vector<DoubleCase> cases = {

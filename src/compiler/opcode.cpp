@@ -96,6 +96,7 @@ constexpr OpcodeInfo kOpcodes[kOpcodeCount] = {
     {"doubleStoreN", 1},
     {"doubleAssignN", 1},
     {"nop", 0},
+    {"cexprd", 1},
 };
 
 const OpcodeInfo& info(int32_t opcode) {

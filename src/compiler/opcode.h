@@ -3,9 +3,9 @@
 //
 // An instruction is one handler word followed by 0 to 3 operand words (32-bit values stored
 // sign-extended in 64-bit words). The numbering is fixed: listings print it and the handler table
-// of the interpreter is indexed by it. Stack effects are written with I for the integer stack and D
-// for the double stack, the top at the right; v, d, s are variable numbers of the System, c a clock
-// number, value(v) the integer value of variable v.
+// of the interpreter is indexed by it, so a new instruction comes after the last one. Stack effects
+// are written with I for the integer stack and D for the double stack, the top at the right; v, d,
+// s are variable numbers of the System, c a clock number, value(v) the integer value of variable v.
 //
 //   operandCount(opPush) == 1;  mnemonic(opStoreI) == "storeI"
 //   program.emit(position, opPush, 5);   // I: -> 5
@@ -98,12 +98,13 @@ enum Opcode : int32_t {
   opDoubleStoreN,     // n        I: v -> v; D: x0 ... xn-1 -> ; variable v+i := xi
   opDoubleAssignN,    // n        I: d s -> d; variable d+i := double value of s+i
   opNop,              //          nothing
+  opCexprd,           // strict   I: i j -> ; D: b -> ; I: -> constrainDouble(i, j, b, strict)
 };
 
-constexpr int32_t kOpcodeCount = 85;
+constexpr int32_t kOpcodeCount = 86;
 
 // Number of operand words of `opcode` (0 to 3). Throws Bug "Unsupported operation" for an opcode
-// outside 0..84.
+// outside 0..85.
 int32_t operandCountOf(int32_t opcode);
 
 // The word the listing prints for `opcode`; same failure as operandCountOf.

@@ -97,7 +97,7 @@ TEST(Program, PatchAndPatchOpcodeRewriteWordsInPlace) {
   EXPECT_EQ(m.program->operandAt(0, 0), -5);
   EXPECT_EQ(m.program->opcodeAt(2), opPush);
   EXPECT_EQ(m.program->operandAt(2, 0), 9);
-  EXPECT_THROW(m.program->patchOpcode(2, 85), Bug);
+  EXPECT_THROW(m.program->patchOpcode(2, kOpcodeCount), Bug);
 }
 
 TEST(Program, MarkAndRollbackRestoreCodeAndWindow) {
@@ -149,15 +149,15 @@ TEST(Program, OperandCountsAndUnsupportedOpcodes) {
   const Case cases[] = {
       {opPush, 1},          {opLoad, 0},  {opLoadN, 1},      {opStoreI, 2}, {opStoreIPop, 2},
       {opCexpri, 3},        {opArray, 2}, {opDoublePush, 2}, {opJmpz, 1},   {opClockCopyN, 1},
-      {opDoubleAssignN, 1}, {opCall, 0},  {opNop, 0}};
+      {opDoubleAssignN, 1}, {opCall, 0},  {opNop, 0},        {opCexprd, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(mnemonic(c.opcode));
     EXPECT_EQ(Program::operandCount(c.opcode), c.operands);
   }
   Machine m;
   try {
-    m.program->emit(QELT::position_t(), 85);
-    FAIL() << "opcode 85 accepted";
+    m.program->emit(QELT::position_t(), kOpcodeCount);
+    FAIL() << "opcode " << kOpcodeCount << " accepted";
   } catch (const Bug& e) {
     EXPECT_STREQ(e.what(), "Unsupported operation");
   }

@@ -75,6 +75,10 @@ bool ConcreteState::tightenDouble(uint32_t i, uint32_t j, bool strict, double bo
   return strict ? d < bound : d <= bound + kTolerance;
 }
 
+bool ConcreteState::constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  return tightenDouble(i, j, strict, bound);
+}
+
 bool ConcreteState::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
   const double t = dbm_rawToValue(bound) + clock(j);
   return dbm_isStrict(bound) ? clock(i) < t : clock(i) <= t + kTolerance;

@@ -68,6 +68,8 @@ class ConcreteState : public DiscreteState {
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+  // The same test as tightenDouble.
+  bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
   void setClock(uint32_t clock, double value) override;

@@ -17,6 +17,10 @@ bool PolyhedraState::tightenDouble(uint32_t, uint32_t, bool, double) {
   throw Bug("PolyhedraState::tightenDouble may not be called.");
 }
 
+bool PolyhedraState::constrainDouble(uint32_t, uint32_t, bool, double) {
+  throw Bug("PolyhedraState::constrainDouble may not be called.");
+}
+
 bool PolyhedraState::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
   return polyhedron.satisfies(
       dbm::ClockConstraint{static_cast<int32_t>(i), static_cast<int32_t>(j), bound});

@@ -31,6 +31,9 @@ class PolyhedraState : public DiscreteState {
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   // True when every point satisfies the constraint; nothing changes.
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+  // Throws Bug "PolyhedraState::constrainDouble may not be called.": a model or query with a
+  // floating-point bound is never checked on polyhedra.
+  bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
   // No real clock values: both do nothing (getClock leaves the value as it was).

@@ -44,6 +44,10 @@ class PublicState {
   virtual bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) = 0;
   // Tests x_i - x_j bounded by the raw bound against the state; never narrows the state.
   virtual bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) = 0;
+  // `constrain` with a floating-point bound: "<" when strict, "<=" otherwise. By default the bound
+  // becomes the integer bound that admits the same points of a set whose own bounds are integers
+  // (x - y < 1.7 as x - y < 2), which is exact for zones; states with clock values compare them.
+  virtual bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound);
   virtual void resetClock(uint32_t clock, int32_t value) = 0;
   // clock x := clock y.
   virtual void copyClock(uint32_t x, uint32_t y) = 0;

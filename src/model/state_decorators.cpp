@@ -35,6 +35,10 @@ bool StateDecorator::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
   return wrapped->constrain(i, j, bound);
 }
 
+bool StateDecorator::constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  return wrapped->constrainDouble(i, j, strict, bound);
+}
+
 void StateDecorator::resetClock(uint32_t clock, int32_t value) {
   wrapped->resetClock(clock, value);
 }
@@ -56,6 +60,7 @@ int32_t* ConstStateDecorator::metas() { return nullptr; }
 bool ConstStateDecorator::constrainAll(const dbm::ClockConstraint*, uint64_t) { return true; }
 bool ConstStateDecorator::tightenDouble(uint32_t, uint32_t, bool, double) { return true; }
 bool ConstStateDecorator::constrain(uint32_t, uint32_t, dbm::raw_bound_t) { return true; }
+bool ConstStateDecorator::constrainDouble(uint32_t, uint32_t, bool, double) { return true; }
 void ConstStateDecorator::resetClock(uint32_t, int32_t) {}
 void ConstStateDecorator::copyClock(uint32_t, uint32_t) {}
 Location* ConstStateDecorator::getLocation(uint32_t process) {

@@ -35,6 +35,7 @@ class StateDecorator : public PublicState {
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+  bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
   Location* getLocation(uint32_t process) override;
@@ -65,6 +66,7 @@ class ConstStateDecorator : public PublicState {
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+  bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
   Location* getLocation(uint32_t process) override;

@@ -19,6 +19,9 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Exit rates at or below the double epsilon count as 0: the process never leaves on its own.
 constexpr double kSmallestRate = 2.220446049250313e-16;
+// How far before a turn of a compiled invariant the process must have acted: the turn itself is
+// noted this far beyond a strict boundary.
+constexpr double kTurnMargin = 1e-9;
 
 bool urgentChannel(int32_t ch) {
   const auto id = static_cast<uint32_t>(std::abs(ch));
@@ -209,10 +212,21 @@ bool ConcreteDelay::raceProcess(ConcreteState& state, const double* rates, bool 
     return true;
   }
   CSDecorator invariantBounds(state, rates);
-  if (location.getInvariant() && location.getInvariant()->evaluate(invariantBounds) == 0) {
+  // Compiled code decides its clock comparisons on states (a quantifier over the instances of a
+  // dynamic template): watched, it answers as the state and tells when an answer may turn.
+  invariantBounds.watchCompiledCode(deltaTime);
+  const ObjectRef<Expression>& invariant = location.getInvariant();
+  if (invariant && invariant->evaluate(invariantBounds) == 0) {
     throw Bug("State does not satisfy invariant");
   }
-  if (invariantBounds.isOnBoundary()) {
+  double bound = invariantBounds.getUpperBound();
+  bool closesNow = invariantBounds.isOnBoundary();
+  if (invariant && invariantBounds.getChangeDelay() < bound) {
+    bound =
+        compiledInvariantBound(state, rates, *invariant, invariantBounds.getChangeDelay(), bound);
+    closesNow = closesNow || bound <= 0;
+  }
+  if (closesNow) {
     race.mustAct.push_back(i);
     race.must = true;
     return true;
@@ -223,7 +237,6 @@ bool ConcreteDelay::raceProcess(ConcreteState& state, const double* rates, bool 
   if (!model->hasGlobalState && valid[i]) {
     sample = remaining[i];
   } else {
-    const double bound = invariantBounds.getUpperBound();
     race.smallestBound = std::min(race.smallestBound, bound);
     bool skip = false;
     if (!drawSample(state, rates, stepped, i, location, bound, sample, skip)) return false;
@@ -321,6 +334,26 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
   return true;
 }
 
+double ConcreteDelay::compiledInvariantBound(ConcreteState& state, const double* rates,
+                                             Expression& invariant, double change, double bound) {
+  // Far enough for any deadline a model states through compiled code, which is met by comparisons
+  // in one step; only reads of a moving clock's value take steps of delta time.
+  constexpr int kSearchSteps = 100000;
+  const double horizon = std::min(bound, boundedDelay(state, rates, kInfinity));
+  ConcreteState ahead(state);
+  double elapsed = 0;
+  for (int step = 0; step < kSearchSteps && elapsed + change < horizon; ++step) {
+    moveClocks(ahead, rates, change);
+    elapsed += change;
+    CSDecorator turned(ahead, rates);
+    turned.watchCompiledCode(deltaTime);
+    // The delay noted for a turn reaches the new answer: the invariant held until just before.
+    if (invariant.evaluate(turned) == 0) return std::max(0.0, elapsed - kTurnMargin);
+    change = turned.getChangeDelay();
+  }
+  return bound;
+}
+
 double ConcreteDelay::boundedDelay(ConcreteState& state, const double* rates, double best) {
   if (runBound <= 0 || best != kInfinity) return best;
   const uint64_t clocks = state.clockVector().values.size();
@@ -352,7 +385,7 @@ ConcreteDelay::EnablingDelays ConcreteDelay::enablingDelays(ConcreteState& state
   return {d.getLowerBound(), d.getChangeDelay()};
 }
 
-void ConcreteDelay::advance(ConcreteState& state, const double* rates, double delay) {
+void ConcreteDelay::moveClocks(ConcreteState& state, const double* rates, double delay) {
   double* values = state.clockValues();
   const uint64_t clocks = state.clockVector().values.size();
   for (uint64_t k = 1; k < clocks; ++k) {
@@ -362,6 +395,10 @@ void ConcreteDelay::advance(ConcreteState& state, const double* rates, double de
     if (std::abs(value - nearest) < 1e-10) value = nearest;
     values[k] = value;
   }
+}
+
+void ConcreteDelay::advance(ConcreteState& state, const double* rates, double delay) {
+  moveClocks(state, rates, delay);
   for (double& r : remaining) r -= delay;
   if (delayVariable != nullptr) *delayVariable = delay;
 }

@@ -87,6 +87,14 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   bool drawSample(ConcreteState& state, const double* rates, bool stepped, uint32_t i,
                   Location& location, double bound, double& sample, bool& skip);
   void advance(ConcreteState& state, const double* rates, double delay);
+  // Only the clocks of `advance`.
+  static void moveClocks(ConcreteState& state, const double* rates, double delay);
+  // The delay after which an invariant holding now stops holding, where its compiled code may turn
+  // after `change` and its other constraints hold until `bound`: a copy of the state moves from
+  // one turn of the compiled code to the next until the invariant fails, or nothing turns before
+  // the bound or the end of the run.
+  double compiledInvariantBound(ConcreteState& state, const double* rates, Expression& invariant,
+                                double change, double bound);
   void checkInvariants(ConcreteState& state);
   // What evaluating a condition on the delay-bound decorator tells about the delays ahead.
   struct EnablingDelays {

@@ -35,8 +35,16 @@ bool CSDecorator::constrainAll(const dbm::ClockConstraint* constraints, uint64_t
 
 bool CSDecorator::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
   if (!watching) return true;
-  if (bound < RAW_INFINITY) noteChange(i, j, bound);
+  if (bound < RAW_INFINITY) {
+    noteChange(i, j, dbm_isStrict(bound), static_cast<double>(dbm_rawToValue(bound)));
+  }
   return wrapped->constrain(i, j, bound);
+}
+
+bool CSDecorator::constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  if (!watching) return true;
+  noteChange(i, j, strict, bound);
+  return wrapped->constrainDouble(i, j, strict, bound);
 }
 
 void CSDecorator::getClock(uint32_t clock, double& value) {
@@ -50,13 +58,11 @@ void CSDecorator::getClock(uint32_t clock, double& value) {
 // 0, stands still. Rising, the constraint turns false after its boundary (at it when strict);
 // falling, it turns true at its boundary (after it when strict). The delay noted reaches the new
 // answer.
-void CSDecorator::noteChange(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
+void CSDecorator::noteChange(uint32_t i, uint32_t j, bool strict, double c) {
   // The values first: reading them refuses a clock the state does not have.
   const double difference = clockValue(i) - clockValue(j);
   const double r = (i == 0 ? 0 : rates[i]) - (j == 0 ? 0 : rates[j]);
   if (r == 0) return;
-  const bool strict = (bound & 1) == 0;
-  const double c = static_cast<double>(bound >> 1);
   const double t = (c - difference) / r;
   const double delay = (r > 0) == strict ? t : t + kDelta;
   if (delay > 0 && delay < change) change = delay;

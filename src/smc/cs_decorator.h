@@ -11,12 +11,12 @@
 // (variables, locations, clock reads) is forwarded, so the discrete part evaluates as on the state.
 //
 // Compiled code tests its clock comparisons one at a time, inside its own control flow, so they
-// bound nothing and hold. A state predicate may be compiled code as a whole (a quantifier over the
-// instances of a dynamic template, a function call): when the decorator watches compiled code,
-// each comparison answers as on the state, and the change delay is the smallest delay after which
-// one of them answers otherwise; a read of a moving clock's value (sqrt(x) > 2, y >= 1.5 on a
-// dynamic clock) can change its answer at any time, and limits the change delay to a given step.
-// Until the change delay the predicate keeps its value.
+// bound nothing and hold. A state predicate or an invariant may be compiled code as a whole (a
+// quantifier over the instances of a dynamic template, a function call): when the decorator
+// watches compiled code, each comparison answers as on the state, and the change delay is the
+// smallest delay after which one of them answers otherwise; a read of a moving clock's value
+// (sqrt(x) > 2, y >= 1.5 on a dynamic clock) can change its answer at any time, and limits the
+// change delay to a given step. Until the change delay the predicate keeps its value.
 //
 //   CSDecorator bounds(state, rates);       // rates[k]: rate of clock k in this step
 //   invariant->evaluate(bounds);
@@ -41,12 +41,14 @@ class CSDecorator : public StateDecorator {
   // A constraint of compiled code: true, recording nothing, unless compiled code is watched; then
   // the answer of the state, and the change delay takes the constraint's turn.
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+  // The same for a floating-point bound.
+  bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   // The value of the clock. Watched, a clock that moves limits the change delay to the step.
   void getClock(uint32_t clock, double& value) override;
 
-  // For state predicates only: an edge's discrete guard carries its clock comparisons in compiled
-  // code, and they must not decide it. `step` is how long a value read from a moving clock may be
-  // trusted; 0 when such a read limits nothing.
+  // For state predicates and invariants, not for guards: an edge's discrete guard carries its
+  // clock comparisons in compiled code, and they must not decide it. `step` is how long a value
+  // read from a moving clock may be trusted; 0 when such a read limits nothing.
   void watchCompiledCode(double step) {
     watching = true;
     readStep = step;
@@ -64,7 +66,7 @@ class CSDecorator : public StateDecorator {
   bool upperBound(uint32_t i, bool strict, double c);
   bool lowerBound(uint32_t j, bool strict, double c);
   void shrinkUpper(double t);
-  void noteChange(uint32_t i, uint32_t j, dbm::raw_bound_t bound);
+  void noteChange(uint32_t i, uint32_t j, bool strict, double c);
 
   bool boundary = false;
   double lower = -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -124,25 +125,31 @@ TEST(CSDecorator, CompiledGuardsReportTheirWindow) {
 TEST(CSDecorator, WatchedCompiledConstraintsAnswerAndTurnAtTheChangeDelay) {
   // Property: a watched constraint answers as the state does; delayed by the change delay it
   // answers otherwise, and at any shorter delay (or at any delay, when there is no change delay)
-  // it answers as now.
+  // it answers as now. Integer bounds come as raw bounds, the others as doubles; an integer bound
+  // given as a double answers and turns as its raw bound does.
   Fixture f;
   const dbm::ClockConstraint shapes[] = {{kX, 0, 0}, {0, kX, 0}, {kX, kY, 0}};
   for (const dbm::ClockConstraint& shape : shapes) {
     for (int x10 = 0; x10 <= 60; x10 += 7) {
-      for (int bound = -3; bound <= 5; ++bound) {
+      for (double bound : {-3.0, -1.5, -1.0, 0.0, 0.7, 1.0, 2.0, 3.3, 4.0, 5.0}) {
         for (bool isStrict : {false, true}) {
           for (double rate : {-1.0, 0.0, 0.5, 2.0}) {
             const double x = x10 / 10.0;
             const double y = 1.0;
             const double rates[] = {1, rate, 1};  // the reference clock's entry is never read
-            const dbm::raw_bound_t raw = isStrict ? strict(bound) : weak(bound);
+            const bool integral = bound == std::floor(bound);
+            const auto whole = static_cast<int32_t>(bound);
+            const dbm::raw_bound_t raw = isStrict ? strict(whole) : weak(whole);
             SCOPED_TRACE(testing::Message()
                          << "x_" << shape.i << " - x_" << shape.j << (isStrict ? " < " : " <= ")
                          << bound << ", x=" << x << " rate " << rate);
             auto answerAfter = [&](double delay) {
               f.state.clockValues()[kX] = x + rate * delay;
               f.state.clockValues()[kY] = y + delay;
-              const bool answer = f.state.constrain(shape.i, shape.j, raw);
+              const bool answer = f.state.constrainDouble(shape.i, shape.j, isStrict, bound);
+              if (integral) {
+                EXPECT_EQ(f.state.constrain(shape.i, shape.j, raw), answer);
+              }
               f.state.clockValues()[kX] = x;
               f.state.clockValues()[kY] = y;
               return answer;
@@ -151,9 +158,15 @@ TEST(CSDecorator, WatchedCompiledConstraintsAnswerAndTurnAtTheChangeDelay) {
             f.state.clockValues()[kY] = y;
             CSDecorator d(f.state, rates);
             d.watchCompiledCode(0);
-            const bool now = d.constrain(shape.i, shape.j, raw);
+            const bool now = d.constrainDouble(shape.i, shape.j, isStrict, bound);
             EXPECT_EQ(now, answerAfter(0));
             const double change = d.getChangeDelay();
+            if (integral) {
+              CSDecorator byRaw(f.state, rates);
+              byRaw.watchCompiledCode(0);
+              EXPECT_EQ(byRaw.constrain(shape.i, shape.j, raw), now);
+              EXPECT_EQ(byRaw.getChangeDelay(), change);
+            }
             if (change == kInf) {
               for (double delay : {0.5, 3.0, 100.0}) EXPECT_EQ(answerAfter(delay), now);
               continue;
@@ -172,7 +185,10 @@ TEST(CSDecorator, WatchedCompiledConstraintsAnswerAndTurnAtTheChangeDelay) {
             }
             // Not watched, the same constraint holds and notes nothing.
             CSDecorator plain(f.state, rates);
-            EXPECT_TRUE(plain.constrain(shape.i, shape.j, raw));
+            EXPECT_TRUE(plain.constrainDouble(shape.i, shape.j, isStrict, bound));
+            if (integral) {
+              EXPECT_TRUE(plain.constrain(shape.i, shape.j, raw));
+            }
             EXPECT_EQ(plain.getChangeDelay(), kInf);
           }
         }
