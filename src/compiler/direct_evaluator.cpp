@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "language/declarations.h"
+#include "model/location.h"
+#include "model/variable.h"
 
 namespace compiler_test {
 
@@ -30,25 +32,9 @@ class ScopedFrame {
   Frames& frames;
 };
 
-bool isStorageKind(QELT::kind_t kind) {
-  return kind == QELT::IDENTIFIER || kind == QELT::ARRAY || kind == QELT::DOT;
-}
-
-// A clock, or arithmetic over clocks: compared as real numbers.
-bool involvesClock(const expression_t& e) {
-  if (e.empty()) return false;
-  if (isStorageKind(e.getKind())) return e.getType().is(QELT::CLOCK);
-  switch (e.getKind()) {
-    case QELT::PLUS:
-    case QELT::MINUS:
-    case QELT::MULT:
-    case QELT::UNARY_MINUS:
-      for (size_t i = 0; i < e.getSize(); ++i) {
-        if (involvesClock(e[static_cast<uint32_t>(i)])) return true;
-      }
-      return false;
-    default: return false;
-  }
+// The member of a process (not of a record) that a DOT node names.
+bool isProcessMember(const expression_t& e) {
+  return e.getKind() == QELT::DOT && e[0].getType().is(QELT::PROCESS);
 }
 
 QELT::kind_t operatorOf(QELT::kind_t compound) {
@@ -73,6 +59,23 @@ DirectValue integer(int64_t v) {
   return d;
 }
 
+DirectValue realValue(double v) {
+  DirectValue d;
+  d.isReal = true;
+  d.real = v;
+  return d;
+}
+
+// The values a process name carries: "P(1,4294967295)" holds 1 and -1, as the compiler prints them.
+std::vector<int32_t> argumentsOf(const std::string& processName) {
+  std::vector<int32_t> values;
+  for (size_t at = processName.find('('); at != std::string::npos && at + 1 < processName.size();
+       at = processName.find(',', at + 1)) {
+    values.push_back(static_cast<int32_t>(std::strtoll(processName.c_str() + at + 1, nullptr, 10)));
+  }
+  return values;
+}
+
 }  // namespace
 
 bool DirectValue::operator==(const DirectValue& other) const {
@@ -89,14 +92,8 @@ void DirectEvaluator::enterProcess(const Process& process) {
   frames.clear();
   frames.emplace_back();
   processName = process.getName();
-  const size_t open = processName.find('(');
-  const std::string base = processName.substr(0, open);
-  std::vector<int32_t> setValues;
-  for (size_t at = open; at != std::string::npos && at + 1 < processName.size();
-       at = processName.find(',', at + 1)) {
-    setValues.push_back(
-        static_cast<int32_t>(std::strtol(processName.c_str() + at + 1, nullptr, 10)));
-  }
+  const std::string base = processName.substr(0, processName.find('('));
+  const std::vector<int32_t> setValues = argumentsOf(processName);
   QELT::instance_t* instance = nullptr;
   for (QELT::instance_t& candidate : parsed.getProcesses()) {
     if (candidate.uid.getName() == base) instance = &candidate;
@@ -154,6 +151,14 @@ bool DirectEvaluator::guard(const expression_t& e, ConcreteState& on) {
   return evalInt(e) != 0;
 }
 
+bool DirectEvaluator::holds(const expression_t& formula, ConcreteState& on) {
+  frames.clear();
+  frames.emplace_back();
+  processName.clear();
+  state = &on;
+  return evalInt(formula) != 0;
+}
+
 void DirectEvaluator::update(const expression_t& e, ConcreteState& on) {
   if (e.empty()) return;
   state = &on;
@@ -165,19 +170,31 @@ void DirectEvaluator::update(const expression_t& e, ConcreteState& on) {
 DirectValue DirectEvaluator::eval(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
   if (QELT::isQuantifier(kind)) return evalQuantifier(e);
+  if (QELT::isDynamicQuantifier(kind)) return evalDynamicQuantifier(e);
   if (QELT::isAssignment(kind) || QELT::isIncrement(kind)) return evalAssignment(e);
   switch (kind) {
     case QELT::CONSTANT:
-      if (e.getType().is(QELT::DOUBLE)) throw Unsupported("double constant");
+      if (e.getType().is(QELT::DOUBLE)) return realValue(e.getDoubleValue());
       return integer(e.getValue());
+    case QELT::DOT:
+      if (isProcessMember(e) &&
+          e[0].getType().getSub(static_cast<size_t>(e.getIndex())).is(QELT::LOCATION)) {
+        return integer(inLocation(e));
+      }
+      return read(place(e));
     case QELT::IDENTIFIER:
-    case QELT::ARRAY:
-    case QELT::DOT: return read(place(e));
+    case QELT::ARRAY: return read(place(e));
+    case QELT::NUMOF:
+      return integer(static_cast<int64_t>(liveInstances(e[0].getSymbol().getName()).size()));
+    case QELT::DYNAMIC_EVAL: return instanceMember(e[0], evalInt(e[1]));
     case QELT::AND: return integer(evalInt(e[0]) != 0 && evalInt(e[1]) != 0);
     case QELT::OR: return integer(evalInt(e[0]) != 0 || evalInt(e[1]) != 0);
     case QELT::XOR: return integer((evalInt(e[0]) != 0) != (evalInt(e[1]) != 0));
     case QELT::NOT: return integer(evalInt(e[0]) == 0);
-    case QELT::UNARY_MINUS: return integer(-static_cast<int64_t>(evalInt(e[0])));
+    case QELT::UNARY_MINUS: {
+      const DirectValue v = eval(e[0]);
+      return v.isReal ? realValue(-v.real) : integer(-static_cast<int64_t>(v.number));
+    }
     case QELT::INLINE_IF: return evalInt(e[0]) != 0 ? eval(e[1]) : eval(e[2]);
     case QELT::COMMA: eval(e[0]); return eval(e[1]);
     case QELT::LIST: {
@@ -206,8 +223,10 @@ DirectValue DirectEvaluator::evalBinary(const expression_t& e) {
     case QELT::BIT_RSHIFT:
     case QELT::MIN:
     case QELT::MAX: {
-      const int32_t a = evalInt(e[0]);
-      return integer(arithmetic(kind, a, evalInt(e[1])));
+      const DirectValue a = eval(e[0]);
+      const DirectValue b = eval(e[1]);
+      if (a.isReal || b.isReal) return realValue(realArithmetic(kind, a.asReal(), b.asReal()));
+      return integer(arithmetic(kind, a.number, b.number));
     }
     default: throw Unsupported("expression kind " + std::to_string(kind) + ": " + e.toString());
   }
@@ -215,20 +234,20 @@ DirectValue DirectEvaluator::evalBinary(const expression_t& e) {
 
 DirectValue DirectEvaluator::evalComparison(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
-  if (involvesClock(e[0]) || involvesClock(e[1])) {
-    const double a = evalReal(e[0]);
-    const double b = evalReal(e[1]);
-    switch (kind) {
-      case QELT::LT: return integer(a < b);
-      case QELT::LE: return integer(a <= b);
-      case QELT::GE: return integer(a >= b);
-      case QELT::GT: return integer(a > b);
-      case QELT::EQ: return integer(a == b);
-      default: return integer(a != b);
-    }
-  }
   const DirectValue a = eval(e[0]);
   const DirectValue b = eval(e[1]);
+  if (a.isReal || b.isReal) {
+    const double x = a.asReal();
+    const double y = b.asReal();
+    switch (kind) {
+      case QELT::LT: return integer(x < y);
+      case QELT::LE: return integer(x <= y);
+      case QELT::GE: return integer(x >= y);
+      case QELT::GT: return integer(x > y);
+      case QELT::EQ: return integer(x == y);
+      default: return integer(x != y);
+    }
+  }
   switch (kind) {
     case QELT::LT: return integer(a.number < b.number);
     case QELT::LE: return integer(a.number <= b.number);
@@ -265,14 +284,17 @@ int32_t DirectEvaluator::arithmetic(QELT::kind_t kind, int32_t a, int32_t b) {
   }
 }
 
-double DirectEvaluator::evalReal(const expression_t& e) {
-  if (!involvesClock(e)) return evalInt(e);
-  switch (e.getKind()) {
-    case QELT::PLUS: return evalReal(e[0]) + evalReal(e[1]);
-    case QELT::MINUS: return evalReal(e[0]) - evalReal(e[1]);
-    case QELT::MULT: return evalReal(e[0]) * evalReal(e[1]);
-    case QELT::UNARY_MINUS: return -evalReal(e[0]);
-    default: return read(place(e)).real;
+double DirectEvaluator::realArithmetic(QELT::kind_t kind, double a, double b) {
+  switch (kind) {
+    case QELT::PLUS: return a + b;
+    case QELT::MINUS: return a - b;
+    case QELT::MULT: return a * b;
+    case QELT::DIV:
+      if (b == 0) throw EvaluationFault("division by zero");
+      return a / b;
+    case QELT::MIN: return a < b ? a : b;
+    case QELT::MAX: return a > b ? a : b;
+    default: throw Unsupported("operator " + std::to_string(kind) + " on real numbers");
   }
 }
 
@@ -307,15 +329,100 @@ DirectValue DirectEvaluator::evalQuantifier(const expression_t& e) {
   Binding& b = scope.frame()[bound];
   b.type = bound.getType();
   int64_t sum = 0;
+  double realSum = 0;
+  bool real = false;
   for (int64_t v = range->first; v <= range->second; ++v) {
     b.value = integer(v);
-    const int32_t body = evalInt(e[1]);
-    if (e.getKind() == QELT::FORALL && body == 0) return integer(0);
-    if (e.getKind() == QELT::EXISTS && body != 0) return integer(1);
-    sum += body;
+    const DirectValue body = eval(e[1]);
+    if (e.getKind() == QELT::FORALL && body.number == 0) return integer(0);
+    if (e.getKind() == QELT::EXISTS && body.number != 0) return integer(1);
+    real = real || body.isReal;
+    sum += body.number;
+    realSum += body.asReal();
   }
-  if (e.getKind() == QELT::SUM) return integer(sum);
+  if (e.getKind() == QELT::SUM) return real ? realValue(realSum) : integer(sum);
   return integer(e.getKind() == QELT::FORALL);
+}
+
+// ---------------------------------------------------------------- processes and instances
+
+DirectValue DirectEvaluator::evalDynamicQuantifier(const expression_t& e) {
+  const symbol_t bound = e[0].getSymbol();
+  const std::vector<int32_t> instances = liveInstances(e[1].getSymbol().getName());
+  ScopedFrame scope(frames);
+  Binding& b = scope.frame()[bound];
+  b.type = bound.getType();
+  const QELT::kind_t kind = e.getKind();
+  double sum = 0;
+  for (int32_t number : instances) {
+    b.value = integer(number);
+    if (kind == QELT::SUM_DYNAMIC) {
+      sum += eval(e[2]).asReal();
+      continue;
+    }
+    const bool body = evalInt(e[2]) != 0;
+    if (kind == QELT::FORALL_DYNAMIC && !body) return integer(0);
+    if (kind == QELT::EXISTS_DYNAMIC && body) return integer(1);
+  }
+  if (kind == QELT::SUM_DYNAMIC) return realValue(sum);
+  return integer(kind == QELT::FORALL_DYNAMIC);
+}
+
+std::vector<int32_t> DirectEvaluator::liveInstances(const std::string& templateName) {
+  const QELT::template_t* templ = parsed.getDynamicTemplate(templateName);
+  if (templ == nullptr) throw Unsupported("no dynamic template " + templateName);
+  const InstanceTable* table = state->instances();
+  if (table == nullptr || templ->dynindex < 0 ||
+      static_cast<size_t>(templ->dynindex) >= table->size()) {
+    return {};
+  }
+  const TemplateInstances& record = (*table)[static_cast<size_t>(templ->dynindex)];
+  std::vector<int32_t> numbers;
+  for (uint64_t i = 0; i < record.liveCount; ++i)
+    numbers.push_back(record.processes[i]->getNumber());
+  return numbers;
+}
+
+DirectValue DirectEvaluator::instanceMember(const expression_t& member, int32_t number) {
+  const Process* instance = system.getProcess(static_cast<uint64_t>(number));
+  if (instance == nullptr) throw std::logic_error("no process " + std::to_string(number));
+  const symbol_t s = member.getSymbol();
+  const type_t t = s.getType();
+  if (t.is(QELT::LOCATION)) {
+    const Location* at = state->getLocation(static_cast<uint32_t>(number));
+    return integer(at != nullptr && at->getName() == s.getName());
+  }
+  const QELT::template_t* templ = parsed.getDynamicTemplate(instance->templateName);
+  if (templ == nullptr) throw std::logic_error(instance->getName() + " is no dynamic instance");
+  const QELT::frame_t& parameters = templ->parameters;
+  for (uint32_t i = 0; i < parameters.getSize(); ++i) {
+    if (parameters[static_cast<int32_t>(i)] == s) {
+      return integer(instance->parameters.at(i)->getValue(*state));
+    }
+  }
+  const std::string path = instance->getName() + "." + s.getName();
+  for (const auto* list :
+       {&instance->clocks, &instance->integerVariables, &instance->doubleVariables}) {
+    for (Variable* v : *list) {
+      if (v->getName() == path) return readVariable(v, t);
+    }
+  }
+  throw Unsupported("member " + path);
+}
+
+bool DirectEvaluator::inLocation(const expression_t& e) {
+  if (e[0].getKind() != QELT::IDENTIFIER) throw Unsupported("member of a process set");
+  const int32_t number = processNumber(e[0].getSymbol().getName());
+  const Location* at = state->getLocation(static_cast<uint32_t>(number));
+  return at != nullptr &&
+         at->getName() == e[0].getType().getRecordLabel(static_cast<size_t>(e.getIndex()));
+}
+
+int32_t DirectEvaluator::processNumber(const std::string& name) {
+  for (const ObjectRef<Process>& process : system.getProcesses()) {
+    if (process->getName() == name) return process->getNumber();
+  }
+  throw std::logic_error("the compiled system has no process " + name);
 }
 
 // ---------------------------------------------------------------- storage
@@ -328,6 +435,12 @@ DirectEvaluator::Place DirectEvaluator::place(const expression_t& e) {
       return element(array, evalInt(e[1]), array.type.getSub());
     }
     case QELT::DOT: {
+      if (isProcessMember(e)) {
+        if (e[0].getKind() != QELT::IDENTIFIER) throw Unsupported("member of a process set");
+        const auto member = static_cast<size_t>(e.getIndex());
+        return Place{e[0].getSymbol().getName() + "." + e[0].getType().getRecordLabel(member),
+                     nullptr, e[0].getType().getSub(member)};
+      }
       if (!e[0].getType().is(QELT::RECORD)) throw Unsupported("member of a process");
       const Place record = place(e[0]);
       const auto field = static_cast<size_t>(e.getIndex());
@@ -399,15 +512,18 @@ DirectValue DirectEvaluator::readState(const std::string& path, const type_t& ty
     for (size_t i = 0; i < type.getRecordSize(); ++i) {
       v.elements.push_back(readState(path + "." + type.getRecordLabel(i), type.getSub(i)));
     }
-  } else if (type.is(QELT::CLOCK)) {
-    v.isReal = true;
-    v.real = variable(path)->getDouble(*state);
-  } else if (type.is(QELT::INT) || type.is(QELT::BOOL) || type.is(QELT::SCALAR)) {
-    v.number = variable(path)->getValue(*state);
   } else {
-    throw Unsupported("reading " + path + " of type " + type.toString());
+    v = readVariable(variable(path), type);
   }
   return v;
+}
+
+DirectValue DirectEvaluator::readVariable(Variable* v, const type_t& type) {
+  if (type.is(QELT::CLOCK) || type.is(QELT::DOUBLE)) return realValue(v->getDouble(*state));
+  if (type.is(QELT::INT) || type.is(QELT::BOOL) || type.is(QELT::SCALAR)) {
+    return integer(v->getValue(*state));
+  }
+  throw Unsupported("reading " + v->getName() + " of type " + type.toString());
 }
 
 void DirectEvaluator::write(const Place& p, const DirectValue& v) {
@@ -431,9 +547,11 @@ void DirectEvaluator::writeState(const std::string& path, const type_t& type,
       writeState(path + "." + type.getRecordLabel(i), type.getSub(i), v.elements.at(i));
     }
   } else if (type.is(QELT::CLOCK)) {
-    if (v.isReal) throw Unsupported("clock copied to clock");
+    if (v.isReal) throw Unsupported("real value assigned to a clock");
     if (v.number < 0) throw EvaluationFault("negative clock value");
     variable(path)->setValue(*state, v.number);
+  } else if (type.is(QELT::DOUBLE)) {
+    variable(path)->setDouble(*state, v.asReal());
   } else {
     const DirectValue value = checked(type, v);
     if (!variable(path)->setValue(*state, value.number)) {
@@ -453,6 +571,7 @@ DirectValue DirectEvaluator::checked(const type_t& type, DirectValue v) {
       v.elements[i] = checked(type.getSub(i), v.elements[i]);
     return v;
   }
+  if (type.is(QELT::DOUBLE)) return realValue(v.asReal());
   if (type.is(QELT::CLOCK) || v.isReal) return v;
   if (type.is(QELT::BOOL)) return integer(v.number != 0);
   if (const auto range = rangeOf(type)) {
@@ -501,7 +620,7 @@ DirectValue DirectEvaluator::zeroOf(const type_t& type) {
     for (int32_t i = lower; i <= upper; ++i) v.elements.push_back(zeroOf(type.getSub()));
   } else if (type.is(QELT::RECORD)) {
     for (size_t i = 0; i < type.getRecordSize(); ++i) v.elements.push_back(zeroOf(type.getSub(i)));
-  } else if (type.is(QELT::CLOCK)) {
+  } else if (type.is(QELT::CLOCK) || type.is(QELT::DOUBLE)) {
     v.isReal = true;
   }
   return v;

@@ -1,23 +1,34 @@
 #pragma once
-// DirectEvaluator: a second, independent reading of guards and updates for the compiler tests. It
-// walks the parsed expression trees (and the statements of the functions they call) and reads and
-// writes a compiled System's state through its variables, found by their printed names ("n",
-// "m[1][0]", "rs[0].x", "P(2).loc[1]"): no bytecode, no layout tree, no compile-time evaluation.
-// Its invariant is that it shares nothing with the compiler beyond those names, so a state where
-// the two disagree shows a fault in one of them.
+// DirectEvaluator: a second, independent reading of guards, updates and query formulas for the
+// compiler tests. It walks the parsed expression trees (and the statements of the functions they
+// call) and reads and writes a compiled System's state through its variables, found by their
+// printed names ("n", "m[1][0]", "rs[0].x", "P(2).loc[1]"): no bytecode, no layout tree, no
+// compile-time evaluation. Its invariant is that it shares nothing with the compiler beyond those
+// names, so a state where the two disagree shows a fault in one of them.
+//
+// The instances of a dynamic template are found the same way: the live ones are the process
+// numbers the concrete state's instance records list for the template, an instance's variables are
+// those its Process lists under "<instance name>.<member>" ("Child(1).y"; instances spawned with
+// equal arguments share that name, so the System-wide lookup cannot tell them apart), and its
+// parameters are the unnamed variables its Process lists as parameters, in declaration order (an
+// instance revived by a later spawn keeps the name of its first one, not its arguments).
 //
 //   compiler_test::DirectEvaluator direct(parsed, system);
 //   direct.enterProcess(*system.getProcess(0));
 //   direct.bindSelect(edge.select, {1});
 //   bool enabled = direct.guard(edge.guard, state);
 //   direct.update(edge.assign, state);   // throws EvaluationFault for an out-of-range write
+//   bool holds = direct.holds(query, state);   // outside any process
 //
-// Interpreted: integer and Boolean arithmetic (xor included), clocks in comparisons and resets,
-// arrays and records (also as whole values), constants, quantifiers, template parameters (constant,
-// by reference and by value), select variables, meta variables and functions whose bodies use
-// blocks, the three loops, if, assert and return (the language has no break, continue or switch).
-// Anything else (spawn, exit, dynamic quantifiers, floating-point values, process members) throws
-// Unsupported.
+// Interpreted: integer, Boolean and floating-point arithmetic (xor included), clocks in
+// comparisons and resets, arrays and records (also as whole values), constants, quantifiers,
+// template parameters (constant, by reference and by value), select variables, meta variables,
+// functions whose bodies use blocks, the three loops, if, assert and return (the language has no
+// break, continue or switch), members of processes (variables and locations), numOf, and forall,
+// exists and sum over the live instances of a dynamic template with the members read through the
+// bound variable. Comparisons with a clock or a double compare the real values exactly: a state
+// must keep its clocks off the comparison boundaries, where concrete states allow a tolerance.
+// Anything else (spawn, exit, the math functions, members of process sets) throws Unsupported.
 
 #include <cstdint>
 #include <list>
@@ -49,8 +60,8 @@ class Unsupported : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An integer, a clock value or an aggregate (the elements of an array in index order, or the
-// fields of a record in declaration order).
+// An integer, a real number (a clock or a double) or an aggregate (the elements of an array in
+// index order, or the fields of a record in declaration order).
 struct DirectValue {
   int32_t number = 0;
   double real = 0;
@@ -58,6 +69,7 @@ struct DirectValue {
   std::vector<DirectValue> elements;
 
   bool operator==(const DirectValue& other) const;
+  double asReal() const { return isReal ? real : number; }
 };
 
 class DirectEvaluator {
@@ -73,6 +85,8 @@ class DirectEvaluator {
 
   // An empty guard holds.
   bool guard(const QELT::expression_t& e, ConcreteState& state);
+  // A query formula: evaluated in the global scope, outside any process.
+  bool holds(const QELT::expression_t& formula, ConcreteState& state);
   void update(const QELT::expression_t& e, ConcreteState& state);
 
  private:
@@ -93,13 +107,23 @@ class DirectEvaluator {
 
   DirectValue eval(const QELT::expression_t& e);
   int32_t evalInt(const QELT::expression_t& e) { return eval(e).number; }
-  double evalReal(const QELT::expression_t& e);
   DirectValue evalBinary(const QELT::expression_t& e);
   DirectValue evalComparison(const QELT::expression_t& e);
   DirectValue evalAssignment(const QELT::expression_t& e);
   DirectValue evalQuantifier(const QELT::expression_t& e);
   DirectValue call(const QELT::expression_t& e);
   static int32_t arithmetic(QELT::kind_t kind, int32_t a, int32_t b);
+  static double realArithmetic(QELT::kind_t kind, double a, double b);
+
+  // Processes and the instances of dynamic templates.
+  DirectValue evalDynamicQuantifier(const QELT::expression_t& e);
+  // The value of `member` (an identifier of the template's scope) in the instance of that number.
+  DirectValue instanceMember(const QELT::expression_t& member, int32_t number);
+  // The process numbers of the live instances of the named dynamic template.
+  std::vector<int32_t> liveInstances(const std::string& templateName);
+  // Whether P.loc holds, for a member of a process that is a location.
+  bool inLocation(const QELT::expression_t& e);
+  int32_t processNumber(const std::string& name);
 
   Place place(const QELT::expression_t& e);
   Place resolve(const QELT::symbol_t& symbol);
@@ -107,6 +131,7 @@ class DirectEvaluator {
   Place member(const Place& record, int32_t field, const QELT::type_t& fieldType);
   DirectValue read(const Place& p);
   DirectValue readState(const std::string& path, const QELT::type_t& type);
+  DirectValue readVariable(Variable* v, const QELT::type_t& type);
   void write(const Place& p, const DirectValue& v);
   void writeState(const std::string& path, const QELT::type_t& type, const DirectValue& v);
   DirectValue checked(const QELT::type_t& type, DirectValue v);
