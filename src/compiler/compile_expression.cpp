@@ -36,7 +36,9 @@ Symbol* Compiler::compileExpression(const expression_t& e) {
     return compileByKind(e);
   }
   const type_t type = e.getType();
-  if (type.isGuard() && !type.isIntegral()) {
+  // A clock that differs from a bound is a constraint too, compiled as the negated equality.
+  const bool clockInequality = kind == QELT::NEQ && type.isConstraint();
+  if ((type.isGuard() || clockInequality) && !type.isIntegral()) {
     compileClockComparison(e);
     return nullptr;
   }

@@ -84,8 +84,8 @@ void Compiler::compileQuantifier(const expression_t& e) {
 
 void Compiler::compileClockComparison(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
-  if (kind != QELT::LT && kind != QELT::LE && kind != QELT::EQ && kind != QELT::GE &&
-      kind != QELT::GT) {
+  if (kind != QELT::LT && kind != QELT::LE && kind != QELT::EQ && kind != QELT::NEQ &&
+      kind != QELT::GE && kind != QELT::GT) {
     throw Bug(boost::format("Cannot normalise %1%") % e.toString());
   }
   ClockTriple triple;
@@ -104,6 +104,7 @@ void Compiler::compileClockComparison(const expression_t& e) {
       compileClockConstraint(triple.clockI, triple.clockJ, false, triple.bound, false);
       compileClockConstraint(triple.clockJ, triple.clockI, true, triple.bound, false);
       emit(position_t(), opAnd);
+      if (kind == QELT::NEQ) emit(position_t(), opNot);
       break;
   }
 }

@@ -61,6 +61,8 @@ const char* const kNamedForms[] = {
     "sum (c : Child) (c.y) > 2.5",
     "d < P.y + 2",
     "exists (c : Child) (c.y != 1.5)",
+    "exists (c : Child) (c.y != 2)",
+    "exists (c : Child) (c.y - x != 1) || x != 3",
 };
 
 // A seeded generator of formulas over the model's Child instances, the global clock x, the
@@ -111,19 +113,18 @@ class FormulaGrammar {
   }
 
   // A clock side against a bound, either way round, or two clocks apart by a bound. A clock never
-  // meets itself: x <= x + (n - 1) sits on its boundary whenever n is 1. An inequality of a clock
-  // with an integer or with another clock is not written: compiled code refuses it inside a
-  // quantifier over instances and compares clock numbers, not values, where two clocks meet, a
-  // fault of its own; with a double it is a comparison of values like any other.
+  // meets itself: x <= x + (n - 1) sits on its boundary whenever n is 1. An inequality of two
+  // clocks apart by an integer is not written: it is typed as the comparison of two values of one
+  // type and compiled as one, which compares clock numbers, not clock values.
   std::string clockComparison(const std::vector<std::string>& bound) {
     const bool real = pick(2) == 0;
     const std::string limit = real ? doubleBound(bound) : integerBound(bound);
-    const std::string op = relation(real);
     if (pick(5) == 0) {
       const auto [a, b] = twoClocks(bound);
-      return a + " " + op + " " + b + (pick(2) == 0 ? " + (" : " - (") + limit + ")";
+      return a + " " + relation(real) + " " + b + (pick(2) == 0 ? " + (" : " - (") + limit + ")";
     }
     const std::string side = clockSide(bound);
+    const std::string op = relation();
     return pick(2) == 0 ? side + " " + op + " " + limit : limit + " " + op + " " + side;
   }
 

@@ -100,7 +100,7 @@ TEST(ModelLoading, ASpawnInsideALargerExpressionIsRefusedByTheCompiler) {
   const Case cases[] = {
       {"n = spawn Child(n) - 1", "$Cannot_build_expression."},
       {"spawn Child(n) * 2", "$Cannot_build_expression."},
-      {"spawn Child(n), x != 0", "Expression does not evaluate to a reference."},
+      {"spawn Child(n), x != spawn Child(n)", "Expression does not evaluate to a reference."},
       {"spawn Child(n) == 1", "Expression does not evaluate to a reference."},
   };
   for (const Case& c : cases) {

@@ -73,6 +73,13 @@ const Predicate kPredicates[] = {
     {"!(Y <= B) && Y <= 1.65", false},
     {"Y > 20 || (Y >= 1.6 && Y < B)", true},
     {"Y > 20 || (Y > 1.75 && Y < B)", false},
+    // Equalities and inequalities with integers, met at an instant or missed.
+    {"Y == 2 && Y > 1", true},
+    {"Y == 2 && Y < 1.9", false},
+    {"!(Y != 2) && Y > 1", true},
+    {"Y != 2 && Y > 2.5", true},
+    {"Y - x != 0", false},
+    {"Y - x == 0", true},
     // A clock difference (always 0) and a bound that reads a clock.
     {"Y - x < D", true},
     {"Y - x <= -D", false},
