@@ -1,5 +1,6 @@
 #include "server/framing.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -22,6 +23,43 @@ void writeDotDoubled(std::ostream& out, std::string_view text) {
     out.put(c);
   }
 }
+
+DotDoublingStream::Buffer::Buffer(std::streambuf* out) : target(out) {
+  setp(characters, characters + sizeof characters);
+}
+
+bool DotDoublingStream::Buffer::drain() {
+  const char* from = pbase();
+  const char* const end = pptr();
+  setp(characters, characters + sizeof characters);
+  while (from != end) {
+    // The text up to and including the next dot, then the dot once more.
+    const char* dot = std::find(from, end, '.');
+    const char* upTo = dot == end ? end : dot + 1;
+    const auto length = static_cast<std::streamsize>(upTo - from);
+    if (target->sputn(from, length) != length) return false;
+    if (dot != end && target->sputc('.') == traits_type::eof()) return false;
+    from = upTo;
+  }
+  return true;
+}
+
+DotDoublingStream::Buffer::int_type DotDoublingStream::Buffer::overflow(int_type c) {
+  if (!drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int DotDoublingStream::Buffer::sync() { return drain() ? 0 : -1; }
+
+DotDoublingStream::DotDoublingStream(std::ostream& target)
+    : std::ostream(nullptr), buffer(target.rdbuf()) {
+  rdbuf(&buffer);
+}
+
+DotDoublingStream::~DotDoublingStream() { buffer.pubsync(); }
 
 void writeTextField(std::ostream& out, std::string_view text) {
   writeDotDoubled(out, text);

@@ -25,6 +25,40 @@ void writeTextField(std::ostream& out, std::string_view text);
 // Writes `text` with every "." doubled and no closing dot: one piece of a longer text field.
 void writeDotDoubled(std::ostream& out, std::string_view text);
 
+// A stream that passes what is written to it on to another stream with every "." doubled: a piece
+// of a text field written as it is made, however long, without holding it. What it buffers reaches
+// the other stream at flush() (and when it is destroyed).
+//
+//   DotDoublingStream field(out);
+//   field << 2.5 << " items";        // "2..5 items" on out after
+//   field.flush();
+class DotDoublingStream : public std::ostream {
+ public:
+  explicit DotDoublingStream(std::ostream& target);
+  ~DotDoublingStream() override;
+  DotDoublingStream(const DotDoublingStream&) = delete;
+  DotDoublingStream& operator=(const DotDoublingStream&) = delete;
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(std::streambuf* target);
+
+   protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+
+   private:
+    // Passes the buffered characters on, dots doubled; false when the target refused them.
+    bool drain();
+
+    std::streambuf* target;
+    char characters[4096];
+  };
+
+  Buffer buffer;
+};
+
 // Writes each name followed by a blank, then a newline and a line ".". Names are written as they
 // are (not dot-doubled).
 void writeNameList(std::ostream& out, const std::vector<std::string>& names);

@@ -61,6 +61,30 @@ TEST(TextField, PiecesMakeOneField) {
   EXPECT_EQ(out.str(), "v1..2 and 3...\n");
 }
 
+// A text far longer than the stream's buffer, dots everywhere (at its edges too), written through
+// the stream in pieces of every size and as formatted numbers, comes out as writeDotDoubled writes
+// it whole.
+TEST(DotDoublingStream, WritesWhatWriteDotDoubledWritesInAnyPieces) {
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i) {
+    text += std::to_string(i % 7 == 0 ? 0.5 + i : i) + (i % 5 == 0 ? "..." : " .x");
+  }
+  std::ostringstream whole;
+  writeDotDoubled(whole, text);
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{4095}, size_t{4096}, size_t{10000}}) {
+    SCOPED_TRACE(piece);
+    std::ostringstream out;
+    out << "<";
+    {
+      DotDoublingStream field(out);
+      for (size_t at = 0; at < text.size(); at += piece) field << text.substr(at, piece);
+      field << 2.25 << '.';
+    }
+    out << ">";
+    EXPECT_EQ(out.str(), "<" + whole.str() + "2..25..>");
+  }
+}
+
 TEST(NameList, NamesFollowedByBlanksThenADotLine) {
   std::ostringstream out;
   writeNameList(out, {"P.idle", "x"});

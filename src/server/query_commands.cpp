@@ -183,6 +183,6 @@ void writeResultBlock(std::ostream& out, const AbstractJob& job, const std::stri
   const std::string lines = resultLines(job, message, options.alpha, options.epsilon);
   out << "ok\n";
   out << statusLetter(job.status) << '\n';
-  writeTextField(out, lines);
+  writeResultField(out, job, lines);
   writeTrace(out, job, checker);
 }

@@ -6,6 +6,7 @@
 
 #include "model/plot_records.h"
 #include "model/sample_statistics.h"
+#include "server/framing.h"
 
 namespace {
 
@@ -88,7 +89,6 @@ std::string resultLines(const AbstractJob& job, const std::string& message, doub
   const SampleStatistics& samples = job.samples;
   if (isSimulationKind(job.kind)) {
     if (job.trajectories.hasPredicate) writeAcceptance(out, job.trajectories, alpha);
-    job.trajectories.writePlot(out, job);
   } else if (!samples.getBuckets().empty() && samples.getWidth() > 0) {
     if (isEstimationKind(job.kind) || job.kind == PropertyKind::kMitl)
       writeInterval(out, job, epsilon);
@@ -104,4 +104,13 @@ std::string resultLines(const AbstractJob& job, const std::string& message, doub
     writeComparisonIfAny(out, job);
   }
   return out.str();
+}
+
+void writeResultField(std::ostream& out, const AbstractJob& job, const std::string& lines) {
+  writeDotDoubled(out, lines);
+  if (isSimulationKind(job.kind)) {
+    DotDoublingStream field(out);
+    job.trajectories.writePlot(field, job);
+  }
+  writeTextField(out, "");
 }
