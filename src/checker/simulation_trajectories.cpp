@@ -1,10 +1,12 @@
 #include "checker/simulation_trajectories.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <ostream>
+#include <string_view>
 
 #include "checker/abstract_job.h"
 #include "model/exceptions.h"
@@ -54,7 +56,7 @@ const char* xLabelKind(int32_t boundKind) {
   return boundKind == 1 || boundKind < 0 ? "time" : nullptr;
 }
 
-void writeRun(std::ostream& out, const std::string& name, uint32_t colour,
+void writeRun(std::ostream& out, std::string_view name, uint32_t colour,
               const Trajectory& trajectory) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "%06x", colour);
@@ -86,6 +88,26 @@ bool Trajectory::addPoint(Trajectory& t, const PendingSample& pending, double x,
   return true;
 }
 
+Trajectory& SimulationSeries::trajectoryOf(int64_t run) {
+  if (recorded.empty() || recorded.back().run != run) {
+    assert(recorded.empty() || recorded.back().run < run);
+    recorded.push_back({run, Trajectory()});
+  }
+  return recorded.back().trajectory;
+}
+
+const Trajectory& SimulationSeries::trajectoryAt(int64_t run) const {
+  static const Trajectory kEmpty;
+  const auto found = std::lower_bound(
+      recorded.begin(), recorded.end(), run,
+      [](const RecordedRun& stored, int64_t wanted) { return stored.run < wanted; });
+  return found != recorded.end() && found->run == run ? found->trajectory : kEmpty;
+}
+
+void SimulationSeries::forgetFrom(int64_t run) {
+  while (!recorded.empty() && recorded.back().run >= run) recorded.pop_back();
+}
+
 void SimulationTrajectories::addSeries(ObjectRef<Expression> expression, bool clock,
                                        std::string label) {
   SimulationSeries added;
@@ -97,21 +119,21 @@ void SimulationTrajectories::addSeries(ObjectRef<Expression> expression, bool cl
 }
 
 void SimulationTrajectories::writePlot(std::ostream& out, const AbstractJob& job) const {
-  if (series.empty() || series.front().trajectories.empty()) return;
+  if (series.empty() || trajectoriesPerSeries <= 0) return;
   PlotFormat format(out);
   const char* kind = xLabelKind(job.boundKind);
   const std::string xLabel = kind != nullptr ? kind : job.lastFormula().toString();
-  out << "P 'Simulations (" << series.front().trajectories.size() << ")' '" << xLabel << "' 'value'"
+  out << "P 'Simulations (" << trajectoriesPerSeries << ")' '" << xLabel << "' 'value'"
       << kPlotLineEnd;
   const float hueStep = 360.0f / static_cast<float>(series.size());
+  const float fade = 0.4f / static_cast<float>(trajectoriesPerSeries);
   for (size_t k = 0; k < series.size(); ++k) {
     const SimulationSeries& s = series[k];
     const float hue = static_cast<float>(k) * hueStep;
-    const float fade = 0.4f / static_cast<float>(s.trajectories.size());
     float brightness = 1.0f;
-    for (size_t run = 0; run < s.trajectories.size(); ++run) {
-      writeRun(out, run == 0 ? s.label : std::string(), hsvToRgb(hue, brightness),
-               s.trajectories[run]);
+    for (int64_t run = 0; run < trajectoriesPerSeries; ++run) {
+      writeRun(out, run == 0 ? std::string_view(s.label) : std::string_view(),
+               hsvToRgb(hue, brightness), s.trajectoryAt(run));
       brightness -= fade;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -115,8 +116,9 @@ TEST(SimulationTrajectories, PlotsOneDataRecordPerRunWithTheLabelOnTheFirst) {
   SimulationTrajectories& record = job->trajectories;
   record.addSeries(ObjectRef<Expression>(new Constant(0)), false, "x");
   record.addSeries(ObjectRef<Expression>(new Constant(0)), false, "n + 1");
+  record.trajectoriesPerSeries = 3;
   for (SimulationSeries& s : record.series) {
-    for (int run = 0; run < 3; ++run) s.trajectories.push_back({{{0, 1.5}, {2, 0.25}}});
+    for (int run = 0; run < 3; ++run) s.trajectoryOf(run).points = {{0, 1.5}, {2, 0.25}};
   }
   std::ostringstream out;
   record.writePlot(out, *job);
@@ -127,6 +129,47 @@ TEST(SimulationTrajectories, PlotsOneDataRecordPerRunWithTheLabelOnTheFirst) {
       "D '' l 0x00b4b4 2 0 1.5 2 0.25 \\",
   };
   EXPECT_EQ(lines(out.str()), expected);
+}
+
+// Only the runs a series recorded in are stored; every other run shows as the record of an empty
+// trajectory, written as the plot is, in exactly the bytes an experiment charges for it (dots
+// doubled, as the answer carries the plot).
+TEST(SimulationTrajectories, WritesTheRunsNotStoredAsEmptyRecordsOfTheChargedSize) {
+  ObjectRef<PlotJob> job(
+      new PlotJob({0, 0, PropertyKind::kSimulate}, QELT::expression_t::createConstant(1)));
+  job->boundKind = 1;
+  SimulationTrajectories& record = job->trajectories;
+  record.addSeries(ObjectRef<Expression>(new Constant(0)), false, "c.id");
+  record.addSeries(ObjectRef<Expression>(new Constant(0)), false, "n");
+  record.trajectoriesPerSeries = 4;
+  record.series[1].trajectoryOf(2).points = {{0.5, 1}, {1, 2}};
+  std::ostringstream out;
+  record.writePlot(out, *job);
+  const std::vector<std::string> expected = {
+      "P 'Simulations (4)' 'time' 'value'\\",
+      "D 'c.id' l 0xff0000 0 \\",
+      "D '' l 0xff0000 0 \\",
+      "D '' l 0xff0000 0 \\",
+      "D '' l 0xff0000 0 \\",
+      "D 'n' l 0x00b4b4 0 \\",
+      "D '' l 0x00b4b4 0 \\",
+      "D '' l 0x00b4b4 2 0.5 1 1 2 \\",
+      "D '' l 0x00b4b4 0 \\",
+  };
+  const std::vector<std::string> written = lines(out.str());
+  EXPECT_EQ(written, expected);
+  size_t empty = 0;
+  for (const std::string& line : written) {
+    // An unlabelled record whose point count, after the colour, is 0.
+    const size_t colour = line.find("' l 0x");
+    if (line.rfind("D ''", 0) != 0 || line.compare(colour + 12, std::string::npos, " 0 \\") != 0) {
+      continue;
+    }
+    ++empty;
+    const auto dots = static_cast<uint64_t>(std::count(line.begin(), line.end(), '.'));
+    EXPECT_EQ(line.size() + 1 + dots, SimulationTrajectories::kEmptyRunBytes) << line;
+  }
+  EXPECT_EQ(empty, 5u);
 }
 
 TEST(SimulationTrajectories, NamesTheXAxisAfterTheRunBound) {
@@ -143,7 +186,8 @@ TEST(SimulationTrajectories, NamesTheXAxisAfterTheRunBound) {
     // A clock bound is the job's last pair; its text names the axis.
     job->addExpression(QELT::expression_t::createConstant(7), ObjectRef<Expression>());
     job->trajectories.addSeries(ObjectRef<Expression>(new Constant(0)), false, "v");
-    job->trajectories.series[0].trajectories.push_back({{{0, 0}}});
+    job->trajectories.trajectoriesPerSeries = 1;
+    job->trajectories.series[0].trajectoryOf(0).points = {{0, 0}};
     std::ostringstream out;
     job->trajectories.writePlot(out, *job);
     EXPECT_EQ(lines(out.str()).front(),

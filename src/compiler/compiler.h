@@ -93,6 +93,9 @@ class Compiler : public base::Object,
   void compileChannelPriorities(bool forceFullOrder);
   // Some edge update of a process of the system line may give a clock a non-zero value.
   bool hasNonZeroClockAssignments();
+  // The memory the machine had when the compilation began, less what the model took of it: what
+  // runs on the compiled model (a simulation's trajectories and answer) charges the same budget.
+  MemoryBudget& getMemoryBudget() { return memoryBudget; }
 
   // --- Compile-only dump and debug listing (compile_dump.cpp)
   // The rows collected while "KORVEL_COMPILE_ONLY" is on; empty otherwise.

@@ -70,6 +70,26 @@ TEST(ResultBlock, MessageIsOneLineOfTheTextField) {
   EXPECT_EQ(out.str(), "ok\nE\nM see P..x.. Then\nagain..\\\n.\n-1 0 \n");
 }
 
+// The trajectory plot is written into the field after the lines built before it, its dots doubled
+// like theirs, and the field is closed after it.
+TEST(ResultBlock, ASimulationPlotEndsTheTextField) {
+  std::ostringstream out;
+  ObjectRef<Job> job = makeJob(PropertyKind::kSimulateReach, JobStatus::kSatisfied, out);
+  job->boundKind = 1;
+  SimulationTrajectories& record = job->trajectories;
+  record.hasPredicate = true;
+  record.keptRuns = 2;
+  record.totalRuns = 2;
+  record.addSeries(ObjectRef<Expression>(new Constant(0)), false, "P.x");
+  record.trajectoriesPerSeries = 2;
+  record.series[0].trajectoryOf(1).points = {{0.5, 1}, {2, 1.25}};
+  writeResultBlock(out, *job, "Tried 2 runs.");
+  EXPECT_EQ(out.str(),
+            "ok\nT\nM Tried 2 runs..\\\nR [0..158114,1]\\\n"
+            "P 'Simulations (2)' 'time' 'value'\\\nD 'P..x' l 0xff0000 0 \\\n"
+            "D '' l 0xff0000 2 0..5 1 2 1..25 \\\n.\n-1 0 \n");
+}
+
 // A sup or inf query "sup{n > 0}: x, n" over a clock x and an integer n.
 struct SupQuery {
   QELT::frame_t frame = QELT::frame_t::createFrame();

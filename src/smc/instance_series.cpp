@@ -43,11 +43,12 @@ bool isLive(const ConcreteState& state, int32_t templateNumber, int32_t id) {
 
 void InstanceSeries::follow(const ConcreteState& state, std::vector<SimulationSeries>& series,
                             std::vector<PendingSample>& pending) {
-  // The copies are appended behind the prototypes, which are all among the first `count`.
-  const size_t count = series.size();
+  // The copies are appended behind the prototypes: no series appended here is one.
+  for (; looked < series.size(); ++looked) {
+    if (series[looked].isPrototype()) prototypes.push_back(looked);
+  }
   std::vector<bool> seen;
-  for (size_t i = 0; i < count; ++i) {
-    if (!series[i].isPrototype()) continue;
+  for (size_t i : prototypes) {
     const int32_t templateNumber = series[i].perInstance->getTemplateNumber();
     if (templateNumber < 0) continue;
     const auto slot = static_cast<size_t>(templateNumber);

@@ -3,7 +3,7 @@
 // is one prototype series (instance id -1) that records nothing itself; every instance of the
 // template that becomes live during a run gets a copy of it with that id, which records while the
 // instance lives and ends for good once the instance is gone. The series list thus grows during an
-// experiment; each copy starts with as many empty trajectories as the prototype has.
+// experiment; each copy starts with the prototype's trajectories, all empty, none stored.
 //
 // An instance id is the process number of the instance, the value a per-instance expression binds
 // before it evaluates its body. A series is only ever evaluated for an instance that is live in the
@@ -23,13 +23,18 @@ class InstanceSeries {
  public:
   // Appends, for every prototype in `series`, a copy for each instance of its template that is live
   // in `state` but was not live at the previous call, with a pending sample marked recorded; then
-  // remembers the live instances. The memory carries over from one run to the next.
+  // remembers the live instances. The memory carries over from one run to the next. Precondition:
+  // `series` is the list of the previous call, maybe with series appended.
   void follow(const ConcreteState& state, std::vector<SimulationSeries>& series,
               std::vector<PendingSample>& pending);
 
  private:
   // Per dynamic template number, the instances live at the previous call, in ascending order.
   std::vector<std::vector<int32_t>> live;
+  // The positions of the prototypes among the first `looked` series: a step looks at the
+  // prototypes only, not at the copies, which outnumber them by far.
+  std::vector<size_t> prototypes;
+  size_t looked = 0;
 };
 
 // Whether `series` has a value on `state`: an ordinary series always, a per-instance series while

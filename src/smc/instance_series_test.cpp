@@ -40,7 +40,6 @@ struct Fixture {
     record.addSeries(ObjectRef<Expression>(new ForeachExpr(ObjectRef<Expression>(new LoopValue(a)),
                                                            a, templateNumber, "a")),
                      false, label);
-    record.series[0].trajectories.resize(3);
     return record.series[0];
   }
   void live(int32_t templateNumber, std::vector<int32_t> ids) {
@@ -79,7 +78,7 @@ TEST(InstanceSeries, EachInstanceThatBecomesLiveGetsACopyOfEveryPrototype) {
   ASSERT_EQ(f.idsOf(4), (std::vector<int32_t>{3, 3}));
   EXPECT_EQ(f.series[4].label, "first");
   EXPECT_EQ(f.series[5].label, "second");
-  EXPECT_EQ(f.series[4].trajectories.size(), 3u);
+  EXPECT_TRUE(f.series[4].recorded.empty());
   EXPECT_FALSE(f.series[4].ended);
   EXPECT_EQ(f.series[4].expression.get(), f.series[0].expression.get());
   ASSERT_EQ(f.pending.size(), 6u);

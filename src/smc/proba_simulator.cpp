@@ -5,6 +5,20 @@
 #include "base/settings.h"
 #include "pipeline/property_keys.h"
 
+namespace {
+
+// Offers (x, y) to the series' trajectory of `run` and charges what that stored.
+void offerSample(SimulationSeries& series, int64_t run, PendingSample& pending, double x, double y,
+                 double tolerance, SimulationCharge& charge) {
+  const size_t stored = series.recorded.size();
+  Trajectory& t = series.trajectoryOf(run);
+  const size_t points = t.points.size();
+  pending = {Trajectory::addPoint(t, pending, x, y, tolerance), x, y};
+  charge.addStored(series.recorded.size() - stored, t.points.size() - points);
+}
+
+}  // namespace
+
 // --- PostDelay -----------------------------------------------------------------------------------
 
 void PostDelay::setProperty(const char* key, const void* value) {
@@ -19,14 +33,11 @@ bool PostDelay::put(ConcreteSuccessor* successor) {
   ConcreteState& state = *successor->state;
   const double x = measure(state, *steps);
   std::vector<SimulationSeries>& series = trajectories->series;
-  for (size_t i = 0; i < series.size(); ++i) {
+  for (size_t i : *recording) {
     SimulationSeries& s = series[i];
     // A delay neither creates nor ends instances: what the step before it ended stays ended.
     if (!observes(s, state)) continue;
-    const double y = observe(s, state);
-    PendingSample& last = (*pending)[i];
-    Trajectory& t = s.trajectories[static_cast<size_t>(trajectoryIndex)];
-    last = {Trajectory::addPoint(t, last, x, y, tolerance), x, y};
+    offerSample(s, trajectoryIndex, (*pending)[i], x, observe(s, state), tolerance, *charge);
   }
   return next->put(successor);
 }
@@ -44,6 +55,8 @@ ProbaSimulator::ProbaSimulator()
       query(run.addQuery(members)) {
   postDelay->steps = &run.steps;
   postDelay->pending = &pending;
+  postDelay->charge = &charge;
+  postDelay->recording = &recording;
 }
 
 ProbaSimulator::~ProbaSimulator() = default;
@@ -85,12 +98,20 @@ bool ProbaSimulator::put(ConcreteState* initial) {
   while (runsDone < record.runs) {
     if (runOnce(*initial, starter) == RunEnd::kExperimentOver) break;
     finishRun();
-    if (retainRun()) ++keptRuns;
+    if (retainRun()) {
+      ++keptRuns;
+      // With a predicate the answer shows the kept runs only.
+      if (record.hasPredicate) charge.setRunsPerSeries(keptRuns);
+    }
     ++runsDone;
     if (record.acceptedRunLimit != 0 && record.acceptedRunLimit == keptRuns) break;
   }
-  // A report or a Zeno run stops the experiment at once and leaves the lists as they are.
-  if (!run.violation) cutTrajectories(keptRuns);
+  // A report or a Zeno run stops the experiment at once and leaves every planned run in the answer.
+  if (run.violation) {
+    charge.setRunsPerSeries(record.runs);
+  } else {
+    record.trajectoriesPerSeries = keptRuns;
+  }
   record.totalRuns = runsDone;
   record.keptRuns = keptRuns;
   bool verdict = keptRuns > 0;
@@ -105,6 +126,12 @@ bool ProbaSimulator::put(ConcreteState* initial) {
 
 void ProbaSimulator::startExperiment() {
   SimulationTrajectories& record = run.job->trajectories;
+  // The run count is the client's: it is charged before anything is held. Without a predicate
+  // every run shows in the answer (kept, or left by a report); with one, only the kept runs do,
+  // charged as they are kept.
+  charge = SimulationCharge(record.budget);
+  charge.setRunsPerSeries(record.hasPredicate ? 0 : record.runs);
+  for (const SimulationSeries& s : record.series) charge.addSeries(s.label);
   run.violation = false;
   runsDone = 0;
   keptRuns = 0;
@@ -112,10 +139,14 @@ void ProbaSimulator::startExperiment() {
   pending.assign(record.series.size(), PendingSample{false, 0, 0});
   instances = InstanceSeries();
   if (base::settings().dumpState) tailLog.open("simulation_tail.log");
-  for (SimulationSeries& s : record.series) {
-    s.trajectories.assign(static_cast<size_t>(std::max<int64_t>(record.runs, 0)), Trajectory());
+  record.trajectoriesPerSeries = std::max<int64_t>(record.runs, 0);
+  recording.clear();
+  for (size_t i = 0; i < record.series.size(); ++i) {
+    SimulationSeries& s = record.series[i];
+    s.recorded.clear();
     s.instanceId = -1;
     s.ended = false;
+    if (!s.isPrototype()) recording.push_back(i);
   }
 }
 
@@ -140,7 +171,7 @@ ProbaSimulator::RunEnd ProbaSimulator::runOnce(const ConcreteState& initial, Run
     } else {
       mayStep = run.steps < bound;
     }
-    instances.follow(state, run.job->trajectories.series, pending);
+    followInstances(state);
     sample(state, x);
     if (!mayStep) return RunEnd::kDone;
     if (!run.progressing(*this, state)) return RunEnd::kExperimentOver;
@@ -150,19 +181,30 @@ ProbaSimulator::RunEnd ProbaSimulator::runOnce(const ConcreteState& initial, Run
   }
 }
 
+void ProbaSimulator::followInstances(const ConcreteState& state) {
+  std::vector<SimulationSeries>& series = run.job->trajectories.series;
+  const size_t known = series.size();
+  instances.follow(state, series, pending);
+  for (size_t i = known; i < series.size(); ++i) {
+    charge.addSeries(series[i].label);
+    recording.push_back(i);
+  }
+}
+
 void ProbaSimulator::sample(ConcreteState& state, double x) {
   std::vector<SimulationSeries>& series = run.job->trajectories.series;
-  for (size_t i = 0; i < series.size(); ++i) {
+  size_t stillRecording = 0;
+  for (size_t i : recording) {
     SimulationSeries& s = series[i];
     if (!observes(s, state)) {
       // An instance that is gone does not come back under its series.
-      if (!s.isPrototype()) s.ended = true;
+      s.ended = true;
       continue;
     }
-    const double y = observe(s, state);
-    Trajectory& t = s.trajectories[static_cast<size_t>(keptRuns)];
-    pending[i] = {Trajectory::addPoint(t, pending[i], x, y, postDelay->tolerance), x, y};
+    offerSample(s, keptRuns, pending[i], x, observe(s, state), postDelay->tolerance, charge);
+    recording[stillRecording++] = i;
   }
+  recording.resize(stillRecording);
 }
 
 void ProbaSimulator::finishRun() {
@@ -170,7 +212,9 @@ void ProbaSimulator::finishRun() {
   for (size_t i = 0; i < series.size(); ++i) {
     const PendingSample& p = pending[i];
     if (!p.recorded) {
-      series[i].trajectories[static_cast<size_t>(keptRuns)].points.emplace_back(p.x, p.y);
+      // A sample is dropped only after a point of the same run: its trajectory is stored.
+      series[i].trajectoryOf(keptRuns).points.emplace_back(p.x, p.y);
+      charge.addStored(0, 1);
     }
     if (tailLog.is_open()) tailLog << ' ' << p.x << ' ' << p.y;
   }
@@ -181,13 +225,9 @@ bool ProbaSimulator::retainRun() {
   if (!run.job->trajectories.hasPredicate || (run.satisfied && !run.deadlock)) return true;
   // The next run reuses the index of a run that is not kept.
   for (SimulationSeries& s : run.job->trajectories.series) {
-    s.trajectories[static_cast<size_t>(keptRuns)].points.clear();
+    if (s.recorded.empty() || s.recorded.back().run != keptRuns) continue;
+    charge.dropStored(1, s.recorded.back().trajectory.points.size());
+    s.forgetFrom(keptRuns);
   }
   return false;
-}
-
-void ProbaSimulator::cutTrajectories(int64_t count) {
-  for (SimulationSeries& s : run.job->trajectories.series) {
-    s.trajectories.resize(static_cast<size_t>(count));
-  }
 }

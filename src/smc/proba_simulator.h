@@ -14,9 +14,12 @@
 // stops early once the accepted-run limit (when not 0) is reached. Invariant: each series ends
 // with one trajectory per kept run, unless a model-sanity report or a Zeno run stopped the
 // experiment at once: then every series keeps one trajectory per planned run (those after the kept
-// ones empty, but for what the interrupted run recorded). The verdict is true when at least one run
-// was kept. With a predicate the message then tells the runs tried and accepted, also after a
-// report, which it replaces; without one a report stays the message.
+// ones empty, but for what the interrupted run recorded). Only the trajectories that hold points
+// are stored, and what the experiment holds and its answer will take is charged to the
+// compilation's memory budget as it grows (SimulationCharge): an experiment that cannot fit throws
+// std::bad_alloc, before the first run when the run count alone is too many. The verdict is true
+// when at least one run was kept. With a predicate the message then tells the runs tried and
+// accepted, also after a report, which it replaces; without one a report stays the message.
 //
 //   std::unique_ptr<StatisticalChecker> checker = ProbaSimulator::create(registry);
 //   checker->connect(&stop);
@@ -36,6 +39,7 @@
 #include "smc/concrete_run_stages.h"
 #include "smc/concrete_sinks.h"
 #include "smc/instance_series.h"
+#include "smc/simulation_charge.h"
 #include "smc/stochastic_run.h"
 
 class FilterConfiguration;
@@ -52,8 +56,10 @@ class PostDelay : public pipeline::AbstractFilter<ConcreteSuccessor, ConcreteSuc
   bool put(ConcreteSuccessor* successor) override;
 
   int64_t trajectoryIndex = 0;
-  const int64_t* steps = nullptr;                 // not owned: the simulator's step counter
-  std::vector<PendingSample>* pending = nullptr;  // not owned: one per series
+  const int64_t* steps = nullptr;                  // not owned: the simulator's step counter
+  std::vector<PendingSample>* pending = nullptr;   // not owned: one per series
+  SimulationCharge* charge = nullptr;              // not owned: the simulator's
+  const std::vector<size_t>* recording = nullptr;  // not owned: the simulator's
   double tolerance = 0;
 
  private:
@@ -78,7 +84,8 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
   void prepare() override;
   void cleanup() override;
   // The whole experiment. CannotEvaluateExpression ("Overflow on observed variable" among them)
-  // passes through.
+  // passes through; std::bad_alloc when the experiment and its answer cannot fit in the memory
+  // budget.
   bool put(ConcreteState* initial) override;
   // A report ends a simulation with an answer, not with a failure: the runs kept before it are
   // still a result.
@@ -87,14 +94,18 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
  private:
   enum class RunEnd { kDone, kExperimentOver };
 
+  // Charges the run count and the compiled series, and readies every series for the first run.
   void startExperiment();
   RunEnd runOnce(const ConcreteState& initial, RunStarter& starter);
-  // Samples every series at x before a step; a per-instance series whose instance is gone ends.
+  // Adds the series of the instances that became live, and charges them.
+  void followInstances(const ConcreteState& state);
+  // Samples every series that may record at x before a step; a per-instance series whose instance
+  // is gone ends.
   void sample(ConcreteState& state, double x);
   // Appends each series' dropped last sample, so every trajectory ends with the run's last sample.
   void finishRun();
+  // Whether the run is kept; one that is not gives back what it stored.
   bool retainRun();
-  void cutTrajectories(int64_t count);
 
   ConcreteRunStages run;
   // In members.
@@ -106,6 +117,10 @@ class ProbaSimulator : public StatisticalChecker, public BoundClock {
   int64_t runsDone = 0;
   int64_t keptRuns = 0;
   std::vector<PendingSample> pending;  // one per series, also for the series added during runs
+  // The positions of the series that may still record, in list order: every series but the
+  // prototypes and the ended ones, which outnumber the others by far once many instances lived.
+  std::vector<size_t> recording;
   InstanceSeries instances;
+  SimulationCharge charge;
   std::ofstream tailLog;
 };

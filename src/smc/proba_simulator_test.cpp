@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "checker/start_state.h"
@@ -13,6 +15,7 @@
 
 namespace {
 
+using smc_test::kSpawning;
 using smc_test::QueryJob;
 using smc_test::StatisticalSession;
 
@@ -39,6 +42,15 @@ system P;
 
 using Points = std::vector<std::pair<double, double>>;
 
+// Every trajectory of a series, one per run, the empty ones included.
+std::vector<Trajectory> trajectoriesOf(const SimulationTrajectories& record, size_t series) {
+  std::vector<Trajectory> all;
+  for (int64_t run = 0; run < record.trajectoriesPerSeries; ++run) {
+    all.push_back(record.series[series].trajectoryAt(run));
+  }
+  return all;
+}
+
 TEST(ProbaSimulator, TrajectoriesFollowTheModelWithinTheBound) {
   StatisticalSession session(kUniform);
   ObjectRef<QueryJob> job = session.run("simulate 25 [<=12] {x, n}");
@@ -49,10 +61,11 @@ TEST(ProbaSimulator, TrajectoriesFollowTheModelWithinTheBound) {
   ASSERT_EQ(record.series.size(), 2u);
   EXPECT_EQ(record.series[0].label, "x");
   EXPECT_EQ(record.series[1].label, "n");
-  for (const SimulationSeries& series : record.series) {
+  ASSERT_EQ(record.trajectoriesPerSeries, 25);
+  for (size_t k = 0; k < record.series.size(); ++k) {
+    const SimulationSeries& series = record.series[k];
     SCOPED_TRACE(series.label);
-    ASSERT_EQ(series.trajectories.size(), 25u);
-    for (const Trajectory& t : series.trajectories) {
+    for (const Trajectory& t : trajectoriesOf(record, k)) {
       ASSERT_FALSE(t.points.empty());
       EXPECT_EQ(t.points.front(), (std::pair<double, double>(0, 0)));
       double previous = 0;
@@ -73,7 +86,7 @@ TEST(ProbaSimulator, TrajectoriesFollowTheModelWithinTheBound) {
     }
   }
   // n jumps once in every run: the jump is a vertical segment at the transition's time.
-  for (const Trajectory& t : record.series[1].trajectories) {
+  for (const Trajectory& t : trajectoriesOf(record, 1)) {
     ASSERT_GE(t.points.size(), 3u);
     EXPECT_EQ(t.points[1].second, 0);
     EXPECT_EQ(t.points[2].second, 1);
@@ -84,7 +97,7 @@ TEST(ProbaSimulator, TrajectoriesFollowTheModelWithinTheBound) {
 TEST(ProbaSimulator, StepBoundedRunsTakeTheirStepsAsX) {
   StatisticalSession session(kUniform);
   ObjectRef<QueryJob> job = session.run("simulate 5 [#<=3] {n}");
-  for (const Trajectory& t : job->trajectories.series[0].trajectories) {
+  for (const Trajectory& t : trajectoriesOf(job->trajectories, 0)) {
     for (const auto& [step, value] : t.points) {
       EXPECT_TRUE(step == 0 || step == 1) << step;
       EXPECT_EQ(value, step);
@@ -115,7 +128,7 @@ TEST(ProbaSimulator, PredicateKeepsOnlyAcceptingRuns) {
     EXPECT_EQ(job->status, c.status);
     EXPECT_EQ(job->trajectories.totalRuns, c.total);
     EXPECT_EQ(job->trajectories.keptRuns, c.kept);
-    EXPECT_EQ(job->trajectories.series[0].trajectories.size(), static_cast<size_t>(c.kept));
+    EXPECT_EQ(job->trajectories.trajectoriesPerSeries, c.kept);
     EXPECT_EQ(session.checker->getMessage(), c.message);
   }
 }
@@ -146,7 +159,7 @@ TEST(ProbaSimulator, AZenoRunStopsTheExperimentAndLeavesTheTrajectoriesUncut) {
                   : zeno);
     // One trajectory per planned run: the kept ones, then the interrupted one with the samples
     // it took, then empty ones.
-    const std::vector<Trajectory>& runs = record.series[0].trajectories;
+    const std::vector<Trajectory> runs = trajectoriesOf(record, 0);
     ASSERT_EQ(runs.size(), 20u);
     const auto kept = static_cast<size_t>(record.keptRuns);
     for (size_t i = 0; i <= kept; ++i) EXPECT_FALSE(runs[i].points.empty()) << i;
@@ -173,11 +186,11 @@ TEST(ProbaSimulator, StartsFromAStateSentBeforeTheModelWasCompiledAgain) {
   job->startState = std::move(start);
   session.checker->run(*job);
   ASSERT_EQ(job->status, JobStatus::kSatisfied);
-  for (const Trajectory& t : job->trajectories.series[0].trajectories) {
+  for (const Trajectory& t : trajectoriesOf(job->trajectories, 0)) {
     EXPECT_GE(t.points.front().second, 4);
     EXPECT_LE(t.points.front().second, 5);
   }
-  for (const Trajectory& t : job->trajectories.series[1].trajectories) {
+  for (const Trajectory& t : trajectoriesOf(job->trajectories, 1)) {
     for (const auto& point : t.points) EXPECT_EQ(point.second, 1);
   }
 }
@@ -212,13 +225,16 @@ TEST(ProbaSimulator, APerInstanceExpressionRecordsOneSeriesPerInstanceOfARun) {
     EXPECT_EQ(s.label, "foreach (c : Child )( c.id)");
     EXPECT_EQ(s.instanceId, ids[k]);
     EXPECT_EQ(s.ended, ended[k]);
-    ASSERT_EQ(s.trajectories.size(), 2u);
+    const std::vector<Trajectory> runs = trajectoriesOf(job->trajectories, k);
+    ASSERT_EQ(runs.size(), 2u);
     for (size_t run = 0; run < 2; ++run) {
       // A copy records in its own run only, from its spawn to its exit (or the end of the run,
       // at the sample after the last delay).
       const bool own = k > 0 && (k - 1) / 3 == run;
-      EXPECT_EQ(s.trajectories[run].points, own ? points[(k - 1) % 3] : Points()) << run;
+      EXPECT_EQ(runs[run].points, own ? points[(k - 1) % 3] : Points()) << run;
     }
+    // Only the run that holds points is stored.
+    EXPECT_EQ(s.recorded.size(), k > 0 ? 1u : 0u);
   }
 }
 
@@ -229,14 +245,73 @@ TEST(ProbaSimulator, APerInstanceExpressionIsNeverEvaluatedWithoutInstance) {
   ObjectRef<QueryJob> job = session.run("simulate 3 [<=1] {foreach (c : Child) (c.y)}");
   EXPECT_EQ(job->status, JobStatus::kSatisfied);
   ASSERT_EQ(job->trajectories.series.size(), 1u);
-  EXPECT_EQ(job->trajectories.series[0].trajectories.size(), 3u);
-  for (const Trajectory& t : job->trajectories.series[0].trajectories)
-    EXPECT_TRUE(t.points.empty());
+  EXPECT_EQ(job->trajectories.trajectoriesPerSeries, 3);
+  EXPECT_TRUE(job->trajectories.series[0].recorded.empty());
 
   job = session.run("simulate 2 [<=7] {foreach (c : Child) (c.y)} : n > 5");
   EXPECT_EQ(job->status, JobStatus::kNotSatisfied);
   EXPECT_EQ(job->trajectories.series.size(), 7u);
-  for (const SimulationSeries& s : job->trajectories.series) EXPECT_TRUE(s.trajectories.empty());
+  EXPECT_EQ(job->trajectories.trajectoriesPerSeries, 0);
+  for (const SimulationSeries& s : job->trajectories.series) EXPECT_TRUE(s.recorded.empty());
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The files of testdata/ hold the plots these seeded experiments gave when every series stored one
+// trajectory for every run, empty or not: the sparse store must give them byte for byte, and store
+// only the trajectories that hold points.
+TEST(ProbaSimulator, PlotsEveryTrajectoryAsADenseStoreDid) {
+  struct Case {
+    const char* model;
+    const char* query;
+    const char* plot;
+    int64_t total;
+    int64_t kept;
+  };
+  const Case cases[] = {
+      {kSpawning, "simulate 6 [<=10] {foreach (c : Child) (c.id), n}", "per_instance_series.plot",
+       6, 6},
+      // Eight runs are not kept; each leaves its index to the next run.
+      {kSpawning, "simulate 12 [<=10] {foreach (c : Child) (c.k), n} : n >= 20",
+       "per_instance_series_accepting.plot", 12, 4},
+      // The third accepted run ends the experiment.
+      {kSpawning, "simulate 100 [<=10] {n, foreach (c : Child) (c.id)} : 3 : n >= 22",
+       "per_instance_series_limited.plot", 7, 3},
+      // A Zeno run stops the experiment: every planned run stays in the plot, those after it empty.
+      {kSometimesZeno, "simulate 20 [<=5] {n} : x >= 3", "zeno_stop_uncut.plot", 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    StatisticalSession session(c.model);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    const SimulationTrajectories& record = job->trajectories;
+    EXPECT_EQ(record.totalRuns, c.total);
+    EXPECT_EQ(record.keptRuns, c.kept);
+    std::ostringstream plot;
+    record.writePlot(plot, *job);
+    const std::string expected = readFile(std::string(KORVEL_SMC_TESTDATA "/") + c.plot);
+    EXPECT_EQ(plot.str(), expected);
+    size_t stored = 0;
+    for (const SimulationSeries& s : record.series) stored += s.recorded.size();
+    size_t records = 0;
+    size_t empty = 0;
+    std::istringstream lines(expected);
+    for (std::string line; std::getline(lines, line);) {
+      // "D 'label' l 0xrrggbb count ...": the count follows the colour.
+      const size_t colour = line.find("' l 0x");
+      if (line.rfind("D '", 0) != 0 || colour == std::string::npos) continue;
+      ++records;
+      if (line.compare(colour + 12, 3, " 0 ") == 0) ++empty;
+    }
+    EXPECT_EQ(records, record.series.size() * static_cast<size_t>(record.trajectoriesPerSeries));
+    EXPECT_EQ(stored, records - empty);
+  }
 }
 
 TEST(ProbaSimulator, RecordsASeriesPerObservedExpressionWithItsText) {

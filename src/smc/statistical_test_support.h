@@ -33,6 +33,21 @@ process P() { state wait[3], done; init wait;
 system P;
 )";
 
+// Per-instance series by the dozen: a parent spawns a child at rate 2 while `made` is below 8
+// (counting the spawns in `n`); a child adds its id to `made`, then exits. About twenty instances
+// live and end in a run of ten time units, each a series of its own.
+inline constexpr const char* kSpawning = R"(
+int[0,9] made;
+int n;
+dynamic Child(const int[0,3] id);
+process Child(const int[0,3] id) { clock y; int k; state A[1], B[1]; init A;
+  trans A -> B { assign made = (made + id) % 10, k = k + 1; }, B -> B { assign exit(); }; }
+process Parent() { state L[2]; init L;
+  trans L -> L { guard made < 8; assign spawn Child(made % 4), n++; },
+        L -> L { guard made >= 8; assign made = 0; }; }
+system Parent;
+)";
+
 class QueryJob : public AbstractJob {
  public:
   explicit QueryJob(const Property& property)
