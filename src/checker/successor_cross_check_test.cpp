@@ -13,8 +13,9 @@
 //  - completeness: every grid point of a symbolic successor is the image of some sampled source
 //    point under the transition followed by a delay that the target allows.
 // Models outside the point semantics written here are skipped: more than kMaxClocks clocks,
-// stopwatches, dynamic processes, probabilistic branches, floating-point variables or
-// hand-shaking in the CSP style; so are sources with more than kMaxSourcePoints grid points.
+// stopwatches, dynamic processes, probabilistic branches, floating-point variables, hand-shaking
+// in the CSP style or clock constants beyond kMaxSamplingBound; so are sources with more than
+// kMaxSourcePoints grid points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +48,8 @@ namespace {
 
 constexpr uint32_t kMaxClocks = 6;
 constexpr size_t kMaxSourcePoints = 20000;
+// Past this clock constant no grid of a model's zones can be walked (nor counted in 32 bits).
+constexpr int32_t kMaxSamplingBound = 10000;
 // The initial state is depth 0; its successors are sources too.
 constexpr int kMaxDepth = 6;
 constexpr size_t kMaxSourcesPerModel = 120;
@@ -481,7 +484,9 @@ class ModelCrossCheck {
     // are sampled twice as finely and twice as far. Far enough too for a source zone whose
     // differences outgrow the model's constants along a run (y - x > 5 with x = 5 needs y > 10):
     // the overwritten clock then lies within the zone's largest constant of a kept one.
-    const int32_t range = std::max(2 * bound, bound + largestConstant(source.zone) + 1);
+    const int32_t largest = largestConstant(source.zone);
+    if (largest > kMaxSamplingBound) return;
+    const int32_t range = std::max(2 * bound, bound + largest + 1);
     const std::vector<Point> points = gridPoints(source.zone, range, 4);
     if (points.size() > kMaxSourcePoints) return;
     std::vector<PointStep> steps;
@@ -618,6 +623,9 @@ Outcome crossCheck(const CorpusModel& model, std::string& reason) {
   if (parsed->hasErrors() || checker->getSystem().get() == nullptr) return Outcome::kRefused;
   System& system = *checker->getSystem();
   reason = ModelCrossCheck::unsupported(system);
+  if (reason.empty() && samplingBound(system) > kMaxSamplingBound) {
+    reason = "a clock constant beyond " + std::to_string(kMaxSamplingBound);
+  }
   if (!reason.empty()) return Outcome::kSkipped;
   SymbolicState* initial = nullptr;
   try {
