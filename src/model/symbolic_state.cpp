@@ -109,7 +109,21 @@ void SymbolicState::copyClock(uint32_t x, uint32_t y) { zone.assignClock(x, y); 
 
 void SymbolicState::setClock(uint32_t, double) { throw Bug("SymbolicState: clock <- double"); }
 
-void SymbolicState::getClock(uint32_t, double&) { throw Bug("SymbolicState: clock -> double"); }
+void SymbolicState::getClock(uint32_t clock, double& value) {
+  if (clock >= zone.getDimension()) throw Bug("SymbolicState: clock -> double");
+  bool pinned = !zone.isEmpty();
+  int32_t pin = 0;
+  for (const dbm::MemberNode* m = zone.first(); m != nullptr && pinned; m = m->next) {
+    const dbm::raw_bound_t upper = m->dbm(clock, 0);
+    const dbm::raw_bound_t lower = m->dbm(0, clock);
+    pinned = !dbm_isInfinite(upper) && dbm_isWeak(upper) && dbm_isWeak(lower) &&
+             dbm_rawToValue(upper) == -dbm_rawToValue(lower) &&
+             (m == zone.first() || dbm_rawToValue(upper) == pin);
+    pin = dbm_rawToValue(upper);
+  }
+  if (!pinned) throw SystemException("$Property_cannot_be_checked_on_this_system");
+  value = pin;
+}
 
 // --- Comparison and time -------------------------------------------------------------------------
 

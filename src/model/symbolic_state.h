@@ -41,9 +41,13 @@ class SymbolicState : public DiscreteState {
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
-  // Real clock values do not exist here: Bug "SymbolicState: clock <- double" and
-  // "SymbolicState: clock -> double".
+  // Real clock values do not exist here: Bug "SymbolicState: clock <- double".
   void setClock(uint32_t clock, double value) override;
+  // The value at which the zone pins the clock (the initial state, a clock just reset), so that
+  // compiled code reading a clock's value (an invariant 1.7 > x) can be checked on the initial
+  // state of a model it never searches. Elsewhere a zone has no value for the clock:
+  // SystemException
+  // "$Property_cannot_be_checked_on_this_system". A clock outside the zone is a Bug.
   void getClock(uint32_t clock, double& value) override;
   SymbolicState* asSymbolic() override { return this; }
 

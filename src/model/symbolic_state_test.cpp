@@ -160,6 +160,34 @@ TEST_F(SymbolicStateTest, ClonesAreIndependent) {
   s->recycle();
 }
 
+// A zone answers a clock's value where it pins the clock, in every member, and nowhere else.
+TEST_F(SymbolicStateTest, ClockValuesWhereTheZonePinsThem) {
+  const auto value = [](SymbolicState& s, uint32_t clock) {
+    double v = -1;
+    s.getClock(clock, v);
+    return v;
+  };
+  SymbolicState* s = system().makeInitialState(nullptr).release();
+  EXPECT_EQ(value(*s, 1), 0.0);
+  EXPECT_EQ(value(*s, 2), 0.0);
+  s->zone.delay();
+  EXPECT_THROW(value(*s, 1), SystemException);
+  s->zone.assignValue(1, 3);  // x = 3, y free
+  EXPECT_EQ(value(*s, 1), 3.0);
+  EXPECT_THROW(value(*s, 2), SystemException);
+  dbm::fed_t other(3);
+  other.setInit();
+  other.assignValue(1, 3);
+  other.constrainBound(2, 0, weak(1));
+  s->zone.unionWith(other);  // a second member, x = 3 there too
+  EXPECT_EQ(value(*s, 1), 3.0);
+  other.assignValue(1, 4);
+  s->zone.unionWith(other);  // and a member with x = 4
+  EXPECT_THROW(value(*s, 1), SystemException);
+  EXPECT_THROW(value(*s, 3), Bug);
+  s->recycle();
+}
+
 TEST_F(SymbolicStateTest, CopyDiscreteResetZoneGivesTheInitialZone) {
   SymbolicState* source = system().makeInitialState(nullptr).release();
   source->integers()[1] = 3;
@@ -289,11 +317,9 @@ TEST_F(SymbolicStateTest, DelayUnderAnInvariant) {
   s->recycle();
 }
 
-TEST_F(SymbolicStateTest, ClockValuesDoNotExistInAZone) {
+TEST_F(SymbolicStateTest, ClockValuesCannotBeSetInAZone) {
   SymbolicState* s = system().makeInitialState(nullptr).release();
-  double value = 0;
   EXPECT_THROW(s->setClock(1, 2.0), Bug);
-  EXPECT_THROW(s->getClock(1, value), Bug);
   EXPECT_TRUE(s->tightenDouble(1, 0, true, -5.0));
   s->recycle();
 }
