@@ -5,7 +5,8 @@
 #     the calling folder, headers are included as "zones/dbm.h" from src/.
 #
 #   korvel_test(zones_test SRCS dbm_test.cpp DEPS korvel::zones)
-#     defines one GoogleTest binary and registers each of its tests with CTest.
+#     defines one GoogleTest binary and registers each of its tests with CTest. Every binary gets
+#     the one test entry, src/base/test_main.cpp, which turns on the check of compiled code.
 
 function(korvel_library name)
   cmake_parse_arguments(ARG "" "" "SRCS;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -20,7 +21,7 @@ function(korvel_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SRCS;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SRCS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_executable(${name} ${ARG_SRCS} ${PROJECT_SOURCE_DIR}/src/base/test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} korvel::base GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endfunction()

@@ -44,6 +44,10 @@ struct Settings {
   bool forceFullPriorityOrder = false;  // "KORVEL_FORCE_FULL_PRIORITY_ORDER"
   bool disableOptimiser = false;        // "KORVEL_DISABLE_OPTIMISER"
   bool dumbTerminal = false;            // "TERM" is exactly "dumb": no progress spinner
+  // No variable: the test binaries and the sanitizer build's server turn it on, so that the
+  // compiler checks the stack discipline of every piece of code it makes
+  // (compiler/program_verifier.h).
+  bool verifyBytecode = false;
   DistanceSettings distance;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "compiler/compiler.h"
+#include "compiler/program_verifier.h"
 #include "language/declarations.h"
 #include "language/statement.h"
 #include "model/exceptions.h"
@@ -39,6 +40,7 @@ void Compiler::compileFunction(Symbol* node, bool dynamic) {
   if (function != nullptr && function->body != nullptr) function->body->accept(this);
   setScope(saved);
   if (node->type[0].is(QELT::VOID_TYPE)) emit(position_t(), opReturn);
+  verifyCompiledCode(*program, CodePiece::function(static_cast<uint32_t>(entry), program->size()));
 }
 
 void Compiler::declareFrameCells(const std::string& prefix, Symbol* node, bool dynamic) {

@@ -2,6 +2,7 @@
 // without a state, read from the interpreter's stacks and rolled back, together with every cell
 // that compiling it added (call results, temporaries) and none that was there before.
 #include "compiler/compiler.h"
+#include "compiler/program_verifier.h"
 #include "model/exceptions.h"
 
 using QELT::expression_t;
@@ -35,6 +36,8 @@ int32_t Compiler::evaluate(const expression_t& e) {
   Symbol* node = compileExpression(e);
   if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
   emit(e.getPosition(), opHalt);
+  verifyCompiledCode(*program, CodePiece::halting(static_cast<uint32_t>(mark), program->size(),
+                                                  StackDepths{1, 0}));
   const StepBudget budget{evaluationSteps(), e.getPosition()};
   const int32_t depth = program->execute(nullptr, mark, &budget);
   program->rollback(static_cast<uint32_t>(mark));
@@ -55,6 +58,9 @@ bool Compiler::evaluateInitialiser(const expression_t& e, std::vector<int32_t>& 
     compileIntValue(e);
   }
   emit(e.getPosition(), opHalt);
+  // Every value the initialiser gives is read, of both kinds, however many there are.
+  verifyCompiledCode(
+      *program, CodePiece::halting(static_cast<uint32_t>(mark), program->size(), std::nullopt));
   const StepBudget budget{evaluationSteps(), e.getPosition()};
   const int32_t depth = program->execute(nullptr, mark, &budget);
   program->rollback(static_cast<uint32_t>(mark));

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -755,6 +756,99 @@ TEST(Interpreter, RunContinuesAfterTheProgramGrewUnderIt) {
   EXPECT_EQ(m.doublesLeft(), std::vector<double>{3.0});
   EXPECT_GT(m.program->getIntCapacity(), before);
   process->dynamicEvaluations.clear();
+}
+
+// The stack effects of the opcode table, which the program verifier reads, against what the
+// interpreter does: each instruction runs on a stack holding what it takes and two cells more, with
+// operand values it accepts, and must leave the depths the table gives.
+TEST(Interpreter, EveryInstructionMovesTheStacksAsTheOpcodeTableSays) {
+  OptimiserSetting off(false);
+  const Machine probe;
+  const int32_t a = probe.number(probe.a);
+  // What the integer stack is filled with: 1, which no computation fails on and which names a
+  // template with live instances, or the number of an integer variable, a clock or a double.
+  enum Fill { kOne, kInteger, kClock, kDouble };
+  const int32_t fills[] = {1, a, probe.number(probe.x), probe.number(probe.f)};
+  struct Sample {
+    int32_t opcode;
+    Fill fill;
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+  };
+  std::vector<Sample> samples = {
+      {opPush, kOne, 5},
+      {opLoad, kInteger},
+      {opLoadN, kInteger, 2},
+      {opLid, kOne, a},
+      {opStore, kInteger},
+      {opStoreN, kInteger, 2},
+      {opStoreI, kOne, a, 1},
+      {opStoreIPop, kOne, a, 1},
+      {opAssignN, kInteger, 1},
+      {opIncrement, kInteger},
+      {opCompareN, kInteger, 1},
+      {opClockLoad, kClock},
+      {opClockStore, kClock},
+      {opClockLoadN, kClock, 2},
+      {opClockStoreN, kClock, 2},
+      {opClockCopy, kClock},
+      {opClockCopyN, kClock, 1},
+      {opCexpr, kClock, 1},
+      {opCexprd, kClock, 1},
+      {opCexpri, kOne, 1, 0, 7},
+      {opArray, kOne, 10, 1},
+      {opDoubleStore, kDouble},
+      {opDoubleLoad, kDouble},
+      {opDoubleLoadN, kDouble, 1},
+      {opDoubleStoreN, kDouble, 1},
+      {opDoubleAssignN, kDouble, 1},
+  };
+  // Tested on their own: a halt ends every sample, a call and return follow below, and spawn,
+  // exit and the member evaluation need a compiler, an instance and a process. Every other
+  // opcode only computes on the values 1.
+  const std::set<int32_t> elsewhere = {opJmp,    opJmpz,  opHalt, opCall,
+                                       opReturn, opSpawn, opExit, opDynamicEval};
+  std::set<int32_t> sampled;
+  for (const Sample& sample : samples) sampled.insert(sample.opcode);
+  for (int32_t opcode = 0; opcode < kOpcodeCount; ++opcode) {
+    if (sampled.count(opcode) + elsewhere.count(opcode) == 0) samples.push_back({opcode, kOne});
+  }
+  // The jumps go to the instruction after them, so that the halt sees their depths.
+  samples.push_back({opJmp, kOne});
+  samples.push_back({opJmpz, kOne});
+
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(mnemonic(sample.opcode));
+    DynamicMachine m;
+    const StackEffect effect = stackEffectOf(sample.opcode, sample.a);
+    const int32_t ints = effect.intsTaken + 2;
+    const int32_t doubles = effect.doublesTaken + 2;
+    std::vector<Instruction> code(static_cast<size_t>(ints), {opPush, fills[sample.fill]});
+    for (int32_t i = 0; i < doubles; ++i) code.push_back(doublePush(2.0));
+    uint32_t next = static_cast<uint32_t>(m.program->label());
+    for (const Instruction& i : code) next += 1 + static_cast<uint32_t>(operandCountOf(i.opcode));
+    next += 2;  // past the jump
+    const bool jump = sample.opcode == opJmp || sample.opcode == opJmpz;
+    code.push_back(
+        {sample.opcode, jump ? static_cast<int32_t>(next) : sample.a, sample.b, sample.c});
+    EXPECT_EQ(m.runAt(m.assemble(code)).size(),
+              static_cast<size_t>(ints - effect.intsTaken + effect.intsLeft));
+    EXPECT_EQ(m.program->doubleDepth(), doubles - effect.doublesTaken + effect.doublesLeft);
+  }
+}
+
+// A call counts with what it takes once the function has returned.
+TEST(Interpreter, ACallTakesItsFunctionsCellOnceTheFunctionReturns) {
+  OptimiserSetting off(false);
+  Machine m;
+  const uint32_t body = m.assemble({});
+  m.program->patchOpcode(body, opReturn);
+  const int32_t function = m.number(m.system->addConstant(static_cast<int32_t>(body), false));
+  const StackEffect effect = stackEffectOf(opCall);
+  EXPECT_EQ(m.run({{opPush, 1}, {opPush, 2}, {opPush, function}, {opCall}}).size(),
+            static_cast<size_t>(3 - effect.intsTaken + effect.intsLeft));
+  EXPECT_EQ(effect.doublesTaken + effect.doublesLeft, 0);
 }
 
 }  // namespace

@@ -4,99 +4,110 @@
 
 namespace {
 
+// Which count of the stack effect grows by the instruction's operand 0.
+enum class Counted : int8_t { kNone, kIntsTaken, kIntsLeft, kDoublesTaken, kDoublesLeft };
+
+using enum Counted;
+using enum ControlFlow;
+
 struct OpcodeInfo {
   const char* mnemonic;
   int32_t operands;
+  StackEffect effect;  // without the count
+  Counted counted;
+  ControlFlow flow;
 };
 
-// Indexed by opcode. "call " keeps the trailing blank the listing has always printed.
+// Indexed by opcode. "call " keeps the trailing blank the listing has always printed. The stack
+// effects are those the comments of opcode.h give; interpreter_test.cpp runs every instruction
+// against them.
 constexpr OpcodeInfo kOpcodes[kOpcodeCount] = {
-    {"push", 1},
-    {"load", 0},
-    {"loadN", 1},
-    {"lid", 1},
-    {"plus", 0},
-    {"minus", 0},
-    {"mult", 0},
-    {"div", 0},
-    {"mod", 0},
-    {"band", 0},
-    {"bor", 0},
-    {"bxor", 0},
-    {"blsh", 0},
-    {"brsh", 0},
-    {"and", 0},
-    {"xor", 0},
-    {"lt", 0},
-    {"le", 0},
-    {"eq", 0},
-    {"min", 0},
-    {"max", 0},
-    {"store", 0},
-    {"storeN", 1},
-    {"storeI", 2},
-    {"storeIPop", 2},
-    {"assignN", 1},
-    {"increment", 0},
-    {"compareN", 1},
-    {"uminus", 0},
-    {"not", 0},
-    {"copy", 0},
-    {"pop", 0},
-    {"swap", 0},
-    {"clockLoad", 0},
-    {"clockStore", 0},
-    {"clockLoadN", 1},
-    {"clockStoreN", 1},
-    {"clockCopy", 0},
-    {"clockCopyN", 1},
-    {"cexpr", 1},
-    {"cexpri", 3},
-    {"array", 2},
-    {"jmp", 1},
-    {"jmpz", 1},
-    {"halt", 0},
-    {"call ", 0},
-    {"return", 0},
-    {"assert", 0},
-    {"doublePush", 2},
-    {"doubleStore", 0},
-    {"doublePlus", 0},
-    {"doubleMinus", 0},
-    {"doubleMul", 0},
-    {"doubleDiv", 0},
-    {"doubleNeg", 0},
-    {"doubleLoad", 0},
-    {"int2Double", 0},
-    {"doubleRet", 0},
-    {"rational2Double", 0},
-    {"doubleCos", 0},
-    {"doubleSin", 0},
-    {"doubleExp", 0},
-    {"doubleLn", 0},
-    {"doubleLog", 0},
-    {"doubleSqrt", 0},
-    {"doubleRandom", 0},
-    {"opSpawn", 0},
-    {"opExit", 0},
-    {"opNumOf", 0},
-    {"opDynamicEval", 0},
-    {"opDynProcessIndex", 0},
-    {"doublePow", 0},
-    {"doubleInt", 0},
-    {"doubleFAbs", 0},
-    {"doubleCeil", 0},
-    {"doubleFloor", 0},
-    {"doubleEQ", 0},
-    {"doubleLT", 0},
-    {"doubleLE", 0},
-    {"doubleMin", 0},
-    {"doubleMax", 0},
-    {"doubleLoadN", 1},
-    {"doubleStoreN", 1},
-    {"doubleAssignN", 1},
-    {"nop", 0},
-    {"cexprd", 1},
+    {"push", 1, {0, 1, 0, 0}, kNone, kNext},
+    {"load", 0, {1, 1, 0, 0}, kNone, kNext},
+    {"loadN", 1, {1, 0, 0, 0}, kIntsLeft, kNext},
+    {"lid", 1, {0, 1, 0, 0}, kNone, kNext},
+    {"plus", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"minus", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"mult", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"div", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"mod", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"band", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"bor", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"bxor", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"blsh", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"brsh", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"and", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"xor", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"lt", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"le", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"eq", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"min", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"max", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"store", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"storeN", 1, {1, 1, 0, 0}, kIntsTaken, kNext},
+    {"storeI", 2, {0, 1, 0, 0}, kNone, kNext},
+    {"storeIPop", 2, {0, 0, 0, 0}, kNone, kNext},
+    {"assignN", 1, {2, 1, 0, 0}, kNone, kNext},
+    {"increment", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"compareN", 1, {2, 1, 0, 0}, kNone, kNext},
+    {"uminus", 0, {1, 1, 0, 0}, kNone, kNext},
+    {"not", 0, {1, 1, 0, 0}, kNone, kNext},
+    {"copy", 0, {1, 2, 0, 0}, kNone, kNext},
+    {"pop", 0, {1, 0, 0, 0}, kNone, kNext},
+    {"swap", 0, {2, 2, 0, 0}, kNone, kNext},
+    {"clockLoad", 0, {1, 0, 0, 1}, kNone, kNext},
+    {"clockStore", 0, {1, 1, 1, 0}, kNone, kNext},
+    {"clockLoadN", 1, {1, 0, 0, 0}, kDoublesLeft, kNext},
+    {"clockStoreN", 1, {1, 1, 0, 0}, kDoublesTaken, kNext},
+    {"clockCopy", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"clockCopyN", 1, {2, 1, 0, 0}, kNone, kNext},
+    {"cexpr", 1, {3, 1, 0, 0}, kNone, kNext},
+    {"cexpri", 3, {0, 1, 0, 0}, kNone, kNext},
+    {"array", 2, {2, 1, 0, 0}, kNone, kNext},
+    {"jmp", 1, {0, 0, 0, 0}, kNone, kJump},
+    {"jmpz", 1, {1, 0, 0, 0}, kNone, kBranch},
+    {"halt", 0, {0, 0, 0, 0}, kNone, kHalt},
+    {"call ", 0, {1, 0, 0, 0}, kNone, kNext},
+    {"return", 0, {0, 0, 0, 0}, kNone, kReturn},
+    {"assert", 0, {1, 0, 0, 0}, kNone, kNext},
+    {"doublePush", 2, {0, 0, 0, 1}, kNone, kNext},
+    {"doubleStore", 0, {1, 1, 1, 0}, kNone, kNext},
+    {"doublePlus", 0, {0, 0, 2, 1}, kNone, kNext},
+    {"doubleMinus", 0, {0, 0, 2, 1}, kNone, kNext},
+    {"doubleMul", 0, {0, 0, 2, 1}, kNone, kNext},
+    {"doubleDiv", 0, {0, 0, 2, 1}, kNone, kNext},
+    {"doubleNeg", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleLoad", 0, {1, 0, 0, 1}, kNone, kNext},
+    {"int2Double", 0, {1, 0, 0, 1}, kNone, kNext},
+    {"doubleRet", 0, {0, 0, 1, 0}, kNone, kNext},
+    {"rational2Double", 0, {2, 0, 0, 1}, kNone, kNext},
+    {"doubleCos", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleSin", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleExp", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleLn", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleLog", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleSqrt", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleRandom", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"opSpawn", 0, {1, 1, 0, 0}, kNone, kNext},
+    {"opExit", 0, {1, 1, 0, 0}, kNone, kNext},
+    {"opNumOf", 0, {1, 1, 0, 0}, kNone, kNext},
+    {"opDynamicEval", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"opDynProcessIndex", 0, {2, 1, 0, 0}, kNone, kNext},
+    {"doublePow", 0, {0, 0, 2, 1}, kNone, kNext},
+    {"doubleInt", 0, {1, 0, 1, 1}, kNone, kNext},
+    {"doubleFAbs", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleCeil", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleFloor", 0, {0, 0, 1, 1}, kNone, kNext},
+    {"doubleEQ", 0, {0, 1, 2, 0}, kNone, kNext},
+    {"doubleLT", 0, {0, 1, 2, 0}, kNone, kNext},
+    {"doubleLE", 0, {0, 1, 2, 0}, kNone, kNext},
+    {"doubleMin", 0, {0, 0, 2, 1}, kNone, kNext},
+    {"doubleMax", 0, {0, 0, 2, 1}, kNone, kNext},
+    {"doubleLoadN", 1, {1, 0, 0, 0}, kDoublesLeft, kNext},
+    {"doubleStoreN", 1, {1, 1, 0, 0}, kDoublesTaken, kNext},
+    {"doubleAssignN", 1, {2, 1, 0, 0}, kNone, kNext},
+    {"nop", 0, {0, 0, 0, 0}, kNone, kNext},
+    {"cexprd", 1, {2, 1, 1, 0}, kNone, kNext},
 };
 
 const OpcodeInfo& info(int32_t opcode) {
@@ -104,8 +115,35 @@ const OpcodeInfo& info(int32_t opcode) {
   return kOpcodes[opcode];
 }
 
+// Control reads its target from operand 0, and a count is operand 0.
+consteval bool operandZeroIsThere() {
+  for (const OpcodeInfo& row : kOpcodes) {
+    const bool needsOperand = row.counted != kNone || row.flow == kJump || row.flow == kBranch;
+    if (needsOperand && row.operands < 1) return false;
+  }
+  return true;
+}
+static_assert(operandZeroIsThere());
+
 }  // namespace
 
 int32_t operandCountOf(int32_t opcode) { return info(opcode).operands; }
 
 const char* mnemonic(int32_t opcode) { return info(opcode).mnemonic; }
+
+bool isCountedOpcode(int32_t opcode) { return info(opcode).counted != kNone; }
+
+StackEffect stackEffectOf(int32_t opcode, int32_t count) {
+  const OpcodeInfo& row = info(opcode);
+  StackEffect effect = row.effect;
+  switch (row.counted) {
+    case kNone: break;
+    case kIntsTaken: effect.intsTaken += count; break;
+    case kIntsLeft: effect.intsLeft += count; break;
+    case kDoublesTaken: effect.doublesTaken += count; break;
+    case kDoublesLeft: effect.doublesLeft += count; break;
+  }
+  return effect;
+}
+
+ControlFlow controlFlowOf(int32_t opcode) { return info(opcode).flow; }

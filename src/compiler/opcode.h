@@ -6,9 +6,13 @@
 // of the interpreter is indexed by it, so a new instruction comes after the last one. Stack effects
 // are written with I for the integer stack and D for the double stack, the top at the right; v, d,
 // s are variable numbers of the System, c a clock number, value(v) the integer value of variable v.
+// The table behind operandCountOf also holds each instruction's stack effect and control flow in
+// numbers (stackEffectOf, controlFlowOf), which the program verifier reads, so the two cannot
+// drift apart.
 //
 //   operandCount(opPush) == 1;  mnemonic(opStoreI) == "storeI"
 //   program.emit(position, opPush, 5);   // I: -> 5
+//   stackEffectOf(opLoadN, 3);           // takes 1 integer, leaves 3
 
 #include <cstdint>
 
@@ -109,3 +113,34 @@ int32_t operandCountOf(int32_t opcode);
 
 // The word the listing prints for `opcode`; same failure as operandCountOf.
 const char* mnemonic(int32_t opcode);
+
+// Where control goes after an instruction.
+enum class ControlFlow : int8_t {
+  kNext,    // on to the next instruction
+  kJump,    // to the code index in operand 0
+  kBranch,  // to the code index in operand 0, or on to the next instruction
+  kHalt,    // the run ends
+  kReturn,  // back to the caller of the user function
+};
+
+// What an instruction does to the two value stacks: it takes the top `intsTaken` integers and
+// leaves `intsLeft` in their place, and likewise on the double stack. A call counts with its effect
+// once the function has returned (it takes f): the function's body is code of its own. opSpawn
+// counts only t; the arguments below it stay as they are.
+struct StackEffect {
+  int32_t intsTaken;
+  int32_t intsLeft;
+  int32_t doublesTaken;
+  int32_t doublesLeft;
+};
+
+// The instructions whose stack effect grows with their count, operand 0: loadN, storeN,
+// clockLoadN, clockStoreN, doubleLoadN and doubleStoreN.
+bool isCountedOpcode(int32_t opcode);
+
+// The stack effect of `opcode`; `count` is its operand 0 where the opcode is counted and is
+// ignored otherwise. Same failure as operandCountOf.
+StackEffect stackEffectOf(int32_t opcode, int32_t count = 0);
+
+// Same failure as operandCountOf.
+ControlFlow controlFlowOf(int32_t opcode);

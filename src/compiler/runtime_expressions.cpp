@@ -3,6 +3,7 @@
 #include "compiler/compiler.h"
 #include "compiler/no_state.h"
 #include "compiler/program_expression.h"
+#include "compiler/program_verifier.h"
 #include "model/clock_query_expr.h"
 #include "model/exceptions.h"
 #include "model/trivial_expressions.h"
@@ -32,6 +33,9 @@ ObjectRef<Expression> Compiler::makeValueExpression(const expression_t& e, bool 
     compileIntValue(e);
   }
   emit(e.getPosition(), opHalt);
+  // Integer code leaves its value; double code hands it over through doubleRet.
+  verifyCompiledCode(*program,
+                     CodePiece::halting(entry, program->size(), StackDepths{asDouble ? 0 : 1, 0}));
   Expression::VariableSet reads;
   Expression::VariableSet writes;
   analyser->collectReads(e, reads);
@@ -54,6 +58,8 @@ ObjectRef<Expression> Compiler::makeProgramExpression(const expression_t& e) {
   const auto entry = static_cast<uint32_t>(program->label());
   compileExpression(e);
   emit(e.getPosition(), opHalt);
+  // A value or the cell of a reference (an update's target, a member of a dynamic instance).
+  verifyCompiledCode(*program, CodePiece::halting(entry, program->size(), StackDepths{1, 0}));
   Expression::VariableSet reads;
   Expression::VariableSet writes;
   analyser->collectReads(e, reads);
@@ -67,6 +73,7 @@ ObjectRef<Expression> Compiler::makeConstant(int32_t c) {
   const auto entry = static_cast<uint32_t>(program->label());
   emit(position_t(), opPush, c);
   emit(position_t(), opHalt);
+  verifyCompiledCode(*program, CodePiece::halting(entry, program->size(), StackDepths{1, 0}));
   return expressionOfCode(entry, {}, {});
 }
 

@@ -31,10 +31,20 @@ void seedRandomGenerators() {
   setRandomSeed(seed);
 }
 
+// The sanitizer build checks every piece of code the compiler makes, so that its end-to-end runs
+// find a stack fault of compiled code where it is made; a release server does not pay for it.
+#ifdef KORVEL_VERIFY_BYTECODE
+constexpr bool kVerifyBytecode = true;
+#else
+constexpr bool kVerifyBytecode = false;
+#endif
+
 // The one place that reads the environment: every switch the library knows, once, before anything
 // else runs.
 void readEnvironment() {
-  base::useSettings(base::readSettings([](const char* name) { return std::getenv(name); }));
+  base::Settings read = base::readSettings([](const char* name) { return std::getenv(name); });
+  read.verifyBytecode = kVerifyBytecode;
+  base::useSettings(read);
   server.oldSyntax = base::settings().oldSyntax;
 }
 
