@@ -199,6 +199,29 @@ TEST(ProbaChecker, HypothesisTestsDecideAsTheTrueValueOutsideTheIndifferenceRegi
   }
 }
 
+TEST(ProbaChecker, HypothesisTestsReachWaldsLimitsAtEveryAlpha) {
+  // theta 0.5 with both indifference distances 0.4: every run adds ln 9 to the sum when it fails
+  // and -ln 9 when it succeeds. A query that never holds is rejected at the first n with
+  // n ln 9 >= ln((1 - beta) / alpha), which stays finite down to the smallest alpha; one that
+  // always holds is accepted as soon as n ln 9 >= -ln(beta / (1 - alpha)), after 2 runs.
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  for (double alpha : {0.05, 1e-15, 1e-16, 1e-50, 1e-300, smallest}) {
+    SCOPED_TRACE(alpha);
+    VerifierOptions options;
+    options.alpha = alpha;
+    options.deltaMinus = 0.4;
+    options.deltaPlus = 0.4;
+    StatisticalSession session(kUniform, options);
+    ObjectRef<QueryJob> never = session.run("Pr[<=1](<> P.done) >= 0.5");
+    EXPECT_EQ(never->status, JobStatus::kNotSatisfied) << session.checker->getMessage();
+    const double limit = std::log1p(-options.beta) - std::log(alpha);
+    EXPECT_EQ(session.runs(), static_cast<int64_t>(std::ceil(limit / std::log(9.0))));
+    ObjectRef<QueryJob> always = session.run("Pr[<=20](<> P.done) >= 0.5");
+    EXPECT_EQ(always->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(session.runs(), 2);
+  }
+}
+
 TEST(ProbaChecker, ResultMessageFollowsTheRunCount) {
   StatisticalSession session(kUniform);
   session.run("Pr[<=6](<> P.done) >= 0.3");
