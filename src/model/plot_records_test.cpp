@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "model/confidence_bounds.h"
 #include "model/sample_statistics.h"
 
 namespace {
@@ -80,6 +82,23 @@ TEST(PlotRecords, CommentsFollowAlphaAndTheNumberOfValues) {
   EXPECT_EQ(got[2], "C Span of displayed sample: [1.5, 1.5] \\");
 }
 
+TEST(PlotRecords, CommentsAtTheSmallestAlpha) {
+  // One degree of freedom at alpha / 2 = 2.5e-324: t = 1.29e323, and t times the spread of 0 and 2
+  // is past the largest double, written as the stream writes infinity; a spread of 2e-150 is not.
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  std::ostringstream out;
+  SampleStatistics(true, 0, {0, 2}, 2, "x", 0).writeComments(out, smallest, 0.05);
+  EXPECT_EQ(out.str(),
+            "C Parameters: \u03b1=4.94066e-324, \u03b5=0.05, bucket width=1, bucket count=2 \\\n"
+            "C Runs: 2 in total, 2 (100%) displayed, 0 (0%) remaining \\\n"
+            "C Span of displayed sample: [0, 2] \\\n"
+            "C Mean of displayed sample: 1 \u00b1 inf (100% CI) \\\n");
+  out.str("");
+  SampleStatistics(true, 0, {0, 2e-150}, 2, "x", 0).writeComments(out, smallest, 0.05);
+  EXPECT_EQ(lines(out.str())[3],
+            "C Mean of displayed sample: 1e-150 \u00b1 1.28853e+173 (100% CI) \\");
+}
+
 TEST(PlotRecords, DistributionSeries) {
   const SampleStatistics s = oneToFour(8);
   struct Case {
@@ -127,27 +146,28 @@ std::string point(double x, double y) {
 
 TEST(PlotRecords, ConfidenceIntervalSeriesUseClopperPearson) {
   const SampleStatistics s = oneToFour(8);
-  const double q = 0.025;
+  const double alpha = 0.05;
   {
     std::ostringstream out;
     s.writeCumulativeConfidenceIntervals(out, 0.05, 0.01);
     const std::vector<std::string> got = lines(out.str());
     ASSERT_EQ(got.size(), 9u);
     EXPECT_EQ(got[0], "P 'Cumulative Probability Confidence Intervals' 'time' 'probability'\\");
-    EXPECT_EQ(got[1], "D 'upper limit' k 0x0000DD 3" + point(1, clopperPearsonUpper(0, 8, q)) +
-                          point(3, clopperPearsonUpper(2, 8, q)) +
-                          point(5, clopperPearsonUpper(4, 8, q)) + " \\");
+    EXPECT_EQ(got[1], "D 'upper limit' k 0x0000DD 3" + point(1, clopperPearsonUpper(0, 8, alpha)) +
+                          point(3, clopperPearsonUpper(2, 8, alpha)) +
+                          point(5, clopperPearsonUpper(4, 8, alpha)) + " \\");
     EXPECT_EQ(got[2], "D 'cumulative probability' l 0x000000 3 1 0 3 0.25 5 0.5 \\");
-    EXPECT_EQ(got[3], "D 'lower limit' k 0xDD0000 3 1 0" + point(3, clopperPearsonLower(2, 8, q)) +
-                          point(5, clopperPearsonLower(4, 8, q)) + " \\");
+    EXPECT_EQ(got[3], "D 'lower limit' k 0xDD0000 3 1 0" +
+                          point(3, clopperPearsonLower(2, 8, alpha)) +
+                          point(5, clopperPearsonLower(4, 8, alpha)) + " \\");
     EXPECT_EQ(got[4], "D 'average' pl 0x00DD00 2 2.5 0 2.5 0.5 \\");
   }
   {
     std::ostringstream out;
     s.writeDensityConfidenceIntervals(out, 0.05, 0.01);
     const std::vector<std::string> got = lines(out.str());
-    const double up = clopperPearsonUpper(2, 8, q);
-    const double low = clopperPearsonLower(2, 8, q);
+    const double up = clopperPearsonUpper(2, 8, alpha);
+    const double low = clopperPearsonLower(2, 8, alpha);
     EXPECT_EQ(got[0],
               "P 'Probability Density Confidence Intervals' 'time' 'probability density'\\");
     EXPECT_EQ(got[1], "D 'upper limit' b 0xA0A0FF 2" + point(1, up / 2) + point(3, up / 2) + " \\");
@@ -159,8 +179,8 @@ TEST(PlotRecords, ConfidenceIntervalSeriesUseClopperPearson) {
     std::ostringstream out;
     s.writeProbabilityConfidenceIntervals(out, 0.05, 0.01);
     const std::vector<std::string> got = lines(out.str());
-    const double up = clopperPearsonUpper(2, 8, q);
-    const double low = clopperPearsonLower(2, 8, q);
+    const double up = clopperPearsonUpper(2, 8, alpha);
+    const double low = clopperPearsonLower(2, 8, alpha);
     EXPECT_EQ(got[0], "P 'Probability Confidence Intervals' 'time' 'probability'\\");
     EXPECT_EQ(got[1], "D 'upper limit' b 0xA0A0FF 2" + point(1, up) + point(3, up) + " \\");
     EXPECT_EQ(got[2], "D 'lower limit' b 0x0000FF 2" + point(1, low) + point(3, low) + " \\");

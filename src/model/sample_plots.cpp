@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "model/confidence_bounds.h"
 #include "model/plot_records.h"
 
 namespace {
@@ -129,14 +130,14 @@ void SampleStatistics::writeCumulativeConfidenceIntervals(std::ostream& out, dou
   const std::vector<uint64_t> cumulative = cumulativeCounts(*this);
   const double runs = static_cast<double>(totalRuns);
   writeDataRecord(out, "upper limit", "k", kDarkBlue, pointsOver(*this, true, [&](uint64_t b) {
-                    return clopperPearsonUpper(cumulative[b], totalRuns, alpha / 2);
+                    return clopperPearsonUpper(cumulative[b], totalRuns, alpha);
                   }));
   writeDataRecord(out, "cumulative probability", "l", kBlack,
                   pointsOver(*this, true, [&](uint64_t b) {
                     return static_cast<double>(cumulative[b]) / runs;
                   }));
   writeDataRecord(out, "lower limit", "k", kDarkRed, pointsOver(*this, true, [&](uint64_t b) {
-                    return clopperPearsonLower(cumulative[b], totalRuns, alpha / 2);
+                    return clopperPearsonLower(cumulative[b], totalRuns, alpha);
                   }));
   writeAverage(out, *this, 1 - static_cast<double>(runsWithoutValue) / runs);
   writeComments(out, alpha, epsilon);
@@ -147,12 +148,12 @@ void SampleStatistics::writeDensityConfidenceIntervals(std::ostream& out, double
   PlotFormat format(out);
   writePlotRecord(out, "Probability Density Confidence Intervals", label, "probability density");
   writeDataRecord(out, "upper limit", "b", kPaleBlue, pointsOver(*this, false, [&](uint64_t b) {
-                    return clopperPearsonUpper(buckets[b], totalRuns, alpha / 2) / width;
+                    return clopperPearsonUpper(buckets[b], totalRuns, alpha) / width;
                   }));
   writeDataRecord(out, "lower limit", "b", kBlue, pointsOver(*this, false, [&](uint64_t b) {
-                    return clopperPearsonLower(buckets[b], totalRuns, alpha / 2) / width;
+                    return clopperPearsonLower(buckets[b], totalRuns, alpha) / width;
                   }));
-  writeAverage(out, *this, clopperPearsonUpper(largestCount, totalRuns, alpha / 2) / width);
+  writeAverage(out, *this, clopperPearsonUpper(largestCount, totalRuns, alpha) / width);
   writeComments(out, alpha, epsilon);
 }
 
@@ -161,11 +162,11 @@ void SampleStatistics::writeProbabilityConfidenceIntervals(std::ostream& out, do
   PlotFormat format(out);
   writePlotRecord(out, "Probability Confidence Intervals", label, "probability");
   writeDataRecord(out, "upper limit", "b", kPaleBlue, pointsOver(*this, false, [&](uint64_t b) {
-                    return clamp01(clopperPearsonUpper(buckets[b], totalRuns, alpha / 2));
+                    return clamp01(clopperPearsonUpper(buckets[b], totalRuns, alpha));
                   }));
   writeDataRecord(out, "lower limit", "b", kBlue, pointsOver(*this, false, [&](uint64_t b) {
-                    return clamp01(clopperPearsonLower(buckets[b], totalRuns, alpha / 2));
+                    return clamp01(clopperPearsonLower(buckets[b], totalRuns, alpha));
                   }));
-  writeAverage(out, *this, clopperPearsonUpper(largestCount, totalRuns, alpha / 2));
+  writeAverage(out, *this, clopperPearsonUpper(largestCount, totalRuns, alpha));
   writeComments(out, alpha, epsilon);
 }

@@ -5,9 +5,8 @@
 #include <utility>
 
 #include <boost/format.hpp>
-#include <boost/math/distributions/binomial.hpp>
-#include <boost/math/distributions/students_t.hpp>
 
+#include "model/confidence_bounds.h"
 #include "model/exceptions.h"
 
 namespace {
@@ -94,23 +93,9 @@ void SampleStatistics::fillBuckets(const std::vector<double>& values) {
 }
 
 double SampleStatistics::confidenceHalfWidth(double alpha) const {
-  const double n = static_cast<double>(getValueCount());
-  const double dof = n - 1;
+  const uint64_t count = getValueCount();
+  const double n = static_cast<double>(count);
   // Rounding can make the difference of the sums slightly negative for equal values.
-  const double variance = std::max(0.0, (sumOfSquares - sum * sum / n) / dof);
-  const boost::math::students_t_distribution<double> student(dof);
-  const double t = boost::math::quantile(student, 1 - alpha / 2);
-  return t * std::sqrt(variance) / std::sqrt(n);
-}
-
-double clopperPearsonUpper(uint64_t successes, uint64_t trials, double probability) {
-  if (successes == trials) return 1;
-  return boost::math::binomial_distribution<double>::find_upper_bound_on_p(
-      static_cast<double>(trials), static_cast<double>(successes), probability);
-}
-
-double clopperPearsonLower(uint64_t successes, uint64_t trials, double probability) {
-  if (successes == 0) return 0;
-  return boost::math::binomial_distribution<double>::find_lower_bound_on_p(
-      static_cast<double>(trials), static_cast<double>(successes), probability);
+  const double variance = std::max(0.0, (sumOfSquares - sum * sum / n) / (n - 1));
+  return studentHalfWidth(count, std::sqrt(variance), alpha);
 }

@@ -28,8 +28,8 @@ class SampleStatistics {
                    uint64_t runCount, std::string valueLabel, double requestedWidth);
 
   // Half the width of the two-sided confidence interval of the mean at level 1 - alpha (Student's
-  // t). Needs at least two values; Boost.Math raises std::domain_error otherwise, and
-  // std::overflow_error for alpha 0 or 2.
+  // t, `studentHalfWidth`): infinite when it exceeds the largest double. Needs at least two values
+  // and 0 < alpha <= 1; throws RuntimeException otherwise.
   double confidenceHalfWidth(double alpha) const;
 
   // The sample plots: plot record, series, the average series and the comment records. Numbers are
@@ -77,8 +77,3 @@ class SampleStatistics {
   double sumOfSquares = 0;
   uint64_t bucketCount = 0;
 };
-
-// Clopper-Pearson bounds of a binomial proportion with `successes` in `trials` at probability
-// `probability` on the one side: 1 when successes = trials (upper), 0 when successes = 0 (lower).
-double clopperPearsonUpper(uint64_t successes, uint64_t trials, double probability);
-double clopperPearsonLower(uint64_t successes, uint64_t trials, double probability);

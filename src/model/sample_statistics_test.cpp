@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
+
+#include "model/exceptions.h"
 
 namespace {
 
@@ -119,51 +122,47 @@ TEST(SampleStatistics, ConfidenceHalfWidthIsStudentTimesStandardError) {
   }
 }
 
-TEST(SampleStatistics, ConfidenceHalfWidthRefusesWhatStudentRefuses) {
+TEST(SampleStatistics, ConfidenceHalfWidthAtEveryAlpha) {
+  // nu = 1: t = cot(pi q); nu = 2: t = (1 - 2q) / sqrt(2q(1 - q)), for q = alpha / 2 taken exactly.
+  // Below the normal doubles t alone may pass the largest double while t * s / sqrt(n) does not.
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  const long double pi = std::acos(-1.0L);
+  for (double alpha : {0.05, 1e-15, 1e-16, 1e-50, 1e-300, std::numeric_limits<double>::min(),
+                       3 * smallest, smallest}) {
+    SCOPED_TRACE(alpha);
+    const long double q = static_cast<long double>(alpha) / 2;
+    const long double cauchy = 1 / std::tan(pi * q);
+    const long double nuTwo = (1 - 2 * q) / std::sqrt(2 * q * (1 - q));
+    struct Case {
+      std::vector<double> values;
+      long double expected;  // rounded to double: infinite past the largest double
+    };
+    const Case cases[] = {
+        {{0, 2}, cauchy},  // s = sqrt(2): t
+        {{0, 2e-150}, cauchy * 1e-150L},
+        {{1, 2, 3}, nuTwo / std::sqrt(3.0L)},  // s = 1
+        {{5, 5}, 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.values.size() << " values up to " << c.values.back());
+      const double width =
+          SampleStatistics(true, 0, c.values, c.values.size(), "x", 0).confidenceHalfWidth(alpha);
+      const auto expected = static_cast<double>(c.expected);
+      if (std::isinf(expected)) {
+        EXPECT_EQ(width, expected);
+      } else {
+        EXPECT_NEAR(width, expected, 1e-12 * expected);
+      }
+    }
+  }
+}
+
+TEST(SampleStatistics, ConfidenceHalfWidthRefusesWithoutTheLibrarysText) {
   const SampleStatistics one(false, 0, {3}, 5, "x", 0);
-  EXPECT_THROW(one.confidenceHalfWidth(0.05), std::domain_error);
   const SampleStatistics three(false, 0, {1, 2, 3}, 3, "x", 0);
-  EXPECT_THROW(three.confidenceHalfWidth(0.0), std::overflow_error);
-  EXPECT_THROW(three.confidenceHalfWidth(3.0), std::domain_error);
-}
-
-// P(X <= k) for X binomial(n, p), summed directly.
-double binomialCdf(uint64_t k, uint64_t n, double p) {
-  double total = 0;
-  for (uint64_t i = 0; i <= k; ++i) {
-    total += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) +
-                      i * std::log(p) + (n - i) * std::log1p(-p));
-  }
-  return total;
-}
-
-TEST(ClopperPearson, BoundsSolveTheBinomialTailEquations) {
-  struct Case {
-    uint64_t k, n;
-    double probability;
-  };
-  const Case cases[] = {
-      {3, 10, 0.025}, {1, 20, 0.005}, {50, 100, 0.025}, {99, 100, 0.05}, {7, 8, 0.1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.k << " of " << c.n << " at " << c.probability);
-    const double upper = clopperPearsonUpper(c.k, c.n, c.probability);
-    const double lower = clopperPearsonLower(c.k, c.n, c.probability);
-    EXPECT_LT(lower, static_cast<double>(c.k) / c.n);
-    EXPECT_GT(upper, static_cast<double>(c.k) / c.n);
-    // Upper: P(X <= k) = probability; lower: P(X >= k) = probability.
-    EXPECT_NEAR(binomialCdf(c.k, c.n, upper), c.probability, 1e-9);
-    EXPECT_NEAR(1 - binomialCdf(c.k - 1, c.n, lower), c.probability, 1e-9);
-  }
-}
-
-TEST(ClopperPearson, ExtremeCountsHaveClosedForms) {
-  // No success: upper = 1 - q^(1/n); all successes: lower = q^(1/n).
-  EXPECT_NEAR(clopperPearsonUpper(0, 10, 0.025), 1 - std::pow(0.025, 0.1), 1e-12);
-  EXPECT_NEAR(clopperPearsonLower(10, 10, 0.025), std::pow(0.025, 0.1), 1e-12);
-  EXPECT_EQ(clopperPearsonLower(0, 10, 0.025), 0.0);
-  EXPECT_EQ(clopperPearsonUpper(10, 10, 0.025), 1.0);
-  EXPECT_EQ(clopperPearsonUpper(0, 0, 0.025), 1.0);
-  EXPECT_THROW(clopperPearsonUpper(11, 10, 0.025), std::domain_error);
+  EXPECT_THROW(one.confidenceHalfWidth(0.05), RuntimeException);
+  EXPECT_THROW(three.confidenceHalfWidth(0.0), RuntimeException);
+  EXPECT_THROW(three.confidenceHalfWidth(3.0), RuntimeException);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "model/confidence_bounds.h"
 #include "model/plot_records.h"
 #include "model/sample_statistics.h"
 #include "server/framing.h"
@@ -57,8 +58,8 @@ void writeSamplePlots(std::ostream& out, const AbstractJob& job, double alpha, d
 void writeAcceptance(std::ostream& out, const SimulationTrajectories& record, double alpha) {
   const auto kept = static_cast<uint64_t>(record.keptRuns);
   const auto total = static_cast<uint64_t>(record.totalRuns);
-  out << "R [" << clopperPearsonLower(kept, total, alpha / 2) << ","
-      << clopperPearsonUpper(kept, total, alpha / 2) << "]" << kLineEnd;
+  out << "R [" << clopperPearsonLower(kept, total, alpha) << ","
+      << clopperPearsonUpper(kept, total, alpha) << "]" << kLineEnd;
 }
 
 void writeComparisonIfAny(std::ostream& out, const AbstractJob& job) {

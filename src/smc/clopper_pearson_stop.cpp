@@ -4,9 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <boost/math/distributions/normal.hpp>
-
-#include "model/sample_statistics.h"
+#include "model/confidence_bounds.h"
 
 // Why the bounds this rule uses in place of the exact ones are never on the wrong side of them.
 //
@@ -113,7 +111,7 @@ double countGap(uint64_t nearCount, uint64_t farCount, double limit) {
 
 double clopperPearsonFloorQuantile(double alpha) {
   if (!(alpha > 0 && alpha < 1)) return 0;
-  const double z = boost::math::quantile(boost::math::complement(boost::math::normal(), alpha / 2));
+  const double z = normalUpperQuantile(alpha);
   return z >= kSmallestQuantile ? z : 0;
 }
 
@@ -157,11 +155,11 @@ std::optional<ProportionInterval> ClopperPearsonStop::after(uint64_t successes, 
   // The lower bound comes first, as it always did, so that an alpha the bounds refuse fails the
   // same way; it alone often decides.
   ++exactCount;
-  const double lower = clopperPearsonLower(successes, runs, alpha / 2);
+  const double lower = clopperPearsonLower(successes, runs, alpha);
   lowerCeiling = lower;
   if (knownTooWide()) return std::nullopt;
   ++exactCount;
-  const double upper = clopperPearsonUpper(successes, runs, alpha / 2);
+  const double upper = clopperPearsonUpper(successes, runs, alpha);
   upperFloor = upper;
   carriedRuns = 0;
   if (upper - lower > 2 * epsilon) return std::nullopt;

@@ -4,12 +4,12 @@
 // 2 epsilon wide, and then gives that interval.
 //
 // Invariant: every answer is exactly the one of computing clopperPearsonLower and
-// clopperPearsonUpper (at alpha / 2) after every run and comparing their difference with
-// 2 epsilon. The exact bounds cost tens of microseconds, far more than a run, so the rule keeps
-// cheap bounds on them: bounds from the counts alone (clopperPearsonCountMargins), which hold for
-// every later count and so rule out every run up to a run count they name, and bounds carried
-// from the last exact ones from run to run. The exact bounds are computed only when neither rules
-// the run out, a handful of times per estimate.
+// clopperPearsonUpper (at alpha) after every run and comparing their difference with 2 epsilon. The
+// exact bounds cost tens of microseconds, far more than a run, so the rule keeps cheap bounds on
+// them: bounds from the counts alone (clopperPearsonCountMargins), which hold for every later count
+// and so rule out every run up to a run count they name, and bounds carried from the last exact
+// ones from run to run. The exact bounds are computed only when neither rules the run out, a
+// handful of times per estimate.
 //
 //   ClopperPearsonStop stop(alpha, epsilon);
 //   for (;;) {
@@ -32,7 +32,7 @@ class ClopperPearsonStop {
   // The exact interval when it is narrow enough, none while the experiment must go on.
   // Preconditions: successes <= runs, and neither the successes nor the failures are below those
   // of the previous call (the carried bounds need a call after every run). Throws what
-  // clopperPearsonLower and clopperPearsonUpper throw for an alpha they refuse.
+  // clopperPearsonLower and clopperPearsonUpper throw for an alpha they refuse (RuntimeException).
   std::optional<ProportionInterval> after(uint64_t successes, uint64_t runs);
 
   // How many exact bounds (an upper or a lower one) were computed.

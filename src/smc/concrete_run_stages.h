@@ -16,7 +16,6 @@
 //   run.prepare(query);                        // then the checker's own wiring, members.prepare()
 //   run.beginRun();  ...  run.entry->put(&state);
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +28,7 @@
 #include "smc/concrete_delay.h"
 #include "smc/concrete_sinks.h"
 #include "smc/concrete_trans.h"
+#include "smc/log_ratio.h"
 #include "smc/stochastic_run.h"
 
 // The error bounds of a sequential test, taken from the run properties: the indifference region
@@ -40,8 +40,8 @@ struct SequentialTestBounds {
   void setProperty(const char* key, const void* value);
   // Wald's limits on the sum of log-likelihood ratios: at or below the lower one the test accepts
   // its null hypothesis, at or above the upper one it rejects it.
-  double lowerLimit() const { return std::log(beta / (1 - alpha)); }
-  double upperLimit() const { return std::log((1 - beta) / alpha); }
+  double lowerLimit() const { return logRatio(beta, 1 - alpha); }
+  double upperLimit() const { return logRatio(1 - beta, alpha); }
 
   double deltaMinus = 0.01;
   double deltaPlus = 0.01;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/debug_stream_test_support.h"
 #include "base/settings_test_support.h"
+#include "model/confidence_bounds.h"
 #include "model/exceptions.h"
 #include "smc/statistical_test_support.h"
 
@@ -82,26 +84,36 @@ TEST(ProbaChecker, EstimatesHoldTheClosedFormInAnIntervalOfTheAskedWidth) {
 
 TEST(ProbaChecker, EstimateStopsAtTheFirstRunCountWhoseIntervalIsNarrowEnough) {
   // Every run succeeds (or every run fails), so after n runs the interval is [(a/2)^(1/n), 1] (or
-  // its mirror): the estimate must stop at the first n with 1 - (a/2)^(1/n) <= 2 epsilon.
+  // its mirror): the estimate must stop at the first n with 1 - (a/2)^(1/n) <= 2 epsilon, down to
+  // the smallest alpha, whose half no double holds.
   struct Case {
     const char* query;
     double probability;
+    double alpha;
+    double epsilon;
   };
-  const Case cases[] = {{"Pr[<=20](<> P.done)", 1}, {"Pr[<=1](<> P.done)", 0}};
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  const Case cases[] = {
+      {"Pr[<=20](<> P.done)", 1, 0.05, 0.01},    {"Pr[<=1](<> P.done)", 0, 0.05, 0.01},
+      {"Pr[<=20](<> P.done)", 1, 1e-15, 0.1},    {"Pr[<=1](<> P.done)", 0, 1e-16, 0.1},
+      {"Pr[<=20](<> P.done)", 1, 1e-50, 0.1},    {"Pr[<=1](<> P.done)", 0, 1e-300, 0.1},
+      {"Pr[<=20](<> P.done)", 1, smallest, 0.1}, {"Pr[<=1](<> P.done)", 0, smallest, 0.2},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.query);
+    SCOPED_TRACE(testing::Message() << c.query << " at alpha " << c.alpha);
     VerifierOptions options;
-    options.alpha = 0.05;
-    options.epsilon = 0.01;
+    options.alpha = c.alpha;
+    options.epsilon = c.epsilon;
     StatisticalSession session(kUniform, options);
     ObjectRef<QueryJob> job = session.run(c.query);
-    const double expectedRuns = std::ceil(std::log(options.alpha / 2) / std::log(1 - 0.02));
+    const double expectedRuns =
+        std::ceil((std::log(c.alpha) - std::log(2.0)) / std::log(1 - 2 * c.epsilon));
     EXPECT_EQ(session.runs(), static_cast<int64_t>(expectedRuns));
     EXPECT_EQ(job->probability, c.probability);
     const auto n = static_cast<uint64_t>(session.runs());
     const uint64_t k = c.probability == 1 ? n : 0;
-    EXPECT_DOUBLE_EQ(job->intervalLow, clopperPearsonLower(k, n, options.alpha / 2));
-    EXPECT_DOUBLE_EQ(job->intervalHigh, clopperPearsonUpper(k, n, options.alpha / 2));
+    EXPECT_DOUBLE_EQ(job->intervalLow, clopperPearsonLower(k, n, options.alpha));
+    EXPECT_DOUBLE_EQ(job->intervalHigh, clopperPearsonUpper(k, n, options.alpha));
   }
 }
 
@@ -184,6 +196,29 @@ TEST(ProbaChecker, HypothesisTestsDecideAsTheTrueValueOutsideTheIndifferenceRegi
     ObjectRef<QueryJob> job = session.run(c.query);
     EXPECT_EQ(job->status, c.expected) << session.checker->getMessage();
     EXPECT_GT(session.runs(), 0);
+  }
+}
+
+TEST(ProbaChecker, HypothesisTestsReachWaldsLimitsAtEveryAlpha) {
+  // theta 0.5 with both indifference distances 0.4: every run adds ln 9 to the sum when it fails
+  // and -ln 9 when it succeeds. A query that never holds is rejected at the first n with
+  // n ln 9 >= ln((1 - beta) / alpha), which stays finite down to the smallest alpha; one that
+  // always holds is accepted as soon as n ln 9 >= -ln(beta / (1 - alpha)), after 2 runs.
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  for (double alpha : {0.05, 1e-15, 1e-16, 1e-50, 1e-300, smallest}) {
+    SCOPED_TRACE(alpha);
+    VerifierOptions options;
+    options.alpha = alpha;
+    options.deltaMinus = 0.4;
+    options.deltaPlus = 0.4;
+    StatisticalSession session(kUniform, options);
+    ObjectRef<QueryJob> never = session.run("Pr[<=1](<> P.done) >= 0.5");
+    EXPECT_EQ(never->status, JobStatus::kNotSatisfied) << session.checker->getMessage();
+    const double limit = std::log1p(-options.beta) - std::log(alpha);
+    EXPECT_EQ(session.runs(), static_cast<int64_t>(std::ceil(limit / std::log(9.0))));
+    ObjectRef<QueryJob> always = session.run("Pr[<=20](<> P.done) >= 0.5");
+    EXPECT_EQ(always->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(session.runs(), 2);
   }
 }
 

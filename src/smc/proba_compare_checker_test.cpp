@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "model/exceptions.h"
@@ -79,6 +81,28 @@ TEST(ProbaCompareChecker, AgreeingRunsAreEquivalentAtEveryLaterCut) {
   EXPECT_EQ(curve.values[1], 0.5);
   EXPECT_EQ(curve.values[2], 0.5);
   EXPECT_EQ(curve.values[3], 0.5);
+}
+
+TEST(ProbaCompareChecker, DisagreeingRunsDecideAtEveryAlpha) {
+  // The first probability is 1 and the second 0, so every pair disagrees with the first run alone
+  // successful. With U = ln((1 - beta) / alpha), r = ln(u1 / u0) and the slope
+  // s = ln((1 + u1) / (1 + u0)) / r, the ratio test's upper boundary after m pairs is U / r + m s
+  // and the count of such pairs is m: the ratio is at least u1 from the first m >= U / (r (1 - s)).
+  // U stays finite down to the smallest alpha, where m is about 7400.
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  for (double alpha : {0.05, 1e-15, 1e-16, 1e-50, 1e-300, smallest}) {
+    SCOPED_TRACE(alpha);
+    VerifierOptions options = singleCut();
+    options.alpha = alpha;
+    StatisticalSession session(kUniform, options);
+    ObjectRef<QueryJob> job = session.run("Pr[<=20](<> P.done) >= Pr[<=1](<> P.done)");
+    EXPECT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    const double upper = std::log1p(-options.beta) - std::log(alpha);
+    const double r = std::log(options.u1 / options.u0);
+    const double slope = std::log((1 + options.u1) / (1 + options.u0)) / r;
+    const double pairs = upper / (r * (1 - slope));
+    EXPECT_EQ(session.runs(), 2 * static_cast<int64_t>(std::ceil(pairs))) << pairs << " pairs";
+  }
 }
 
 TEST(ProbaCompareChecker, CutPointsFollowTheBucketSettings) {

@@ -6,6 +6,7 @@
 #include "model/exceptions.h"
 #include "model/sample_statistics.h"
 #include "pipeline/property_keys.h"
+#include "smc/log_ratio.h"
 
 namespace {
 
@@ -79,7 +80,10 @@ std::unique_ptr<StatisticalChecker> ProbaMitl::create(FilterConfiguration&) {
 }
 
 int64_t ProbaMitl::plannedRuns(double alpha, double epsilon) {
-  return static_cast<int64_t>(std::ceil(std::log(2 / alpha) / (2 * epsilon * epsilon)));
+  const double runs = std::ceil(logRatio(2, alpha) / (2 * epsilon * epsilon));
+  // A plan past the 64-bit count could never run to its end anyway; converting it would be
+  // undefined.
+  return runs < 0x1p63 ? static_cast<int64_t>(runs) : std::numeric_limits<int64_t>::max();
 }
 
 ProbaMitl::ProbaMitl()

@@ -76,7 +76,7 @@ class ProbaMitl : public StatisticalChecker {
  public:
   // The registry is not read.
   static std::unique_ptr<StatisticalChecker> create(FilterConfiguration& registry);
-  // N for the given confidence parameter and half-width.
+  // N for the given confidence parameter and half-width; the largest count when N exceeds it.
   static int64_t plannedRuns(double alpha, double epsilon);
 
   ProbaMitl();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "model/variable.h"
@@ -33,6 +34,27 @@ TEST(ProbaMitl, RunCountFollowsTheHoeffdingBound) {
   EXPECT_EQ(ProbaMitl::plannedRuns(0.05, 0.05), 738);
   EXPECT_EQ(ProbaMitl::plannedRuns(0.05, 0.01), 18445);
   EXPECT_EQ(ProbaMitl::plannedRuns(0.01, 0.05), 1060);
+  // Down to the smallest alpha, where 2 / alpha is past the largest double: ln 2 - ln alpha.
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  for (double alpha : {1e-15, 1e-16, 1e-50, 1e-300, smallest}) {
+    SCOPED_TRACE(alpha);
+    const double runs = std::ceil((std::log(2.0) - std::log(alpha)) / (2 * 0.3 * 0.3));
+    EXPECT_EQ(ProbaMitl::plannedRuns(alpha, 0.3), static_cast<int64_t>(runs));
+  }
+  EXPECT_EQ(ProbaMitl::plannedRuns(smallest, 0.3), 4140);
+  // A plan past the 64-bit count is the largest count.
+  EXPECT_EQ(ProbaMitl::plannedRuns(0.05, 1e-10), std::numeric_limits<int64_t>::max());
+}
+
+TEST(ProbaMitl, TheSmallestAlphaRunsItsPlan) {
+  VerifierOptions options;
+  options.alpha = std::numeric_limits<double>::denorm_min();
+  options.epsilon = 0.3;
+  StatisticalSession session(kUniform, options);
+  ObjectRef<QueryJob> job = session.run("Pr (<>[0;20] P.done)");
+  ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+  EXPECT_EQ(session.runs(), 4140);
+  EXPECT_EQ(job->probability, 1);
 }
 
 TEST(ProbaMitl, EstimatesHoldTheClosedFormWithinEpsilonAfterExactlyNRuns) {
