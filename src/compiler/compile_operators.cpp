@@ -269,4 +269,10 @@ void Compiler::compileSpawn(const expression_t& e) {
   }
   emit(pos, opPush, templ->dynindex);
   emit(pos, opSpawn);
+  // The spawn leaves its arguments under its value; a spawn in a loop, a branch or a function
+  // would otherwise grow the stack on every pass, and paths would meet with different depths.
+  for (uint32_t i = 1; i < e.getSize(); ++i) {
+    emit(pos, opSwap);
+    emit(pos, opPop);
+  }
 }

@@ -187,6 +187,9 @@ bool Compiler::declareVariables(Process* process, const std::string& prefix, Sym
     scalarsets.endArray();
   } else if (type.is(QELT::LOCATION)) {
     compileLocation(node, dynamic, process);
+    // Its invariant and rates may add the variables of quantifiers over dynamic instances before
+    // the location's own cell, which comes last: the location is that one cell.
+    node->setAbsoluteOffset(cellCount(dynamic) - 1);
   } else if (type.is(QELT::FUNCTION)) {
     compileFunction(node, dynamic);
   } else if (type.is(QELT::COST)) {

@@ -139,7 +139,7 @@ class PathWalk {
     if (piece.functionBody) {
       fail(at(index) + " ends the run inside a function body");
     } else if (piece.left &&
-               (left.ints < piece.left->ints || left.doubles != piece.left->doubles)) {
+               (left.ints != piece.left->ints || left.doubles != piece.left->doubles)) {
       fail(at(index) + " leaves " + describe(left) + " where its caller reads " +
            describe(*piece.left));
     }

@@ -4,12 +4,10 @@
 // write outside them is found where the code is made instead of corrupting memory later.
 //
 // Along every path neither stack goes below the depth it had where the piece starts; paths that
-// meet at an instruction meet with the same depths; a halt leaves what the piece's caller reads (at
-// least its integers, since the caller reads the top ones and a spawn leaves its arguments below
-// its value, and exactly its doubles, since nothing is left there by design); a user function's
-// body leaves no double at a return (a return cuts only the integer stack back to the function's
-// frame). Jumps stay inside the piece and land on instructions, no path
-// runs off its end, a halt ends no function body and a return no halting code. A call counts with
+// meet at an instruction meet with the same depths; a halt leaves exactly what the piece's caller
+// reads; a user function's body leaves no double at a return (a return cuts only the integer
+// stack back to the function's frame). Jumps stay inside the piece and land on instructions, no
+// path runs off its end, a halt ends no function body and a return no halting code. A call counts with
 // its net effect (it takes the function's cell); the body is a piece of its own. Code that no path
 // reaches is not looked at. Each instruction's effect comes from the opcode table (opcode.h).
 //

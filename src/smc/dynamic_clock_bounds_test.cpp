@@ -288,4 +288,16 @@ TEST(DynamicClockBounds, InvariantsBoundTheStayAsWorkedOutByHand) {
   EXPECT_GE(job->intervalHigh, 0.5);
 }
 
+// The quantifier of wait's invariant adds its variables before the location's own cell: a member
+// access to the location still reads that cell, also where a single cell is loaded (a branch of a
+// conditional) and inside a quantifier's loop.
+TEST(DynamicClockBounds, ALocationWhoseInvariantQuantifiesIsItsOwnCell) {
+  StatisticalSession session(replaced(kInvariant, "I", "exists (c : Child) (c.y <= 1.7)").c_str());
+  EXPECT_FALSE(eventually(session, "(done == 1 ? Parent.wait : false)"));
+  EXPECT_TRUE(eventually(session, "(done == 0 ? Parent.wait : false) && x > 0.5"));
+  EXPECT_TRUE(eventually(session, "(done == 1 ? Parent.out : false)"));
+  EXPECT_FALSE(eventually(session, "exists (c : Child) (Parent.wait && c.y > 1.71)"));
+  EXPECT_TRUE(eventually(session, "exists (c : Child) (Parent.out && c.y > 1.71)"));
+}
+
 }  // namespace

@@ -113,6 +113,31 @@ TEST(ProbaEChecker, SpawnedProcessesTakeTheirTransitions) {
   EXPECT_EQ(job->probability, 1);
 }
 
+// Spawns in a loop, a branch, a function and a conditional each make one instance: a spawn leaves
+// nothing of its arguments on the stack for a loop's test or a join to read.
+TEST(ProbaEChecker, SpawnsInLoopsAndBranchesMakeOneInstanceEach) {
+  const char* const model = R"(
+dynamic Child(const int[0,9] id);
+int[0,9] n = 1;
+void spawnEach() { for (i : int[0,3]) spawn Child(i); }
+void spawnThree() { int j; for (j = 0; j < 3; j++) spawn Child(1); }
+void spawnIf() { if (n > 0) spawn Child(1); }
+process Child(const int[0,9] id) { state a; init a; }
+process P() { state start, done; urgent start; init start;
+  trans start -> done { assign U; }; }
+system P;
+)";
+  const std::pair<const char*, int32_t> cases[] = {
+      {"spawnEach()", 4}, {"spawnThree()", 3}, {"spawnIf()", 1}, {"n > 0 ? spawn Child(1) : 0", 1}};
+  for (const auto& [update, instances] : cases) {
+    SCOPED_TRACE(update);
+    std::string text = model;
+    text.replace(text.find("U;"), 1, update);
+    StatisticalSession session(text.c_str());
+    EXPECT_EQ(session.run("E[<=2; 4](max: numOf(Child))")->probability, instances);
+  }
+}
+
 TEST(ProbaEChecker, RefusesAnEmptyRunCount) {
   StatisticalSession session(kTicker);
   try {
