@@ -31,7 +31,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE / "models"))
 sys.path.insert(0, str(HERE))
 from nta import Template, document  # noqa: E402
-from server_client import Server, ServerError, Timeout  # noqa: E402
+from server_client import Server, ServerError, Timeout, server_and_cases  # noqa: E402
 
 
 def one_edge(declaration, comment, **labels):
@@ -103,13 +103,6 @@ def run_once(server_path, case, n, time_limit):
     return seconds, peak
 
 
-def parse_case(text):
-    name, _, sizes = text.partition("=")
-    if name not in CASES or not sizes:
-        raise argparse.ArgumentTypeError(f"expected CASE=N[,N...] with CASE in {sorted(CASES)}")
-    return name, [int(s) for s in sizes.split(",")]
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("arguments", nargs="*", metavar="SERVER CASE=N[,N...]",
@@ -122,13 +115,7 @@ def main():
     if args.print:
         print(CASES[args.print[0]][0](int(args.print[1])), end="")
         return 0
-    if len(args.arguments) < 2:
-        parser.error("give the server binary and at least one case")
-    server_path = args.arguments[0]
-    try:
-        cases = [parse_case(text) for text in args.arguments[1:]]
-    except argparse.ArgumentTypeError as e:
-        parser.error(str(e))
+    server_path, cases = server_and_cases(parser, args.arguments, CASES)
 
     print("| case | N | answer | load s (median) | peak RSS MiB (median) | runs |")
     print("| --- | --- | --- | --- | --- | --- |")

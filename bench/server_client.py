@@ -22,6 +22,20 @@ class Timeout(Exception):
     pass
 
 
+def server_and_cases(parser, arguments, cases):
+    """The server binary and the (CASE, [N, ...]) pairs that the "CASE=N[,N...]" arguments after it
+    name, each CASE a key of `cases`; anything else ends the program with a usage error."""
+    if len(arguments) < 2:
+        parser.error("give the server binary and at least one case")
+    named = []
+    for text in arguments[1:]:
+        name, _, sizes = text.partition("=")
+        if name not in cases or not sizes:
+            parser.error(f"expected CASE=N[,N...] with CASE in {sorted(cases)}")
+        named.append((name, [int(s) for s in sizes.split(",")]))
+    return arguments[0], named
+
+
 def ends_text_field(line):
     """Whether a line holds the closing "." of a text field (every other "." is doubled)."""
     i = 0

@@ -32,7 +32,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from server_client import ServerError, Timeout  # noqa: E402
+from server_client import ServerError, Timeout, server_and_cases  # noqa: E402
 
 SPAWNING = """<nta>
   <declaration>int[0,9] made;
@@ -212,13 +212,6 @@ def run_once(server_path, case, runs, time_limit):
     return answer, records, size, seconds, peak, serving
 
 
-def parse_case(text):
-    name, _, sizes = text.partition("=")
-    if name not in CASES or not sizes:
-        raise argparse.ArgumentTypeError(f"expected CASE=N[,N...] with CASE in {sorted(CASES)}")
-    return name, [int(s) for s in sizes.split(",")]
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("arguments", nargs="*", metavar="SERVER CASE=N[,N...]",
@@ -230,13 +223,7 @@ def main():
     if args.print:
         print(CASES[args.print][0], end="")
         return 0
-    if len(args.arguments) < 2:
-        parser.error("give the server binary and at least one case")
-    server_path = args.arguments[0]
-    try:
-        cases = [parse_case(text) for text in args.arguments[1:]]
-    except argparse.ArgumentTypeError as e:
-        parser.error(str(e))
+    server_path, cases = server_and_cases(parser, args.arguments, CASES)
 
     print("| case | runs | answer | data records | answer MiB | s (median) | peak RSS MiB (median) "
           "| serving after |")

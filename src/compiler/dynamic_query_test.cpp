@@ -22,6 +22,7 @@
 #include "language/parser/parser.h"
 #include "language/parser/statement_builder.h"
 #include "language/typechecker/entry_points.h"
+#include "language/typechecker/query_collector_test_support.h"
 #include "language/typechecker/type_checker.h"
 #include "model/concrete_state.h"
 #include "model/exceptions.h"
@@ -198,24 +199,6 @@ class FormulaGrammar {
   uint32_t pick(uint32_t n) { return static_cast<uint32_t>(random() % n); }
 
   std::mt19937 random;
-};
-
-// Collects the formula of each query, as the model checker's query builder does.
-class QueryCollector : public QELT::StatementBuilder {
- public:
-  using StatementBuilder::StatementBuilder;
-  void property() override {
-    properties.push_back(at(1));
-    popExpressions(1);
-  }
-  QELT::variable_t* addVariable(const QELT::type_t&, const std::string&,
-                                const QELT::expression_t&) override {
-    throw QELT::NotSupportedException("addVariable");
-  }
-  bool addFunction(const QELT::type_t&, const std::string&) override {
-    throw QELT::NotSupportedException("addFunction");
-  }
-  std::vector<QELT::expression_t> properties;
 };
 
 // One formula: its typed tree, and the runtime expressions of it and of its negation.

@@ -361,17 +361,23 @@ TEST(Interpreter, ClocksOnAConcreteState) {
   EXPECT_EQ(clocks[2], 4.25);
 }
 
+// The zone 2 < x <= 5, 0 <= y < 3 over the clocks x (1) and y (2).
+dbm::fed_t clockTestZone() {
+  dbm::fed_t zone(3);
+  zone.setInit();
+  zone.constrainBound(1, 0, dbm_boundFromValue(5, true));    // x <= 5
+  zone.constrainBound(0, 1, dbm_boundFromValue(-2, false));  // x > 2
+  zone.constrainBound(2, 0, dbm_boundFromValue(3, false));   // y < 3
+  return zone;
+}
+
 // cexpr and cexpri answer whether the zone has a point with x_i - x_j within the bound, and leave
 // the zone as it was; checked against intersecting the zone with the constraint.
 TEST(Interpreter, ClockConstraintsAgainstZones) {
   OptimiserSetting off(false);
   Machine m;
   SymbolicState* s = m.system->allocateState().release();
-  dbm::fed_t zone(3);
-  zone.setInit();
-  zone.constrainBound(1, 0, dbm_boundFromValue(5, true));    // x <= 5
-  zone.constrainBound(0, 1, dbm_boundFromValue(-2, false));  // x > 2
-  zone.constrainBound(2, 0, dbm_boundFromValue(3, false));   // y < 3
+  const dbm::fed_t zone = clockTestZone();
   s->getZone() = zone;
   for (int32_t i = 0; i < 3; ++i) {
     for (int32_t j = 0; j < 3; ++j) {
@@ -434,11 +440,7 @@ TEST(Interpreter, ClockConstraintsWithDoubleBounds) {
   OptimiserSetting off(false);
   Machine m;
   SymbolicState* s = m.system->allocateState().release();
-  dbm::fed_t zone(3);
-  zone.setInit();
-  zone.constrainBound(1, 0, dbm_boundFromValue(5, true));    // x <= 5
-  zone.constrainBound(0, 1, dbm_boundFromValue(-2, false));  // x > 2
-  zone.constrainBound(2, 0, dbm_boundFromValue(3, false));   // y < 3
+  const dbm::fed_t zone = clockTestZone();
   s->getZone() = zone;
   // The smallest value of x_i - x_j in the zone, and whether the zone reaches it.
   struct Difference {

@@ -15,6 +15,7 @@
 
 namespace {
 
+using smc_test::kSometimesZeno;
 using smc_test::kSpawning;
 using smc_test::QueryJob;
 using smc_test::StatisticalSession;
@@ -25,18 +26,6 @@ clock x;
 int n;
 process P() { state wait { x <= 10 }, done; init wait;
   trans wait -> done { guard x >= 2; assign n = 1; }; }
-system P;
-)";
-
-// After one time unit a branch point sends the process on for ever, or into a loop in which time
-// never advances (weights 3 and 1).
-const char* const kSometimesZeno = R"(
-clock x;
-int n;
-process P() { state start { x <= 1 }, fine, loop; branch b; commit loop; init start;
-  trans start -> b { guard x >= 1; }, b -> fine [3], b -> loop [1],
-        loop -> loop { assign n = 1 - n; };
-  }
 system P;
 )";
 

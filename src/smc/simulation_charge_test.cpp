@@ -9,6 +9,7 @@
 
 namespace {
 
+using smc_test::kSometimesZeno;
 using smc_test::kSpawning;
 using smc_test::QueryJob;
 using smc_test::StatisticalSession;
@@ -23,18 +24,6 @@ class BudgetCap {
 };
 
 constexpr uint64_t kBudget = uint64_t{1} << 20;
-
-// After one time unit a branch point sends the process on for ever, or into a loop in which time
-// never advances (weights 3 and 1): with the session's seed the fifth run is Zeno.
-const char* const kSometimesZeno = R"(
-clock x;
-int n;
-process P() { state start { x <= 1 }, fine, loop; branch b; commit loop; init start;
-  trans start -> b { guard x >= 1; }, b -> fine [3], b -> loop [1],
-        loop -> loop { assign n = 1 - n; };
-  }
-system P;
-)";
 
 size_t storedTrajectories(const SimulationTrajectories& record) {
   size_t stored = 0;

@@ -26,6 +26,18 @@ process P() { state wait { x <= 10 }, done; init wait;
 system P;
 )";
 
+// After one time unit a branch point sends the process on for ever, or into a loop in which time
+// never advances (weights 3 and 1): with the seed of a StatisticalSession the fifth run is Zeno.
+inline constexpr const char* kSometimesZeno = R"(
+clock x;
+int n;
+process P() { state start { x <= 1 }, fine, loop; branch b; commit loop; init start;
+  trans start -> b { guard x >= 1; }, b -> fine [3], b -> loop [1],
+        loop -> loop { assign n = 1 - n; };
+  }
+system P;
+)";
+
 // Leaves "wait" after a delay exponential with rate 3: done by time t with probability 1 - e^-3t.
 inline constexpr const char* kExponential = R"(
 process P() { state wait[3], done; init wait;

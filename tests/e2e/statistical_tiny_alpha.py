@@ -16,8 +16,9 @@ usage: statistical_tiny_alpha.py SERVER MODEL
 
 import pathlib
 import re
-import subprocess
 import sys
+
+from result_blocks import session
 
 TIME_LIMIT_SECONDS = 60
 ALPHAS = ["1e-15", "1e-16", "1e-50", "1e-300", "4.9406564584124654e-324"]
@@ -44,15 +45,8 @@ NUMBER = r"(-?[0-9.e+-]+|inf)"
 
 def answers(server, model, alpha):
     """[("ok", status letter, result lines) or ("error", "", [message])] of every query."""
-    transcript = (b"newXMLSystem3\n" + model.read_bytes().rstrip(b"\n") + b"\n.\n" +
-                  b"setOptions\n" + OPTIONS.format(alpha=alpha).encode() + b"\n.\n")
-    for query, _, _ in QUERIES:
-        transcript += b"modelCheck\n" + query.encode() + b"\n.\n"
-    run = subprocess.run([server], input=transcript + b"quit\n", capture_output=True,
-                         timeout=TIME_LIMIT_SECONDS)
-    if run.returncode != 0 or run.stderr:
-        raise RuntimeError(f"status {run.returncode}, standard error {run.stderr!r}")
-    text = run.stdout.decode()
+    options = b"setOptions\n" + OPTIONS.format(alpha=alpha).encode() + b"\n.\n"
+    text = session(server, model, options, [query for query, _, _ in QUERIES], TIME_LIMIT_SECONDS)
     # The greeting, the load and the options answer without a status letter; each query answers
     # with its result block or with an error and its message.
     blocks = re.findall(r"^ok\n([TFMNE])\n(.*?)^\.\n-1 0 \n|^error\n(.*?)\n", text, re.M | re.S)

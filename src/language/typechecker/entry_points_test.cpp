@@ -15,6 +15,7 @@
 #include "language/exceptions.h"
 #include "language/parser/parser.h"
 #include "language/parser/statement_builder.h"
+#include "language/typechecker/query_collector_test_support.h"
 #include "language/typechecker/type_checker.h"
 
 namespace {
@@ -363,24 +364,6 @@ TEST_F(EntryOverModel, SyntaxErrorsAndEarlierErrorsSkipTheCheck) {
   system.clearErrors();
   EXPECT_EQ(QELT::parseExpression("n + 1", &system, true).getType().getKind(), QELT::INT);
 }
-
-// Collects the formula of each query, as the model checker's query builder does.
-class QueryCollector : public QELT::StatementBuilder {
- public:
-  using StatementBuilder::StatementBuilder;
-  void property() override {
-    properties.push_back(at(1));
-    popExpressions(1);
-  }
-  QELT::variable_t* addVariable(const QELT::type_t&, const std::string&,
-                                const expression_t&) override {
-    throw QELT::NotSupportedException("addVariable");
-  }
-  bool addFunction(const QELT::type_t&, const std::string&) override {
-    throw QELT::NotSupportedException("addFunction");
-  }
-  std::vector<expression_t> properties;
-};
 
 TEST_F(EntryOverModel, QueriesOverTheLoadedModel) {
   struct Case {
