@@ -4,6 +4,7 @@
 
 #include "language/exceptions.h"
 #include "language/parser/parser.h"
+#include "language/parser/query_collector_test_support.h"
 #include "language/parser/statement_builder.h"
 #include "language/parser/system_builder_test_support.h"
 
@@ -13,25 +14,6 @@ using builder_test::errorsOf;
 using builder_test::Model;
 using builder_test::parseModel;
 using QELT::expression_t;
-
-// Collects the formula of each query, as the query builder of the checker does.
-class QueryCollector : public QELT::StatementBuilder {
- public:
-  using StatementBuilder::StatementBuilder;
-  void property() override {
-    properties.push_back(at(1));
-    popExpressions(1);
-  }
-  void scenario(const char*) override {}
-  QELT::variable_t* addVariable(const QELT::type_t&, const std::string&,
-                                const expression_t&) override {
-    throw QELT::NotSupportedException("addVariable");
-  }
-  bool addFunction(const QELT::type_t&, const std::string&) override {
-    throw QELT::NotSupportedException("addFunction");
-  }
-  std::vector<expression_t> properties;
-};
 
 const char* const kModel = R"(
 clock c;

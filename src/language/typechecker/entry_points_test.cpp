@@ -14,8 +14,8 @@
 
 #include "language/exceptions.h"
 #include "language/parser/parser.h"
+#include "language/parser/query_collector_test_support.h"
 #include "language/parser/statement_builder.h"
-#include "language/typechecker/query_collector_test_support.h"
 #include "language/typechecker/type_checker.h"
 
 namespace {

@@ -20,6 +20,7 @@ class QueryCollector : public QELT::StatementBuilder {
     properties.push_back(at(1));
     popExpressions(1);
   }
+  void scenario(const char*) override {}
   QELT::variable_t* addVariable(const QELT::type_t&, const std::string&,
                                 const QELT::expression_t&) override {
     throw QELT::NotSupportedException("addVariable");
