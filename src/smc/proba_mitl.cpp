@@ -37,6 +37,7 @@ void ConcreteMitlQuery::begin(const ObjectRef<MitlExpr>& formula, const Concrete
 }
 
 bool ConcreteMitlQuery::put(ConcreteState* state) {
+  ++observations;
   // Atoms are evaluated on each observed state as it was entered, before its delay.
   current = alterator.alter(current, *previous, *delay);
   if (measure) recordMeasures();
@@ -178,7 +179,15 @@ bool ProbaMitl::runOnce(const ConcreteState& initial, RunStarter& starter, doubl
     if (decided || run.violation) return true;
     stepDelay = 0;
     decidedAt = time(state);
+    const int64_t observed = sink->getObservations();
     run.entry->put(&state);
+    // A step that fired no transition (a step of delta time where the model runs in steps, or
+    // where nothing but time can act) is looked at all the same: the sink counts each step's delay
+    // alone, and a run in which nothing acts any more must still reach the end of the formula's
+    // windows.
+    if (sink->getObservations() == observed && !run.deadlock && !run.violation && !decided) {
+      sink->put(&state);
+    }
     // Steps without the time clock passing one time unit make the run Zeno.
     if (++guardCount > zenoSteps()) {
       const double now = time(state);

@@ -49,6 +49,8 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   const ObjectRef<MitlExpr>& getCurrent() const { return current; }
   const ObjectRef<MitlExpr>& getDeepest() const { return deepest; }
   const ObjectRef<MitlExpr>& getLargest() const { return largest; }
+  // The states handed to `put` since the sink was made.
+  int64_t getObservations() const { return observations; }
 
   bool* decided = nullptr;        // not owned
   bool* satisfied = nullptr;      // not owned
@@ -68,6 +70,7 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   int32_t mostTerminals = 0;
   bool depthSeen = false;
   bool terminalsSeen = false;
+  int64_t observations = 0;
   Alterator alterator;
   std::unique_ptr<ConcreteState> previous;
 };
