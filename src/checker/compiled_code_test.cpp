@@ -103,6 +103,10 @@ TEST(CompiledCode, RandomNetworksKeepTheStackDiscipline) {
     const random_network::Network network = random_network::generate(seed);
     CorpusModel model{"network " + std::to_string(seed), random_network::toXml(network), false,
                       random_network::locationQueries(network)};
+    for (const random_network::ClockQuery& query : random_network::clockQueries(network, seed)) {
+      model.queries.push_back(query.text);
+      model.queries.push_back(query.differenceText);
+    }
     compileAll(model, compiled);
   }
   EXPECT_EQ(compiled.models, 200);

@@ -148,6 +148,31 @@ TEST(IntegerTimeExplorer, ClockDifferencesBeyondTheLargestConstant) {
   EXPECT_EQ(reachable(network(2, {automaton(4, {reset, five, six})})), "1110");
 }
 
+TEST(IntegerTimeExplorer, TargetsCompareTwoClocksBeyondTheNetworksConstants) {
+  // z is reset at x = 2 and y at z = 2: in l2 x - y is 4, past every constant of the network, and
+  // x - z is 2 from l1 on; before l1 every two clocks are equal.
+  Template chain = automaton(3, {edge(0, 1), edge(1, 2)});
+  chain.locations[0].invariant.push_back(clockAtom(0, Comparison::kLessEqual, 2));
+  chain.locations[1].invariant.push_back(clockAtom(2, Comparison::kLessEqual, 2));
+  chain.edges[0].clockGuard.push_back(clockAtom(0, Comparison::kGreaterEqual, 2));
+  chain.edges[0].updates.push_back(resetClock(2));
+  chain.edges[1].clockGuard.push_back(clockAtom(2, Comparison::kGreaterEqual, 2));
+  chain.edges[1].updates.push_back(resetClock(1));
+  const auto target = [](int location, int clock, Comparison op, int bound, int other) {
+    return integer_time::Target{0, location, clockAtom(clock, op, bound, other)};
+  };
+  const std::vector<integer_time::Target> targets = {
+      target(2, 0, Comparison::kEqual, 4, 1),     target(2, 0, Comparison::kNotEqual, 4, 1),
+      target(2, 0, Comparison::kEqual, 3, 1),     target(2, 1, Comparison::kEqual, -4, 0),
+      target(0, 0, Comparison::kNotEqual, 0, 2),  target(-1, 0, Comparison::kNotEqual, 0, 2),
+      target(-1, 1, Comparison::kNotEqual, 0, 2), target(1, 0, Comparison::kEqual, 2, 2),
+  };
+  const integer_time::Reachability found =
+      integer_time::explore(network(3, {chain}), 100000, targets);
+  EXPECT_TRUE(found.complete);
+  EXPECT_EQ(found.targets, (std::vector<bool>{true, false, false, true, false, true, true, true}));
+}
+
 TEST(IntegerTimeExplorer, CommittedLocationsMoveFirst) {
   // P0 leaves its committed location before P1 may move, and sets v0 on the way.
   Edge leave = edge(0, 1);

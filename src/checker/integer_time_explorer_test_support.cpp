@@ -71,7 +71,8 @@ bool compare(int left, Comparison op, int right) {
   return false;
 }
 
-int largestConstant(const Network& network) {
+// The largest constant the network or a target compares a clock with.
+int largestConstant(const Network& network, const std::vector<Target>& targets) {
   int largest = 0;
   auto note = [&](const std::vector<ClockAtom>& atoms) {
     for (const ClockAtom& atom : atoms) largest = std::max(largest, std::abs(atom.bound));
@@ -80,13 +81,18 @@ int largestConstant(const Network& network) {
     for (const random_network::Location& location : each.locations) note(location.invariant);
     for (const Edge& edge : each.edges) note(edge.clockGuard);
   }
+  for (const Target& target : targets) largest = std::max(largest, std::abs(target.atom.bound));
   return largest;
 }
 
 class Explorer {
  public:
-  explicit Explorer(const Network& net)
-      : network(net), order(net), cap(largestConstant(net) + 1), clockCount(net.clocks) {
+  Explorer(const Network& net, const std::vector<Target>& wanted)
+      : network(net),
+        targets(wanted),
+        order(net),
+        cap(largestConstant(net, wanted) + 1),
+        clockCount(net.clocks) {
     int offset = 0;
     for (const random_network::IntVariable& variable : network.variables) {
       offsets.push_back(offset);
@@ -104,6 +110,7 @@ class Explorer {
       found.locations.emplace_back(network.templates[process.templateIndex].locations.size(),
                                    false);
     }
+    found.targets.assign(targets.size(), false);
     State initial = initialState();
     if (!invariantsHold(initial)) throw std::logic_error("the initial state breaks an invariant");
     std::unordered_set<std::vector<int>, KeyHash> seen{initial.key()};
@@ -114,6 +121,9 @@ class Explorer {
       waiting.pop_front();
       for (size_t p = 0; p < state.locations.size(); ++p) {
         found.locations[p][state.locations[p]] = true;
+      }
+      for (size_t t = 0; t < targets.size(); ++t) {
+        if (!found.targets[t] && meets(targets[t], state)) found.targets[t] = true;
       }
       for (State& next : successors(state)) {
         if (seen.insert(next.key()).second) waiting.push_back(std::move(next));
@@ -194,6 +204,11 @@ class Explorer {
     const int value = atom.other < 0 ? state.clocks[atom.clock]
                                      : state.differences[atom.clock * clockCount + atom.other];
     return compare(value, atom.op, atom.bound);
+  }
+
+  bool meets(const Target& target, const State& state) const {
+    const bool there = target.location < 0 || state.locations[target.process] == target.location;
+    return there && holds(target.atom, state);
   }
 
   bool allHold(const std::vector<ClockAtom>& atoms, const State& state) const {
@@ -453,6 +468,7 @@ class Explorer {
   }
 
   const Network& network;
+  const std::vector<Target>& targets;
   const random_network::PriorityOrder order;
   const int cap;
   const int clockCount;
@@ -463,8 +479,9 @@ class Explorer {
 
 }  // namespace
 
-Reachability explore(const Network& network, size_t stateLimit) {
-  return Explorer(network).run(stateLimit);
+Reachability explore(const Network& network, size_t stateLimit,
+                     const std::vector<Target>& targets) {
+  return Explorer(network, targets).run(stateLimit);
 }
 
 }  // namespace integer_time

@@ -22,14 +22,26 @@
 
 namespace integer_time {
 
+// A clock atom that a reachable state must satisfy at a location of a process (at any location
+// when `location` is -1).
+struct Target {
+  int process = 0;
+  int location = -1;
+  random_network::ClockAtom atom;
+};
+
 struct Reachability {
   bool complete = false;  // false when the state limit stopped the search
   size_t states = 0;
   std::vector<std::vector<bool>> locations;  // [process][location]: some reachable state has it
+  std::vector<bool> targets;                 // [target]: some reachable state meets it
 };
 
-// The locations of each process that some run of the network reaches; the search gives up after
-// `stateLimit` states.
-Reachability explore(const random_network::Network& network, size_t stateLimit);
+// The locations of each process that some run of the network reaches, and which of the targets
+// some reachable state meets; the search gives up after `stateLimit` states. The atoms of the
+// targets may be open (x - y != 2): a reachable zone of a closed network that holds a point off
+// the line x - y = 2 holds an integer point off it too.
+Reachability explore(const random_network::Network& network, size_t stateLimit,
+                     const std::vector<Target>& targets = {});
 
 }  // namespace integer_time

@@ -1,16 +1,19 @@
-// Verdicts of "E<>" location queries on small random networks, judged by an oracle that is not the
-// server: the explicit-state explorer of the networks' integer-time semantics
-// (integer_time_explorer_test_support.h). Each network is written as the model document a client
-// sends, loaded as the server loads it, and every location query is asked under every search order,
-// space reduction and reuse setting, representation 0 to 3 and extrapolation 0, 2, 3 and 4 (the
-// extrapolation 1 need not terminate). A definite answer must be the oracle's; "maybe" answers and
-// refusals may appear only where the options make the search approximate:
+// Verdicts of "E<>" queries on small random networks, judged by an oracle that is not the server:
+// the explicit-state explorer of the networks' integer-time semantics
+// (integer_time_explorer_test_support.h). The queries ask for every location, and for locations
+// where two clocks compare (x != y, x != y + 2, x == y - 1, !(y + 1 == x), ...), each of which must
+// also answer as the same comparison written as a difference (x - y != 2) does. Each network is
+// written as the model document a client sends, loaded as the server loads it, and every query is
+// asked under every search order, space reduction and reuse setting, representation 0 to 3 and
+// extrapolation 0, 2, 3 and 4 (the extrapolation 1 need not terminate). A definite answer must be
+// the oracle's; "maybe" answers and refusals may appear only where the options make the search
+// approximate:
 //  - representation 2 (under-approximation) answers "maybe not" where it finds nothing, and refuses
 //    an inexact extrapolation;
 //  - representation 3 (over-approximation, no trace asked) answers "maybe" where it finds the
 //    location;
-//  - extrapolations 3 and 4 with difference constraints answer "maybe" where they find it, or
-//    refuse the difference constraints outright.
+//  - extrapolations 3 and 4 with difference constraints (in the network or the query) answer
+//    "maybe" where they find it, or refuse the difference constraints outright.
 // Reduction 3 keeps no state once explored, so its search of a cyclic zone graph never ends: each
 // search has a state budget, and under reduction 3 a search stopped there gives no answer.
 #include <gtest/gtest.h>
@@ -91,10 +94,11 @@ struct Allowed {
   std::vector<std::string> refusals;
 };
 
-Allowed allowedFor(const SearchConfig& config, const random_network::Network& network) {
+Allowed allowedFor(const SearchConfig& config, const random_network::Network& network,
+                   bool diagonalQuery) {
   // A clock copied from another is not an assignment of a value other than 0, so difference
-  // constraints alone make only the local extrapolations inexact.
-  const bool differences = network.hasDiagonals();
+  // constraints alone, the model's or the query's, make only the local extrapolations inexact.
+  const bool differences = network.hasDiagonals() || diagonalQuery;
   const bool approximate = (config.extrapolation == 3 || config.extrapolation == 4) && differences;
   Allowed allowed;
   allowed.under = config.representation == 2;
@@ -237,15 +241,19 @@ struct RunShape {
   bool progress = false;  // a line per network, for the long run
 };
 
-// One location query and whether the oracle finds the location reachable.
-struct LocationQuery {
+// One query and whether the oracle finds a state that satisfies it.
+struct OracleQuery {
   std::string text;
   bool reachable = false;
+  bool diagonal = false;    // it compares two clocks
+  int differenceForm = -1;  // the query that writes its comparison as a difference, if any
 };
 
-std::vector<LocationQuery> locationQueries(const random_network::Network& network,
-                                           const integer_time::Reachability& oracle) {
-  std::vector<LocationQuery> queries;
+// "E<> P.l" for every location, then each comparison of two clocks after its difference form.
+std::vector<OracleQuery> oracleQueries(const random_network::Network& network,
+                                       const std::vector<random_network::ClockQuery>& clocks,
+                                       const integer_time::Reachability& oracle) {
+  std::vector<OracleQuery> queries;
   for (size_t p = 0; p < network.processes.size(); ++p) {
     const random_network::Process& process = network.processes[p];
     const random_network::Template& each = network.templates[process.templateIndex];
@@ -254,7 +262,28 @@ std::vector<LocationQuery> locationQueries(const random_network::Network& networ
           {"E<> " + process.name + "." + each.locations[l].name, oracle.locations[p][l]});
     }
   }
+  for (size_t k = 0; k < clocks.size(); ++k) {
+    const bool reachable = oracle.targets[k];
+    queries.push_back({clocks[k].differenceText, reachable, true});
+    queries.push_back({clocks[k].text, reachable, true, static_cast<int>(queries.size()) - 1});
+  }
   return queries;
+}
+
+std::vector<integer_time::Target> targetsOf(const std::vector<random_network::ClockQuery>& clocks) {
+  std::vector<integer_time::Target> targets;
+  for (const random_network::ClockQuery& query : clocks) {
+    targets.push_back({query.process, query.location, query.atom});
+  }
+  return targets;
+}
+
+bool sameAnswer(const Answer& a, const Answer& b) {
+  return a.letter == b.letter && a.refusal == b.refusal;
+}
+
+std::string shown(const Answer& answer) {
+  return answer.refusal.empty() ? std::string(1, answer.letter) : "refused: " + answer.refusal;
 }
 
 // Budgets of explored states. Far more than a search of the zone graph explores: each zone holds
@@ -265,10 +294,23 @@ struct Budgets {
   int64_t unstored;
 };
 
+// Why the answer to a query cannot be right: against the oracle, or, for a comparison of two
+// clocks, against the answer to its difference form; empty when it can.
+std::string wrongness(const OracleQuery& query, const std::vector<Answer>& answers, size_t index,
+                      const random_network::Network& network, const SearchConfig& config) {
+  const Answer& answer = answers[index];
+  const std::string wrong =
+      judge(answer, query.reachable, allowedFor(config, network, query.diagonal), config);
+  if (!wrong.empty() || query.differenceForm < 0) return wrong;
+  const Answer& difference = answers[static_cast<size_t>(query.differenceForm)];
+  if (answer.overBudget || difference.overBudget || sameAnswer(answer, difference)) return "";
+  return shown(answer) + ", its difference form " + shown(difference);
+}
+
 // Asks every query, in the given order, of one model checker built with the options; the number
 // of wrong answers, the first of them described in the report.
 int checkConfig(QELT::TimedAutomataSystem& parsed, const random_network::Network& network,
-                const SearchConfig& config, const std::vector<LocationQuery>& queries,
+                const SearchConfig& config, const std::vector<OracleQuery>& queries,
                 const std::vector<size_t>& order, const Budgets& budgets, int reported,
                 std::ostream& report, Tally& tally) {
   const ObjectRef<ModelChecker> checker(new ModelChecker(&parsed, optionsFor(config)));
@@ -278,18 +320,19 @@ int checkConfig(QELT::TimedAutomataSystem& parsed, const random_network::Network
     parsed.clearErrors();
     return 1;
   }
-  const Allowed allowed = allowedFor(config, network);
-  int failures = 0;
+  std::vector<Answer> answers(queries.size());
   for (size_t index : order) {
-    const LocationQuery& query = queries[index];
-    const Answer answer =
-        ask(*checker, query.text, config.reduction == 3 ? budgets.unstored : budgets.stored);
+    answers[index] = ask(*checker, queries[index].text,
+                         config.reduction == 3 ? budgets.unstored : budgets.stored);
     ++tally.verdicts;
-    if (answer.overBudget) ++tally.overBudget;
-    const std::string wrong = judge(answer, query.reachable, allowed, config);
+    if (answers[index].overBudget) ++tally.overBudget;
+  }
+  int failures = 0;
+  for (size_t index = 0; index < queries.size(); ++index) {
+    const std::string wrong = wrongness(queries[index], answers, index, network, config);
     if (wrong.empty()) continue;
     if (reported + ++failures <= kReportedPerNetwork) {
-      report << "  [" << describe(config) << "] " << query.text << ": " << wrong << "\n";
+      report << "  [" << describe(config) << "] " << queries[index].text << ": " << wrong << "\n";
     }
   }
   return failures;
@@ -298,7 +341,10 @@ int checkConfig(QELT::TimedAutomataSystem& parsed, const random_network::Network
 void checkNetwork(uint64_t seed, const RunShape& shape, Tally& tally) {
   const random_network::Network network = random_network::generate(seed);
   const std::string document = random_network::toXml(network);
-  const integer_time::Reachability oracle = integer_time::explore(network, shape.stateLimit);
+  const std::vector<random_network::ClockQuery> clocks =
+      random_network::clockQueries(network, seed);
+  const integer_time::Reachability oracle =
+      integer_time::explore(network, shape.stateLimit, targetsOf(clocks));
   if (!oracle.complete) {
     ++tally.tooLarge;
     return;
@@ -313,7 +359,7 @@ void checkNetwork(uint64_t seed, const RunShape& shape, Tally& tally) {
     ++tally.failures;
     return;
   }
-  const std::vector<LocationQuery> queries = locationQueries(network, oracle);
+  const std::vector<OracleQuery> queries = oracleQueries(network, clocks, oracle);
   const std::vector<size_t> order = shuffled(queries.size(), seed);
   const auto states = static_cast<int64_t>(oracle.states);
   const Budgets budgets{10 * states + 10000, states + 1000};

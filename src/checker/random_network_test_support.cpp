@@ -1,6 +1,7 @@
 #include "checker/random_network_test_support.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace random_network {
@@ -630,6 +631,79 @@ std::vector<std::string> locationQueries(const Network& network) {
     for (const Location& location : network.templates[process.templateIndex].locations) {
       queries.push_back("E<> " + process.name + "." + location.name);
     }
+  }
+  return queries;
+}
+
+namespace {
+
+// "x", "x + 2" or "x - 2": a clock shifted by an integer.
+std::string shifted(int clock, int by) {
+  if (by == 0) return clockName(clock);
+  return clockName(clock) + (by > 0 ? " + " : " - ") + std::to_string(std::abs(by));
+}
+
+// clock - other op bound written as two clock terms compared by `op`, in form `form`.
+std::string twoClockTerms(const ClockAtom& atom, Comparison op, int form) {
+  const std::string relation = " " + comparisonText(op) + " ";
+  switch (form) {
+    case 0: return clockName(atom.clock) + relation + shifted(atom.other, atom.bound);
+    case 1: return shifted(atom.other, atom.bound) + relation + clockName(atom.clock);
+    case 2: return shifted(atom.clock, -atom.bound) + relation + clockName(atom.other);
+    default:
+      if (atom.bound <= 0) return twoClockTerms(atom, op, 1);
+      return std::to_string(atom.bound) + " + " + clockName(atom.other) + relation +
+             clockName(atom.clock);
+  }
+}
+
+// A comparison of two clocks apart by at most 2, at a location or anywhere.
+ClockQuery drawClockQuery(Draw& draw, const Network& network) {
+  constexpr int kLargestShift = 2;
+  ClockQuery query;
+  query.process = draw.below(static_cast<int>(network.processes.size()));
+  const Template& each = network.templates[network.processes[query.process].templateIndex];
+  if (draw.chance(75)) query.location = draw.below(static_cast<int>(each.locations.size()));
+  ClockAtom& atom = query.atom;
+  atom.clock = draw.below(network.clocks);
+  atom.other = (atom.clock + 1 + draw.below(network.clocks - 1)) % network.clocks;
+  atom.op = draw.chance(50) ? Comparison::kNotEqual : Comparison::kEqual;
+  atom.bound = draw.between(-kLargestShift, kLargestShift);
+  return query;
+}
+
+// Writes the query's two texts, the comparison of two clock terms in form `form`, negating the
+// opposite comparison when `negated`.
+void writeClockQuery(const Network& network, int form, bool negated, ClockQuery& query) {
+  const ClockAtom& atom = query.atom;
+  std::string comparison = twoClockTerms(atom, atom.op, form);
+  if (negated) {
+    const Comparison opposite =
+        atom.op == Comparison::kEqual ? Comparison::kNotEqual : Comparison::kEqual;
+    comparison = "!(" + twoClockTerms(atom, opposite, form) + ")";
+  }
+  std::string prefix = "E<> ";
+  if (query.location >= 0) {
+    const Process& process = network.processes[query.process];
+    const Location& location = network.templates[process.templateIndex].locations[query.location];
+    prefix += process.name + "." + location.name + " && ";
+  }
+  query.text = prefix + comparison;
+  query.differenceText = prefix + toText(network, atom);
+}
+
+}  // namespace
+
+std::vector<ClockQuery> clockQueries(const Network& network, uint64_t seed) {
+  constexpr int kQueries = 6;
+  std::vector<ClockQuery> queries;
+  if (network.clocks < 2) return queries;
+  Draw draw(seed ^ 0x2545f4914f6cdd1dULL);
+  for (int k = 0; k < kQueries; ++k) {
+    ClockQuery query = drawClockQuery(draw, network);
+    const int form = draw.below(4);
+    writeClockQuery(network, form, draw.chance(30), query);
+    queries.push_back(query);
   }
   return queries;
 }

@@ -169,4 +169,21 @@ std::string toXml(const Network& network);
 // "E<> P.l" for every location of every process, processes and locations in order.
 std::vector<std::string> locationQueries(const Network& network);
 
+// "E<> P.l && x != y + 2": some reachable state at a location (at any, when `location` is -1)
+// compares two clock terms. `atom` reads the comparison as a difference, clock - other == or !=
+// bound; `text` writes it as two clock terms, in one of the forms the language has for them
+// (either clock first, the integer added, subtracted or left out, an inequality written as a
+// negated equality and the other way round), and `differenceText` writes the same query with the
+// difference ("E<> P.l && x - y != 2").
+struct ClockQuery {
+  int process = 0;
+  int location = -1;
+  ClockAtom atom;
+  std::string text;
+  std::string differenceText;
+};
+
+// Comparisons of two clocks of the network drawn from `seed`; none when it has a single clock.
+std::vector<ClockQuery> clockQueries(const Network& network, uint64_t seed);
+
 }  // namespace random_network

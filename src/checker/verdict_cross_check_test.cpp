@@ -4,7 +4,8 @@
 // one model checker that reuses its previous exploration. Runs whose options are exact must agree
 // on the status letter and the result text; runs that approximate (under- and over-approximating
 // representations, extrapolations that do not preserve the property) may only answer the weaker
-// way: "maybe" instead of a definite answer, never the opposite definite answer.
+// way: "maybe" instead of a definite answer, never the opposite definite answer. A query that
+// reads clock values is refused by every run alike.
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
 
@@ -44,6 +45,10 @@ constexpr const char* kAcceptedRefusals[] = {
     "non-zero_assignments_to_clocks",
     "$Local_extrapolation_is_used_with_diagonal_constraints",
 };
+
+// The refusal of a symbolic query that reads clock values (x - y == z - w): no option changes it,
+// so a query every run refuses with it has its answer.
+constexpr const char* kValuesRefused = "$Property_cannot_be_checked_on_this_system";
 
 struct JobRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -347,9 +352,21 @@ std::string shown(const Outcome& outcome) {
   return text + "\"";
 }
 
+// Whether every run that ended refused the query for reading clock values.
+bool refusedForValues(const std::vector<Outcome>& outcomes) {
+  bool refused = false;
+  for (const Outcome& outcome : outcomes) {
+    if (outcome.kind == OutcomeKind::kOverBudget) continue;
+    if (outcome.kind != OutcomeKind::kRefused || outcome.refusal != kValuesRefused) return false;
+    refused = true;
+  }
+  return refused;
+}
+
 // The disagreements among the outcomes of one query, one line each.
 std::vector<std::string> disagreements(const std::vector<Outcome>& outcomes) {
   std::vector<std::string> found;
+  if (refusedForValues(outcomes)) return found;
   const Outcome* reference = nullptr;
   const Outcome* definite = nullptr;
   for (const Outcome& outcome : outcomes) {

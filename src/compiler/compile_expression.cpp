@@ -13,6 +13,16 @@ using QELT::expression_t;
 using QELT::position_t;
 using QELT::type_t;
 
+namespace {
+
+// A double, a clock or a clock difference: compared by value, since a clock's cell holds the
+// clock's number and an integer reading of a double would truncate it.
+bool isRealValued(const type_t& type) {
+  return type.is(QELT::DOUBLE) || type.is(QELT::CLOCK) || type.is(QELT::DIFF);
+}
+
+}  // namespace
+
 bool isClockReference(const expression_t& e) {
   if (!e.getType().is(QELT::CLOCK)) return false;
   const QELT::kind_t kind = e.getKind();
@@ -247,14 +257,14 @@ Symbol* Compiler::compileConditional(const expression_t& e) {
 void Compiler::compileEquality(const expression_t& e) {
   const position_t pos = e.getPosition();
   const type_t left = e[0].getType();
-  if (left.isIntegral() || left.is(QELT::SCALAR)) {
-    compileIntValue(e[0]);
-    compileIntValue(e[1]);
-    emit(pos, opEq);
-  } else if (left.is(QELT::DOUBLE) || e[1].getType().is(QELT::DOUBLE)) {
+  if (isRealValued(left) || isRealValued(e[1].getType())) {
     compileDoubleValue(e[0], true);
     compileDoubleValue(e[1], true);
     emit(pos, opDoubleEQ);
+  } else if (left.isIntegral() || left.is(QELT::SCALAR)) {
+    compileIntValue(e[0]);
+    compileIntValue(e[1]);
+    emit(pos, opEq);
   } else {
     Symbol* node = compileReference(e[0]);
     compileReference(e[1]);

@@ -104,6 +104,25 @@ TEST(ExpressionCompiler, DoubleExpressions) {
   EXPECT_TRUE(model.compiler->getSystem().usesFloatingPoint);
 }
 
+// An integer compared with a double is compared as a double, on whichever side it stands: read as
+// an integer, d = 2.5 would equal 2.
+TEST(ExpressionCompiler, IntegersComparedWithDoublesAreNotTruncated) {
+  CompiledModel model(kDeclarations + std::string("int two = 2;\n"));
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"two == d", 0}, {"d == two", 0}, {"two != d", 1},       {"d != two", 1},
+      {"n == 3.0", 1}, {"n != 3.5", 1}, {"3.5 != n", 1},       {"n == 3.5", 0},
+      {"b == 1.0", 1}, {"b != d", 1},   {"two + 0.5 == d", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(model.value(c.text), c.value);
+  }
+}
+
 TEST(ExpressionCompiler, MathFunctionCallsMarkTheExpression) {
   CompiledModel model(kDeclarations);
   System& system = model.compiler->getSystem();

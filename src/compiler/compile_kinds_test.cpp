@@ -20,6 +20,7 @@ double e = 0.5;
 typedef struct { int x; bool f; } pair_t;
 pair_t p = {5, false};
 pair_t q = {5, false};
+clock x, y;
 )";
 
 enum class Compiled { asInt, asDouble, forEffect };
@@ -87,6 +88,10 @@ TEST(ExpressionCompiler, EveryOperatorKindCompilesToItsInstructions) {
       {"n == m", Compiled::asInt, "push 1; loadN 1; push 2; loadN 1; eq"},
       {"d == e", Compiled::asInt, "push 4; doubleLoadN 1; push 5; doubleLoadN 1; doubleEQ"},
       {"p == q", Compiled::asInt, "push 6; push 8; compareN 2"},
+      {"n == d", Compiled::asInt, "push 1; loadN 1; int2Double; push 4; doubleLoadN 1; doubleEQ"},
+      {"x - y == x", Compiled::asInt,
+       "push 10; loadN 1; clockLoad; push 11; loadN 1; clockLoad; doubleMinus; push 10; loadN 1; "
+       "clockLoad; doubleEQ"},
       {"n != m", Compiled::asInt, "push 1; loadN 1; push 2; loadN 1; eq; not"},
       {"d != e", Compiled::asInt, "push 4; doubleLoadN 1; push 5; doubleLoadN 1; doubleEQ; not"},
       {"n % m", Compiled::asInt, "push 1; loadN 1; push 2; loadN 1; mod"},

@@ -64,6 +64,10 @@ const char* const kNamedForms[] = {
     "exists (c : Child) (c.y != 1.5)",
     "exists (c : Child) (c.y != 2)",
     "exists (c : Child) (c.y - x != 1) || x != 3",
+    "exists (c : Child) (c.y != x)",
+    "exists (c : Child) (x != c.y + 1)",
+    "forall (c : Child) (!(c.y + 1 != P.y))",
+    "exists (c : Child) (exists (e : Child) (c.y != e.y - 2))",
 };
 
 // A seeded generator of formulas over the model's Child instances, the global clock x, the
@@ -114,15 +118,13 @@ class FormulaGrammar {
   }
 
   // A clock side against a bound, either way round, or two clocks apart by a bound. A clock never
-  // meets itself: x <= x + (n - 1) sits on its boundary whenever n is 1. An inequality of two
-  // clocks apart by an integer is not written: it is typed as the comparison of two values of one
-  // type and compiled as one, which compares clock numbers, not clock values.
+  // meets itself: x <= x + (n - 1) sits on its boundary whenever n is 1.
   std::string clockComparison(const std::vector<std::string>& bound) {
     const bool real = pick(2) == 0;
     const std::string limit = real ? doubleBound(bound) : integerBound(bound);
     if (pick(5) == 0) {
       const auto [a, b] = twoClocks(bound);
-      return a + " " + relation(real) + " " + b + (pick(2) == 0 ? " + (" : " - (") + limit + ")";
+      return a + " " + relation() + " " + b + (pick(2) == 0 ? " + (" : " - (") + limit + ")";
     }
     const std::string side = clockSide(bound);
     const std::string op = relation();
@@ -189,11 +191,11 @@ class FormulaGrammar {
     return bound[pick(static_cast<uint32_t>(bound.size()))];
   }
 
-  std::string relation(bool withInequality = true) {
+  std::string relation() {
     static const char* const kRelations[] = {"<", "<=", ">", ">=", "==", "!="};
     // Equalities of real values hold only where clocks are equal: they come less often.
     if (pick(10) < 8) return kRelations[pick(4)];
-    return kRelations[withInequality ? 4 + pick(2) : 4];
+    return kRelations[4 + pick(2)];
   }
 
   uint32_t pick(uint32_t n) { return static_cast<uint32_t>(random() % n); }

@@ -102,6 +102,12 @@ TEST(PropertyExpressions, BuiltFormulasHoldWhereTheClockValuesSatisfyThem) {
       {"x < 3 || y > 4", [](double a, double b) { return a < 3 || b > 4; }},
       {"!(x - y <= 1)", [](double a, double b) { return !(a - b <= 1); }},
       {"x != y", [](double a, double b) { return a != b; }},
+      {"y != x", [](double a, double b) { return a != b; }},
+      {"x != y + 1", [](double a, double b) { return a != b + 1; }},
+      {"y - 1 != x", [](double a, double b) { return b - 1 != a; }},
+      {"x == y + 1", [](double a, double b) { return a == b + 1; }},
+      {"!(x != y)", [](double a, double b) { return a == b; }},
+      {"x != y && x - y != 1", [](double a, double b) { return a != b && a - b != 1; }},
       {"forall (i : int[1,2]) x > i", [](double a, double) { return a > 2; }},
       {"exists (i : int[1,2]) x == i", [](double a, double) { return a == 1 || a == 2; }},
       {"forall (i : int[2,1]) x > 100", [](double, double) { return true; }},
@@ -115,11 +121,14 @@ TEST(PropertyExpressions, BuiltFormulasHoldWhereTheClockValuesSatisfyThem) {
   };
   std::mt19937 random(11);
   std::uniform_int_distribution<int32_t> halves(0, 12);
+  std::bernoulli_distribution together(0.25);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ObjectRef<Expression> e = model.compiler->buildExpression(model.parse(c.text), nullptr);
     for (int s = 0; s < 40; ++s) {
-      const double a = halves(random) / 2.0, b = halves(random) / 2.0;
+      // A quarter of the points have the clocks equal, as clocks reset together are.
+      const double a = halves(random) / 2.0;
+      const double b = together(random) ? a : halves(random) / 2.0;
       model.state->setClock(1, a);
       model.state->setClock(2, b);
       EXPECT_EQ(e->evaluate(*model.state) != 0, c.holds(a, b)) << a << " " << b;

@@ -100,7 +100,7 @@ TEST(ModelLoading, ASpawnInsideALargerExpressionIsRefusedByTheCompiler) {
   const Case cases[] = {
       {"n = spawn Child(n) - 1", "$Cannot_build_expression."},
       {"spawn Child(n) * 2", "$Cannot_build_expression."},
-      {"spawn Child(n), x != spawn Child(n)", "Expression does not evaluate to a reference."},
+      {"spawn Child(n), x != spawn Child(n)", "$Cannot_build_expression."},
       {"spawn Child(n) == 1", "Expression does not evaluate to a reference."},
   };
   for (const Case& c : cases) {
@@ -108,7 +108,8 @@ TEST(ModelLoading, ASpawnInsideALargerExpressionIsRefusedByTheCompiler) {
     ServerState state;
     load(state, kModel);
     const std::string answer = load(state, withUpdate(c.update));
-    EXPECT_EQ(answer.rfind("ok\nerror\n/nta/template[2]/transition[1]/label[1].\n", 0), 0u) << answer;
+    EXPECT_EQ(answer.rfind("ok\nerror\n/nta/template[2]/transition[1]/label[1].\n", 0), 0u)
+        << answer;
     EXPECT_NE(answer.find(std::string("\n") + c.message + "\n"), std::string::npos) << answer;
     EXPECT_EQ(state.parsedModel, nullptr);
   }

@@ -174,9 +174,26 @@ bool areAssignmentCompatible(const TypeChecker& checker, const type_t& lhs, cons
   return areEquivalent(checker, lhs, rhs);
 }
 
+namespace {
+
+// An array or a record with a clock among its elements, at any depth.
+bool holdsClocks(const type_t& type) {
+  if (type.is(ARRAY)) return type.getSub().is(CLOCK) || holdsClocks(type.getSub());
+  if (!type.is(RECORD)) return false;
+  for (size_t i = 0; i < type.getRecordSize(); ++i) {
+    if (type.getSub(i).is(CLOCK) || holdsClocks(type.getSub(i))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool areEqCompatible(const TypeChecker& checker, const type_t& a, const type_t& b) {
   if (a.isIntegral() && b.isIntegral()) return true;
   if (both(a, b, PROCESSVAR)) return true;
+  // Arrays and records are compared cell by cell, and a clock's cell holds the clock's number,
+  // not its value.
+  if (holdsClocks(a) || holdsClocks(b)) return false;
   return areEquivalent(checker, a, b);
 }
 

@@ -48,7 +48,8 @@ bool areEquivalent(const TypeChecker& checker, const type_t& a, const type_t& b)
 // type lhs.
 bool areAssignmentCompatible(const TypeChecker& checker, const type_t& lhs, const type_t& rhs,
                              bool initialisation);
-// Values of the two types may be compared with "==" and "!=".
+// Values of the two types may be compared with "==" and "!=" (arrays and records holding clocks
+// may not).
 bool areEqCompatible(const TypeChecker& checker, const type_t& a, const type_t& b);
 // The expression designates a variable that may be changed.
 bool isModifiableLValue(const TypeChecker& checker, const expression_t& expr);

@@ -125,8 +125,10 @@ TypeChecker::Outcome TypeChecker::typeComparison(const expression_t& expr) {
       if (eitherWay(l, r, isRate, isIntegralOrReal)) return Outcome::typed(INVARIANT_WR);
       break;
     default:  // NEQ
+      // Two clocks differ where their difference is not 0, a constraint as x - y != 0 is. Two
+      // clock differences are compared as values: a constraint keeps one clock on each side.
+      if (both(l, r, isClock) || clockOrDiffWithInt(l, r)) return Outcome::typed(CONSTRAINT);
       if (areEqCompatible(*this, l.getType(), r.getType())) return Outcome::typed(BOOL);
-      if (clockOrDiffWithInt(l, r)) return Outcome::typed(CONSTRAINT);
       break;
   }
   return both(l, r, isNumericValue) ? Outcome::typed(BOOL) : Outcome::noRule();

@@ -89,7 +89,7 @@ TEST_F(OperatorTyping, ComparisonsBecomeClockConstraintsOfTheRightClass) {
       {"x == 1.5", x == dbl(1.5), BOOL},
       {"x != 5", x != 5, CONSTRAINT},
       {"x - y != 1", x - y != 1, CONSTRAINT},
-      {"x != y", x != y, BOOL},
+      {"x != y", x != y, CONSTRAINT},
       {"i == d", i == d, BOOL},
       {"x - y < x - y", x - y < x - y, BOOL},
       {"x' == 0", rate(x) == 0, INVARIANT_WR},
@@ -99,6 +99,46 @@ TEST_F(OperatorTyping, ComparisonsBecomeClockConstraintsOfTheRightClass) {
       {"r == r", var("r") == var("r"), BOOL},
       {"a != a", var("a") != var("a"), BOOL},
       {"s == s2", var("s") == var("s2"), BOOL},
+  });
+}
+
+// Two clock terms are compared by a constraint on their difference, as the difference form is.
+// A constraint keeps one clock on each side, so two differences, or a difference and a clock, are
+// compared as values; arrays holding clocks are not compared at all.
+TEST_F(OperatorTyping, ComparisonsOfTwoClockTermsAreTypedAsTheirDifferenceForms) {
+  declare("xa", type_t::createArray(prim(CLOCK), intRange(0, 1)));
+  declare("xb", type_t::createArray(prim(CLOCK), intRange(0, 1)));
+  declare("cm",
+          type_t::createArray(type_t::createArray(prim(CLOCK), intRange(0, 1)), intRange(0, 1)));
+  declare("cr", type_t::createRecord({plainInt(), prim(CLOCK)}, {"n", "k"}));
+  X x = var("x"), y = var("y"), b = var("b");
+  const auto at = [this](const char* name, int index) { return op(ARRAY, var(name), index); };
+  expectTyped({
+      {"x != y", x != y, CONSTRAINT},
+      {"x - y != 0", x - y != 0, CONSTRAINT},
+      {"x != y + 1", x != y + 1, CONSTRAINT},
+      {"y + 1 != x", y + 1 != x, CONSTRAINT},
+      {"x - 1 != 2 + y", x - 1 != 2 + y, CONSTRAINT},
+      {"xa[0] != xa[1]", at("xa", 0) != at("xa", 1), CONSTRAINT},
+      {"(b ? x : y) != x", ite(b, x, y) != x, CONSTRAINT},
+      {"!(x != y)", !(x != y), CONSTRAINT},
+      {"x == y + 1", x == y + 1, GUARD},
+      {"x - y != x - y", x - y != x - y, BOOL},
+      {"x - y == x - y", x - y == x - y, BOOL},
+      {"x - y != x", x - y != x, BOOL},
+      {"y == x - y", y == x - y, BOOL},
+      {"x != 1.5", x != dbl(1.5), BOOL},
+      {"b != x", b != x, BOOL},
+  });
+  expectRefused({
+      {"xa == xb", var("xa") == var("xb"), {{{}, "$Type_error"}}},
+      {"xa != xb", var("xa") != var("xb"), {{{}, "$Type_error"}}},
+      {"cm == cm", var("cm") == var("cm"), {{{}, "$Type_error"}}},
+      {"cr != cr", var("cr") != var("cr"), {{{}, "$Type_error"}}},
+      {"(x != y) + 1", (x != y) + 1, {{{}, "$Type_error"}}},
+      {"(x != y) ? 1 : 0",
+       ite(x != y, 1, 0),
+       {{{}, "$First_argument_of_inline_if_must_be_an_integer"}}},
   });
 }
 
