@@ -28,6 +28,13 @@ bool isDoubleValued(const expression_t& e) {
   return type.is(QELT::DOUBLE) || type.is(QELT::DIFF);
 }
 
+// A dynamic sum is a double whatever its body.
+bool leavesDouble(const expression_t& e) {
+  if (e.getKind() == QELT::COMMA) return leavesDouble(e[1]);
+  if (e.getKind() == QELT::SUM_DYNAMIC) return true;
+  return isDoubleValued(e) && !isClockReference(e);
+}
+
 Symbol* Compiler::compileExpression(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
   const bool logical = kind == QELT::AND || kind == QELT::OR || kind == QELT::XOR;
@@ -48,6 +55,11 @@ Symbol* Compiler::compileExpression(const expression_t& e) {
 void Compiler::compileIntValue(const expression_t& e) {
   Symbol* node = compileExpression(e);
   if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
+}
+
+void Compiler::compileForEffect(const expression_t& e) {
+  Symbol* node = compileExpression(e);
+  emit(e.getPosition(), node == nullptr && leavesDouble(e) ? opDoublePop : opPop);
 }
 
 // A spawn never counts as well typed, and the type checker checks neither an operator nor an

@@ -118,8 +118,7 @@ void Compiler::compileCondition(const expression_t& e) {
 int32_t Compiler::visitEmptyStatement(QELT::EmptyStatement*) { return 0; }
 
 int32_t Compiler::visitExprStatement(QELT::ExprStatement* statement) {
-  compileExpression(statement->expr);
-  emit(statement->expr.getPosition(), opPop);
+  compileForEffect(statement->expr);
   return 0;
 }
 
@@ -130,14 +129,12 @@ int32_t Compiler::visitAssertStatement(QELT::AssertStatement* statement) {
 }
 
 int32_t Compiler::visitForStatement(QELT::ForStatement* statement) {
-  compileExpression(statement->init);
-  emit(statement->init.getPosition(), opPop);
+  compileForEffect(statement->init);
   const int32_t loop = program->label();
   compileCondition(statement->cond);
   const int32_t end = emitForwardJump(statement->cond.getPosition(), opJmpz);
   statement->stat->accept(this);
-  compileExpression(statement->step);
-  emit(statement->step.getPosition(), opPop);
+  compileForEffect(statement->step);
   emit(statement->step.getPosition(), opJmp, loop);
   patchHere(end);
   return 0;

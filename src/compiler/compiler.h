@@ -57,6 +57,9 @@ struct KindRule;
 bool isClockReference(const QELT::expression_t& e);
 // A clock expression with arithmetic, or a double or difference value.
 bool isDoubleValued(const QELT::expression_t& e);
+// Whether the value compileExpression leaves for e, when e denotes no reference, is on the
+// floating-point stack.
+bool leavesDouble(const QELT::expression_t& e);
 
 class Compiler : public base::Object,
                  public QELT::StatementVisitor,
@@ -119,6 +122,9 @@ class Compiler : public base::Object,
   // --- Expressions (compile_expression.cpp, compile_operators.cpp)
   Symbol* compileExpression(const QELT::expression_t& e);
   void compileIntValue(const QELT::expression_t& e);
+  // Compiles e for its effect and drops what it leaves, from the stack it is on: the cell number
+  // of a reference or an integer from the integer stack, a double from the floating-point stack.
+  void compileForEffect(const QELT::expression_t& e);
   // Throws Bug "Expression does not evaluate to a reference" when e gives values.
   Symbol* compileReference(const QELT::expression_t& e);
   // Leaves exactly one double on the floating-point stack.

@@ -239,6 +239,7 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
       &&lDoubleAssignN,
       &&lNop,
       &&lCexprd,
+      &&lDoublePop,
   };
   if (start < 0) {
     buildHandlerTables(kTable);
@@ -759,6 +760,9 @@ lDoubleAssignN : {
   NEXT;
 }
 lNop:
+  NEXT;
+lDoublePop:
+  --dsp;
   NEXT;
 
 #undef NEXT
