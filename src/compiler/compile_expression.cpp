@@ -28,6 +28,8 @@ bool isDoubleValued(const expression_t& e) {
   return type.is(QELT::DOUBLE) || type.is(QELT::DIFF);
 }
 
+bool holdsDoubles(const type_t& type) { return type.stripArray().is(QELT::DOUBLE); }
+
 // A dynamic sum is a double whatever its body.
 bool leavesDouble(const expression_t& e) {
   if (e.getKind() == QELT::COMMA) return leavesDouble(e[1]);
@@ -173,9 +175,8 @@ Symbol* Compiler::compileAssignment(const expression_t& e) {
     emit(pos, opNot);
     emit(pos, opStore);
   } else if (type.is(QELT::RECORD) || type.is(QELT::ARRAY)) {
-    const type_t element = type.stripArray();
-    const bool clock = element.is(QELT::CLOCK);
-    const bool dbl = element.is(QELT::DOUBLE);
+    const bool clock = type.stripArray().is(QELT::CLOCK);
+    const bool dbl = holdsDoubles(type);
     const auto size = static_cast<int32_t>(target->size);
     if (compileExpression(source) != nullptr) {
       emit(pos, clock ? opClockCopyN : dbl ? opDoubleAssignN : opAssignN, size);
@@ -240,15 +241,25 @@ Symbol* Compiler::compileConditional(const expression_t& e) {
   Symbol* elseNode = compileExpression(e[2]);
   const auto word = static_cast<uint32_t>(reserved);
   if (elseNode != nullptr && thenNode == nullptr) {
-    emit(pos, opLoad);
+    loadBranch(elseNode, leavesDouble(e[1]), pos);
     program->patchOpcode(word, opJmp);
     program->patch(word + 1, program->label());
     return nullptr;
   }
   if (thenNode != nullptr && elseNode == nullptr) {
-    program->patchOpcode(word, opLoad);
-    program->patchOpcode(word + 1, opJmp);
-    program->patch(word + 2, program->label());
+    if (!leavesDouble(e[2])) {
+      program->patchOpcode(word, opLoad);
+      program->patchOpcode(word + 1, opJmp);
+      program->patch(word + 2, program->label());
+      return nullptr;
+    }
+    // A double's load and the jump do not fit the reserved words: the then branch jumps to its
+    // load, placed past the else branch's code.
+    const int32_t end = emitForwardJump(pos, opJmp);
+    program->patchOpcode(word, opJmp);
+    program->patch(word + 1, program->label());
+    loadBranch(thenNode, true, pos);
+    patchHere(end);
     return nullptr;
   }
   program->patchOpcode(word, opJmp);
@@ -256,21 +267,34 @@ Symbol* Compiler::compileConditional(const expression_t& e) {
   return thenNode;
 }
 
+void Compiler::loadBranch(Symbol* node, bool asDouble, position_t pos) {
+  if (!asDouble) {
+    emit(pos, opLoad);
+  } else if (node->type.is(QELT::CLOCK)) {
+    emit(pos, opLoad);
+    emit(pos, opClockLoad);
+  } else {
+    emit(pos, opDoubleLoad);
+  }
+}
+
 void Compiler::compileEquality(const expression_t& e) {
   const position_t pos = e.getPosition();
   const type_t left = e[0].getType();
-  if (left.isIntegral() || left.is(QELT::SCALAR)) {
+  const type_t right = e[1].getType();
+  // An integer compared with a double is compared as a double, whichever side it stands on.
+  if ((left.isIntegral() || left.is(QELT::SCALAR)) && !right.is(QELT::DOUBLE)) {
     compileIntValue(e[0]);
     compileIntValue(e[1]);
     emit(pos, opEq);
-  } else if (left.is(QELT::DOUBLE) || e[1].getType().is(QELT::DOUBLE)) {
+  } else if (left.is(QELT::DOUBLE) || right.is(QELT::DOUBLE)) {
     compileDoubleValue(e[0], true);
     compileDoubleValue(e[1], true);
     emit(pos, opDoubleEQ);
   } else {
     Symbol* node = compileReference(e[0]);
     compileReference(e[1]);
-    emit(pos, opCompareN, static_cast<int32_t>(node->size));
+    emit(pos, holdsDoubles(left) ? opDoubleCompareN : opCompareN, static_cast<int32_t>(node->size));
   }
 }
 

@@ -78,6 +78,44 @@ TEST(FunctionCompilation, EmptyRangesOutsideIterationsAreRefused) {
   }
 }
 
+const char* kValueKinds = R"(
+clock x;
+int n = 5;
+bool b = true;
+double da[3] = {0.5, 0.25, 1.0}, db[3] = {0.25, 0.5, 1.0};
+double clockValue() { return x; }
+bool truth(int v) { return v; }
+bool same(bool p) { return p; }
+bool localFlag() { bool l = !b ? b : n; return l; }
+double firstTwo(double p[3]) { return p[0] + p[1]; }
+double localList() { double l[3] = {0.5, 0.25, 1.5}; return l[0] + l[1]; }
+double localCopy() { double l[3] = da; return l[0] + l[1]; }
+)";
+
+// What a call passes, initialises and returns keeps its kind: a double result of a clock is the
+// clock's value, a Boolean given a number holds 0 or 1 (from storage, and from a conditional typed
+// Boolean that gives a number, too), and arrays of doubles are copied and compared as doubles.
+TEST(FunctionCompilation, ValuesKeepTheirKindThroughCallsLocalsAndReturns) {
+  CompiledModel model(kValueKinds);
+  model.initialState().setClock(1, 3.5);
+  EXPECT_DOUBLE_EQ(model.doubleValue("clockValue()"), 3.5);
+  EXPECT_DOUBLE_EQ(model.doubleValue("firstTwo(da)"), 0.75);
+  EXPECT_DOUBLE_EQ(model.doubleValue("localList()"), 0.75);
+  EXPECT_DOUBLE_EQ(model.doubleValue("localCopy()"), 0.75);
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"truth(5)", 1},    {"truth(0)", 0}, {"same(n)", 1},  {"same(!b ? b : n)", 1},
+      {"localFlag()", 1}, {"da == db", 0}, {"da != db", 1}, {"da == da", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(model.value(c.text), c.value);
+  }
+}
+
 // A value computed only to be dropped: each lands on its own stack (doubles and clock arithmetic on
 // the floating-point one, the rest as integers or cell numbers), and must leave it from there.
 struct Discarded {
@@ -85,14 +123,15 @@ struct Discarded {
   const char* text;
 };
 const Discarded kDiscarded[] = {
-    {"double constant", "0.0"}, {"double sum", "1.5 + 2.0"}, {"double variable", "d"},
-    {"double negation", "-d"},  {"int variable", "u"},       {"int sum", "u + 1"},
-    {"int constant", "2"},      {"bool variable", "b"},      {"comparison", "u > 3"},
-    {"clock", "x"},             {"clock arithmetic", "x + 1"},
+    {"double constant", "0.0"},    {"double sum", "1.5 + 2.0"},
+    {"double variable", "d"},      {"double negation", "-d"},
+    {"int variable", "u"},         {"int sum", "u + 1"},
+    {"int constant", "2"},         {"bool variable", "b"},
+    {"comparison", "u > 3"},       {"clock", "x"},
+    {"clock arithmetic", "x + 1"},
 };
 
-const char* kDiscardDeclarations =
-    "clock x; int v; int u = 7; bool b = true; double d = 2.5;\n";
+const char* kDiscardDeclarations = "clock x; int v; int u = 7; bool b = true; double d = 2.5;\n";
 
 // The text a diagnostic covers, read back from the model text through its line record; a range
 // that leaves its line shows as such.

@@ -60,6 +60,9 @@ bool isDoubleValued(const QELT::expression_t& e);
 // Whether the value compileExpression leaves for e, when e denotes no reference, is on the
 // floating-point stack.
 bool leavesDouble(const QELT::expression_t& e);
+// Storage whose cells are all doubles: a double or an array of doubles, however nested. Such cells
+// are copied, initialised and compared as doubles, not by their integer values.
+bool holdsDoubles(const QELT::type_t& type);
 
 class Compiler : public base::Object,
                  public QELT::StatementVisitor,
@@ -321,6 +324,9 @@ class Compiler : public base::Object,
   void refuseOutOfRangeClockValue(const QELT::expression_t& value, QELT::position_t pos);
   Symbol* compileCompoundAssignment(const QELT::expression_t& e);
   Symbol* compileConditional(const QELT::expression_t& e);
+  // Replaces the cell number of the storage one branch of a conditional gives by its value, when
+  // the other branch gives a value: an integer, or a double (a clock's value, for a clock).
+  void loadBranch(Symbol* node, bool asDouble, QELT::position_t pos);
   void compileEquality(const QELT::expression_t& e);
   void compileList(const QELT::expression_t& e);
   void compileQuantifier(const QELT::expression_t& e);
@@ -331,6 +337,8 @@ class Compiler : public base::Object,
   void compileConstant(const QELT::expression_t& e);
   void emitDouble(QELT::position_t position, double value);
   Symbol* compileCall(const QELT::expression_t& e);
+  // Stores the value a return statement gives into the result cells of the function in `scope`.
+  void compileResult(const QELT::expression_t& value);
   void compileCondition(const QELT::expression_t& e);
   void declareInteger(Process* process, const std::string& name, Symbol* node, bool dynamic,
                       bool& state);
