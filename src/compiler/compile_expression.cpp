@@ -38,6 +38,15 @@ bool isDoubleValued(const expression_t& e) {
   return type.is(QELT::DOUBLE) || type.is(QELT::DIFF);
 }
 
+bool holdsDoubles(const type_t& type) { return type.stripArray().is(QELT::DOUBLE); }
+
+// A dynamic sum is a double whatever its body.
+bool leavesDouble(const expression_t& e) {
+  if (e.getKind() == QELT::COMMA) return leavesDouble(e[1]);
+  if (e.getKind() == QELT::SUM_DYNAMIC) return true;
+  return isDoubleValued(e) && !isClockReference(e);
+}
+
 Symbol* Compiler::compileExpression(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
   const bool logical = kind == QELT::AND || kind == QELT::OR || kind == QELT::XOR;
@@ -58,6 +67,11 @@ Symbol* Compiler::compileExpression(const expression_t& e) {
 void Compiler::compileIntValue(const expression_t& e) {
   Symbol* node = compileExpression(e);
   if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
+}
+
+void Compiler::compileForEffect(const expression_t& e) {
+  Symbol* node = compileExpression(e);
+  emit(e.getPosition(), node == nullptr && leavesDouble(e) ? opDoublePop : opPop);
 }
 
 // A spawn never counts as well typed, and the type checker checks neither an operator nor an
@@ -171,9 +185,8 @@ Symbol* Compiler::compileAssignment(const expression_t& e) {
     emit(pos, opNot);
     emit(pos, opStore);
   } else if (type.is(QELT::RECORD) || type.is(QELT::ARRAY)) {
-    const type_t element = type.stripArray();
-    const bool clock = element.is(QELT::CLOCK);
-    const bool dbl = element.is(QELT::DOUBLE);
+    const bool clock = type.stripArray().is(QELT::CLOCK);
+    const bool dbl = holdsDoubles(type);
     const auto size = static_cast<int32_t>(target->size);
     if (compileExpression(source) != nullptr) {
       emit(pos, clock ? opClockCopyN : dbl ? opDoubleAssignN : opAssignN, size);
@@ -238,20 +251,41 @@ Symbol* Compiler::compileConditional(const expression_t& e) {
   Symbol* elseNode = compileExpression(e[2]);
   const auto word = static_cast<uint32_t>(reserved);
   if (elseNode != nullptr && thenNode == nullptr) {
-    emit(pos, opLoad);
+    loadBranch(elseNode, leavesDouble(e[1]), pos);
     program->patchOpcode(word, opJmp);
     program->patch(word + 1, program->label());
     return nullptr;
   }
   if (thenNode != nullptr && elseNode == nullptr) {
-    program->patchOpcode(word, opLoad);
-    program->patchOpcode(word + 1, opJmp);
-    program->patch(word + 2, program->label());
+    if (!leavesDouble(e[2])) {
+      program->patchOpcode(word, opLoad);
+      program->patchOpcode(word + 1, opJmp);
+      program->patch(word + 2, program->label());
+      return nullptr;
+    }
+    // A double's load and the jump do not fit the reserved words: the then branch jumps to its
+    // load, placed past the else branch's code.
+    const int32_t end = emitForwardJump(pos, opJmp);
+    program->patchOpcode(word, opJmp);
+    program->patch(word + 1, program->label());
+    loadBranch(thenNode, true, pos);
+    patchHere(end);
     return nullptr;
   }
   program->patchOpcode(word, opJmp);
   program->patch(word + 1, program->label());
   return thenNode;
+}
+
+void Compiler::loadBranch(Symbol* node, bool asDouble, position_t pos) {
+  if (!asDouble) {
+    emit(pos, opLoad);
+  } else if (node->type.is(QELT::CLOCK)) {
+    emit(pos, opLoad);
+    emit(pos, opClockLoad);
+  } else {
+    emit(pos, opDoubleLoad);
+  }
 }
 
 void Compiler::compileEquality(const expression_t& e) {
@@ -268,7 +302,7 @@ void Compiler::compileEquality(const expression_t& e) {
   } else {
     Symbol* node = compileReference(e[0]);
     compileReference(e[1]);
-    emit(pos, opCompareN, static_cast<int32_t>(node->size));
+    emit(pos, holdsDoubles(left) ? opDoubleCompareN : opCompareN, static_cast<int32_t>(node->size));
   }
 }
 

@@ -123,6 +123,31 @@ TEST(ExpressionCompiler, IntegersComparedWithDoublesAreNotTruncated) {
   }
 }
 
+// An integer meets a double as a double, on either side of an equality, and a conditional whose
+// one branch names storage and whose other gives a double reads that storage as a double: a
+// double variable's value, a clock's value.
+TEST(ExpressionCompiler, DoublesMeetIntegersAndStorageAsDoubles) {
+  CompiledModel model(kDeclarations);
+  model.initialState().setClock(1, 0.5);
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"b ? d : 1.5", 2.5},    {"!b ? d : 1.5", 1.5},  {"b ? 1.5 : d", 1.5},
+      {"!b ? 1.5 : d", 2.5},   {"b ? x : x + 1", 0.5}, {"!b ? x : x + 1", 1.5},
+      {"!b ? x + 1 : x", 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_DOUBLE_EQ(model.doubleValue(c.text), c.value);
+  }
+  EXPECT_EQ(model.value("n == 3.0"), 1);
+  EXPECT_EQ(model.value("n == 3.5"), 0);
+  EXPECT_EQ(model.value("m != -7.0"), 0);
+  EXPECT_EQ(model.value("2.5 == d"), 1);
+}
+
 TEST(ExpressionCompiler, MathFunctionCallsMarkTheExpression) {
   CompiledModel model(kDeclarations);
   System& system = model.compiler->getSystem();

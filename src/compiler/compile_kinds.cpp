@@ -185,8 +185,7 @@ Symbol* Compiler::compileIrregular(const expression_t& e) {
     case QELT::DOT: return compileMember(e);
     case QELT::INLINE_IF: return compileConditional(e);
     case QELT::COMMA:
-      compileExpression(e[0]);
-      emit(e.getPosition(), opPop);
+      compileForEffect(e[0]);
       return compileExpression(e[1]);
     case QELT::SYNC:
       compileIntValue(e[0]);

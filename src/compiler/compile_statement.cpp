@@ -22,6 +22,16 @@ std::string cellName(const std::string& name, int32_t i) {
   return buffer;
 }
 
+// A Boolean holds 0 or 1, so a number given to one is turned into 0 or 1. A conditional takes the
+// type of its first branch: `c ? b : 5` is typed Boolean and may be 5 all the same.
+bool mayBeOtherThanBoolean(const expression_t& e) {
+  if (!e.getType().is(QELT::BOOL)) return true;
+  if (e.getKind() == QELT::INLINE_IF) {
+    return mayBeOtherThanBoolean(e[1]) || mayBeOtherThanBoolean(e[2]);
+  }
+  return e.getKind() == QELT::COMMA && mayBeOtherThanBoolean(e[1]);
+}
+
 }  // namespace
 
 void Compiler::compileFunction(Symbol* node, bool dynamic) {
@@ -99,9 +109,14 @@ void Compiler::compileLocalInitialiser(Symbol* node, const expression_t& e) {
   if (node->type.is(QELT::DOUBLE)) {
     compileDoubleValue(e, true);
     emit(pos, opDoubleStoreN, size);
+  } else if (holdsDoubles(node->type)) {
+    // An array of doubles: a list leaves its elements on the double stack, and the values of
+    // storage are read from its cells.
+    if (compileExpression(e) != nullptr) emit(pos, opDoubleLoadN, size);
+    emit(pos, opDoubleStoreN, size);
   } else {
     compileIntValue(e);
-    if (node->type.is(QELT::BOOL) && !e.getType().is(QELT::BOOL)) {
+    if (node->type.is(QELT::BOOL) && mayBeOtherThanBoolean(e)) {
       emit(pos, opNot);
       emit(pos, opNot);
     }
@@ -118,8 +133,7 @@ void Compiler::compileCondition(const expression_t& e) {
 int32_t Compiler::visitEmptyStatement(QELT::EmptyStatement*) { return 0; }
 
 int32_t Compiler::visitExprStatement(QELT::ExprStatement* statement) {
-  compileExpression(statement->expr);
-  emit(statement->expr.getPosition(), opPop);
+  compileForEffect(statement->expr);
   return 0;
 }
 
@@ -130,14 +144,12 @@ int32_t Compiler::visitAssertStatement(QELT::AssertStatement* statement) {
 }
 
 int32_t Compiler::visitForStatement(QELT::ForStatement* statement) {
-  compileExpression(statement->init);
-  emit(statement->init.getPosition(), opPop);
+  compileForEffect(statement->init);
   const int32_t loop = program->label();
   compileCondition(statement->cond);
   const int32_t end = emitForwardJump(statement->cond.getPosition(), opJmpz);
   statement->stat->accept(this);
-  compileExpression(statement->step);
-  emit(statement->step.getPosition(), opPop);
+  compileForEffect(statement->step);
   emit(statement->step.getPosition(), opJmp, loop);
   patchHere(end);
   return 0;
@@ -227,17 +239,30 @@ int32_t Compiler::visitReturnStatement(QELT::ReturnStatement* statement) {
     emit(position_t(), opReturn);
     return 0;
   }
-  const position_t pos = value.getPosition();
-  emit(pos, opLid, scope->returnCell);
-  Symbol* node = compileExpression(value);
-  const bool dbl = isDoubleValued(value);
-  if (node != nullptr) {
-    emit(pos, dbl ? opDoubleAssignN : opAssignN, static_cast<int32_t>(node->size));
-  } else {
-    emit(pos, dbl ? opDoubleStore : opStore);
-  }
-  emit(pos, opReturn);
+  compileResult(value);
+  emit(value.getPosition(), opReturn);
   return 0;
+}
+
+void Compiler::compileResult(const expression_t& value) {
+  const position_t pos = value.getPosition();
+  const type_t result = scope->type[0];
+  emit(pos, opLid, scope->returnCell);
+  if (result.is(QELT::BOOL) && mayBeOtherThanBoolean(value)) {
+    // A Boolean result holds 0 or 1, as a Boolean variable or parameter given a number does.
+    compileIntValue(value);
+    emit(pos, opNot);
+    emit(pos, opNot);
+    emit(pos, opStore);
+    return;
+  }
+  // Storage is copied as the result's cells hold values: a double result takes a clock's value,
+  // not its number.
+  if (Symbol* node = compileExpression(value)) {
+    emit(pos, holdsDoubles(result) ? opDoubleAssignN : opAssignN, static_cast<int32_t>(node->size));
+  } else {
+    emit(pos, leavesDouble(value) ? opDoubleStore : opStore);
+  }
 }
 
 Symbol* Compiler::compileCall(const expression_t& e) {
@@ -271,7 +296,15 @@ Symbol* Compiler::compileCall(const expression_t& e) {
       compileReference(e[0]);
       setReturnCell();
     }
-    if (argument == nullptr && parameter->type.is(QELT::BOOL) && !e[i].getType().is(QELT::BOOL)) {
+    // A Boolean parameter holds 0 or 1 whatever number it is given, from storage too; a reference
+    // parameter given storage takes the storage itself.
+    const bool givenStorage = argument != nullptr;
+    if (parameter->type.is(QELT::BOOL) && mayBeOtherThanBoolean(e[i]) &&
+        !(givenStorage && parameter->isReference)) {
+      if (givenStorage) {
+        emit(pos, opLoadN, static_cast<int32_t>(argument->size));
+        argument = nullptr;
+      }
       emit(pos, opNot);
       emit(pos, opNot);
     }
@@ -280,8 +313,7 @@ Symbol* Compiler::compileCall(const expression_t& e) {
   }
   for (size_t i = parameters.size(); i-- > 0;) {
     Symbol* p = parameters[i];
-    const bool dbl =
-        p->isReference ? p->getFirstChild()->type.is(QELT::DOUBLE) : p->type.is(QELT::DOUBLE);
+    const bool dbl = holdsDoubles(p->isReference ? p->getFirstChild()->type : p->type);
     if (p->isReference && arguments[i] == nullptr) {
       Variable* temporary =
           dbl ? system->addSystemMetaFPVariable("", compilingDynamic, 0.0)

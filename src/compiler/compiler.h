@@ -57,6 +57,12 @@ struct KindRule;
 bool isClockReference(const QELT::expression_t& e);
 // A clock expression with arithmetic, or a double or difference value.
 bool isDoubleValued(const QELT::expression_t& e);
+// Whether the value compileExpression leaves for e, when e denotes no reference, is on the
+// floating-point stack.
+bool leavesDouble(const QELT::expression_t& e);
+// Storage whose cells are all doubles: a double or an array of doubles, however nested. Such cells
+// are copied, initialised and compared as doubles, not by their integer values.
+bool holdsDoubles(const QELT::type_t& type);
 
 class Compiler : public base::Object,
                  public QELT::StatementVisitor,
@@ -119,6 +125,9 @@ class Compiler : public base::Object,
   // --- Expressions (compile_expression.cpp, compile_operators.cpp)
   Symbol* compileExpression(const QELT::expression_t& e);
   void compileIntValue(const QELT::expression_t& e);
+  // Compiles e for its effect and drops what it leaves, from the stack it is on: the cell number
+  // of a reference or an integer from the integer stack, a double from the floating-point stack.
+  void compileForEffect(const QELT::expression_t& e);
   // Throws Bug "Expression does not evaluate to a reference" when e gives values.
   Symbol* compileReference(const QELT::expression_t& e);
   // Leaves exactly one double on the floating-point stack.
@@ -315,6 +324,9 @@ class Compiler : public base::Object,
   void refuseOutOfRangeClockValue(const QELT::expression_t& value, QELT::position_t pos);
   Symbol* compileCompoundAssignment(const QELT::expression_t& e);
   Symbol* compileConditional(const QELT::expression_t& e);
+  // Replaces the cell number of the storage one branch of a conditional gives by its value, when
+  // the other branch gives a value: an integer, or a double (a clock's value, for a clock).
+  void loadBranch(Symbol* node, bool asDouble, QELT::position_t pos);
   void compileEquality(const QELT::expression_t& e);
   void compileList(const QELT::expression_t& e);
   void compileQuantifier(const QELT::expression_t& e);
@@ -325,6 +337,8 @@ class Compiler : public base::Object,
   void compileConstant(const QELT::expression_t& e);
   void emitDouble(QELT::position_t position, double value);
   Symbol* compileCall(const QELT::expression_t& e);
+  // Stores the value a return statement gives into the result cells of the function in `scope`.
+  void compileResult(const QELT::expression_t& value);
   void compileCondition(const QELT::expression_t& e);
   void declareInteger(Process* process, const std::string& name, Symbol* node, bool dynamic,
                       bool& state);

@@ -1,6 +1,7 @@
 #include "compiler/direct_evaluator.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "language/declarations.h"
@@ -35,6 +36,23 @@ class ScopedFrame {
 // The member of a process (not of a record) that a DOT node names.
 bool isProcessMember(const expression_t& e) {
   return e.getKind() == QELT::DOT && e[0].getType().is(QELT::PROCESS);
+}
+
+// Whether e names storage (a variable, an element, a member, the target of an assignment or of a
+// prefix step) rather than only giving a value.
+bool designatesStorage(const expression_t& e) {
+  const QELT::kind_t kind = e.getKind();
+  if (QELT::isAssignment(kind)) return true;
+  switch (kind) {
+    case QELT::IDENTIFIER:
+    case QELT::ARRAY:
+    case QELT::DOT:
+    case QELT::PRE_INCREMENT:
+    case QELT::PRE_DECREMENT: return true;
+    case QELT::INLINE_IF: return designatesStorage(e[1]) && designatesStorage(e[2]);
+    case QELT::COMMA: return designatesStorage(e[1]);
+    default: return false;
+  }
 }
 
 QELT::kind_t operatorOf(QELT::kind_t compound) {
@@ -172,6 +190,7 @@ DirectValue DirectEvaluator::eval(const expression_t& e) {
   if (QELT::isQuantifier(kind)) return evalQuantifier(e);
   if (QELT::isDynamicQuantifier(kind)) return evalDynamicQuantifier(e);
   if (QELT::isAssignment(kind) || QELT::isIncrement(kind)) return evalAssignment(e);
+  if (QELT::isMathBuiltin(kind)) return evalMath(e);
   switch (kind) {
     case QELT::CONSTANT:
       if (e.getType().is(QELT::DOUBLE)) return realValue(e.getDoubleValue());
@@ -258,67 +277,66 @@ DirectValue DirectEvaluator::evalComparison(const expression_t& e) {
   }
 }
 
-int32_t DirectEvaluator::arithmetic(QELT::kind_t kind, int32_t a, int32_t b) {
-  const int64_t x = a;
-  const int64_t y = b;
-  switch (kind) {
-    case QELT::PLUS: return static_cast<int32_t>(static_cast<uint32_t>(x + y));
-    case QELT::MINUS: return static_cast<int32_t>(static_cast<uint32_t>(x - y));
-    case QELT::MULT: return static_cast<int32_t>(static_cast<uint32_t>(x * y));
-    case QELT::DIV:
-    case QELT::MOD:
-      if (b == 0) throw EvaluationFault("division by zero");
-      if (a == INT32_MIN && b == -1) throw Unsupported("INT32_MIN / -1");
-      return kind == QELT::DIV ? a / b : a % b;
-    case QELT::BIT_AND: return a & b;
-    case QELT::BIT_OR: return a | b;
-    case QELT::BIT_XOR: return a ^ b;
-    case QELT::BIT_LSHIFT:
-    case QELT::BIT_RSHIFT:
-      if (b < 0 || b > 30) throw Unsupported("shift by " + std::to_string(b));
-      return kind == QELT::BIT_LSHIFT ? static_cast<int32_t>(static_cast<uint32_t>(a) << b)
-                                      : a >> b;
-    case QELT::MIN: return a < b ? a : b;
-    case QELT::MAX: return a > b ? a : b;
-    default: throw Unsupported("operator " + std::to_string(kind));
-  }
-}
-
-double DirectEvaluator::realArithmetic(QELT::kind_t kind, double a, double b) {
-  switch (kind) {
-    case QELT::PLUS: return a + b;
-    case QELT::MINUS: return a - b;
-    case QELT::MULT: return a * b;
-    case QELT::DIV:
-      if (b == 0) throw EvaluationFault("division by zero");
-      return a / b;
-    case QELT::MIN: return a < b ? a : b;
-    case QELT::MAX: return a > b ? a : b;
-    default: throw Unsupported("operator " + std::to_string(kind) + " on real numbers");
+DirectValue DirectEvaluator::evalMath(const expression_t& e) {
+  const double x = eval(e[0]).asReal();
+  switch (e.getKind()) {
+    case QELT::FABS: return realValue(std::fabs(x));
+    case QELT::CEIL: return realValue(std::ceil(x));
+    case QELT::FLOOR: return realValue(std::floor(x));
+    case QELT::COS: return realValue(std::cos(x));
+    case QELT::SIN: return realValue(std::sin(x));
+    case QELT::EXP: return realValue(std::exp(x));
+    case QELT::SQRT:
+      if (x < 0) throw EvaluationFault("square root of a negative number");
+      return realValue(std::sqrt(x));
+    case QELT::LN:
+    case QELT::LOG:
+      if (x <= 0) throw EvaluationFault("logarithm of a non-positive number");
+      return realValue(e.getKind() == QELT::LN ? std::log(x) : std::log(x) / std::log(10.0));
+    case QELT::POW: {
+      if (e[1].getType().isIntegral()) return realValue(integerPower(x, evalInt(e[1])));
+      const double y = eval(e[1]).asReal();
+      if (x < 0 && y != std::trunc(y))
+        throw EvaluationFault("fractional power of a negative number");
+      return realValue(std::pow(x, y));
+    }
+    default: throw Unsupported("function kind " + std::to_string(e.getKind()));
   }
 }
 
 DirectValue DirectEvaluator::evalAssignment(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
+  if (kind != QELT::POST_INCREMENT && kind != QELT::POST_DECREMENT) return read(assigned(e));
+  const Place target = place(e[0]);
+  const int32_t old = read(target).number;
+  write(target, integer(static_cast<int64_t>(old) + (kind == QELT::POST_INCREMENT ? 1 : -1)));
+  return integer(old);
+}
+
+DirectEvaluator::Place DirectEvaluator::assigned(const expression_t& e) {
+  const QELT::kind_t kind = e.getKind();
   const Place target = place(e[0]);
   if (kind == QELT::ASSIGN) {
     write(target, eval(e[1]));
-    return read(target);
+    return target;
   }
-  const int32_t old = read(target).number;
+  if (kind == QELT::ASSPLUS || kind == QELT::ASSMINUS) {
+    // An addition adds to what the target holds once the right side has been evaluated; the
+    // other compound assignments combine what it held before.
+    const int32_t step = evalInt(e[1]);
+    write(target, integer(arithmetic(operatorOf(kind), read(target).number, step)));
+    return target;
+  }
+  const int64_t old = read(target).number;
   switch (kind) {
-    case QELT::PRE_INCREMENT:
-    case QELT::POST_INCREMENT:
-      write(target, integer(static_cast<int64_t>(old) + 1));
-      return kind == QELT::POST_INCREMENT ? integer(old) : read(target);
-    case QELT::PRE_DECREMENT:
-    case QELT::POST_DECREMENT:
-      write(target, integer(static_cast<int64_t>(old) - 1));
-      return kind == QELT::POST_DECREMENT ? integer(old) : read(target);
+    case QELT::PRE_INCREMENT: write(target, integer(old + 1)); break;
+    case QELT::PRE_DECREMENT: write(target, integer(old - 1)); break;
     default:
-      write(target, integer(arithmetic(operatorOf(kind), old, evalInt(e[1]))));
-      return read(target);
+      write(target,
+            integer(arithmetic(operatorOf(kind), static_cast<int32_t>(old), evalInt(e[1]))));
+      break;
   }
+  return target;
 }
 
 DirectValue DirectEvaluator::evalQuantifier(const expression_t& e) {
@@ -428,7 +446,11 @@ int32_t DirectEvaluator::processNumber(const std::string& name) {
 // ---------------------------------------------------------------- storage
 
 DirectEvaluator::Place DirectEvaluator::place(const expression_t& e) {
-  switch (e.getKind()) {
+  const QELT::kind_t kind = e.getKind();
+  if (QELT::isAssignment(kind) || kind == QELT::PRE_INCREMENT || kind == QELT::PRE_DECREMENT) {
+    return assigned(e);
+  }
+  switch (kind) {
     case QELT::IDENTIFIER: return resolve(e.getSymbol());
     case QELT::ARRAY: {
       const Place array = place(e[0]);
@@ -448,7 +470,7 @@ DirectEvaluator::Place DirectEvaluator::place(const expression_t& e) {
     }
     case QELT::INLINE_IF: return evalInt(e[0]) != 0 ? place(e[1]) : place(e[2]);
     case QELT::COMMA: eval(e[0]); return place(e[1]);
-    default: throw Unsupported("storage of kind " + std::to_string(e.getKind()));
+    default: throw Unsupported("storage of kind " + std::to_string(kind));
   }
 }
 
@@ -547,9 +569,13 @@ void DirectEvaluator::writeState(const std::string& path, const type_t& type,
       writeState(path + "." + type.getRecordLabel(i), type.getSub(i), v.elements.at(i));
     }
   } else if (type.is(QELT::CLOCK)) {
-    if (v.isReal) throw Unsupported("real value assigned to a clock");
-    if (v.number < 0) throw EvaluationFault("negative clock value");
-    variable(path)->setValue(*state, v.number);
+    // A real value sets the clock as it is; an integer resets it, and the clock refuses a value
+    // that no zone bound could hold.
+    if (v.isReal) {
+      variable(path)->setDouble(*state, v.real);
+    } else if (v.number < 0 || !variable(path)->setValue(*state, v.number)) {
+      throw EvaluationFault("clock value " + std::to_string(v.number) + " out of range");
+    }
   } else if (type.is(QELT::DOUBLE)) {
     variable(path)->setDouble(*state, v.asReal());
   } else {
@@ -599,7 +625,6 @@ std::optional<std::pair<int32_t, int32_t>> DirectEvaluator::rangeOf(const type_t
       return std::make_pair(evalInt(lower), evalInt(upper));
     }
     if (kind == QELT::BOOL) return std::make_pair(0, 1);
-    if (kind == QELT::INT) return std::make_pair(-QELT::kDefaultIntBound, QELT::kDefaultIntBound);
     const bool wrapper = t.isPrefix() || kind == QELT::LABEL || kind == QELT::REF;
     if (!wrapper || t.size() == 0) break;
     t = t[0];
@@ -637,7 +662,7 @@ void DirectEvaluator::declare(Frame& frame, const symbol_t& symbol) {
   if (t.getKind() == QELT::TYPEDEF || t.is(QELT::FUNCTION)) return;
   Binding& b = frame[symbol];
   b.type = t;
-  b.value = initialValue(symbol);
+  b.value = checked(t, initialValue(symbol));
 }
 
 // ---------------------------------------------------------------- functions and statements
@@ -648,24 +673,32 @@ DirectValue DirectEvaluator::call(const expression_t& e) {
   if (record == nullptr || record->body == nullptr) throw Unsupported("function without body");
   const QELT::frame_t& parameters = record->body->frame;
   const auto count = static_cast<uint32_t>(e.getSize() - 1);
+  // A value parameter given storage takes the value the storage holds once every argument has
+  // been evaluated, so that a later argument's effect on it counts.
   Frame arguments;
+  std::vector<std::pair<Binding*, Place>> readLate;
   for (uint32_t i = 0; i < count; ++i) {
     const symbol_t s = parameters[static_cast<int32_t>(i)];
-    Binding b;
+    Binding& b = arguments[s];
     b.type = s.getType();
     if (b.type.is(QELT::REF)) {
       b.alias = place(e[i + 1]);
+    } else if (designatesStorage(e[i + 1])) {
+      readLate.emplace_back(&b, place(e[i + 1]));
     } else {
       b.value = checked(b.type, eval(e[i + 1]));
     }
-    arguments.emplace(s, b);
   }
+  for (const auto& [b, storage] : readLate) b->value = checked(b->type, read(storage));
   ScopedFrame scope(frames);
   scope.frame() = std::move(arguments);
   returned = DirectValue{};
   // The body's frame lists the parameters first; the call has bound them.
   execBlock(record->body.get(), count);
-  return returned;
+  // The result is stored as a value of the result type: a Boolean becomes 0 or 1, an integer
+  // outside its range is refused.
+  const type_t result = function.getType()[0];
+  return result.is(QELT::VOID_TYPE) ? returned : checked(result, returned);
 }
 
 DirectEvaluator::Flow DirectEvaluator::execBlock(QELT::BlockStatement* block, uint32_t skipped) {

@@ -20,15 +20,16 @@
 //   direct.update(edge.assign, state);   // throws EvaluationFault for an out-of-range write
 //   bool holds = direct.holds(query, state);   // outside any process
 //
-// Interpreted: integer, Boolean and floating-point arithmetic (xor included), clocks in
-// comparisons and resets, arrays and records (also as whole values), constants, quantifiers,
+// Interpreted: integer, Boolean and floating-point arithmetic (xor included) and the math
+// functions but random, clocks in comparisons, in arithmetic and as the targets of integer and real
+// values, arrays and records (also as whole values), constants, quantifiers,
 // template parameters (constant, by reference and by value), select variables, meta variables,
 // functions whose bodies use blocks, the three loops, if, assert and return (the language has no
 // break, continue or switch), members of processes (variables and locations), numOf, and forall,
 // exists and sum over the live instances of a dynamic template with the members read through the
 // bound variable. Comparisons with a clock or a double compare the real values exactly: a state
 // must keep its clocks off the comparison boundaries, where concrete states allow a tolerance.
-// Anything else (spawn, exit, the math functions, members of process sets) throws Unsupported.
+// Anything else (spawn, exit, random, members of process sets) throws Unsupported.
 
 #include <cstdint>
 #include <list>
@@ -110,10 +111,15 @@ class DirectEvaluator {
   DirectValue evalBinary(const QELT::expression_t& e);
   DirectValue evalComparison(const QELT::expression_t& e);
   DirectValue evalAssignment(const QELT::expression_t& e);
+  // Makes an assignment, a compound assignment or a prefix step; the storage written.
+  Place assigned(const QELT::expression_t& e);
   DirectValue evalQuantifier(const QELT::expression_t& e);
   DirectValue call(const QELT::expression_t& e);
+  // fabs, ceil, floor, cos, sin, exp, sqrt, ln, log and pow.
+  DirectValue evalMath(const QELT::expression_t& e);
   static int32_t arithmetic(QELT::kind_t kind, int32_t a, int32_t b);
   static double realArithmetic(QELT::kind_t kind, double a, double b);
+  static double integerPower(double x, int32_t n);
 
   // Processes and the instances of dynamic templates.
   DirectValue evalDynamicQuantifier(const QELT::expression_t& e);
@@ -137,7 +143,8 @@ class DirectEvaluator {
   DirectValue checked(const QELT::type_t& type, DirectValue v);
   Variable* variable(const std::string& path);
 
-  // The bounds of a ranged integer, Boolean or scalar type; none for an unbounded one.
+  // The bounds of a ranged integer, Boolean or scalar type; none for an unbounded one. The
+  // builders give a plain int its default range; an int without one (a constant) is unbounded.
   std::optional<std::pair<int32_t, int32_t>> rangeOf(const QELT::type_t& type);
   std::pair<int32_t, int32_t> indexRange(const QELT::type_t& arrayType);
   DirectValue zeroOf(const QELT::type_t& type);

@@ -239,6 +239,8 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
       &&lDoubleAssignN,
       &&lNop,
       &&lCexprd,
+      &&lDoublePop,
+      &&lDoubleCompareN,
   };
   if (start < 0) {
     buildHandlerTables(kTable);
@@ -760,6 +762,22 @@ lDoubleAssignN : {
 }
 lNop:
   NEXT;
+lDoublePop:
+  --dsp;
+  NEXT;
+lDoubleCompareN : {
+  const int32_t n = OPERAND(0);
+  const int32_t a = top;
+  DROP();
+  int32_t equal = 1;
+  for (int32_t i = 0; i < n && equal != 0; ++i) {
+    equal = variableOf(sys, wrapAdd(a, i)).getDouble(state) ==
+            variableOf(sys, wrapAdd(top, i)).getDouble(state);
+  }
+  top = equal;
+  pc += 1;
+  NEXT;
+}
 
 #undef NEXT
 #undef OPERAND

@@ -595,6 +595,13 @@ TEST(Interpreter, FloatingPointVariablesAndTheDoubleResult) {
   EXPECT_EQ(m.run({doublePush(6.5), {opDoubleRet}}), std::vector<int32_t>{});
   EXPECT_EQ(m.state->doubleResult, 6.5);
   EXPECT_EQ(m.program->doubleDepth(), 0);
+  // A double is dropped from its own stack.
+  m.runAt(m.assemble({doublePush(1.5), doublePush(2.5), {opDoublePop}}));
+  EXPECT_EQ(m.doublesLeft(), std::vector<double>{1.5});
+  // Cells compare by their double values, where the integer comparison sees 2.75 as 2.
+  EXPECT_EQ(m.run({{opPush, f}, {opPush, a}, {opCompareN, 1}}), std::vector<int32_t>{1});
+  EXPECT_EQ(m.run({{opPush, f}, {opPush, a}, {opDoubleCompareN, 1}}), std::vector<int32_t>{0});
+  EXPECT_EQ(m.run({{opPush, f}, {opPush, f}, {opDoubleCompareN, 1}}), std::vector<int32_t>{1});
 }
 
 TEST(Interpreter, RandomScalesByAUniformDraw) {
@@ -805,6 +812,7 @@ TEST(Interpreter, EveryInstructionMovesTheStacksAsTheOpcodeTableSays) {
       {opDoubleLoadN, kDouble, 1},
       {opDoubleStoreN, kDouble, 1},
       {opDoubleAssignN, kDouble, 1},
+      {opDoubleCompareN, kDouble, 1},
   };
   // Tested on their own: a halt ends every sample, a call and return follow below, and spawn,
   // exit and the member evaluation need a compiler, an instance and a process. Every other

@@ -108,6 +108,8 @@ constexpr OpcodeInfo kOpcodes[kOpcodeCount] = {
     {"doubleAssignN", 1, {2, 1, 0, 0}, kNone, kNext},
     {"nop", 0, {0, 0, 0, 0}, kNone, kNext},
     {"cexprd", 1, {2, 1, 1, 0}, kNone, kNext},
+    {"doublePop", 0, {0, 0, 1, 0}, kNone, kNext},
+    {"doubleCompareN", 1, {2, 1, 0, 0}, kNone, kNext},
 };
 
 const OpcodeInfo& info(int32_t opcode) {

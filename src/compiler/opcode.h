@@ -103,12 +103,14 @@ enum Opcode : int32_t {
   opDoubleAssignN,    // n        I: d s -> d; variable d+i := double value of s+i
   opNop,              //          nothing
   opCexprd,           // strict   I: i j -> ; D: b -> ; I: -> constrainDouble(i, j, b, strict)
+  opDoublePop,        //          D: x ->
+  opDoubleCompareN,   // n        I: a b -> (double of a+i == double of b+i for all i < n)
 };
 
-constexpr int32_t kOpcodeCount = 86;
+constexpr int32_t kOpcodeCount = 88;
 
 // Number of operand words of `opcode` (0 to 3). Throws Bug "Unsupported operation" for an opcode
-// outside 0..85.
+// outside 0..87.
 int32_t operandCountOf(int32_t opcode);
 
 // The word the listing prints for `opcode`; same failure as operandCountOf.

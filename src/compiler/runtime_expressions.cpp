@@ -56,10 +56,13 @@ ObjectRef<Expression> Compiler::makeProgramExpression(const expression_t& e) {
     return ObjectRef<Expression>(cachedIntConstant(e.getValue()));
   }
   const auto entry = static_cast<uint32_t>(program->label());
-  compileExpression(e);
+  // A value or the cell of a reference (an update's target, a member of a dynamic instance). What
+  // reads it reads an integer: a double, which only an update can leave, is dropped.
+  const bool leftDouble = compileExpression(e) == nullptr && leavesDouble(e);
+  if (leftDouble) emit(e.getPosition(), opDoublePop);
   emit(e.getPosition(), opHalt);
-  // A value or the cell of a reference (an update's target, a member of a dynamic instance).
-  verifyCompiledCode(*program, CodePiece::halting(entry, program->size(), StackDepths{1, 0}));
+  verifyCompiledCode(*program,
+                     CodePiece::halting(entry, program->size(), StackDepths{leftDouble ? 0 : 1, 0}));
   Expression::VariableSet reads;
   Expression::VariableSet writes;
   analyser->collectReads(e, reads);

@@ -34,7 +34,7 @@ void ExpressionBuilder::exprNar(int32_t value) {
 }
 
 void ExpressionBuilder::exprDouble(double value) {
-  expression_t e = expression_t::createDouble(value);
+  expression_t e = expression_t::createDouble(value, position);
   e.setType(type_t::createPrimitive(DOUBLE));
   exprStack.push_back(e);
 }

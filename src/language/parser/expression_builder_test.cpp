@@ -79,8 +79,9 @@ TEST_F(ExpressionBuilderTest, LiteralsAndOperators) {
   b.exprFalse();
   EXPECT_TRUE(top().getType().is(QELT::BOOL));
   EXPECT_EQ(top().getPosition(), QELT::position_t(3, 7));
+  // A literal stands where it is written, so that a diagnostic at it names its place.
   b.exprDouble(0.5);
-  EXPECT_TRUE(top().getPosition().isUnset());
+  EXPECT_EQ(top().getPosition(), QELT::position_t(3, 7));
   EXPECT_TRUE(top().getType().is(QELT::DOUBLE));
   b.exprNar(5);
   b.exprUnary(QELT::PLUS);
