@@ -1,6 +1,7 @@
 #include "base/memory_info.h"
 
 #include <strings.h>
+#include <sys/resource.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <new>
+
+#include "base/process_stat.h"
 
 namespace {
 
@@ -79,6 +82,17 @@ bool readLines(std::FILE* file, MemoryInfo& info) {
   return found == kNameCount;
 }
 
+// The bytes the process may still map under its address-space limit: the limit less its present
+// size; UINT64_MAX without a limit.
+uint64_t addressSpaceLeft() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  ProcessStat stat;
+  readProcessStat(stat);
+  const uint64_t used = saturatingProduct(stat.virtualSize, 1024);
+  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+}
+
 }  // namespace
 
 void readMemoryInfo(MemoryInfo& info, const char* path) {
@@ -105,7 +119,7 @@ MemoryBudget::MemoryBudget(const char* path) {
   MemoryInfo info;
   readMemoryInfo(info, path);
   const uint64_t availableKiB = info.physFree + info.cached + info.swapFree;
-  const uint64_t cap = memoryBudgetCap();
+  const uint64_t cap = std::min(memoryBudgetCap(), addressSpaceLeft());
   known = availableKiB != 0 || cap != UINT64_MAX;
   bytesLeft = availableKiB != 0 ? std::min(saturatingProduct(availableKiB, 1024), cap) : cap;
 }

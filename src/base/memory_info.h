@@ -41,12 +41,23 @@ constexpr uint64_t saturatingProduct(uint64_t a, uint64_t b) {
 uint64_t memoryBudgetCap();
 void setMemoryBudgetCap(uint64_t bytes);
 
+// Sets the cap to `bytes` while it lives and lifts it after: a harness or a test that grants what
+// it serves less than the machine has.
+class ScopedMemoryBudgetCap {
+ public:
+  explicit ScopedMemoryBudgetCap(uint64_t bytes) { setMemoryBudgetCap(bytes); }
+  ~ScopedMemoryBudgetCap() { setMemoryBudgetCap(UINT64_MAX); }
+  ScopedMemoryBudgetCap(const ScopedMemoryBudgetCap&) = delete;
+  ScopedMemoryBudgetCap& operator=(const ScopedMemoryBudgetCap&) = delete;
+};
+
 // The memory the machine had available to a process when the budget was made (free and cached
 // physical memory and free swap, read once from the meminfo file at path), charged by what a
 // computation is about to build. A compilation charges what the input chooses the size of (array
 // cells, edges of select labels, quantifier instances, processes of a set) before allocating it,
 // so that the process answers an error instead of growing until the kernel ends it. Figures that
-// cannot be read refuse nothing. A budget never grants more than memoryBudgetCap().
+// cannot be read refuse nothing. A budget never grants more than memoryBudgetCap(), nor, under an
+// address-space limit (`ulimit -v`), more than the address space the process had left below it.
 //
 //   MemoryBudget budget;
 //   budget.charge(cells, kBytesPerCell);   // std::bad_alloc when they cannot fit

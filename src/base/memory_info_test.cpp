@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
+
+#include "base/process_stat.h"
 
 namespace {
 
@@ -244,6 +251,42 @@ TEST(MemoryBudget, ACapLimitsBudgetsMadeWhileItIsSet) {
   EXPECT_NO_THROW(cappedWithoutFigures.charge(1024, 1024));
   EXPECT_THROW(machineBelowCap.require(2049, 1024), std::bad_alloc);
   EXPECT_NO_THROW(uncapped.charge(2048, 1024));
+}
+
+// Under an address-space limit a budget grants no more than the process may still map, however
+// much the machine has; without figures of the machine too. Run in a child process: the limit
+// cannot be undone.
+TEST(MemoryBudget, GrantsNoMoreThanTheAddressSpaceLeftUnderALimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#else
+  MemInfoFile file(kLinuxLike);  // about 13 GB available
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ProcessStat stat;
+    readProcessStat(stat);
+    constexpr uint64_t kRoom = uint64_t{64} << 20;
+    const rlim_t limit = stat.virtualSize * 1024 + kRoom;
+    const rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(2);
+    MemoryBudget machine(file.path());
+    MemoryBudget withoutFigures("/nonexistent/meminfo");
+    bool right = true;
+    for (MemoryBudget* budget : {&machine, &withoutFigures}) {
+      try {
+        budget->require(2 * kRoom, 1);
+        right = false;
+      } catch (const std::bad_alloc&) {
+      }
+      budget->charge(kRoom / 4, 1);
+    }
+    _exit(right ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
 }
 
 TEST(MemoryBudget, RefusesNothingWithoutFigures) {

@@ -104,6 +104,10 @@ class AbstractJob : public base::Object {
   SampleStatistics samples;
   // The curve of a parametric probability comparison: one value per cut point.
   ComparisonCurve comparison;
+  // Not owned: the memory budget of the compilation that compiled the query. A statistical
+  // experiment charges it with what it holds and answers in numbers the client chose (run counts,
+  // histogram buckets, cut points); null charges nothing.
+  MemoryBudget* budget = nullptr;
 
   ObjectRef<Trace> trace;
   ObjectRef<Trace> loopTrace;

@@ -107,6 +107,16 @@ constexpr bool isEstimationKind(PropertyKind kind) {
   return kind == PropertyKind::kEstimateBox || kind == PropertyKind::kEstimateDiamond;
 }
 
+// The kinds whose answer draws the sample plots of the values their experiment sampled: all but
+// the box estimation, whose answer is its interval alone.
+constexpr bool drawsSamplePlots(PropertyKind kind) { return kind != PropertyKind::kEstimateBox; }
+
+// The diamond estimation: its sample plots include the confidence bands of the density and of the
+// probability of each bucket.
+constexpr bool drawsConfidenceBands(PropertyKind kind) {
+  return kind == PropertyKind::kEstimateDiamond;
+}
+
 // The two simulations that record expression values.
 constexpr bool isSimulationKind(PropertyKind kind) {
   return kind == PropertyKind::kSimulate || kind == PropertyKind::kSimulateReach;

@@ -41,6 +41,7 @@ void ModelChecker::compileProperty(AbstractJob& compiled) {
   // Only a simulation's observed expressions ask for small delay steps, and only for its own runs.
   system->queryUsesFloatingPoint = false;
   compiled.clearCompiled();
+  compiled.budget = &compiler->getMemoryBudget();
   const expression_t& formula = compiled.formula;
   auto build = [&](const expression_t& e) { return compiler->buildExpression(e, deadlock); };
   switch (compiled.kind) {
@@ -146,15 +147,13 @@ void ModelChecker::compileComparison(AbstractJob& compiled, const ObjectRef<Expr
 }
 
 // A simulation: the run count, the run bound, for kind 14 the accepting predicate and the limit
-// of accepted runs, and one recorded series per observed expression; the experiment charges the
-// budget of this compilation. Children: the run count, the bound kind and value, the observed
-// expressions, then (kind 14) the predicate and the limit.
+// of accepted runs, and one recorded series per observed expression. Children: the run count, the
+// bound kind and value, the observed expressions, then (kind 14) the predicate and the limit.
 void ModelChecker::compileSimulation(AbstractJob& compiled, const ObjectRef<Expression>& deadlock) {
   const expression_t& formula = compiled.formula;
   const size_t n = formula.getSize();
   SimulationTrajectories& record = compiled.trajectories;
   record.runs = formula[0].getValue();
-  record.budget = &compiler->getMemoryBudget();
   compileRunBound(compiled, formula[1], formula[2]);
   size_t observedEnd = n;
   record.hasPredicate = compiled.kind == PropertyKind::kSimulateReach;

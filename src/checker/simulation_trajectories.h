@@ -1,9 +1,8 @@
 #pragma once
 // SimulationTrajectories: what a simulation query records, and the plot it becomes. The query
 // compilation sets the run count, the accepted-run limit, the observed expressions (one
-// `SimulationSeries` each), the memory budget of its compilation and, for the form with an
-// accepting predicate, that predicate; the simulator fills the trajectories and writes the two run
-// counts.
+// `SimulationSeries` each) and, for the form with an accepting predicate, that predicate; the
+// simulator fills the trajectories and writes the two run counts.
 //
 // Every series holds one `Trajectory` per run of the record (`trajectoriesPerSeries`: one per
 // kept run once the experiment is over), and the plot shows every one of them, empty ones
@@ -32,7 +31,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/memory_info.h"
 #include "base/object.h"
 #include "model/expression.h"
 
@@ -119,9 +117,6 @@ class SimulationTrajectories {
   // Trajectories every series holds, one per run: the planned runs during an experiment, the
   // kept runs after it (unless a report stopped it). Never a size of anything stored.
   int64_t trajectoriesPerSeries = 0;
-  // Not owned: the budget of the compilation that filled the record, which the experiment charges;
-  // null charges nothing.
-  MemoryBudget* budget = nullptr;
   ObjectRef<Expression> predicate;
   bool hasPredicate = false;
   int64_t keptRuns = 0;   // runs kept by the last experiment (with a predicate: the accepting ones)

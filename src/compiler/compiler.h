@@ -100,7 +100,8 @@ class Compiler : public base::Object,
   // Some edge update of a process of the system line may give a clock a non-zero value.
   bool hasNonZeroClockAssignments();
   // The memory the machine had when the compilation began, less what the model took of it: what
-  // runs on the compiled model (a simulation's trajectories and answer) charges the same budget.
+  // runs on the compiled model (what a statistical experiment holds and answers) charges the same
+  // budget.
   MemoryBudget& getMemoryBudget() { return memoryBudget; }
 
   // --- Compile-only dump and debug listing (compile_dump.cpp)

@@ -36,6 +36,13 @@ class PlotFormat {
 
 using PlotPoints = std::vector<std::pair<double, double>>;
 
+// What one point of a plot of a statistical answer (a bucket of a sample plot, a cut of a
+// comparison curve) takes while the answer is made, charged before a query holds the points: its
+// text, two numbers of six significant digits and their blanks (mostly 8 to 16 bytes with the dots
+// doubled, 16 counted), three times over, for the result block builds the answer in a buffer that
+// grows by doubling and then copies it.
+inline constexpr uint64_t kHeldPlotPointBytes = 3 * 16;
+
 // The line end of every record: a backslash and a line feed.
 extern const char kPlotLineEnd[];
 

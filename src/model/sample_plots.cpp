@@ -43,6 +43,17 @@ void writeAverage(std::ostream& out, const SampleStatistics& s, double height) {
 
 }  // namespace
 
+void SampleStatistics::writePlots(std::ostream& out, double alpha, double epsilon,
+                                  bool bands) const {
+  writeDensityDistribution(out, alpha, epsilon);
+  if (bands) writeDensityConfidenceIntervals(out, alpha, epsilon);
+  writeProbabilityDistribution(out, alpha, epsilon);
+  if (bands) writeProbabilityConfidenceIntervals(out, alpha, epsilon);
+  writeCumulativeDistribution(out, alpha, epsilon);
+  writeCumulativeConfidenceIntervals(out, alpha, epsilon);
+  writeFrequencyHistogram(out, alpha, epsilon);
+}
+
 void SampleStatistics::writeComments(std::ostream& out, double alpha, double epsilon) const {
   PlotFormat format(out);
   const double runs = static_cast<double>(totalRuns);

@@ -18,21 +18,42 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_info.h"
+
+// What rebuilding a record charges, before it allocates its buckets: per bucket its count and the
+// `plotPoints` points the answer draws of it (0 for a record that is not drawn). A null budget
+// charges nothing.
+struct BucketCharge {
+  MemoryBudget* budget = nullptr;
+  uint64_t plotPoints = 0;
+};
+
 class SampleStatistics {
  public:
+  // The points per bucket (or bucket edge) of the sample plots (`writePlots`): seven series, and
+  // four more with the confidence bands.
+  static constexpr uint64_t plotPointsPerBucket(bool bands) { return bands ? 11 : 7; }
+
   SampleStatistics() = default;
   // Rebuilds the record from the values. A requested bucket count or width of 0 lets the record
-  // choose. Throws RuntimeError when the requested width would need an unreasonable number of
-  // buckets.
+  // choose. Throws RuntimeError, naming the count or width the client requested, when the
+  // histogram would need more than 100,000,000 buckets; then std::bad_alloc, charging nothing,
+  // when its buckets and their plots do not fit in `charge`'s budget. Nothing is allocated for
+  // the buckets before both checks.
   SampleStatistics(bool valuesAreReal, uint64_t requestedBuckets, const std::vector<double>& values,
-                   uint64_t runCount, std::string valueLabel, double requestedWidth);
+                   uint64_t runCount, std::string valueLabel, double requestedWidth,
+                   const BucketCharge& charge = {});
 
   // Half the width of the two-sided confidence interval of the mean at level 1 - alpha (Student's
   // t, `studentHalfWidth`): infinite when it exceeds the largest double. Needs at least two values
   // and 0 < alpha <= 1; throws RuntimeException otherwise.
   double confidenceHalfWidth(double alpha) const;
 
-  // The sample plots: plot record, series, the average series and the comment records. Numbers are
+  // The sample plots of a statistical answer, in the order the client expects: the density, the
+  // probability, the cumulative distribution with its confidence band and the frequency histogram;
+  // with `bands` also the confidence bands of the density and of the probability.
+  void writePlots(std::ostream& out, double alpha, double epsilon, bool bands) const;
+  // Each sample plot: plot record, series, the average series and the comment records. Numbers are
   // written in the default notation with six significant digits whatever the stream's settings,
   // which are restored afterwards.
   void writeFrequencyHistogram(std::ostream& out, double alpha, double epsilon) const;
@@ -62,6 +83,8 @@ class SampleStatistics {
 
  private:
   void chooseBuckets(uint64_t requestedBuckets, double requestedWidth, uint64_t n);
+  // Sets the bucket count for the width; throws RuntimeError when it passes the limit.
+  void countBuckets(uint64_t requestedBuckets, double requestedWidth, double span);
   void fillBuckets(const std::vector<double>& values);
 
   std::string label = "values";

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
 
+#include "base/memory_info.h"
 #include "model/exceptions.h"
+#include "model/plot_records.h"
 
 namespace {
 
@@ -77,13 +80,73 @@ TEST(SampleStatistics, MoreValuesThanRunsNeverWrapTheRunCount) {
   EXPECT_EQ(s.getValueCount(), 3u);
 }
 
-TEST(SampleStatistics, AWidthFarBelowTheSpanIsRefused) {
-  try {
-    SampleStatistics(true, 0, {0, 1e12}, 2, "x", 1e-12);
-    FAIL() << "a width of 1e-12 over a span of 1e12 must be refused";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(),
-                 "The histogram bucket width 1e-12 is too small for the span 1e+12 of the values");
+// A histogram of more than 100,000,000 buckets is refused, and the refusal names what the client
+// set: the width, or the count (never a width derived from it).
+TEST(SampleStatistics, TooManyBucketsAreRefusedByTheSettingThatAskedForThem) {
+  struct Case {
+    const char* name;
+    bool real;
+    uint64_t bars;
+    double width;
+    std::vector<double> values;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"a width far below the span", true, 0, 1e-12, {0, 1e12},
+       "The histogram bucket width 1e-12 is too small for the span 1e+12 of the values"},
+      {"the largest count", true, 2147483647, 0, {0, 1},
+       "The histogram bucket count 2147483647 gives more buckets than the 100000000 a histogram "
+       "may have"},
+      // Integer widths round down to 1: ninety million buckets asked, 130 million made.
+      {"a count below the limit whose integer width makes more", false, 90000000, 0, {0, 1.3e8},
+       "The histogram bucket count 90000000 gives more buckets than the 100000000 a histogram may "
+       "have"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      SampleStatistics(c.real, c.bars, c.values, c.values.size(), "x", c.width);
+      FAIL() << "refused nothing";
+    } catch (const RuntimeError& e) {
+      EXPECT_STREQ(e.what(), c.refusal);
+    }
+  }
+}
+
+// Settings that make one bucket of equal values, or few of integers, are not refused, however
+// large.
+TEST(SampleStatistics, ALargeCountThatMakesFewBucketsIsKept) {
+  EXPECT_EQ(SampleStatistics(true, 2147483647, {3, 3}, 2, "x", 0).getBucketCount(), 1u);
+  EXPECT_EQ(SampleStatistics(false, 2147483647, {0, 9}, 2, "x", 0).getBucketCount(), 9u);
+  EXPECT_EQ(SampleStatistics(true, 0, {3, 3}, 2, "x", 1e-300).getBucketCount(), 1u);
+}
+
+// A budget of exactly `bytes`.
+MemoryBudget budgetOf(uint64_t bytes) {
+  const ScopedMemoryBudgetCap cap(bytes);
+  return MemoryBudget("/nonexistent/meminfo");
+}
+
+// Every bucket is charged its count and the text of the plot points drawn of it, before the
+// buckets are made: a budget of exactly that grants it, one byte less refuses it and the record
+// being rebuilt is left as it was.
+TEST(SampleStatistics, ChargesItsBucketsAndTheirPlotsBeforeMakingThem) {
+  const std::vector<double> values = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10};  // ten buckets of width 1
+  for (const uint64_t points : {uint64_t{0}, SampleStatistics::plotPointsPerBucket(false),
+                                SampleStatistics::plotPointsPerBucket(true)}) {
+    SCOPED_TRACE(points);
+    const uint64_t need = 10 * (sizeof(uint64_t) + points * kHeldPlotPointBytes);
+    MemoryBudget exact = budgetOf(need);
+    MemoryBudget short1 = budgetOf(need - 1);
+
+    const SampleStatistics fits(false, 0, values, 10, "x", 1, BucketCharge{&exact, points});
+    EXPECT_EQ(fits.getBucketCount(), 10u);
+    EXPECT_THROW(exact.charge(1, 1), std::bad_alloc);  // all of it was charged
+    SampleStatistics kept(false, 0, {1, 2}, 2, "kept", 0);
+    EXPECT_THROW(kept = SampleStatistics(false, 0, values, 10, "x", 1, BucketCharge{&short1, points}),
+                 std::bad_alloc);
+    EXPECT_EQ(kept.getLabel(), "kept");
+    EXPECT_NO_THROW(short1.charge(need - 1, 1));  // the refusal charged nothing
   }
 }
 

@@ -39,20 +39,6 @@ void writeExpectation(std::ostream& out, const AbstractJob& job, double alpha) {
   out << "R " << job.probability << " \u00b1 " << width << kLineEnd;
 }
 
-// The sample plots, in the order the client expects; the confidence bands of densities and
-// probabilities only for the diamond estimation.
-void writeSamplePlots(std::ostream& out, const AbstractJob& job, double alpha, double epsilon) {
-  const SampleStatistics& s = job.samples;
-  const bool bands = job.kind == PropertyKind::kEstimateDiamond;
-  s.writeDensityDistribution(out, alpha, epsilon);
-  if (bands) s.writeDensityConfidenceIntervals(out, alpha, epsilon);
-  s.writeProbabilityDistribution(out, alpha, epsilon);
-  if (bands) s.writeProbabilityConfidenceIntervals(out, alpha, epsilon);
-  s.writeCumulativeDistribution(out, alpha, epsilon);
-  s.writeCumulativeConfidenceIntervals(out, alpha, epsilon);
-  s.writeFrequencyHistogram(out, alpha, epsilon);
-}
-
 // The probability of acceptance of a simulation with a predicate: kept runs out of all runs, with
 // the Clopper-Pearson interval at confidence 1 - alpha.
 void writeAcceptance(std::ostream& out, const SimulationTrajectories& record, double alpha) {
@@ -94,8 +80,8 @@ std::string resultLines(const AbstractJob& job, const std::string& message, doub
     if (isEstimationKind(job.kind) || job.kind == PropertyKind::kMitl)
       writeInterval(out, job, epsilon);
     if (job.kind == PropertyKind::kExpectedValue) writeExpectation(out, job, alpha);
-    if (job.kind != PropertyKind::kEstimateBox) {
-      writeSamplePlots(out, job, alpha, epsilon);
+    if (drawsSamplePlots(job.kind)) {
+      samples.writePlots(out, alpha, epsilon, drawsConfidenceBands(job.kind));
       writeComparisonIfAny(out, job);
     }
   } else if (job.probability >= 0 && isEstimationKind(job.kind)) {

@@ -1,6 +1,7 @@
 #include "smc/concrete_run_stages.h"
 
 #include <memory>
+#include <utility>
 
 #include "pipeline/property_keys.h"
 
@@ -106,4 +107,14 @@ bool ConcreteRunStages::followDynamicProcesses(uint64_t& seen) {
   seen = now;
   transitions->prepare();
   return true;
+}
+
+void ConcreteRunStages::writeSamples(bool realValued, const std::vector<double>& values,
+                                     uint64_t runs, std::string label) {
+  const bool drawn = drawsSamplePlots(job->kind);
+  const BucketCharge charge{
+      job->budget,
+      drawn ? SampleStatistics::plotPointsPerBucket(drawsConfidenceBands(job->kind)) : 0};
+  job->samples = SampleStatistics(realValued, static_cast<uint64_t>(bucketCount), values, runs,
+                                  std::move(label), bucketWidth, charge);
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "checker/abstract_job.h"
 #include "checker/job_progress_filter.h"
@@ -88,6 +89,12 @@ class ConcreteRunStages {
   // Resizes the transition stage when the number of dynamic processes is no longer `seen`, which
   // follows; answers whether it did.
   bool followDynamicProcesses(uint64_t& seen);
+  // Rebuilds the job's sample record from the values of `runs` runs under the histogram settings,
+  // charging the job's budget with the buckets and the plots the answer draws of them. Throws
+  // RuntimeError for a histogram of too many buckets and std::bad_alloc when it cannot fit; the
+  // job keeps its record then.
+  void writeSamples(bool realValued, const std::vector<double>& values, uint64_t runs,
+                    std::string label);
 
   // The stages, owned by the checker's collection.
   ConcreteDelay* const delay;

@@ -6,7 +6,6 @@
 #include "base/debug_stream.h"
 #include "base/settings.h"
 #include "model/exceptions.h"
-#include "model/sample_statistics.h"
 #include "pipeline/property_keys.h"
 
 namespace {
@@ -90,7 +89,7 @@ bool ProbaChecker::put(ConcreteState* initial) {
   run.violation = false;
   successes = 0;
   runs = 0;
-  samples.clear();
+  samples = RunValues(run.job->budget);
   std::unique_ptr<Test> test;
   if (!estimate) test = std::make_unique<Test>(theta, testBounds);
   if (estimate) intervalStop.emplace(testBounds.alpha, epsilon);
@@ -139,7 +138,7 @@ ProbaChecker::Decision ProbaChecker::estimateAfter(bool success, bool reached,
                                                    ConcreteState& state) {
   if (success) ++successes;
   if (reached) {
-    samples.push_back(timeBounded() ? measure(state, run.steps) : static_cast<double>(run.steps));
+    samples.add(timeBounded() ? measure(state, run.steps) : static_cast<double>(run.steps));
   }
   const auto n = static_cast<uint64_t>(runs);
   const auto k = static_cast<uint64_t>(successes);
@@ -149,8 +148,7 @@ ProbaChecker::Decision ProbaChecker::estimateAfter(bool success, bool reached,
   job->probability = static_cast<double>(k) / static_cast<double>(n);
   job->intervalLow = interval->lower;
   job->intervalHigh = interval->upper;
-  job->samples = SampleStatistics(timeBounded(), static_cast<uint64_t>(run.bucketCount), samples, n,
-                                  boundLabel(job->formula[0]), run.bucketWidth);
+  run.writeSamples(timeBounded(), samples.values(), n, boundLabel(job->formula[0]));
   return Decision::kTrue;
 }
 

@@ -21,12 +21,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "checker/statistical_checker.h"
 #include "smc/clopper_pearson_stop.h"
 #include "smc/concrete_run_stages.h"
 #include "smc/concrete_sinks.h"
+#include "smc/run_values.h"
 #include "smc/stochastic_run.h"
 
 class FilterConfiguration;
@@ -48,7 +48,9 @@ class ProbaChecker : public StatisticalChecker, public BoundClock {
   void prepare() override;
   void cleanup() override;
   // The whole experiment. Throws RuntimeException before any run when theta +- delta leaves
-  // (0, 1) in a hypothesis test; evaluation errors of the model pass through.
+  // (0, 1) in a hypothesis test; evaluation errors of the model pass through; an estimate throws
+  // std::bad_alloc as soon as its samples, or at the end its histogram, cannot fit in the job's
+  // budget, and RuntimeError for a histogram of too many buckets.
   bool put(ConcreteState* initial) override;
   bool concluded() const override { return !run.violation; }
 
@@ -76,5 +78,5 @@ class ProbaChecker : public StatisticalChecker, public BoundClock {
   std::optional<ClopperPearsonStop> intervalStop;
   int64_t successes = 0;
   int64_t runs = 0;
-  std::vector<double> samples;
+  RunValues samples;
 };

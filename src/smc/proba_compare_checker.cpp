@@ -1,9 +1,11 @@
 #include "smc/proba_compare_checker.h"
 
 #include <cmath>
+#include <new>
 
 #include "language/kinds.h"
 #include "model/exceptions.h"
+#include "model/plot_records.h"
 #include "pipeline/property_keys.h"
 
 namespace {
@@ -146,24 +148,35 @@ void ProbaCompareChecker::readProbabilities() {
   second.query = job->getExpression(1);
 }
 
-// One cut, or with the parametric option and comparable bounds a cut every `width` along them.
+// One cut, or with the parametric option and comparable bounds a cut every `width` along them. The
+// number of cuts is the client's (a bucket count, or the bound over a bucket width): the cuts, the
+// curve they make and its plot are charged to the job's budget before any is made.
 std::vector<ProbaCompareChecker::Cut> ProbaCompareChecker::makeCuts(double& width) {
   const BoundClock& a = first.bound;
   const BoundClock& b = second.bound;
   const bool comparable = a.getBound() == b.getBound() && a.timeBounded() == b.timeBounded();
-  int64_t n = 1;
+  double n = 1;
   width = 0;
   if (parametric && comparable) {
     if (run.bucketWidth > 0) {
       width = run.bucketWidth;
-      n = static_cast<int64_t>(std::floor(a.getBound() / run.bucketWidth)) + 1;
+      n = std::floor(a.getBound() / run.bucketWidth) + 1;
     } else {
       if (run.bucketCount == 0) run.bucketCount = kDefaultCuts;
       n = run.bucketCount;
-      width = static_cast<double>(a.getBound()) / static_cast<double>(n);
+      width = static_cast<double>(a.getBound()) / n;
     }
   }
-  return std::vector<Cut>(static_cast<size_t>(std::max<int64_t>(n, 1)), Cut());
+  // A width far below the bound makes more cuts than any count holds: they cannot fit.
+  const uint64_t count = n < 0x1p64 ? static_cast<uint64_t>(std::max(n, 1.0)) : UINT64_MAX;
+  if (count > 1 && run.job->budget != nullptr) {
+    run.job->budget->charge(count, sizeof(Cut) + sizeof(double) + kHeldPlotPointBytes);
+  }
+  std::vector<Cut> cuts;
+  // Also where the machine's figures cannot be read and the budget refuses nothing.
+  if (count > cuts.max_size()) throw std::bad_alloc();
+  cuts.assign(static_cast<size_t>(count), Cut());
+  return cuts;
 }
 
 bool ProbaCompareChecker::put(ConcreteState* initial) {
@@ -234,6 +247,7 @@ void ProbaCompareChecker::writeCurve(const std::vector<Cut>& cuts, double width)
   ComparisonCurve& curve = run.job->comparison;
   curve.label = first.bound.timeBounded() ? "time" : "steps";
   curve.values.clear();
+  curve.values.reserve(cuts.size());
   for (const Cut& cut : cuts) {
     curve.values.push_back(cut.state == kGreater ? 1.0 : cut.state == kLess ? 0.0 : 0.5);
   }

@@ -47,7 +47,8 @@ class ProbaCompareChecker : public StatisticalChecker {
   void prepare() override;
   void cleanup() override;
   // The whole experiment. Throws RuntimeException before any run for parameters the tests cannot
-  // use; evaluation errors of the model pass through.
+  // use, and std::bad_alloc before any run when the cut points of a parametric comparison cannot
+  // fit in the job's budget; evaluation errors of the model pass through.
   bool put(ConcreteState* initial) override;
   bool concluded() const override { return !run.violation; }
 

@@ -1,7 +1,7 @@
 #include "smc/proba_e_checker.h"
 
-#include "model/sample_statistics.h"
 #include "pipeline/property_keys.h"
+#include "smc/run_values.h"
 
 std::unique_ptr<StatisticalChecker> ProbaEChecker::create(FilterConfiguration&) {
   return std::make_unique<ProbaEChecker>();
@@ -40,8 +40,9 @@ void ProbaEChecker::cleanup() {
 bool ProbaEChecker::put(ConcreteState* initial) {
   run.violation = false;
   const bool maximum = run.job->aggregate != 0;
-  std::vector<double> extremes;
-  extremes.reserve(static_cast<size_t>(std::max<int64_t>(runsWanted, 0)));
+  // The run count is the client's: its values are charged before anything is run or held.
+  RunValues extremes(run.job->budget);
+  extremes.reserve(static_cast<uint64_t>(std::max<int64_t>(runsWanted, 0)));
   double sum = 0;
   bool verdict = true;
   RunStarter starter(*run.system);
@@ -51,12 +52,13 @@ bool ProbaEChecker::put(ConcreteState* initial) {
       verdict = false;
       break;
     }
-    extremes.push_back(best);
+    extremes.add(best);
     sum += best;
   }
+  const std::vector<double>& values = extremes.values();
   if (!run.violation) {
-    if (!extremes.empty()) writeJob(extremes, sum);
-    reportRunCount(run.feedback, static_cast<int64_t>(extremes.size()));
+    if (!values.empty()) writeJob(values, sum);
+    reportRunCount(run.feedback, static_cast<int64_t>(values.size()));
   }
   next->put(&verdict);
   return verdict;
@@ -87,6 +89,5 @@ void ProbaEChecker::writeJob(const std::vector<double>& extremes, double sum) {
   job->probability = sum / static_cast<double>(extremes.size());
   const std::string label = (job->aggregate == 0 ? "min: " : "max: ") + observed.toString();
   const bool realValued = !observed.getType().isIntegral();
-  job->samples = SampleStatistics(realValued, static_cast<uint64_t>(run.bucketCount), extremes,
-                                  extremes.size(), label, run.bucketWidth);
+  run.writeSamples(realValued, extremes, extremes.size(), label);
 }

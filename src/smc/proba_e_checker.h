@@ -44,7 +44,9 @@ class ProbaEChecker : public StatisticalChecker, public BoundClock {
   // Wires the stages and adds the time clock, which cleanup removes again.
   void prepare() override;
   void cleanup() override;
-  // The whole experiment; evaluation errors of the model pass through.
+  // The whole experiment; evaluation errors of the model pass through. Throws std::bad_alloc
+  // before the first run when the values of the runs wanted cannot fit in the job's budget, and
+  // after the last when their histogram cannot; RuntimeError for a histogram of too many buckets.
   bool put(ConcreteState* initial) override;
   bool concluded() const override { return !run.violation; }
 

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "model/exceptions.h"
-#include "model/sample_statistics.h"
 #include "pipeline/property_keys.h"
 #include "smc/log_ratio.h"
+#include "smc/run_values.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ bool ProbaMitl::put(ConcreteState* initial) {
   const int64_t planned = plannedRuns(alpha, epsilon);
   int64_t runsDone = 0;
   int64_t satisfiedRuns = 0;
-  std::vector<double> durations;
+  RunValues durations(run.job->budget);
   run.violation = false;
   dynamicSeen = run.system->getDynamicProcesses().size();
   RunStarter starter(*run.system);
@@ -141,7 +141,7 @@ bool ProbaMitl::put(ConcreteState* initial) {
       return verdict;
     }
     if (run.satisfied) {
-      durations.push_back(std::isinf(decidedAt) ? std::numeric_limits<double>::max() : decidedAt);
+      durations.add(std::isinf(decidedAt) ? std::numeric_limits<double>::max() : decidedAt);
       ++satisfiedRuns;
     }
     sink->clearMeasures();
@@ -152,10 +152,9 @@ bool ProbaMitl::put(ConcreteState* initial) {
     ++runsDone;
   }
   run.job->probability = static_cast<double>(satisfiedRuns) / static_cast<double>(planned);
-  if (!durations.empty()) {
-    run.job->samples =
-        SampleStatistics(true, static_cast<uint64_t>(run.bucketCount), durations,
-                         static_cast<uint64_t>(planned), "run duration in time", run.bucketWidth);
+  if (!durations.values().empty()) {
+    run.writeSamples(true, durations.values(), static_cast<uint64_t>(planned),
+                     "run duration in time");
   }
   if (!run.violation) reportRunCount(run.feedback, runsDone);
   next->put(&verdict);

@@ -94,7 +94,9 @@ class ProbaMitl : public StatisticalChecker {
   // Wires the stages and adds the time clock, which cleanup removes again.
   void prepare() override;
   void cleanup() override;
-  // The whole experiment; evaluation errors of the model pass through.
+  // The whole experiment; evaluation errors of the model pass through. Throws std::bad_alloc as
+  // soon as the durations of the satisfied runs, or at the end their histogram, cannot fit in the
+  // job's budget, and RuntimeError for a histogram of too many buckets.
   bool put(ConcreteState* initial) override;
   bool concluded() const override { return !run.violation; }
 

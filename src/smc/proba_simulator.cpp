@@ -129,7 +129,7 @@ void ProbaSimulator::startExperiment() {
   // The run count is the client's: it is charged before anything is held. Without a predicate
   // every run shows in the answer (kept, or left by a report); with one, only the kept runs do,
   // charged as they are kept.
-  charge = SimulationCharge(record.budget);
+  charge = SimulationCharge(run.job->budget);
   charge.setRunsPerSeries(record.hasPredicate ? 0 : record.runs);
   for (const SimulationSeries& s : record.series) charge.addSeries(s.label);
   run.violation = false;

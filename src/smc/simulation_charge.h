@@ -10,7 +10,7 @@
 // The charge follows the high-water mark of that need: what a run that was not kept gave back is
 // used again by the runs after it, not charged a second time.
 //
-//   SimulationCharge charge(record.budget);
+//   SimulationCharge charge(job.budget);
 //   charge.setRunsPerSeries(record.runs);   // before the experiment holds anything
 //   charge.addSeries(series.label);        // std::bad_alloc when the answer cannot fit
 //   charge.addStored(1, 2);                // a trajectory stored with two points

@@ -14,15 +14,6 @@ using smc_test::kSpawning;
 using smc_test::QueryJob;
 using smc_test::StatisticalSession;
 
-// Every memory budget made in its scope grants at most `bytes`, whatever the machine has.
-class BudgetCap {
- public:
-  explicit BudgetCap(uint64_t bytes) { setMemoryBudgetCap(bytes); }
-  ~BudgetCap() { setMemoryBudgetCap(UINT64_MAX); }
-  BudgetCap(const BudgetCap&) = delete;
-  BudgetCap& operator=(const BudgetCap&) = delete;
-};
-
 constexpr uint64_t kBudget = uint64_t{1} << 20;
 
 size_t storedTrajectories(const SimulationTrajectories& record) {
@@ -32,7 +23,7 @@ size_t storedTrajectories(const SimulationTrajectories& record) {
 }
 
 TEST(SimulationCharge, RefusesAnExperimentWhoseAnswerCannotFitAsSoonAsItIsKnown) {
-  BudgetCap cap(kBudget);
+  ScopedMemoryBudgetCap cap(kBudget);
   enum class When { kBeforeTheFirstRun, kDuringTheRuns, kAtTheStop };
   struct Case {
     const char* model;
@@ -74,7 +65,7 @@ TEST(SimulationCharge, RefusesAnExperimentWhoseAnswerCannotFitAsSoonAsItIsKnown)
 }
 
 TEST(SimulationCharge, ChargesTheMostAnExperimentHoldsNotAllItEverHeld) {
-  BudgetCap cap(kBudget);
+  ScopedMemoryBudgetCap cap(kBudget);
   struct Case {
     const char* query;
     int64_t kept;

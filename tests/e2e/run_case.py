@@ -6,7 +6,12 @@ A case is a folder holding:
   expected  the server's standard output, byte for byte, after masking;
   masks     (optional) one regular expression per line; every match in the output is replaced by
             "<masked>" before the comparison (for volatile fields such as times and memory);
-  status    (optional) the expected exit status, 0 when missing.
+  status    (optional) the expected exit status, 0 when missing;
+  address_space
+            (optional) the address-space limit (`ulimit -v`) in MiB under which the server runs,
+            for cases whose answers depend on the memory the server may take, not on the
+            machine's (the sanitizers need an unlimited address space: those cases are left out
+            of sanitizer builds).
 The server must write nothing to standard error and must finish within the time limit.
 
 usage: run_case.py SERVER CASE_DIR
@@ -15,6 +20,7 @@ usage: run_case.py SERVER CASE_DIR
 import difflib
 import pathlib
 import re
+import resource
 import subprocess
 import sys
 
@@ -29,6 +35,15 @@ def read_masks(case):
     return [re.compile(line.encode()) for line in lines if line]
 
 
+def address_limit(case):
+    """The function that limits the server's address space in the child, or None."""
+    path = case / "address_space"
+    if not path.exists():
+        return None
+    limit = int(path.read_text()) << 20
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+
 def show(data):
     """The lines of an answer with every control character visible."""
     return [repr(line)[2:-1] for line in data.split(b"\n")]
@@ -38,7 +53,7 @@ def main():
     server, case = sys.argv[1], pathlib.Path(sys.argv[2])
     try:
         run = subprocess.run([server], input=(case / "input").read_bytes(), capture_output=True,
-                             timeout=TIME_LIMIT_SECONDS)
+                             timeout=TIME_LIMIT_SECONDS, preexec_fn=address_limit(case))
     except subprocess.TimeoutExpired:
         print(f"{case.name}: the server did not finish within {TIME_LIMIT_SECONDS} s")
         return 1

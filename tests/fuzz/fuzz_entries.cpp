@@ -66,6 +66,12 @@ constexpr int64_t kSmallEvaluationSteps = 20000;
 constexpr uint64_t kSmallModelBytes = uint64_t{4} << 20;
 constexpr int64_t kSmallZenoSteps = 300;
 
+// The memory budgets of the whole command loop: half the 2 GiB that scripts/fuzz.sh lets an input
+// take (-rss_limit_mb, which libFuzzer also applies to each single allocation), so that what a
+// budget grants a session (the values of an expected value's runs, a histogram's buckets) is not
+// reported as running out of memory where the machine has more.
+constexpr uint64_t kModelBytes = uint64_t{1} << 30;
+
 std::string textOf(const uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
@@ -173,6 +179,8 @@ void symbolicState(const uint8_t* data, std::size_t size) {
 
 void commandLoop(const uint8_t* data, std::size_t size) {
   prepareProcess();
+  // The replay test serves every entry in one process: the usual budgets are back for the next.
+  const ScopedMemoryBudgetCap budget(kModelBytes);
   serveTranscript(textOf(data, size));
 }
 
@@ -183,14 +191,13 @@ void smallCommandLoop(const uint8_t* data, std::size_t size) {
   struct SmallBudget {
     SmallBudget() {
       setEvaluationSteps(kSmallEvaluationSteps);
-      setMemoryBudgetCap(kSmallModelBytes);
       setZenoSteps(kSmallZenoSteps);
     }
     ~SmallBudget() {
       setEvaluationSteps(kEvaluationSteps);
-      setMemoryBudgetCap(UINT64_MAX);
       setZenoSteps(kZenoSteps);
     }
+    ScopedMemoryBudgetCap memory{kSmallModelBytes};
   } budget;
   serveTranscript(withinCommandBudget(textOf(data, size), kSmallCommandBudget));
 }
