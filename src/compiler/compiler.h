@@ -260,6 +260,9 @@ class Compiler : public base::Object,
   void forEachSelectCombination(const QELT::edge_t& edge,
                                 const std::function<void(const std::vector<int32_t>&)>& each);
   static QELT::expression_t extractClockGuard(const QELT::expression_t& guard);
+  // Whether the guard reads a clock outside the conjuncts extractClockGuard takes (inside a
+  // quantifier over the instances of a dynamic template).
+  static bool comparesClocksInCode(const QELT::expression_t& guard);
   void compileIODeclarations(const std::list<QELT::iodecl_t>& declarations);
   void collectChannels(const QELT::expression_t& e, std::vector<int32_t>& channels,
                        std::vector<uint64_t>& bits);

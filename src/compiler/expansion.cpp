@@ -97,6 +97,27 @@ expression_t Compiler::extractClockGuard(const expression_t& guard) {
   return expression_t();
 }
 
+namespace {
+
+bool readsClock(const expression_t& e) {
+  if (e.getType().is(QELT::CLOCK)) return true;
+  for (uint32_t i = 0; i < e.getSize(); ++i) {
+    if (readsClock(e[i])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Compiler::comparesClocksInCode(const expression_t& guard) {
+  if (guard.empty()) return false;
+  if (guard.getKind() == QELT::AND) {
+    return comparesClocksInCode(guard[0]) || comparesClocksInCode(guard[1]);
+  }
+  const type_t type = guard.getType();
+  return !(type.isGuard() && !type.isIntegral()) && readsClock(guard);
+}
+
 void Compiler::compileIODeclarations(const std::list<QELT::iodecl_t>& declarations) {
   for (const QELT::iodecl_t& declaration : declarations) {
     std::vector<int32_t> arguments;

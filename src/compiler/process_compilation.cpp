@@ -221,6 +221,7 @@ void Compiler::compileEdgeGuard(Edge& compiled, const expression_t& written, boo
     const expression_t clockPart = extractClockGuard(guard);
     clockGuard = clockPart.empty() ? makeConstant(1) : buildExpression(clockPart, nullptr);
   }
+  compiled.clockComparisonsInCode = !guard.usesFP() && comparesClocksInCode(guard);
   if (withText) {
     compiled.setGuard(integerGuard, clockGuard, guard.toString());
   } else {

@@ -70,6 +70,46 @@ TEST(ProcessCompilation, ProcessSetsExpandIntoOneProcessPerParameterValue) {
   EXPECT_FALSE(system->checkInvariants(*state, nullptr));
 }
 
+// A guard whose clock comparisons the clock guard cannot hold (inside a quantifier over the
+// instances of a dynamic template) is marked, on every edge a select unfolds from it; a guard
+// that uses floating point is the clock guard as a whole and is not.
+TEST(ProcessCompilation, GuardsThatCompareClocksOnlyInTheirCodeAreMarked) {
+  struct Case {
+    const char* guard;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"x >= 2", false},
+      {"n < 3 && x < 2", false},
+      {"forall (i : int[0,1]) x >= i", false},
+      {"exists (c : Child) (n < 3)", false},
+      {"!exists (c : Child) (c.y < 2)", true},
+      {"exists (c : Child) (c.y >= 2)", true},
+      {"x >= 1 && forall (c : Child) (!(c.y < 2))", true},
+      {"exists (c : Child) (c.y - x <= 0)", true},
+      {"exists (c : Child) (x >= 2)", true},
+      {"exists (c : Child) (c.y >= i)", true},
+      {"!exists (c : Child) (c.y < 1.5)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.guard);
+    const std::string processes = std::string(R"(
+dynamic Child();
+process Child() { clock y; state a; init a; }
+process P() { state a; init a; trans a -> a { select i : int[0,2]; guard )") +
+                                  c.guard + R"(; }; }
+system P;
+)";
+    CompiledModel model(kDeclarations, false, processes);
+    ObjectRef<System> system = model.compiler->compile();
+    const Process::EdgeList& edges = system->getProcesses().at(0)->getEdges();
+    ASSERT_EQ(edges.size(), 3u);
+    for (const ObjectRef<Edge>& edge : edges) {
+      EXPECT_EQ(edge->clockComparisonsInCode, c.marked);
+    }
+  }
+}
+
 TEST(ProcessCompilation, NegativeArgumentValuesAreNamedAsUnsigned32BitNumbers) {
   const char* processes = R"(
 process P(int[-1,0] id, int[-2,-1] side) { state a; init a; }

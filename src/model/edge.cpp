@@ -26,6 +26,7 @@ ObjectRef<Edge> Edge::sibling() const {
   next->target = target;
   next->controllable = controllable;
   next->branchGroup = branchGroup;
+  next->clockComparisonsInCode = clockComparisonsInCode;
   next->process = process;
   next->sync = sync;
   next->clockGuard = clockGuard;

@@ -142,6 +142,9 @@ class Edge : public base::Object, public ModelElement {
   // 0 for an ordinary edge; edges with one non-zero group are the alternatives of one
   // probabilistic choice.
   int32_t branchGroup = 0;
+  // The integer guard compares clocks that the clock guard does not hold (inside a quantifier over
+  // the instances of a dynamic template): only its compiled code tells when the guard holds.
+  bool clockComparisonsInCode = false;
   // Working value of the distance-guided search, which sets it before use.
   int32_t distance = 0;
   // How often concrete simulation took the edge.

@@ -12,6 +12,7 @@
 #include "model/location.h"
 #include "model/process.h"
 #include "pipeline/property_keys.h"
+#include "smc/compiled_turns.h"
 #include "smc/cs_decorator.h"
 
 namespace {
@@ -19,9 +20,6 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Exit rates at or below the double epsilon count as 0: the process never leaves on its own.
 constexpr double kSmallestRate = 2.220446049250313e-16;
-// How far before a turn of a compiled invariant the process must have acted: the turn itself is
-// noted this far beyond a strict boundary.
-constexpr double kTurnMargin = 1e-9;
 
 bool urgentChannel(int32_t ch) {
   const auto id = static_cast<uint32_t>(std::abs(ch));
@@ -114,6 +112,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   std::vector<double>& rates = stepRates;
   bool stepped = false;
   computeRates(*state, rates, stepped);
+  keptBounds.follow(*state, rates);
   valid.resize(n, false);
   remaining.resize(n, 0.0);
   if (stepped && !model->hasGlobalState) resetSamples();
@@ -222,8 +221,8 @@ bool ConcreteDelay::raceProcess(ConcreteState& state, const double* rates, bool 
   double bound = invariantBounds.getUpperBound();
   bool closesNow = invariantBounds.isOnBoundary();
   if (invariant && invariantBounds.getChangeDelay() < bound) {
-    bound =
-        compiledInvariantBound(state, rates, *invariant, invariantBounds.getChangeDelay(), bound);
+    bound = compiledInvariantBound(state, rates, i, location, invariantBounds.readsMovingClock(),
+                                   bound);
     closesNow = closesNow || bound <= 0;
   }
   if (closesNow) {
@@ -261,7 +260,6 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
   double lowest = kInfinity;
   bool hybridNow = false;
   for (const ObjectRef<Edge>& e : edges) {
-    CSDecorator d(state, rates);
     if (e->getClockGuard()->usesFloatingPoint()) {
       if (!e->evaluateClockGuard(state)) continue;
       const int32_t ch = e->getSync()->evaluate(state);
@@ -272,13 +270,12 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
       hybridNow = true;
       break;
     }
-    if (!e->evaluateGuard(d)) continue;
-    const int32_t ch = e->getSync()->evaluate(state);
-    if (ch < 0) continue;
-    const bool g = e->evaluateClockGuard(d);
-    const double lo = d.getLowerBound();
+    Enabling at{};
+    if (!enabling(state, rates, *e, at)) continue;
+    const int32_t ch = at.sync;
+    const double lo = at.lower;
     const bool urgent = ch > 0 && urgentChannel(ch);
-    if (g && lo <= 0) {
+    if (at.now && lo <= 0) {
       lowest = 0;
       if (urgent) {
         bound = 0;
@@ -286,7 +283,7 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
       }
       continue;
     }
-    if (lo <= 0 || d.isOnBoundary()) continue;
+    if (lo <= 0 || at.closing) continue;
     lowest = std::min(lowest, lo);
     if (urgent) {
       // The urgent edge forces the action by the time it becomes enabled.
@@ -334,24 +331,47 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
   return true;
 }
 
-double ConcreteDelay::compiledInvariantBound(ConcreteState& state, const double* rates,
-                                             Expression& invariant, double change, double bound) {
-  // Far enough for any deadline a model states through compiled code, which is met by comparisons
-  // in one step; only reads of a moving clock's value take steps of delta time.
-  constexpr int kSearchSteps = 100000;
-  const double horizon = std::min(bound, boundedDelay(state, rates, kInfinity));
-  ConcreteState ahead(state);
-  double elapsed = 0;
-  for (int step = 0; step < kSearchSteps && elapsed + change < horizon; ++step) {
-    moveClocks(ahead, rates, change);
-    elapsed += change;
-    CSDecorator turned(ahead, rates);
-    turned.watchCompiledCode(deltaTime);
-    // The delay noted for a turn reaches the new answer: the invariant held until just before.
-    if (invariant.evaluate(turned) == 0) return std::max(0.0, elapsed - kTurnMargin);
-    change = turned.getChangeDelay();
+bool ConcreteDelay::enabling(ConcreteState& state, const double* rates, Edge& edge,
+                            Enabling& at) {
+  if (edge.clockComparisonsInCode) {
+    // The compiled code decides the whole guard on states; the edge is enabled from the first
+    // instant it holds, as one whose clock guard holds from then on.
+    const double from = turns.from(state, rates, deltaTime).firstHolding(*edge.getGuard());
+    if (from == kInfinity) return false;
+    at.sync = edge.getSync()->evaluate(state);
+    at.now = from <= 0;
+    at.lower = at.now ? -1 : from;
+    at.closing = false;
+    return at.sync >= 0;
   }
-  return bound;
+  CSDecorator d(state, rates);
+  if (!edge.evaluateGuard(d)) return false;
+  at.sync = edge.getSync()->evaluate(state);
+  if (at.sync < 0) return false;
+  at.now = edge.evaluateClockGuard(d);
+  at.lower = d.getLowerBound();
+  at.closing = d.isOnBoundary();
+  return true;
+}
+
+double ConcreteDelay::compiledInvariantBound(ConcreteState& state, const double* rates,
+                                             uint32_t process, Location& location,
+                                             bool readsValues, double bound) {
+  // A kept bound loses a little precision with every delay taken from it; within a step of its
+  // end it is found again, from close by.
+  double holds = kInfinity;
+  if (readsValues && keptBounds.find(process, holds) && holds > deltaTime) {
+    return std::min(holds, bound);
+  }
+  // A process that may leave draws its delay up to the bound, wherever the bound lies; for one that
+  // cannot, a bound past the end of the run bounds nothing.
+  const bool mayLeave =
+      !model->getProcess(process)->getOutgoing(static_cast<uint64_t>(location.getNumber())).empty();
+  const double horizon = mayLeave ? bound : std::min(bound, boundedDelay(state, rates, kInfinity));
+  const InvariantSpan span =
+      turns.from(state, rates, deltaTime).lastHolding(*location.getInvariant(), horizon);
+  if (readsValues) keptBounds.keep(process, span, state, stepRates);
+  return std::min(span.holds, bound);
 }
 
 double ConcreteDelay::boundedDelay(ConcreteState& state, const double* rates, double best) {
@@ -385,20 +405,9 @@ ConcreteDelay::EnablingDelays ConcreteDelay::enablingDelays(ConcreteState& state
   return {d.getLowerBound(), d.getChangeDelay()};
 }
 
-void ConcreteDelay::moveClocks(ConcreteState& state, const double* rates, double delay) {
-  double* values = state.clockValues();
-  const uint64_t clocks = state.clockVector().values.size();
-  for (uint64_t k = 1; k < clocks; ++k) {
-    if (rates[k] == 0) continue;
-    double value = values[k] + rates[k] * delay;
-    const double nearest = std::round(value);
-    if (std::abs(value - nearest) < 1e-10) value = nearest;
-    values[k] = value;
-  }
-}
-
 void ConcreteDelay::advance(ConcreteState& state, const double* rates, double delay) {
   moveClocks(state, rates, delay);
+  keptBounds.delay(rates, delay);
   for (double& r : remaining) r -= delay;
   if (delayVariable != nullptr) *delayVariable = delay;
 }

@@ -28,6 +28,8 @@
 #include "model/expression.h"
 #include "model/system.h"
 #include "pipeline/pipeline.h"
+#include "smc/compiled_turns.h"
+#include "smc/kept_invariant_bounds.h"
 #include "smc/simu_error.h"
 
 // The channels an acting process may synchronise on; no stage of this system fills such a list.
@@ -87,14 +89,23 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   bool drawSample(ConcreteState& state, const double* rates, bool stepped, uint32_t i,
                   Location& location, double bound, double& sample, bool& skip);
   void advance(ConcreteState& state, const double* rates, double delay);
-  // Only the clocks of `advance`.
-  static void moveClocks(ConcreteState& state, const double* rates, double delay);
-  // The delay after which an invariant holding now stops holding, where its compiled code may turn
-  // after `change` and its other constraints hold until `bound`: a copy of the state moves from
-  // one turn of the compiled code to the next until the invariant fails, or nothing turns before
-  // the bound or the end of the run.
-  double compiledInvariantBound(ConcreteState& state, const double* rates, Expression& invariant,
-                                double change, double bound);
+  // The delay after which the invariant of `location`, where `process` is, holding now, stops
+  // holding, where its compiled code may turn before `bound`, until which its other constraints
+  // hold: the last delay before the first turn of the compiled code, or the bound when nothing
+  // turns before it (or, for a process without edges, before the end of the run). A bound found by
+  // reading clock values is kept while the run only delays.
+  double compiledInvariantBound(ConcreteState& state, const double* rates, uint32_t process,
+                                Location& location, bool readsValues, double bound);
+  // When an edge that may start an action is enabled.
+  struct Enabling {
+    int32_t sync;  // the channel value of its synchronisation
+    bool now;      // its guard holds now
+    double lower;  // the earliest delay at which it holds; -1 or less when now or never
+    bool closing;  // its guard's window closes now
+  };
+  // False when the edge cannot start an action: its discrete guard is false, it receives, or its
+  // compiled code, deciding its clock comparisons, never lets it hold.
+  bool enabling(ConcreteState& state, const double* rates, Edge& edge, Enabling& at);
   void checkInvariants(ConcreteState& state);
   // What evaluating a condition on the delay-bound decorator tells about the delays ahead.
   struct EnablingDelays {
@@ -123,4 +134,6 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // Scratch of one step, kept to reuse its storage.
   std::vector<double> stepRates;
   std::unique_ptr<Race> stepRace;
+  CompiledTurns turns;
+  KeptInvariantBounds keptBounds;
 };

@@ -49,9 +49,9 @@ bool CSDecorator::constrainDouble(uint32_t i, uint32_t j, bool strict, double bo
 
 void CSDecorator::getClock(uint32_t clock, double& value) {
   wrapped->getClock(clock, value);
-  if (watching && readStep > 0 && clock != 0 && rates[clock] != 0 && readStep < change) {
-    change = readStep;
-  }
+  if (!watching || readStep <= 0 || clock == 0 || rates[clock] == 0) return;
+  movingRead = true;
+  if (readStep < change) change = readStep;
 }
 
 // x_i - x_j < c (strict) or <= c, the difference moving at r_i - r_j; the reference clock, clock

@@ -59,6 +59,9 @@ class CSDecorator : public StateDecorator {
   double getUpperBound() const { return upper; }
   // +infinity when no watched constraint changes its answer.
   double getChangeDelay() const { return change; }
+  // Watched code read the value of a moving clock: its answer may turn at any instant before the
+  // change delay, not only at it.
+  bool readsMovingClock() const { return movingRead; }
 
  private:
   double clockValue(uint32_t clock);
@@ -74,5 +77,6 @@ class CSDecorator : public StateDecorator {
   bool watching = false;
   double readStep = 0;
   double change;
+  bool movingRead = false;
   const double* rates;  // not owned
 };

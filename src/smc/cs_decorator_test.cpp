@@ -207,12 +207,13 @@ TEST(CSDecorator, WatchedReadsOfMovingClocksLimitTheChangeDelayToTheStep) {
     double step;
     uint32_t clock;
     double change;
+    bool read;  // the answer may turn at any instant before the change delay
   };
   const Case cases[] = {
-      {"moving clock", true, 0.01, kX, 0.01},
-      {"stopped clock", true, 0.01, kY, kInf},
-      {"no step", true, 0, kX, kInf},
-      {"not watched", false, 0.01, kX, kInf},
+      {"moving clock", true, 0.01, kX, 0.01, true},
+      {"stopped clock", true, 0.01, kY, kInf, false},
+      {"no step", true, 0, kX, kInf, false},
+      {"not watched", false, 0.01, kX, kInf, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,9 +223,12 @@ TEST(CSDecorator, WatchedReadsOfMovingClocksLimitTheChangeDelayToTheStep) {
     d.getClock(c.clock, value);
     EXPECT_EQ(value, f.state.clockValues()[c.clock]);
     EXPECT_EQ(d.getChangeDelay(), c.change);
-    // A constraint turning later leaves the step; one turning sooner replaces it.
+    EXPECT_EQ(d.readsMovingClock(), c.read);
+    // A constraint turning later leaves the step; one turning sooner replaces it. Either way the
+    // read was made.
     d.constrain(0, kX, weak(-5));
     EXPECT_EQ(d.getChangeDelay(), c.watched ? std::min(c.change, 3.0) : kInf);
+    EXPECT_EQ(d.readsMovingClock(), c.read);
   }
 }
 

@@ -14,6 +14,7 @@
 namespace {
 
 using smc_test::QueryJob;
+using smc_test::replaced;
 using smc_test::StatisticalSession;
 using smc_test::strictOptions;
 
@@ -118,13 +119,6 @@ const char* const kModelContexts[] = {
     "forall (c : Child) (Q)",
     "!exists (c : Child) (!(Q))",
 };
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 std::string written(const Predicate& p, const BoundForm& form, const std::string& clock) {
   return replaced(replaced(replaced(p.text, "B", form.b), "D", form.d), "Y", clock);

@@ -111,6 +111,14 @@ struct StatisticalSession {
   ObjectRef<ModelChecker> checker;
 };
 
+// `text` with every `from` replaced by `to`: models and queries written once with placeholders.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // Confidence parameters under which a closed-form check fails by chance less than once in a
 // thousand runs of the whole table.
 inline VerifierOptions strictOptions(double epsilon) {

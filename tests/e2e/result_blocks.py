@@ -27,3 +27,30 @@ def result_blocks(server, model, queries):
     if len(blocks) != len(queries):
         raise RuntimeError(f"{len(queries)} answers expected:\n{text}")
     return blocks
+
+
+NUMBER = r"(-?[0-9.e+-]+|inf)"
+
+
+def query_answers(text):
+    """Each query's answer in a session's output, in order: ("ok", status letter, its lines with
+    their dots undoubled) or ("error", "", [message]). The greeting, a load and the options answer
+    without a status letter and are passed over."""
+    blocks = re.findall(r"^ok\n([TFMNE])\n(.*?)^\.\n-1 0 \n|^error\n(.*?)\n", text, re.M | re.S)
+    result = []
+    for status, field, error in blocks:
+        if not status:
+            result.append(("error", "", [error]))
+            continue
+        lines = [line.removesuffix("\\").replace("..", ".") for line in field.split("\n")]
+        result.append(("ok", status, [line for line in lines if line]))
+    return result
+
+
+def interval(lines):
+    """The interval of the first line "R [low,high]"."""
+    for line in lines:
+        match = re.fullmatch(rf"R \[{NUMBER},{NUMBER}\]", line)
+        if match:
+            return float(match.group(1)), float(match.group(2))
+    raise ValueError("no interval line")

@@ -18,7 +18,7 @@ import pathlib
 import re
 import sys
 
-from result_blocks import session
+from result_blocks import NUMBER, interval, query_answers, session
 
 TIME_LIMIT_SECONDS = 60
 ALPHAS = ["1e-15", "1e-16", "1e-50", "1e-300", "4.9406564584124654e-324"]
@@ -40,35 +40,14 @@ QUERIES = [
     ("Pr(<>[0;5] (P.done))", "mitl", "T"),
 ]
 
-NUMBER = r"(-?[0-9.e+-]+|inf)"
-
-
 def answers(server, model, alpha):
     """[("ok", status letter, result lines) or ("error", "", [message])] of every query."""
     options = b"setOptions\n" + OPTIONS.format(alpha=alpha).encode() + b"\n.\n"
     text = session(server, model, options, [query for query, _, _ in QUERIES], TIME_LIMIT_SECONDS)
-    # The greeting, the load and the options answer without a status letter; each query answers
-    # with its result block or with an error and its message.
-    blocks = re.findall(r"^ok\n([TFMNE])\n(.*?)^\.\n-1 0 \n|^error\n(.*?)\n", text, re.M | re.S)
-    if len(blocks) != len(QUERIES):
+    result = query_answers(text)
+    if len(result) != len(QUERIES):
         raise RuntimeError(f"{len(QUERIES)} answers expected:\n{text}")
-    result = []
-    for status, field, error in blocks:
-        if not status:
-            result.append(("error", "", [error]))
-            continue
-        lines = [line.removesuffix("\\").replace("..", ".") for line in field.split("\n")]
-        result.append(("ok", status, [line for line in lines if line]))
     return result
-
-
-def interval(lines):
-    """The interval of the first line "R [low,high]"."""
-    for line in lines:
-        match = re.fullmatch(rf"R \[{NUMBER},{NUMBER}\]", line)
-        if match:
-            return float(match.group(1)), float(match.group(2))
-    raise ValueError("no interval line")
 
 
 def problems(kind, letter, answer):
