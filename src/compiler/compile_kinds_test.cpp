@@ -21,6 +21,9 @@ typedef struct { int x; bool f; } pair_t;
 pair_t p = {5, false};
 pair_t q = {5, false};
 clock x, y;
+double da[2], db[2];
+double m1[2][3], m2[2][3];
+int ia[2], ib[2];
 )";
 
 enum class Compiled { asInt, asDouble, forEffect };
@@ -88,6 +91,12 @@ TEST(ExpressionCompiler, EveryOperatorKindCompilesToItsInstructions) {
       {"n == m", Compiled::asInt, "push 1; loadN 1; push 2; loadN 1; eq"},
       {"d == e", Compiled::asInt, "push 4; doubleLoadN 1; push 5; doubleLoadN 1; doubleEQ"},
       {"p == q", Compiled::asInt, "push 6; push 8; compareN 2"},
+      {"ia == ib", Compiled::asInt, "push 28; push 30; compareN 2"},
+      {"da == db", Compiled::asInt, "push 12; push 14; doubleCompareN 2"},
+      {"m1 != m2", Compiled::asInt, "push 16; push 22; doubleCompareN 6; not"},
+      {"m1[1] == m2[0]", Compiled::asInt,
+       "push 16; push 1; push 0; plus; array 2 3; push 22; push 0; push 0; plus; array 2 3; "
+       "doubleCompareN 3"},
       {"n == d", Compiled::asInt, "push 1; loadN 1; int2Double; push 4; doubleLoadN 1; doubleEQ"},
       {"x - y == x", Compiled::asInt,
        "push 10; loadN 1; clockLoad; push 11; loadN 1; clockLoad; doubleMinus; push 10; loadN 1; "
