@@ -33,6 +33,30 @@ struct Parameter {
   bool byReference = false;
 };
 
+// The kinds of parameter a function may take, with the weight each is drawn with; a pure
+// function takes nothing by reference, since writing through it would change its caller.
+struct ParameterKind {
+  int weight;
+  Of of;
+  const char* type;
+  bool byReference = false;
+  int size = 0;
+  bool writable = true;
+};
+constexpr ParameterKind kParameterKinds[] = {
+    {20, Of::kInt, "int"},
+    {8, Of::kInt, "int[-5,5]"},
+    {10, Of::kBool, "bool"},
+    {12, Of::kDouble, "double"},
+    {6, Of::kInt, "const int", false, 0, false},
+    {12, Of::kInt, "int[-20,20]", true},
+    {6, Of::kDouble, "double", true},
+    {6, Of::kClock, "clock", true},
+    {6, Of::kIntArray, "int[-20,20]", false, 4},
+    {4, Of::kDoubleArray, "double", false, 3},
+    {3, Of::kBoolArray, "bool", false, 3},
+};
+
 struct Function {
   std::string name;
   Result result = Result::kVoid;
@@ -77,7 +101,9 @@ class Generator {
     return from[static_cast<size_t>(below(static_cast<int>(from.size())))];
   }
   // The index of the alternative chosen with the given weights.
-  int choose(std::initializer_list<int> weights) {
+  int choose(std::initializer_list<int> weights) { return chooseFrom(weights); }
+  template <class Weights>
+  int chooseFrom(const Weights& weights) {
     int total = 0;
     for (int w : weights) total += w;
     int draw = below(total);
@@ -612,65 +638,19 @@ class Generator {
   // ------------------------------------------------------------------ functions and edges
 
   Parameter parameter(int number, bool pure) {
-    const std::string name = "p" + std::to_string(number);
+    std::vector<int> weights;
+    for (const ParameterKind& kind : kParameterKinds)
+      weights.push_back(pure && kind.byReference ? 0 : kind.weight);
+    const ParameterKind& kind = kParameterKinds[chooseFrom(weights)];
     Parameter p;
-    p.name.text = name;
-    p.name.local = true;
-    switch (choose({20, 8, 10, 12, 6, pure ? 0 : 12, pure ? 0 : 6, pure ? 0 : 6, 6, 4, 3})) {
-      case 0:
-        p.name.of = Of::kInt;
-        p.name.type = "int";
-        break;
-      case 1:
-        p.name.of = Of::kInt;
-        p.name.type = "int[-5,5]";
-        break;
-      case 2:
-        p.name.of = Of::kBool;
-        p.name.type = "bool";
-        break;
-      case 3:
-        p.name.of = Of::kDouble;
-        p.name.type = "double";
-        break;
-      case 4:
-        p.name.of = Of::kInt;
-        p.name.type = "const int";
-        p.name.writable = false;
-        break;
-      case 5:
-        p.name.of = Of::kInt;
-        p.name.type = "int[-20,20]";
-        p.byReference = true;
-        break;
-      case 6:
-        p.name.of = Of::kDouble;
-        p.name.type = "double";
-        p.byReference = true;
-        break;
-      case 7:
-        p.name.of = Of::kClock;
-        p.name.type = "clock";
-        p.byReference = true;
-        break;
-      case 8:
-        p.name.of = Of::kIntArray;
-        p.name.type = "int[-20,20]";
-        p.name.size = 4;
-        break;
-      case 9:
-        p.name.of = Of::kDoubleArray;
-        p.name.type = "double";
-        p.name.size = 3;
-        break;
-      default:
-        p.name.of = Of::kBoolArray;
-        p.name.type = "bool";
-        p.name.size = 3;
-        break;
-    }
+    p.name.text = "p" + std::to_string(number);
+    p.name.of = kind.of;
+    p.name.type = kind.type;
+    p.name.size = kind.size;
+    p.name.writable = kind.writable;
+    p.byReference = kind.byReference;
     // A write through a reference changes the caller's storage.
-    if (p.byReference) p.name.local = false;
+    p.name.local = !kind.byReference;
     return p;
   }
 
