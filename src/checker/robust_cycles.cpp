@@ -36,14 +36,12 @@ struct CycleClocks {
   std::vector<bool> bounded;
 };
 
-// Runs invariants, clock guards and updates of one step against private copies of the integer
-// cells and notes which clocks they reset and which they bound from above (x_i - x_0).
+// Runs invariants, clock guards and updates of one step against private copies of the cells and
+// notes which clocks they reset and which they bound from above (x_i - x_0).
 class StepRecorder : public SimulatingStateDecorator {
  public:
-  StepRecorder(PublicState& state, int32_t* integerCopy, uint64_t integerCount, int32_t* metaCopy,
-               uint64_t metaCount, CycleClocks& cycleClocks)
-      : SimulatingStateDecorator(state, integerCopy, integerCount, metaCopy, metaCount),
-        clocks(cycleClocks) {}
+  StepRecorder(PublicState& state, const CellCopies& copies, CycleClocks& cycleClocks)
+      : SimulatingStateDecorator(state, copies), clocks(cycleClocks) {}
 
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override {
     for (uint64_t k = 0; k < count; ++k) {
@@ -68,11 +66,15 @@ class StepRecorder : public SimulatingStateDecorator {
 // of the transition and its updates.
 void recordStep(System& system, SymbolicState& state, Edge* const* transition,
                 CycleClocks& clocks) {
-  const IntVector& integers = state.integerVector();
-  const IntVector& metas = state.metaVector();
-  std::vector<int32_t> integerCells(integers.size());
-  std::vector<int32_t> metaCells(metas.size());
-  StepRecorder recorder(state, integerCells.data(), integers.size(), metaCells.data(), metas.size(),
+  const uint64_t integers = state.integerVector().size();
+  const uint64_t metas = state.metaVector().size();
+  const uint64_t doubles = state.doubleVector().size();
+  std::vector<int32_t> integerCells(integers);
+  std::vector<int32_t> metaCells(metas);
+  std::vector<double> doubleCells(doubles);
+  StepRecorder recorder(state,
+                        {integerCells.data(), integers, metaCells.data(), metas,
+                         doubleCells.data(), doubles},
                         clocks);
   for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
     Location* location = state.getLocation(static_cast<uint32_t>(p));

@@ -1,5 +1,6 @@
 #include "model/state_decorators.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/words.h"
@@ -11,6 +12,12 @@ void copyCells(int32_t* target, const int32_t* source, uint64_t count) {
   if (count == 0) return;
   if (source == nullptr) throw Bug("State decorator: the wrapped state has no cells to copy");
   base_copyWords(target, source, count);
+}
+
+void copyCells(double* target, const double* source, uint64_t count) {
+  if (count == 0) return;
+  if (source == nullptr) throw Bug("State decorator: the wrapped state has no cells to copy");
+  std::copy_n(source, count, target);
 }
 
 }  // namespace
@@ -76,23 +83,26 @@ ConcreteState* ConstStateDecorator::asConcrete() { return nullptr; }
 
 // --- SimulatingStateDecorator --------------------------------------------------------------------
 
-SimulatingStateDecorator::SimulatingStateDecorator(PublicState& state, int32_t* integerCopy,
-                                                   uint64_t integerCount, int32_t* metaCopy,
-                                                   uint64_t metaCount)
-    : ConstStateDecorator(state), intCells(integerCopy), metaCells(metaCopy) {
-  copyCells(integerCopy, state.integers(), integerCount);
-  copyCells(metaCopy, state.metas(), metaCount);
+SimulatingStateDecorator::SimulatingStateDecorator(PublicState& state, const CellCopies& copies)
+    : ConstStateDecorator(state),
+      intCells(copies.integers),
+      metaCells(copies.metas),
+      doubleCells(copies.doubles) {
+  copyCells(intCells, state.integers(), copies.integerCount);
+  copyCells(metaCells, state.metas(), copies.metaCount);
+  copyCells(doubleCells, state.doubles(), copies.doubleCount);
 }
 
 int32_t* SimulatingStateDecorator::integers() { return intCells; }
 const int32_t* SimulatingStateDecorator::integers() const { return intCells; }
+double* SimulatingStateDecorator::doubles() { return doubleCells; }
+const double* SimulatingStateDecorator::doubles() const { return doubleCells; }
 int32_t* SimulatingStateDecorator::metas() { return metaCells; }
 
 // --- StepBackRecorder ----------------------------------------------------------------------------
 
-StepBackRecorder::StepBackRecorder(PublicState& state, int32_t* integerCopy, uint64_t integerCount,
-                                   int32_t* metaCopy, uint64_t metaCount)
-    : SimulatingStateDecorator(state, integerCopy, integerCount, metaCopy, metaCount) {}
+StepBackRecorder::StepBackRecorder(PublicState& state, const CellCopies& copies)
+    : SimulatingStateDecorator(state, copies) {}
 
 bool StepBackRecorder::constrainAll(const dbm::ClockConstraint* records, uint64_t count) {
   constraints.insert(constraints.end(), records, records + count);

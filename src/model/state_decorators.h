@@ -5,7 +5,8 @@
 //
 // - `StateDecorator` forwards everything: the base for decorators that override a few operations.
 // - `ConstStateDecorator` ignores every clock change and accepts every constraint; it has no cells.
-// - `SimulatingStateDecorator` runs updates on private copies of the integer and meta cells.
+// - `SimulatingStateDecorator` runs updates on private copies of the integer, meta and
+//   floating-point cells.
 // - `StepBackRecorder` also records the clock constraints and clock resets of one step, in order.
 // - `ModestState` implements simultaneous assignment: integer writes go to scratch cells while
 //   integer reads see the state as it was, until `commit` copies the scratch cells back.
@@ -80,21 +81,33 @@ class ConstStateDecorator : public PublicState {
   PublicState* wrapped;  // not owned
 };
 
-// Updates evaluated on this decorator change only copies of the integer and meta cells. The caller
-// provides the two arrays, large enough for `integerCount` and `metaCount` cells, and keeps them
-// alive; the constructor copies the wrapped state's cells into them.
+// The cells a `SimulatingStateDecorator` works on: arrays the caller provides and keeps alive,
+// each large enough for its count.
+struct CellCopies {
+  int32_t* integers;
+  uint64_t integerCount;
+  int32_t* metas;
+  uint64_t metaCount;
+  double* doubles;
+  uint64_t doubleCount;
+};
+
+// Updates evaluated on this decorator change only copies of the integer, meta and floating-point
+// cells; the constructor copies the wrapped state's cells into the caller's arrays.
 class SimulatingStateDecorator : public ConstStateDecorator {
  public:
-  SimulatingStateDecorator(PublicState& state, int32_t* integerCopy, uint64_t integerCount,
-                           int32_t* metaCopy, uint64_t metaCount);
+  SimulatingStateDecorator(PublicState& state, const CellCopies& copies);
 
   int32_t* integers() override;
   const int32_t* integers() const override;
+  double* doubles() override;
+  const double* doubles() const override;
   int32_t* metas() override;
 
  protected:
-  int32_t* intCells;   // not owned
-  int32_t* metaCells;  // not owned
+  int32_t* intCells;       // not owned
+  int32_t* metaCells;      // not owned
+  double* doubleCells;     // not owned
 };
 
 // Records one step of a transition: the clock constraints handed to constrainAll and the clock
@@ -104,8 +117,7 @@ class StepBackRecorder : public SimulatingStateDecorator {
  public:
   using Reset = std::pair<int32_t, int32_t>;
 
-  StepBackRecorder(PublicState& state, int32_t* integerCopy, uint64_t integerCount,
-                   int32_t* metaCopy, uint64_t metaCount);
+  StepBackRecorder(PublicState& state, const CellCopies& copies);
 
   // Appends every record and accepts them.
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;

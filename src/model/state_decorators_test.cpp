@@ -48,10 +48,21 @@ TEST(SimulatingStateDecorator, UpdatesChangeOnlyTheCopies) {
   TestState state;
   state.ints = {1, 5, 0, 0, 0, 0, 0, 0};
   state.metaCells = {9, 0, 0, 0};
+  state.doubleCells = {0.25, 1.5, 0, 0};
   std::vector<int32_t> ints(8), metas(4);
-  SimulatingStateDecorator simulated(state, ints.data(), 2, metas.data(), 1);
+  std::vector<double> doubles(4);
+  SimulatingStateDecorator simulated(state,
+                                     {ints.data(), 2, metas.data(), 1, doubles.data(), 2});
   EXPECT_EQ(ints[1], 5);
   EXPECT_EQ(metas[0], 9);
+  EXPECT_EQ(doubles[1], 1.5);
+
+  // A floating-point cell is read and written in the copy.
+  ObjectRef<Variable> d(new FPVariable("d", 1, 0.0));
+  EXPECT_EQ(d->getDouble(simulated), 1.5);
+  d->setDouble(simulated, d->getDouble(simulated) + 0.25);
+  EXPECT_EQ(doubles[1], 1.75);
+  EXPECT_EQ(state.doubleCells[1], 1.5);
 
   ObjectRef<Variable> i = cell(1);
   ObjectRef<Variable> m(new StateMetaVariable(0, 0, 100, "m", 0));
@@ -124,7 +135,8 @@ TEST(ModestState, PackedBooleansReadTheirNewValue) {
 TEST(StepBackRecorder, RecordsConstraintsAndResetsInOrder) {
   TestState state;
   std::vector<int32_t> ints(8), metas(4);
-  StepBackRecorder recorder(state, ints.data(), 8, metas.data(), 4);
+  std::vector<double> doubles(4);
+  StepBackRecorder recorder(state, {ints.data(), 8, metas.data(), 4, doubles.data(), 4});
 
   ClockConstraintTerm t;
   t.clockI = constant(2);
@@ -155,10 +167,12 @@ TEST(StateDecorators, ViewsOfTheWrappedState) {
   TestState concrete;
   concrete.concrete = true;
   std::vector<int32_t> ints(8), metas(4), scratch(8);
+  std::vector<double> doubles(4);
+  const CellCopies copies{ints.data(), 8, metas.data(), 4, doubles.data(), 4};
   StateDecorator forwarding(concrete);
   ConstStateDecorator constView(concrete);
-  SimulatingStateDecorator simulating(concrete, ints.data(), 8, metas.data(), 4);
-  StepBackRecorder recorder(concrete, ints.data(), 8, metas.data(), 4);
+  SimulatingStateDecorator simulating(concrete, copies);
+  StepBackRecorder recorder(concrete, copies);
   ModestState modest;
   modest.init(concrete, scratch.data(), scratch.size());
 
@@ -174,7 +188,7 @@ TEST(StateDecorators, ViewsOfTheWrappedState) {
   }
   EXPECT_EQ(constView.integers(), nullptr);
   EXPECT_EQ(constView.doubles(), nullptr);
-  EXPECT_EQ(simulating.doubles(), nullptr);
+  EXPECT_EQ(simulating.doubles(), doubles.data());
   EXPECT_EQ(modest.doubles(), concrete.doubles());
   EXPECT_EQ(std::as_const(modest).integers(), concrete.ints.data());
   EXPECT_EQ(modest.integers(), scratch.data());
