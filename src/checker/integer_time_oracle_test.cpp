@@ -13,7 +13,8 @@
 //  - representation 3 (over-approximation, no trace asked) answers "maybe" where it finds the
 //    location;
 //  - extrapolations 3 and 4 with difference constraints (in the network or the query) answer
-//    "maybe" where they find it, or refuse the difference constraints outright.
+//    "maybe" where they find it, or refuse the difference constraints outright;
+//  - extrapolation 4 on a network with priorities answers "maybe" where it finds it.
 // Reduction 3 keeps no state once explored, so its search of a cyclic zone graph never ends: each
 // search has a state budget, and under reduction 3 a search stopped there gives no answer.
 #include <gtest/gtest.h>
@@ -99,7 +100,10 @@ Allowed allowedFor(const SearchConfig& config, const random_network::Network& ne
   // A clock copied from another is not an assignment of a value other than 0, so difference
   // constraints alone, the model's or the query's, make only the local extrapolations inexact.
   const bool differences = network.hasDiagonals() || diagonalQuery;
-  const bool approximate = (config.extrapolation == 3 || config.extrapolation == 4) && differences;
+  // Priorities block an edge by the negation of a higher one's guard, which lower and upper bounds
+  // kept apart do not follow (the networks give broadcast receivers no clock guard).
+  const bool approximate = ((config.extrapolation == 3 || config.extrapolation == 4) && differences) ||
+                           (config.extrapolation == 4 && network.hasPriorities());
   Allowed allowed;
   allowed.under = config.representation == 2;
   allowed.inconclusive = approximate || config.representation == 3;

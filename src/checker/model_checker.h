@@ -125,6 +125,10 @@ class ModelChecker : public base::Object {
   bool hasNonZeroClockAssignments() const { return nonZeroClockAssignments; }
   // Whether the clock bounds of the last full preparation hold difference constraints.
   bool hasClockDifferences() const { return clockDifferences; }
+  // Whether the model takes some guards negated: an edge left out because one of a higher priority
+  // is enabled, a broadcast receiver left out because its clock guard fails. Lower and upper
+  // bounds kept apart then drop constraints that a negated guard reads the other way.
+  bool guardsMayBeNegated() const;
   const ExtrapolationInfo& getBounds() const { return bounds; }
   const ObjectRef<TraceStore>& getTraceStore() const { return traceStore; }
   pipeline::Filter<Successor, Successor>* getReachabilityFilter() const {

@@ -125,7 +125,7 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
   if (clockDifferences && nonZeroClockAssignments) {
     approximate = true;
   } else if (options.extrapolation == Extrapolation::kLowerUpper) {
-    approximate = !allowLuExtrapolation || clockDifferences;
+    approximate = !allowLuExtrapolation || clockDifferences || guardsMayBeNegated();
   } else if (options.extrapolation == Extrapolation::kLocal) {
     approximate = clockDifferences;
   }

@@ -140,6 +140,58 @@ system P;
   EXPECT_EQ(exact.status("A[] not P.c"), JobStatus::kNotSatisfied);
 }
 
+// Guards the semantics takes negated: a broadcast receiver whose clock guard fails is left out (the
+// sender reads y > 2), and an edge is blocked while one of a higher priority is enabled. Lower and
+// upper bounds kept apart let the upper bound of y go that the negation reads as a lower bound: in
+// both models y is 0 where the guard must block, and those bounds find the blocked move taken.
+TEST(ModelCheckerRun, LowerUpperBoundsAnswerOnlyMaybeWhereGuardsAreTakenNegated) {
+  const char* broadcast = R"(
+clock y;
+chan a;
+broadcast chan b;
+process P() { state L0, L1, L2; commit L1; init L0;
+  trans L0 -> L1 { sync a!; assign y = 0; }, L1 -> L2 { sync b!; }; }
+process Q() { state Q0, Q1, Q2; init Q0;
+  trans Q0 -> Q1 { sync a?; }, Q1 -> Q2 { guard y <= 2; sync b?; }; }
+system P, Q;
+)";
+  const char* priorities = R"(
+clock y;
+process P() { state L0, L1, L2; urgent L1; init L0;
+  trans L0 -> L1 { assign y = 0; }, L1 -> L2 { }; }
+process Q() { state Q0, Q1; init Q0;
+  trans Q0 -> Q1 { guard y <= 2; }; }
+system P < Q;
+)";
+  struct Case {
+    const char* model;
+    const char* query;
+    JobStatus exact;
+    JobStatus lowerUpper;
+  };
+  const Case cases[] = {
+      {broadcast, "E<> P.L2 && Q.Q1", JobStatus::kNotSatisfied, JobStatus::kMaybeSatisfied},
+      {broadcast, "E<> P.L2 && Q.Q2", JobStatus::kSatisfied, JobStatus::kMaybeSatisfied},
+      {broadcast, "A[] !(P.L2 && Q.Q1)", JobStatus::kSatisfied, JobStatus::kMaybeNotSatisfied},
+      {broadcast, "A[] !(P.L2 && Q.Q2)", JobStatus::kNotSatisfied, JobStatus::kMaybeNotSatisfied},
+      {priorities, "E<> P.L2 && Q.Q0", JobStatus::kNotSatisfied, JobStatus::kMaybeSatisfied},
+      {priorities, "E<> P.L1 && Q.Q0", JobStatus::kSatisfied, JobStatus::kMaybeSatisfied},
+      {priorities, "A[] !(P.L2 && Q.Q0)", JobStatus::kSatisfied, JobStatus::kMaybeNotSatisfied},
+  };
+  VerifierOptions lowerUpper;
+  lowerUpper.extrapolation = Extrapolation::kLowerUpper;
+  lowerUpper.traceKind = TraceKind::kSome;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model == broadcast ? "broadcast: " : "priorities: ") + c.query);
+    Session exact(c.model);
+    EXPECT_EQ(exact.status(c.query), c.exact);
+    Session bounds(c.model, lowerUpper);
+    ObjectRef<QueryJob> job = bounds.run(c.query);
+    EXPECT_EQ(job->status, c.lowerUpper);
+    EXPECT_EQ(job->trace.get(), nullptr);
+  }
+}
+
 TEST(ModelCheckerRun, BitStateHashingAnswersWithoutATrace) {
   for (TraceOptimisation traceOptimisation :
        {TraceOptimisation::kNone, TraceOptimisation::kFastest, TraceOptimisation::kShortest}) {

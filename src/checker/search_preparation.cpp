@@ -175,9 +175,12 @@ Extrapolation ModelChecker::chooseExtrapolation() const {
   }
   const bool jobNeedsLocal =
       job != nullptr && (prefersLocalExtrapolation(job->kind) || containsDeadlock(job->formula));
-  const bool modelNeedsLocal =
-      system->hasPriorities || system->hasBroadcastReceiveClockGuards || system->hasClockCopies;
+  const bool modelNeedsLocal = guardsMayBeNegated() || system->hasClockCopies;
   return jobNeedsLocal || modelNeedsLocal ? Extrapolation::kLocal : Extrapolation::kLowerUpper;
+}
+
+bool ModelChecker::guardsMayBeNegated() const {
+  return system->hasPriorities || system->hasBroadcastReceiveClockGuards;
 }
 
 // No extrapolation, and the difference extrapolation, never widen the clock that a fastest trace

@@ -115,13 +115,14 @@ VerifierOptions optionsFor(const SearchConfig& config, bool reuse) {
 struct RunFacts {
   bool differences = false;
   bool nonZeroClockAssignments = false;
-  bool lowerUpperSound = false;  // a reachability query without the deadlock predicate
+  // a reachability query without the deadlock predicate, on a model that takes no guard negated
+  bool lowerUpperSound = false;
 };
 
 RunFacts factsOf(const ModelChecker& checker, const AbstractJob& job) {
   const bool reachability = job.kind == PropertyKind::kAlways || job.kind == PropertyKind::kReach;
   return {checker.hasClockDifferences(), checker.hasNonZeroClockAssignments(),
-          reachability && !containsDeadlock(job.formula)};
+          reachability && !containsDeadlock(job.formula) && !checker.guardsMayBeNegated()};
 }
 
 // Whether every run under these options explores the exact zone graph of the model with respect
