@@ -327,8 +327,9 @@ def locations_by_template(document):
     return found
 
 
-def transcript_models(folder, text):
-    """The documents a transcript loads with newXMLSystem3, each with the queries sent after it."""
+def transcript_models(folder, text, with_queries=True):
+    """The documents a transcript loads with newXMLSystem3, each with the queries sent after it
+    unless `with_queries` is false."""
     models = []
     lines = text.split("\n")
     at = 0
@@ -355,7 +356,8 @@ def transcript_models(folder, text):
             query = block()
             if query is None:
                 break
-            models[-1].queries.append(query.rstrip("\n"))
+            if with_queries:
+                models[-1].queries.append(query.rstrip("\n"))
     return models
 
 
@@ -366,7 +368,10 @@ def corpus(folders):
         for path in sorted(folder.rglob("*.xml")):
             models.append(Model(str(path.relative_to(folder)), path.read_text()))
         for path in sorted(folder.glob("*/input")):
-            models.extend(transcript_models(path.parent, path.read_text()))
+            # A case served under an address-space limit asks queries that only that limit answers
+            # at once (a run count that fits the memory of a larger machine runs for hours).
+            limited = (path.parent / "address_space").exists()
+            models.extend(transcript_models(path.parent, path.read_text(), not limited))
     unique = {}
     for model in models:
         if model.document in unique:
