@@ -66,16 +66,9 @@ class StepRecorder : public SimulatingStateDecorator {
 // of the transition and its updates.
 void recordStep(System& system, SymbolicState& state, Edge* const* transition,
                 CycleClocks& clocks) {
-  const uint64_t integers = state.integerVector().size();
-  const uint64_t metas = state.metaVector().size();
-  const uint64_t doubles = state.doubleVector().size();
-  std::vector<int32_t> integerCells(integers);
-  std::vector<int32_t> metaCells(metas);
-  std::vector<double> doubleCells(doubles);
-  StepRecorder recorder(state,
-                        {integerCells.data(), integers, metaCells.data(), metas,
-                         doubleCells.data(), doubles},
-                        clocks);
+  OwnedCellCopies copies(state.integerVector().size(), state.metaVector().size(),
+                         state.doubleVector().size());
+  StepRecorder recorder(state, copies.view(), clocks);
   for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
     Location* location = state.getLocation(static_cast<uint32_t>(p));
     if (location != nullptr && location->getInvariant()) {

@@ -92,6 +92,21 @@ struct CellCopies {
   uint64_t doubleCount;
 };
 
+// Arrays of the given sizes that a short-lived `SimulatingStateDecorator` works on.
+struct OwnedCellCopies {
+  OwnedCellCopies(uint64_t integerCount, uint64_t metaCount, uint64_t doubleCount)
+      : integers(integerCount), metas(metaCount), doubles(doubleCount) {}
+
+  CellCopies view() {
+    return {integers.data(), integers.size(), metas.data(),
+            metas.size(),    doubles.data(),  doubles.size()};
+  }
+
+  std::vector<int32_t> integers;
+  std::vector<int32_t> metas;
+  std::vector<double> doubles;
+};
+
 // Updates evaluated on this decorator change only copies of the integer, meta and floating-point
 // cells; the constructor copies the wrapped state's cells into the caller's arrays.
 class SimulatingStateDecorator : public ConstStateDecorator {
@@ -105,9 +120,9 @@ class SimulatingStateDecorator : public ConstStateDecorator {
   int32_t* metas() override;
 
  protected:
-  int32_t* intCells;       // not owned
-  int32_t* metaCells;      // not owned
-  double* doubleCells;     // not owned
+  int32_t* intCells;    // not owned
+  int32_t* metaCells;   // not owned
+  double* doubleCells;  // not owned
 };
 
 // Records one step of a transition: the clock constraints handed to constrainAll and the clock

@@ -242,11 +242,8 @@ void System::recordInvariants(PublicState& state, Edge* const* transition, dbm::
   const uint64_t metas = discrete != nullptr ? discrete->metaVector().size() : metaCount;
   const uint64_t doubles =
       discrete != nullptr ? discrete->doubleVector().size() : doubleCount + dynamicDoubleCount;
-  std::vector<int32_t> integerCells(integers);
-  std::vector<int32_t> metaCells(metas);
-  std::vector<double> doubleCells(doubles);
-  StepBackRecorder recorder(state, {integerCells.data(), integers, metaCells.data(), metas,
-                                    doubleCells.data(), doubles});
+  OwnedCellCopies copies(integers, metas, doubles);
+  StepBackRecorder recorder(state, copies.view());
 
   for (uint64_t p = 0; p < processes.size(); ++p) {
     const bool selected =
