@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,20 @@ const std::string kCompileError = R"(<nta><declaration>int[0,3] n = 5;</declarat
   <template><name>P</name><location id="a"/><init ref="a"/></template>
   <system>system P;</system></nta>
 )";
+
+std::string escapeXml(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '<') {
+      escaped += "&lt;";
+    } else if (c == '&') {
+      escaped += "&amp;";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
 
 std::string load(ServerState& state, const std::string& document, int version = 3) {
   std::istringstream in(document + ".\n");
@@ -115,6 +130,82 @@ TEST(ModelLoading, ASpawnInsideALargerExpressionIsRefusedByTheCompiler) {
   }
   ServerState state;
   EXPECT_EQ(load(state, withUpdate("spawn Child(n), n = 1")).rfind("ok\n.\n", 0), 0u);
+}
+
+// Channel priorities, the before and after updates and instantiations belong to the whole system
+// and are built over the global declarations, yet they may stand among a template's declarations.
+// Naming one of the template's parameters or declarations there is refused at the name, as a type
+// error is: the model loaded before stays current. A '@' in the declaration marks the name.
+TEST(ModelLoading, SystemWideDeclarationsInATemplateNameOnlyGlobals) {
+  struct Case {
+    const char* parameters;
+    const char* declarations;  // of template P; '@' marks where the error entry starts
+    const char* system;
+    const char* message;  // empty when the model loads
+  };
+  const char* const priority = "A channel priority cannot name a parameter or declaration of a "
+                               "template.";
+  const char* const update = "A before or after update cannot name a parameter or declaration of "
+                             "a template.";
+  const char* const instantiation = "An instantiation cannot name a parameter or declaration of "
+                                    "a template.";
+  const Case cases[] = {
+      {"", "chan c; chan priority @c;", "system P;", priority},
+      {"", "chan c; urgent chan u; chan priority @c < @u;", "system P;", priority},
+      {"", "chan c; chan priority default < g, @c;", "system P;", priority},
+      {"chan &c", "chan priority @c;", "P1 = P(g); system P1;", priority},
+      {"const int k", "chan priority h[@k];", "P1 = P(1); system P1;", priority},
+      {"const int k", "chan priority h[@k];", "I0 = H(0); system I0;", priority},
+      {"", "const int N = 1; chan priority h[@N];", "system P;", priority},
+      {"", "chan priority g < h[1];", "system P;", ""},
+      {"", "int j = 1; chan priority h[@j];", "system P;", "$Must_be_computable_at_compile_time."},
+      {"", "int v; before_update { @v = 1 }", "system P;", update},
+      {"int[0,3] &r", "after_update { @r = n }", "P1 = P(n); system P1;", update},
+      {"", "void f() { n = 1; } after_update { @f() }", "system P;", update},
+      {"", "const int N = 1; before_update { n = sum (i : int[0,@N]) i }", "system P;", update},
+      {"", "before_update { n = sum (i : int[0,1]) i }", "system P;", ""},
+      {"const int k", "I = H(@k);", "P1 = P(1); system P1, I;", instantiation},
+      {"", "const int N = 1; I(const int[0,@N] i) = H(i);", "system P, I;", instantiation},
+      {"", "I = H(1);", "system P, I;", ""},
+  };
+  for (const Case& c : cases) {
+    std::string declarations = c.declarations;
+    std::vector<size_t> marks;
+    for (size_t mark = declarations.find('@'); mark != std::string::npos;
+         mark = declarations.find('@', mark)) {
+      declarations.erase(mark, 1);
+      marks.push_back(mark);
+    }
+    SCOPED_TRACE(declarations);
+    const std::string document =
+        "<nta><declaration>chan g; chan h[2]; int[0,3] n;</declaration>"
+        "<template><name>H</name><parameter>const int p</parameter>"
+        "<location id=\"b\"/><init ref=\"b\"/></template>"
+        "<template><name>P</name><parameter>" + escapeXml(c.parameters) +
+        "</parameter><declaration>" + escapeXml(declarations) + "</declaration>"
+        "<location id=\"a\"/><init ref=\"a\"/></template>"
+        "<system>" + c.system + "</system></nta>\n";
+    ServerState state;
+    load(state, kModel);
+    QELT::TimedAutomataSystem* previous = state.parsedModel.get();
+    const std::string answer = load(state, document);
+    if (*c.message == '\0') {
+      EXPECT_EQ(answer.rfind("ok\n.\n1\n", 0), 0u) << answer;
+      EXPECT_NE(state.parsedModel.get(), previous);
+      continue;
+    }
+    // One entry for each name refused, at the name.
+    std::string expected = "ok\n";
+    for (size_t mark : marks) {
+      const size_t length = declarations.find_first_of(" ;[]<,()", mark) - mark;
+      expected += "error\n/nta/template[2]/declaration.\n1 " + std::to_string(mark + 1) + " 1 " +
+                  std::to_string(mark + 1 + length) + "\n" + c.message + "\n";
+    }
+    EXPECT_EQ(answer, expected + ".\n0\n");
+    EXPECT_EQ(state.parsedModel.get(), previous);
+    ensureModelChecker(state);
+    EXPECT_NE(state.modelChecker->getSystem().get(), nullptr);
+  }
 }
 
 TEST(ModelLoading, UnreadableDocumentIsRefusedAndKeepsThePreviousModel) {

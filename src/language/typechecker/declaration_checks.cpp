@@ -1,6 +1,11 @@
 // The checks of declarations: variables and their initialisers, user functions (with the change and
 // dependency sets the rest of the system reads), and the system-level declarations of the global
 // block: input/output declarations, progress measures, gantt charts and channel priorities.
+//
+// Declarations that belong to the whole system (channel priorities, the before and after updates,
+// instantiations) may stand among a template's declarations, where the template's own names are
+// visible. The compiler builds them once, over the global declarations: no instance's parameters
+// or declarations exist there, so a declaration that names one is refused at that name.
 #include <algorithm>
 #include <ostream>
 #include <stdexcept>
@@ -44,6 +49,44 @@ void visitTypes(TypeChecker& checker, const frame_t& frame) {
     checker.checkDeclarationType(frame[int32_t(i)].getType());
   }
 }
+
+class TemplateNameFinder {
+ public:
+  TemplateNameFinder(const std::set<symbol_t>& templateNames, const frame_t& globalFrame)
+      : names(templateNames), globals(globalFrame) {}
+
+  // The first identifier of the tree that is one of the names, also in the types of the bound
+  // variables and free parameters it reads (their ranges are evaluated with it); empty if none.
+  expression_t find(const expression_t& expr) const {
+    if (expr.empty()) return {};
+    if (expr.getKind() == IDENTIFIER) {
+      const symbol_t symbol = expr.getSymbol();
+      if (names.count(symbol) > 0) return expr;
+      // A global's type can only name globals.
+      return symbol.getFrame() == globals ? expression_t() : findInType(symbol.getType());
+    }
+    for (size_t i = 0; i < expr.getSize(); ++i) {
+      const expression_t found = find(expr[uint32_t(i)]);
+      if (!found.empty()) return found;
+    }
+    return {};
+  }
+
+  expression_t findInType(const type_t& type) const {
+    if (type.empty()) return {};
+    const expression_t found = find(type.getExpression());
+    if (!found.empty()) return found;
+    for (size_t i = 0; i < type.size(); ++i) {
+      const expression_t inner = findInType(type[uint32_t(i)]);
+      if (!inner.empty()) return inner;
+    }
+    return {};
+  }
+
+ private:
+  const std::set<symbol_t>& names;
+  const frame_t globals;
+};
 
 }  // namespace
 
@@ -106,18 +149,26 @@ void TypeChecker::visitFunction(function_t& definition) {
       });
 }
 
-void TypeChecker::checkChannelReference(const expression_t& channel) {
-  if (channel.empty() || !checkExpression(channel)) return;
-  if (!channel.getType().stripArray().is(CHANNEL)) reportError(channel, "$Channel_expected");
+bool TypeChecker::checkChannelReference(const expression_t& channel) {
+  if (channel.empty()) return true;
+  if (!checkExpression(channel)) return false;
+  bool ok = true;
+  if (!channel.getType().stripArray().is(CHANNEL)) {
+    reportError(channel, "$Channel_expected");
+    ok = false;
+  }
   // Which channel is meant must be fixed when the model is compiled.
   for (expression_t x = channel; !x.empty() && x.getKind() == ARRAY && x.getSize() == 2; x = x[0]) {
     const expression_t& index = x[1];
     if (!isCompileTimeComputable(index)) {
       reportError(index, "$Must_be_computable_at_compile_time");
+      ok = false;
     } else if (channel.changesAnyVariable()) {
       reportError(index, "$Index_must_be_side-effect_free");
+      ok = false;
     }
   }
+  return ok;
 }
 
 void TypeChecker::visitIODecl(iodecl_t& declaration) {
@@ -185,11 +236,45 @@ void TypeChecker::visitGanttChart(gantt_t& chart) {
 }
 
 void TypeChecker::visitSystemAfter(TimedAutomataSystem*) {
+  // The levels are those of the channels of the global channel table.
+  const auto check = [this](const expression_t& channel) {
+    if (checkChannelReference(channel)) {
+      checkSystemWideNames(channel,
+                           "A channel priority cannot name a parameter or declaration of a template");
+    }
+  };
   for (chan_priority_t& priority : system->getChanPriorities()) {
     // The word default is an empty expression and needs no check.
-    checkChannelReference(priority.head);
-    for (const auto& entry : priority.tail) checkChannelReference(entry.second);
+    check(priority.head);
+    for (const auto& entry : priority.tail) check(entry.second);
   }
+}
+
+const std::set<symbol_t>& TypeChecker::templateScopeNames() {
+  if (templateNames.has_value()) return *templateNames;
+  std::set<symbol_t>& names = templateNames.emplace();
+  // A template's frame lists its parameters and then its own declarations.
+  const auto collect = [&names](const template_t& templ) {
+    const frame_t& frame = templ.frame;
+    for (uint32_t i = 0; !frame.empty() && i < frame.getSize(); ++i) names.insert(frame[int32_t(i)]);
+  };
+  for (const template_t& templ : system->getTemplates()) collect(templ);
+  for (const template_t* templ : system->getDynamicTemplates()) collect(*templ);
+  return names;
+}
+
+bool TypeChecker::checkSystemWideNames(const expression_t& expr, const char* message) {
+  const expression_t found =
+      TemplateNameFinder(templateScopeNames(), system->getGlobalFrame()).find(expr);
+  if (!found.empty()) reportError(found, message);
+  return found.empty();
+}
+
+bool TypeChecker::checkSystemWideNames(const type_t& type, const char* message) {
+  const expression_t found =
+      TemplateNameFinder(templateScopeNames(), system->getGlobalFrame()).findInType(type);
+  if (!found.empty()) reportError(found, message);
+  return found.empty();
 }
 
 }  // namespace QELT

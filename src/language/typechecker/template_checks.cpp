@@ -113,7 +113,20 @@ void TypeChecker::visitInstance(instance_t& instance) {
   // One field per free parameter; a template's parameters are all free.
   const type_t type = instance.uid.empty() ? type_t() : instance.uid.getType();
   const size_t free = type.empty() ? 0 : type.size();
-  for (size_t i = 0; i < free; ++i) checkDeclarationType(type[uint32_t(i)]);
+  // A template is its own instance; its parameters are laid out with each of its processes.
+  const bool instantiation = instance.templ != nullptr && instance.templ != &instance;
+  static constexpr const char* kTemplateName =
+      "An instantiation cannot name a parameter or declaration of a template";
+  // An argument that reads a free parameter reads its type too: one report is enough.
+  bool freeNamesRefused = false;
+  for (size_t i = 0; i < free; ++i) {
+    const size_t errors = system->getErrors().size();
+    checkDeclarationType(type[uint32_t(i)]);
+    if (instantiation && system->getErrors().size() == errors &&
+        !checkSystemWideNames(type[uint32_t(i)], kTemplateName)) {
+      freeNamesRefused = true;
+    }
+  }
 
   const frame_t& parameters = instance.parameters;
   const size_t declared = parameters.empty() ? 0 : parameters.getSize();
@@ -134,7 +147,9 @@ void TypeChecker::visitInstance(instance_t& instance) {
     const bool acceptable =
         reference && !constant ? isUniqueReference(argument) : isCompileTimeComputable(argument);
     if (acceptable) {
-      checkParameterCompatible(*this, parameterType, argument);
+      if (freeNamesRefused || checkSystemWideNames(argument, kTemplateName)) {
+        checkParameterCompatible(*this, parameterType, argument);
+      }
     } else {
       reportError(argument, "$Incompatible_argument");
     }

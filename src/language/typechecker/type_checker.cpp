@@ -16,9 +16,13 @@ void reportErrorAtType(TimedAutomataSystem* system, const type_t& type,
 TypeChecker::TypeChecker(TimedAutomataSystem* model) : system(model) {
   // The set must be complete before the first check asks it.
   model->accept(compileTimeComputableValues);
-  // These two expressions get no other check.
-  checkExpression(model->getBeforeUpdate());
-  checkExpression(model->getAfterUpdate());
+  // These two expressions get no other check; they run on every step, whichever processes move.
+  for (const expression_t& update : {model->getBeforeUpdate(), model->getAfterUpdate()}) {
+    if (checkExpression(update)) {
+      checkSystemWideNames(
+          update, "A before or after update cannot name a parameter or declaration of a template");
+    }
+  }
 }
 
 bool TypeChecker::visitTemplateBefore(template_t& templ) {

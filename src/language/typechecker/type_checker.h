@@ -24,6 +24,8 @@
 //   checker.checkProperty(query);              // errors land in system.getErrors()
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "language/expression.h"
@@ -173,8 +175,15 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   // "!", 2 no mark), and reports mixing at `at`.
   void followSyncStyle(int32_t direction, const expression_t& at);
   // A channel expression of a system-level declaration: of channel type, indexed only by values
-  // known at compile time and free of side effects.
-  void checkChannelReference(const expression_t& channel);
+  // known at compile time and free of side effects. False when an error was recorded.
+  bool checkChannelReference(const expression_t& channel);
+  // A declaration that belongs to the whole system is built once, over the global declarations:
+  // records the message at the first name of a template's scope (its parameters and its own
+  // declarations) that the expression, or the type, reads. True when there is none.
+  bool checkSystemWideNames(const expression_t& expr, const char* message);
+  bool checkSystemWideNames(const type_t& type, const char* message);
+  // The parameters and declarations of every template, collected when first asked for.
+  const std::set<symbol_t>& templateScopeNames();
   // A list or record initialiser matched field by field against a declared type.
   expression_t checkFieldInitialisers(const type_t& type, const expression_t& init);
 
@@ -202,6 +211,7 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   // ((a = 1, b = 2), c = 3), ... is typed bottom up and every level asks this of the chain below
   // it: remembering the answers keeps a chain of many thousand updates linear.
   std::map<expression_t, bool> commaEffects;
+  std::optional<std::set<symbol_t>> templateNames;
 };
 
 }  // namespace QELT
