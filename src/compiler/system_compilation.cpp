@@ -124,7 +124,13 @@ void Compiler::compileChannelPriorities(bool forceFullOrder) {
   if (!system->checkChannelPriorities(message)) {
     throw CompileError(message, QELT::position_t());
   }
-  if (forceFullOrder && !system->priorityOrderTotal) throw Bug("Priority-order not total");
+  // Forced, every two channels must be ordered: a declaration that leaves two on one level is the
+  // model's fault.
+  if (forceFullOrder && !system->priorityOrderTotal) {
+    throw CompileError("Priority-order not total", declarations.empty()
+                                                       ? QELT::position_t()
+                                                       : declarations.front().head.getPosition());
+  }
 }
 
 bool Compiler::hasNonZeroClockAssignments() {

@@ -45,6 +45,15 @@ TEST(SystemCompilation, PriorityErrors) {
     EXPECT_EQ(messageOf<CompileError>([&] { model.compiler->compileChannelPriorities(false); }),
               "");
   }
+  // Forced, an order that leaves two channels on one level refuses the model.
+  for (const char* declaration : {"chan priority a, b < c;\n", "chan priority a, b;\n"}) {
+    SCOPED_TRACE(declaration);
+    CompiledModel model(kChannels, true, withSystemLine(declaration));
+    EXPECT_EQ(messageOf<CompileError>([&] { model.compiler->compileChannelPriorities(true); }),
+              "Priority-order not total");
+  }
+  CompiledModel total(kChannels, true, withSystemLine("chan priority a < b < c;\n"));
+  EXPECT_EQ(messageOf<CompileError>([&] { total.compiler->compileChannelPriorities(true); }), "");
 }
 
 TEST(SystemCompilation, NonZeroClockAssignments) {
