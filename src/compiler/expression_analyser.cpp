@@ -180,6 +180,8 @@ range_t ExpressionAnalyser::getRange(const expression_t& e) {
     }
     case QELT::COMMA: return getRange(e[1]);
     case QELT::FUNCALL: return getRange(e.getType());
+    // What a spawn yields is known only when it runs; an index it gives is checked then.
+    case QELT::SPAWN: return range_t(INT32_MIN, INT32_MAX);
     default: throw UndefinedRangeException("getRange: " + e.toString());
   }
 }

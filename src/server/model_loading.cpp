@@ -61,14 +61,21 @@ void writeUndefinedInitialState(std::ostream& out) {
   out << ".\n0\n";
 }
 
-// Whether the initial state of the compiled model is defined; the state goes back to the pool.
-bool initialStateDefined(System& system) {
+enum class InitialState { kDefined, kUndefined, kNotEvaluable };
+
+// Computes the initial state of the compiled model and gives it back to the pool. An expression
+// that cannot be evaluated there (an invariant indexing out of its array, dividing by zero,
+// creating a process) is the model's fault, kept in its error list like a compile error.
+InitialState computeInitialState(System& system, QELT::TimedAutomataSystem& parsed) {
   try {
     system.makeInitialState(nullptr);
   } catch (const InitialStateUndefinedException&) {
-    return false;
+    return InitialState::kUndefined;
+  } catch (const CannotEvaluateExpression& e) {
+    parsed.addError(e.getPosition(), e.what());
+    return InitialState::kNotEvaluable;
   }
-  return true;
+  return InitialState::kDefined;
 }
 
 uint32_t column(int32_t offset, const QELT::lineRecord& record) {
@@ -141,8 +148,13 @@ void newXMLSystem(Session& session, int32_t protocolVersion) {
     state.releaseCurrentModel();
     return;
   }
-  if (!initialStateDefined(*system)) {
-    writeUndefinedInitialState(out);
+  const InitialState initial = computeInitialState(*system, parsed);
+  if (initial != InitialState::kDefined) {
+    if (initial == InitialState::kUndefined) {
+      writeUndefinedInitialState(out);
+    } else {
+      writeRejection(out, parsed);
+    }
     system.reset();
     state.releaseCurrentModel();
     return;

@@ -132,6 +132,91 @@ TEST(ModelLoading, ASpawnInsideALargerExpressionIsRefusedByTheCompiler) {
   EXPECT_EQ(load(state, withUpdate("spawn Child(n), n = 1")).rfind("ok\n.\n", 0), 0u);
 }
 
+// The initial state is where a model's invariants are first evaluated: one that cannot be (an index
+// out of its array, a division by zero, a process created where only the state is read) refuses
+// the model at the expression that failed, like a compile error, and no model stays loaded.
+TEST(ModelLoading, InitialStateThatCannotBeEvaluatedIsRefusedAtTheExpression) {
+  struct Case {
+    const char* declarations;
+    const char* invariant;
+    const char* entry;  // path and position of the error entry
+    const char* message;
+  };
+  const Case cases[] = {
+      {"int n; int a[2];", "a[n + 3] == 0", "/nta/template[2]/location[1]/label[1].\n1 1 1 9",
+       "Index out of range."},
+      {"int n;", "1 / n == 0", "/nta/template[2]/location[1]/label[1].\n1 1 1 6",
+       "Division by zero."},
+      {"int a[2]; bool f(int k) { return a[k] == 0; }", "f(5)",
+       "/nta/declaration.\n1 52 1 56", "Index out of range."},
+      {"bool f() { spawn D(1); return true; }", "f()", "/nta/declaration.\n1 30 1 40",
+       "Dynamic processes need a concrete state."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.invariant);
+    const std::string document =
+        "<nta><declaration>dynamic D(int p); " + escapeXml(c.declarations) +
+        "</declaration><template><name>D</name><parameter>int p</parameter>"
+        "<location id=\"d\"/><init ref=\"d\"/></template>"
+        "<template><name>P</name><location id=\"a\"><label kind=\"invariant\">" +
+        escapeXml(c.invariant) + "</label></location><init ref=\"a\"/></template>"
+        "<system>system P;</system></nta>\n";
+    ServerState state;
+    load(state, kModel);
+    const std::string answer = load(state, document);
+    EXPECT_EQ(answer, "ok\nerror\n" + std::string(c.entry) + "\n" + c.message + "\n.\n0\n");
+    EXPECT_EQ(state.parsedModel, nullptr);
+    EXPECT_EQ(state.modelChecker.get(), nullptr);
+  }
+}
+
+// A spawn never counts as well typed, so the type checker lets one stand anywhere; an invariant, a
+// clock rate and a synchronisation only read the state, and are refused at a spawn they hold. An
+// update may still use what a spawn yields as an index.
+TEST(ModelLoading, ASpawnOutsideAnUpdateIsRefusedAtTheSpawn) {
+  struct Case {
+    const char* invariant;
+    const char* sync;
+    const char* update;
+    const char* entry;  // empty when the model loads
+  };
+  const Case cases[] = {
+      {"spawn D(1)", "", "", "/nta/template[2]/location[1]/label[1].\n1 1 1 11\n"
+                             "An invariant cannot spawn a process."},
+      {"x <= 2 && spawn D(1) > 0", "", "", "/nta/template[2]/location[1]/label[1].\n1 11 1 21\n"
+                                           "An invariant cannot spawn a process."},
+      {"x' == spawn D(1)", "", "", "/nta/template[2]/location[1]/label[1].\n1 7 1 17\n"
+                                   "An invariant cannot spawn a process."},
+      {"", "h[spawn D(1)]!", "", "/nta/template[2]/transition[1]/label[1].\n1 3 1 13\n"
+                                 "A synchronisation cannot spawn a process."},
+      {"", "", "a[spawn D(1)] = 1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.invariant) + c.sync + c.update);
+    std::string labels;
+    if (*c.sync != '\0') labels += "<label kind=\"synchronisation\">" + escapeXml(c.sync) + "</label>";
+    if (*c.update != '\0') labels += "<label kind=\"assignment\">" + escapeXml(c.update) + "</label>";
+    const std::string invariant =
+        *c.invariant == '\0'
+            ? ""
+            : "<label kind=\"invariant\">" + escapeXml(c.invariant) + "</label>";
+    const std::string document =
+        "<nta><declaration>dynamic D(int p); clock x; chan h[2]; int a[2];</declaration>"
+        "<template><name>D</name><parameter>int p</parameter>"
+        "<location id=\"d\"/><init ref=\"d\"/></template>"
+        "<template><name>P</name><location id=\"a\">" + invariant + "</location><init ref=\"a\"/>"
+        "<transition><source ref=\"a\"/><target ref=\"a\"/>" + labels + "</transition></template>"
+        "<system>system P;</system></nta>\n";
+    ServerState state;
+    const std::string answer = load(state, document);
+    if (*c.entry == '\0') {
+      EXPECT_EQ(answer.rfind("ok\n.\n1\n", 0), 0u) << answer;
+    } else {
+      EXPECT_EQ(answer, "ok\nerror\n" + std::string(c.entry) + "\n.\n0\n");
+    }
+  }
+}
+
 // Channel priorities, the before and after updates and instantiations belong to the whole system
 // and are built over the global declarations, yet they may stand among a template's declarations.
 // Naming one of the template's parameters or declarations there is refused at the name, as a type

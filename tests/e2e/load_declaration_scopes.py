@@ -42,7 +42,7 @@ SCOPES = ["global", "P", "R", "D", "system"]
 # assignable integers ("var"), channels ("chan"), channel arrays ("chans"), functions returning an
 # int ("fun"), void functions ("proc") and type names ("type").
 OWN_DECLARATIONS = {
-    "global": "int gi; const int GN = 1; chan gc; urgent chan gu; broadcast chan gb; "
+    "global": "int gi; int ga[2]; const int GN = 1; chan gc; urgent chan gu; broadcast chan gb; "
               "chan gca[2]; clock gx; meta int gm; typedef int[0,1] GT; typedef scalar[2] GS; "
               "int gf(int v) { return v; } void gw() { gi = 1; }",
     "P": "int pi; const int PN = 1; chan pc; chan pca[2]; clock px; typedef int[0,1] PT; "
@@ -125,14 +125,21 @@ SYSTEM_LEVEL = [
     "IO P {{ {chan}! }}",
 ]
 
-# Labels of P's edge (which P takes after it has spawned D).
+# Labels of P's edge (which P takes after it has spawned D), and invariants of the location it
+# leads to.
 EDGE_LABELS = [
     ("guard", "{int} >= 0"),
+    ("guard", "spawn D({int}) == 1"),
     ("assignment", "{var} = {int}"),
     ("assignment", "spawn D({int})"),
+    ("assignment", "ga[spawn D({int})] = 1"),
     ("synchronisation", "{chan}!"),
+    ("synchronisation", "gca[spawn D({int})]!"),
     ("select", "s : int[0,{int}]"),
     ("assignment", "exit()"),
+    ("invariant", "px <= {int}"),
+    ("invariant", "ga[{int}] == 0"),
+    ("invariant", "spawn D({int}) == 1"),
 ]
 
 SYSTEM_LINES = ["system P, Rr;", "system P < Rr;", "system Rr < P;", "system P, Rr, I;"]
@@ -141,8 +148,10 @@ QUERY = "E<> true"
 
 
 def template(name, parameters, declarations, edges):
-    """A template with a location l0 (and l1 for D, which leaves through exit)."""
-    labels = "".join(f'<label kind="{kind}">{escape(text)}</label>' for kind, text in edges)
+    """A template with a location l0 (and l1 for D, which leaves through exit, and for P)."""
+    labels = "".join(f'<label kind="{kind}">{escape(text)}</label>' for kind, text in edges
+                     if kind != "invariant")
+    invariants = " && ".join(f"({text})" for kind, text in edges if kind == "invariant")
     text = (f"<template><name>{name}</name><parameter>{escape(parameters)}</parameter>"
             f"<declaration>{escape(declarations)}</declaration>"
             f'<location id="{name}0"><name>l0</name></location>')
@@ -151,7 +160,8 @@ def template(name, parameters, declarations, edges):
         text += (f'<transition><source ref="D0"/><target ref="D1"/>{labels}'
                  f'<label kind="assignment">exit()</label></transition>')
     elif name == "P":
-        text += f'<location id="P1"><name>l1</name></location><init ref="P0"/>'
+        invariant = f'<label kind="invariant">{escape(invariants)}</label>' if invariants else ""
+        text += f'<location id="P1"><name>l1</name>{invariant}</location><init ref="P0"/>'
         text += (f'<transition><source ref="P0"/><target ref="P1"/>'
                  f'<label kind="assignment">spawn D(1)</label></transition>')
         if labels:
