@@ -36,6 +36,7 @@ FilterConfiguration::Factory livenessTransitions(bool priorities, bool broadcast
 
 void selectExtrapolation(FilterConfiguration& filters, Extrapolation extrapolation) {
   switch (extrapolation) {
+    // chooseExtrapolation has replaced the automatic choice by one of the others.
     case Extrapolation::kAutomatic: throw Bug("Unreachable");
     case Extrapolation::kNone: filters.remove("extrapolation-filter"); break;
     case Extrapolation::kDifference:

@@ -35,6 +35,7 @@ std::unique_ptr<pipeline::Connectable> createList(Representation representation,
     case Representation::kOverApproximation:
       if (sweepLine) return CHSweepLinePassedWaitingList::create();
       return CHPassedWaitingList::create();
+    // setOptions refuses a representation outside these.
     default: throw Bug("Representation not supported");
   }
 }
@@ -52,6 +53,7 @@ int32_t stateOrderFor(SearchOrder searchOrder) {
     case SearchOrder::kDepthFirstByCost: return 1;
     case SearchOrder::kByCriterion:
     case SearchOrder::kByDistance: return 2;
+    // setOptions stores only these orders.
     default: throw Bug("Order not supported");
   }
 }
@@ -62,6 +64,7 @@ std::unique_ptr<pipeline::Connectable> createPassedListFor(Representation repres
     case Representation::kCompact: return CSSPassedList::create();
     case Representation::kUnderApproximation: return BitStatePassedList::create();
     case Representation::kOverApproximation: return CHPassedList::create();
+    // setOptions refuses a representation outside these.
     default: throw Bug("Representation not supported");
   }
 }

@@ -79,6 +79,7 @@ void CompileOnlyTables::write(std::ostream& out, const System& system,
   writeSection(out, "processes", "#index:initial:name");
   const std::vector<ObjectRef<Process>>& processes = system.getProcesses();
   for (size_t i = 0; i < processes.size(); ++i) {
+    // A template without an initial location is refused when it is read, before compilation.
     if (i >= initials.size()) {
       throw Bug("No initial location recorded for process " + processes[i]->getName());
     }

@@ -104,12 +104,17 @@ Symbol* Compiler::compileIdentifier(const expression_t& e) {
   const position_t pos = e.getPosition();
   if (e.getType().is(QELT::PROCESSVAR)) {
     auto bound = boundVariables.find(e.getSymbol().getName());
+    // Only a quantifier over a dynamic template declares a process variable, and its body is
+    // compiled with the variable bound.
     if (bound == boundVariables.end()) throw Bug("$Cannot_build_expression");
     emit(pos, opPush, static_cast<int32_t>(bound->second->getId()));
     emit(pos, opLoad);
     return nullptr;
   }
   Symbol* node = scope->find(e.getSymbol());
+  // Every scope lays out what it can name; what is compiled over the global declarations (channel
+  // priorities, the before and after updates, instantiations) is refused by the type checker when
+  // it names a template's parameters or declarations.
   if (node == nullptr) {
     throw Bug(boost::format("No storage for %1%") % e.getSymbol().getName());
   }
@@ -128,6 +133,7 @@ Symbol* Compiler::compileArrayAccess(const expression_t& e) {
   Symbol* array = compileReference(e[0]);
   compileIntValue(e[1]);
   Symbol* element = array->getFirstChild();
+  // The layout gives every array the node of its element.
   if (element == nullptr) throw Bug("$Cannot_build_expression");
   emit(pos, opPush, -array->lower);
   emit(pos, opPlus);
@@ -139,6 +145,7 @@ Symbol* Compiler::compileMember(const expression_t& e) {
   const position_t pos = e.getPosition();
   Symbol* base = compileReference(e[0]);
   Symbol* field = base->findChild(e.getIndex());
+  // The type checker found the member in this record type, laid out with one node per field.
   if (field == nullptr) throw Bug("$Cannot_build_expression");
   emit(pos, opPush, field->offset);
   emit(pos, opPlus);
@@ -195,6 +202,8 @@ Symbol* Compiler::compileAssignment(const expression_t& e) {
       emit(pos, clock ? opClockStoreN : dbl ? opDoubleStoreN : opStoreN, size);
     }
   } else {
+    // The type checker lets only numbers, Booleans, scalars, clocks and records or arrays of them
+    // be assigned.
     throw Bug("Not supported");
   }
   return target;

@@ -167,6 +167,7 @@ void Compiler::compileOperator(const expression_t& e, const KindRule& rule) {
         emit(pos, rule.doubleOpcode);
       }
       break;
+    // compileOperator is called only with the rule of a table kind.
     case KindOperands::kNone: throw Bug("$Cannot_build_expression");
   }
   if (rule.followUp != opNop) emit(pos, rule.followUp);
@@ -197,6 +198,9 @@ Symbol* Compiler::compileIrregular(const expression_t& e) {
     case QELT::EXIT: compileExit(e); return nullptr;
     case QELT::NUMOF: compileNumOf(e); return nullptr;
     case QELT::DYNAMIC_EVAL: compileDynamicEval(e); return nullptr;
+    // The kinds left are those of queries, built by buildExpression and the MITL builder, and
+    // clock rates, which the type checker lets stand only in invariants, where
+    // normaliseClockConstraint takes them.
     default: throw Bug("$Cannot_build_expression");
   }
 }
@@ -259,6 +263,7 @@ Symbol* Compiler::compileIncrement(const expression_t& e) {
 }
 
 void Compiler::compileDifference(const expression_t& e) {
+  // A difference of clocks is built with its two operands.
   if (e.getSize() != 2) throw Bug("$Cannot_build_expression");
   compileDoubleValue(e[0], true);
   compileDoubleValue(e[1], true);
@@ -266,6 +271,8 @@ void Compiler::compileDifference(const expression_t& e) {
 }
 
 void Compiler::compileExit(const expression_t& e) {
+  // The type checker refuses exit outside a dynamic template, whose code is compiled in its
+  // process.
   if (currentProcess == nullptr) throw Bug("exit outside a dynamic process");
   emit(e.getPosition(), opPush, currentProcess->getNumber());
   emit(e.getPosition(), opExit);
@@ -273,6 +280,7 @@ void Compiler::compileExit(const expression_t& e) {
 
 void Compiler::compileNumOf(const expression_t& e) {
   QELT::template_t* templ = parsed->getDynamicTemplate(e[0].getSymbol().getName());
+  // The type checker refuses numOf of anything but a dynamic template.
   if (templ == nullptr) throw Bug("$Cannot_build_expression");
   emit(e.getPosition(), opPush, templ->dynindex);
   emit(e.getPosition(), opNumOf);

@@ -86,6 +86,8 @@ void Compiler::compileClockComparison(const expression_t& e) {
   const QELT::kind_t kind = e.getKind();
   if (kind != QELT::LT && kind != QELT::LE && kind != QELT::EQ && kind != QELT::NEQ &&
       kind != QELT::GE && kind != QELT::GT) {
+    // A constraint that is no comparison (a conjunction, a negation) is typed as a guard only
+    // where one may stand, and built there by buildExpression.
     throw Bug(boost::format("Cannot normalise %1%") % e.toString());
   }
   ClockTriple triple;
@@ -177,6 +179,7 @@ void Compiler::compileDynamicQuantifier(const expression_t& e) {
                      : kind == QELT::EXISTS_DYNAMIC ? "EXISTS"
                                                     : "SUM";
   QELT::template_t* templ = parsed->getDynamicTemplate(e[1].getSymbol().getName());
+  // The type checker binds the variable of such a quantifier only to a dynamic template.
   if (templ == nullptr) throw Bug("$Cannot_build_expression");
   Variable* bound =
       system->addVariable(name, -1, 2147483647, kind == QELT::SUM_DYNAMIC ? 1 : -1, false);
@@ -243,6 +246,7 @@ void Compiler::compileDynamicEval(const expression_t& e) {
   const std::string boundName = e[1].getSymbol().getName();
   auto templ = boundTemplates.find(boundName);
   auto bound = boundVariables.find(boundName);
+  // A member of a dynamic instance is read only through the variable of an enclosing quantifier.
   if (templ == boundTemplates.end() || bound == boundVariables.end()) {
     throw Bug("$Cannot_build_expression");
   }
@@ -257,6 +261,7 @@ void Compiler::compileDynamicEval(const expression_t& e) {
 void Compiler::compileSpawn(const expression_t& e) {
   const position_t pos = e.getPosition();
   QELT::template_t* templ = parsed->getDynamicTemplate(e[0].getSymbol().getName());
+  // The type checker refuses a spawn of a template not declared dynamic.
   if (templ == nullptr) throw Bug("$Cannot_build_expression");
   for (uint32_t i = 1; i < e.getSize(); ++i) {
     const bool byReference = i - 1 < templ->parameters.getSize() &&

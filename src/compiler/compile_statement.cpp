@@ -97,6 +97,7 @@ void Compiler::declareFrameCells(const std::string& prefix, Symbol* node, bool d
   } else if (type.is(QELT::DOUBLE)) {
     system->addSystemMetaFPVariable(name, dynamic, 0.0);
   } else {
+    // The type checker lets no other type be declared in a function.
     throw Bug("Cannot add variable");
   }
   node->size = static_cast<uint32_t>(cellCount(dynamic) - node->getAbsoluteOffset());
@@ -159,6 +160,7 @@ int32_t Compiler::visitIterationStatement(QELT::IterationStatement* statement) {
   const auto [lo, hi] = evaluateRange(statement->symbol.getType());
   if (hi < lo) return 0;
   Symbol* variable = scope->find(statement->symbol);
+  // The frame of the function is laid out, loop variables included, before its body compiles.
   if (variable == nullptr) throw Bug("$Cannot_build_expression");
   const position_t none;
   emit(none, opPush, variable->getAbsoluteOffset());
@@ -211,6 +213,7 @@ int32_t Compiler::visitBlockStatement(QELT::BlockStatement* statement) {
   return 0;
 }
 
+// The grammar has no switch, case, break or continue: these statements are never built.
 int32_t Compiler::visitSwitchStatement(QELT::SwitchStatement*) { throw Bug("Not implemented"); }
 int32_t Compiler::visitCaseStatement(QELT::CaseStatement*) { throw Bug("Not implemented"); }
 int32_t Compiler::visitDefaultStatement(QELT::DefaultStatement*) { throw Bug("Not implemented"); }
@@ -287,6 +290,7 @@ Symbol* Compiler::compileCall(const expression_t& e) {
   std::vector<Symbol*> arguments;
   Symbol* parameter = result->getNext();
   for (uint32_t i = 1; i < e.getSize(); ++i, parameter = parameter->getNext()) {
+    // The type checker refuses a call with more arguments than parameters.
     if (parameter == nullptr) throw Bug("$Cannot_build_expression");
     compileReference(e[0]);
     emit(pos, opPush, parameter->offset);

@@ -113,6 +113,7 @@ bool Compiler::declareVariables(Process* process, const std::string& prefix, Sym
   node->setAbsoluteOffset(cellCount(dynamic));
   const type_t type = node->type;
   const bool dynamicMember = process != nullptr && dynamic;
+  // prepareInitialValues queued one value for every cell of this same layout.
   const auto takeInt = [&]() -> IntValue {
     if (nextInt >= intValues.size()) throw Bug("Missing initial value for " + name);
     return intValues[nextInt++];
@@ -202,6 +203,7 @@ bool Compiler::declareVariables(Process* process, const std::string& prefix, Sym
 void Compiler::declareInteger(Process* process, const std::string& name, Symbol* node, bool dynamic,
                               bool& state) {
   const type_t& type = node->type;
+  // prepareInitialValues queued one value for every cell of this same layout.
   const IntValue value = nextInt < intValues.size()
                              ? intValues[nextInt++]
                              : throw Bug("Missing initial value for " + name);

@@ -161,6 +161,7 @@ void Compiler::collectChannels(const expression_t& e, std::vector<int32_t>& chan
   std::vector<int32_t> ints;
   std::vector<double> doubles;
   evaluateInitialiser(e, ints, doubles, false);
+  // The type checker lets only channels and channel arrays stand here, each at least one cell.
   if (ints.empty()) throw Bug("$Cannot_build_expression");
   collectChannelCells(ints.front(), e.getType(), channels, bits);
 }

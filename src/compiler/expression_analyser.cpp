@@ -299,6 +299,7 @@ void ExpressionAnalyser::addReferenceParameter(Symbol* node, LocationSet& out) {
   // with a reference parameter). A reference declared any other way is not supported.
   if (!node->isParameter) {
     if (node->getParent() != nullptr && node->getParent()->type.is(QELT::FUNCTION)) return;
+    // References are declared only as parameters of templates and of functions.
     throw Bug(boost::format("Not Implemented: %1%") % kCollectSignature);
   }
   if (!node->expression.empty()) collectPossibleIndex(node->expression, out);
@@ -366,6 +367,7 @@ void ExpressionAnalyser::collectPossibleIndex(const expression_t& e, LocationSet
                         kind == QELT::UNARY_MINUS || kind == QELT::LIST || kind == QELT::SYNC ||
                         kind == QELT::DEADLOCK || kind == QELT::FUNCALL ||
                         QELT::isDynamicExpression(kind);
+  // Every kind the type checker accepts in a model or a query is listed above.
   if (!noLvalue) throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
 }
 
@@ -432,6 +434,7 @@ void ExpressionAnalyser::collectOwnReads(const expression_t& e, CellSet& cells,
   } else if (kind == QELT::FUNCALL) {
     ownReadsOfCall(e, cells, callees);
   } else {
+    // Every kind the type checker accepts in a model or a query is listed above.
     base::debugStream() << e.toString() << std::endl;
     throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
   }
@@ -525,6 +528,7 @@ void ExpressionAnalyser::collectWrites(const expression_t& e, CellSet& cells) {
     collectWrites(e[0], cells);
     addWritesOfBothBranches(*this, e, cells);
   } else {
+    // Every kind the type checker accepts in an update, a guard or an invariant is listed above.
     throw Bug(boost::format("Expression not supported (%1%)") % int32_t(kind));
   }
 }

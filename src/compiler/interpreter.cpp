@@ -20,6 +20,7 @@ namespace {
 constexpr double kDoubleEpsilon = 2.220446049250313e-16;
 constexpr double kLn10 = 2.302585092994046;
 
+// The code names only the variables the compiler registered for it.
 [[noreturn]] void throwNoVariable(int32_t number) {
   throw Bug("Program: no variable " + std::to_string(number));
 }
@@ -78,6 +79,7 @@ QELT::template_t& dynamicTemplate(System& system, int32_t number) {
   const auto& templates = system.getDynamicTemplates();
   if (number < 0 || static_cast<uint64_t>(number) >= templates.size() ||
       templates[static_cast<uint64_t>(number)] == nullptr) {
+    // The compiler emits the number of a dynamic template it found in the model.
     throw Bug("Program: no dynamic template " + std::to_string(number));
   }
   return *templates[static_cast<uint64_t>(number)];
@@ -93,6 +95,7 @@ const TemplateInstances* instancesOf(System& system, ConcreteState& state, int32
 
 Expression& dynamicEvaluation(System& system, int32_t process, int32_t entry) {
   Process* owner = system.getProcess(static_cast<uint64_t>(static_cast<int64_t>(process)));
+  // Only a quantifier over live instances reads a member, with the number of one of them.
   if (owner == nullptr) throw Bug("Program: no process " + std::to_string(process));
   if (entry < 0 || static_cast<uint64_t>(entry) >= owner->dynamicEvaluations.size() ||
       !owner->dynamicEvaluations[static_cast<uint64_t>(entry)]) {
@@ -246,6 +249,7 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
     buildHandlerTables(kTable);
     return 0;
   }
+  // Every runtime expression starts at the entry the compiler recorded for it.
   if (static_cast<uint64_t>(start) >= code.size()) {
     throw Bug("Program::execute: start " + std::to_string(start) + " is beyond the code");
   }
@@ -570,6 +574,7 @@ lCall : {
   NEXT;
 }
 lReturn : {
+  // The compiler emits a return only in a function body, entered by a call.
   if (frame < 2) throw Bug("Program: return outside a function");
   const int64_t depth = sp - bottom;
   const int32_t outer = frame == depth ? top : bottom[frame];
@@ -651,6 +656,8 @@ lSpawn : {
   const int32_t t = top;
   const QELT::frame_t& parameters = dynamicTemplate(sys, t).parameters;
   const int64_t n = parameters.empty() ? 0 : parameters.getSize();
+  // The compiler pushes one argument per parameter (the type checker refuses another count),
+  // and every Program is made by a Compiler.
   if (n > sp - bottom - 1) throw Bug("Program: opSpawn without its arguments");
   if (compiler == nullptr) throw Bug("Program: no compiler to create dynamic processes");
   CONCRETE();

@@ -28,6 +28,8 @@ class NoState final : public PublicState {
   void getClock(uint32_t, double&) override { fail(); }
 
  private:
+  // What is evaluated when the model is compiled is computable then: it reads no clock, location
+  // or variable of a state, and creates no process.
   [[noreturn]] static void fail() {
     throw Bug("Program: the code needs a state, but none was given");
   }

@@ -113,6 +113,7 @@ constexpr OpcodeInfo kOpcodes[kOpcodeCount] = {
 };
 
 const OpcodeInfo& info(int32_t opcode) {
+  // Opcodes come from the table itself.
   if (opcode < 0 || opcode >= kOpcodeCount) throw Bug("Unsupported operation");
   return kOpcodes[opcode];
 }

@@ -69,6 +69,7 @@ Process* Compiler::compileProcess(const std::string& name, Symbol* node,
     return nullptr;
   }
   QELT::template_t* templ = dynamic ? dynamicTemplate : instance->templ;
+  // Every instance the system line names goes back to the template it was made from.
   if (templ == nullptr) throw Bug("Process without template");
   // The nodes of a process set are laid out again for this member, at cells of its own.
   analyser->forgetFunctionReads();
@@ -139,6 +140,7 @@ Process::EdgeList Compiler::compileEdges(Process& process, QELT::template_t& tem
 
 void Compiler::compileLocation(Symbol* node, bool dynamic, Process* process) {
   const auto* record = static_cast<const QELT::location_t*>(node->record);
+  // A location's layout node carries the location it was made for.
   if (record == nullptr) throw Bug("Location without record");
   Process* owner = dynamic ? process : system->getProcesses().back().get();
   const int32_t ownerNumber =
@@ -184,6 +186,7 @@ void Compiler::compileLocation(Symbol* node, bool dynamic, Process* process) {
 
 uint32_t Compiler::locationPosition(const QELT::location_t& location) {
   Symbol* node = scope->find(location.uid);
+  // The locations of a template are laid out with each of its processes.
   if (node == nullptr) throw Bug("Location without layout: " + location.uid.getName());
   return static_cast<uint32_t>(node->getAbsoluteOffset());
 }

@@ -153,6 +153,7 @@ int32_t Program::mark() {
 }
 
 void Program::rollback(uint32_t size) {
+  // The compiler rolls back only the code it marked before.
   if (marks.empty()) throw Bug("Program::rollback without a matching mark");
   truncate(size);
   window = std::move(marks.back());
@@ -170,6 +171,7 @@ void Program::truncate(uint32_t newSize) {
 
 int32_t Program::opcodeAt(uint32_t index) const {
   const auto found = opcodeOf.find(code.at(index));
+  // Listings and the verifier walk the code from one instruction to the next.
   if (found == opcodeOf.end())
     throw Bug("No instruction starts at code index " + std::to_string(index));
   return found->second;

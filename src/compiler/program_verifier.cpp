@@ -171,5 +171,6 @@ std::string findStackFault(const Program& program, const CodePiece& piece) {
 void verifyCompiledCode(const Program& program, const CodePiece& piece) {
   if (!base::settings().verifyBytecode) return;
   const std::string fault = findStackFault(program, piece);
+  // A fault is the compiler's own: it checks its code only in the test and sanitizer builds.
   if (!fault.empty()) throw Bug(fault);
 }

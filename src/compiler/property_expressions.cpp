@@ -58,6 +58,8 @@ ObjectRef<Expression> Compiler::buildExpression(const expression_t& e,
     }
     case QELT::NOT: return buildExpression(e[0], deadlock)->negate();
     case QELT::DEADLOCK: return deadlock;
+    // A constraint of any other kind is refused by the type checker (a conditional, a comma) or
+    // by the compiler before it is built (a spawn).
     default: throw Bug(boost::format("Operation %1% not supported.") % int32_t(e.getKind()));
   }
 }
@@ -116,6 +118,7 @@ ObjectRef<Expression> Compiler::normaliseClockConstraint(const expression_t& e) 
         expression_t::createBinary(QELT::GE, e[0], e[1], pos, e.getType()), pos, e.getType());
     return buildExpression(split, nullptr);
   }
+  // buildExpression passes only comparisons, and the two kinds above are split into these.
   if (kind != QELT::LT && kind != QELT::LE && kind != QELT::GE && kind != QELT::GT) {
     throw Bug("Cannot normalise constraint of this kind");
   }
@@ -161,6 +164,7 @@ void Compiler::recordClockRate(const expression_t& e) {
   const bool savedFloatingPoint = system->usesFloatingPoint;
   ObjectRef<Expression> rate = makeValueExpression(value, true);
   ObjectRef<Expression> index = makeRuntimeExpression(clock);
+  // The type checker lets a clock rate stand only in a location invariant.
   if (currentLocation == nullptr) throw Bug("Clock rate outside a location invariant");
   currentLocation->addClockRate(index, rate, doubleRate);
   if (doubleRate) {

@@ -79,9 +79,11 @@ void ScalarsetInfo::addProcess(int32_t process) {
 }
 
 void ScalarsetInfo::endArray() {
+  // The layout opens and closes every array it walks in pairs.
   if (openDimensions.empty()) throw Bug("ScalarsetInfo::endArray without an open array");
   if (Scalarset* s = openDimensions.back()) {
     for (const auto& [index, cell] : cellData.back()) {
+      // The cells of an array over a scalar set are entered by its own indices.
       if (index < 0 || index >= s->size) throw Bug("Scalarset index out of range");
       Element& element = s->elements[static_cast<size_t>(index)];
       append(element.processes, cell.processes);

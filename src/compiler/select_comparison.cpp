@@ -32,6 +32,7 @@ int32_t SelectComparison::compare(int32_t operand) const {
     case QELT::NEQ: return left != right ? 1 : 0;
     case QELT::GE: return left >= right ? 1 : 0;
     case QELT::GT: return left > right ? 1 : 0;
+    // A shape is recognised only for a comparison.
     default: throw Bug("Select comparison without a relation");
   }
 }

@@ -24,6 +24,7 @@ ObjectRef<System> Compiler::compileModel() {
   system->reserveLocations(countLocations());
   for (const QELT::instance_t& process : parsed->getProcesses()) {
     Symbol* node = root->find(process.uid);
+    // The processes of the system line are global symbols, each laid out by layoutFrame.
     if (node == nullptr) throw Bug("Process without layout: " + process.uid.getName());
     std::vector<int32_t> arguments;
     compileProcess(node->name, node, arguments, false, nullptr);

@@ -70,6 +70,7 @@ void LocationTable::reserve(uint64_t n) {
   if (n > kMaxLocations) {
     throw RuntimeError("Cannot handle systems with more than 16777216 locations");
   }
+  // The compiler reserves once, before it adds the first location.
   if (!staticLocations.empty() && n > staticLocations.capacity()) {
     throw Bug("Location table: cannot grow after locations were added");
   }
@@ -79,6 +80,7 @@ void LocationTable::reserve(uint64_t n) {
 
 Location* LocationTable::add(int32_t processIndex, int32_t number, const std::string& name,
                              bool committed, bool urgent, bool dynamic) {
+  // The compiler reserved a place for every location of every process of the system line.
   if (!dynamic && staticLocations.size() == staticLocations.capacity()) {
     throw Bug("Location table: more static locations than reserved");
   }

@@ -64,6 +64,7 @@ bool System::computeClockRates(PublicState& state, uint32_t* bits) {
         for (uint64_t k = 0; k < 2 * words; ++k) bits[k] = 0;
         cleared = true;
       }
+      // The clock comes from evaluating a clock expression, whose indices are checked there.
       if (c < 0 || static_cast<uint64_t>(c) >= clocks) {
         throw Bug("System::computeClockRates: clock " + std::to_string(c) +
                   " is not an ordinary clock");

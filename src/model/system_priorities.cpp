@@ -16,9 +16,11 @@ void System::ensurePriorityMatrix() {
 
 uint64_t System::priorityBit(int32_t a, int32_t b) const {
   const uint64_t n = channelTable().size() + 1;
+  // The matrix is sized and filled only while the model is compiled, over the table as it is then.
   if (priorityMatrix.size() != n * n) {
     throw Bug("Priority matrix does not match the channel table");
   }
+  // The channels come from evaluating channel expressions, whose indices are checked there.
   if (a < 0 || b < 0 || static_cast<uint64_t>(a) >= n || static_cast<uint64_t>(b) >= n) {
     throw Bug(boost::format("Channel priority between unknown channels %1% and %2%") % a % b);
   }

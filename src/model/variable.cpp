@@ -83,6 +83,8 @@ int32_t Variable::getValue(PublicState&) { return initialValue; }
 
 double Variable::getDouble(PublicState& state) { return getValue(state); }
 
+// The variables with a cell in the state override this; the type checker refuses an assignment to
+// the others (constants, locations).
 bool Variable::setValue(PublicState&, int32_t) {
   throw Bug("Variable::setValue() should never be called.");
 }
