@@ -147,8 +147,8 @@ TEST(ModelLoading, InitialStateThatCannotBeEvaluatedIsRefusedAtTheExpression) {
        "Index out of range."},
       {"int n;", "1 / n == 0", "/nta/template[2]/location[1]/label[1].\n1 1 1 6",
        "Division by zero."},
-      {"int a[2]; bool f(int k) { return a[k] == 0; }", "f(5)",
-       "/nta/declaration.\n1 52 1 56", "Index out of range."},
+      {"int a[2]; bool f(int k) { return a[k] == 0; }", "f(5)", "/nta/declaration.\n1 52 1 56",
+       "Index out of range."},
       {"bool f() { spawn D(1); return true; }", "f()", "/nta/declaration.\n1 30 1 40",
        "Dynamic processes need a concrete state."},
   };
@@ -159,7 +159,8 @@ TEST(ModelLoading, InitialStateThatCannotBeEvaluatedIsRefusedAtTheExpression) {
         "</declaration><template><name>D</name><parameter>int p</parameter>"
         "<location id=\"d\"/><init ref=\"d\"/></template>"
         "<template><name>P</name><location id=\"a\"><label kind=\"invariant\">" +
-        escapeXml(c.invariant) + "</label></location><init ref=\"a\"/></template>"
+        escapeXml(c.invariant) +
+        "</label></location><init ref=\"a\"/></template>"
         "<system>system P;</system></nta>\n";
     ServerState state;
     load(state, kModel);
@@ -181,31 +182,40 @@ TEST(ModelLoading, ASpawnOutsideAnUpdateIsRefusedAtTheSpawn) {
     const char* entry;  // empty when the model loads
   };
   const Case cases[] = {
-      {"spawn D(1)", "", "", "/nta/template[2]/location[1]/label[1].\n1 1 1 11\n"
-                             "An invariant cannot spawn a process."},
-      {"x <= 2 && spawn D(1) > 0", "", "", "/nta/template[2]/location[1]/label[1].\n1 11 1 21\n"
-                                           "An invariant cannot spawn a process."},
-      {"x' == spawn D(1)", "", "", "/nta/template[2]/location[1]/label[1].\n1 7 1 17\n"
-                                   "An invariant cannot spawn a process."},
-      {"", "h[spawn D(1)]!", "", "/nta/template[2]/transition[1]/label[1].\n1 3 1 13\n"
-                                 "A synchronisation cannot spawn a process."},
+      {"spawn D(1)", "", "",
+       "/nta/template[2]/location[1]/label[1].\n1 1 1 11\n"
+       "An invariant cannot spawn a process."},
+      {"x <= 2 && spawn D(1) > 0", "", "",
+       "/nta/template[2]/location[1]/label[1].\n1 11 1 21\n"
+       "An invariant cannot spawn a process."},
+      {"x' == spawn D(1)", "", "",
+       "/nta/template[2]/location[1]/label[1].\n1 7 1 17\n"
+       "An invariant cannot spawn a process."},
+      {"", "h[spawn D(1)]!", "",
+       "/nta/template[2]/transition[1]/label[1].\n1 3 1 13\n"
+       "A synchronisation cannot spawn a process."},
       {"", "", "a[spawn D(1)] = 1", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.invariant) + c.sync + c.update);
     std::string labels;
-    if (*c.sync != '\0') labels += "<label kind=\"synchronisation\">" + escapeXml(c.sync) + "</label>";
-    if (*c.update != '\0') labels += "<label kind=\"assignment\">" + escapeXml(c.update) + "</label>";
+    if (*c.sync != '\0')
+      labels += "<label kind=\"synchronisation\">" + escapeXml(c.sync) + "</label>";
+    if (*c.update != '\0')
+      labels += "<label kind=\"assignment\">" + escapeXml(c.update) + "</label>";
     const std::string invariant =
-        *c.invariant == '\0'
-            ? ""
-            : "<label kind=\"invariant\">" + escapeXml(c.invariant) + "</label>";
+        *c.invariant == '\0' ? ""
+                             : "<label kind=\"invariant\">" + escapeXml(c.invariant) + "</label>";
     const std::string document =
         "<nta><declaration>dynamic D(int p); clock x; chan h[2]; int a[2];</declaration>"
         "<template><name>D</name><parameter>int p</parameter>"
         "<location id=\"d\"/><init ref=\"d\"/></template>"
-        "<template><name>P</name><location id=\"a\">" + invariant + "</location><init ref=\"a\"/>"
-        "<transition><source ref=\"a\"/><target ref=\"a\"/>" + labels + "</transition></template>"
+        "<template><name>P</name><location id=\"a\">" +
+        invariant +
+        "</location><init ref=\"a\"/>"
+        "<transition><source ref=\"a\"/><target ref=\"a\"/>" +
+        labels +
+        "</transition></template>"
         "<system>system P;</system></nta>\n";
     ServerState state;
     const std::string answer = load(state, document);
@@ -228,12 +238,12 @@ TEST(ModelLoading, SystemWideDeclarationsInATemplateNameOnlyGlobals) {
     const char* system;
     const char* message;  // empty when the model loads
   };
-  const char* const priority = "A channel priority cannot name a parameter or declaration of a "
-                               "template.";
-  const char* const update = "A before or after update cannot name a parameter or declaration of "
-                             "a template.";
-  const char* const instantiation = "An instantiation cannot name a parameter or declaration of "
-                                    "a template.";
+  const char* const priority =
+      "A channel priority cannot name a parameter or declaration of a template.";
+  const char* const update =
+      "A before or after update cannot name a parameter or declaration of a template.";
+  const char* const instantiation =
+      "An instantiation cannot name a parameter or declaration of a template.";
   const Case cases[] = {
       {"", "chan c; chan priority @c;", "system P;", priority},
       {"", "chan c; urgent chan u; chan priority @c < @u;", "system P;", priority},
@@ -266,10 +276,12 @@ TEST(ModelLoading, SystemWideDeclarationsInATemplateNameOnlyGlobals) {
         "<nta><declaration>chan g; chan h[2]; int[0,3] n;</declaration>"
         "<template><name>H</name><parameter>const int p</parameter>"
         "<location id=\"b\"/><init ref=\"b\"/></template>"
-        "<template><name>P</name><parameter>" + escapeXml(c.parameters) +
-        "</parameter><declaration>" + escapeXml(declarations) + "</declaration>"
+        "<template><name>P</name><parameter>" +
+        escapeXml(c.parameters) + "</parameter><declaration>" + escapeXml(declarations) +
+        "</declaration>"
         "<location id=\"a\"/><init ref=\"a\"/></template>"
-        "<system>" + c.system + "</system></nta>\n";
+        "<system>" +
+        c.system + "</system></nta>\n";
     ServerState state;
     load(state, kModel);
     QELT::TimedAutomataSystem* previous = state.parsedModel.get();

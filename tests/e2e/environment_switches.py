@@ -152,9 +152,10 @@ def priority_order(case):
                 "KORVEL_FORCE_FULL_PRIORITY_ORDER refuses the second declaration", forced)
     partial = case.load("priorities_partial.xml") + case.load("worker.xml") + query(b"E<> P.done")
     status, forced, err = case.serve(partial + b"quit\n", {"KORVEL_FORCE_FULL_PRIORITY_ORDER": ""})
-    case.expect(status == 0 and not err and forced.startswith(
-                    GREETING + b"ok\nerror\n/nta/declaration.\n2 15 2 16\nPriority-order not total.\n"
-                    b".\n0\nok\n") and forced.endswith(b"ok\nT\n.\n-1 0 \n"),
+    refused = (GREETING + b"ok\nerror\n/nta/declaration.\n2 15 2 16\nPriority-order not total.\n"
+               b".\n0\nok\n")
+    case.expect(status == 0 and not err and forced.startswith(refused) and
+                forced.endswith(b"ok\nT\n.\n-1 0 \n"),
                 "KORVEL_FORCE_FULL_PRIORITY_ORDER refuses a declaration that is not a full order, "
                 "and the server serves on", forced)
 

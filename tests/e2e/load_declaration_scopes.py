@@ -101,7 +101,8 @@ DECLARATIONS = [
     "int f{n}(int &x) {{ int y = {int}; x = y; return x; }}",
     "void f{n}() {{ {proc}; }}",
     "void f{n}() {{ spawn D({int}); }}",
-    "process Q{n}(const int x) {{ int w = x; state s; init s; trans s -> s {{ assign w = {int}; }}; }}",
+    "process Q{n}(const int x) {{ int w = x; state s; init s; "
+    "trans s -> s {{ assign w = {int}; }}; }}",
     "before_update {{ {var} = {int} }}",
     "after_update {{ {var} = {int} }}",
     "before_update {{ {proc} }}",
@@ -169,7 +170,8 @@ def template(name, parameters, declarations, edges):
     else:
         text += f'<init ref="{name}0"/>'
         if labels:
-            text += f'<transition><source ref="{name}0"/><target ref="{name}0"/>{labels}</transition>'
+            text += (f'<transition><source ref="{name}0"/><target ref="{name}0"/>{labels}'
+                     '</transition>')
     return text + "</template>"
 
 

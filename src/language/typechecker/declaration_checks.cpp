@@ -239,8 +239,8 @@ void TypeChecker::visitSystemAfter(TimedAutomataSystem*) {
   // The levels are those of the channels of the global channel table.
   const auto check = [this](const expression_t& channel) {
     if (checkChannelReference(channel)) {
-      checkSystemWideNames(channel,
-                           "A channel priority cannot name a parameter or declaration of a template");
+      checkSystemWideNames(
+          channel, "A channel priority cannot name a parameter or declaration of a template");
     }
   };
   for (chan_priority_t& priority : system->getChanPriorities()) {
@@ -256,7 +256,8 @@ const std::set<symbol_t>& TypeChecker::templateScopeNames() {
   // A template's frame lists its parameters and then its own declarations.
   const auto collect = [&names](const template_t& templ) {
     const frame_t& frame = templ.frame;
-    for (uint32_t i = 0; !frame.empty() && i < frame.getSize(); ++i) names.insert(frame[int32_t(i)]);
+    for (uint32_t i = 0; !frame.empty() && i < frame.getSize(); ++i)
+      names.insert(frame[int32_t(i)]);
   };
   for (const template_t& templ : system->getTemplates()) collect(templ);
   for (const template_t* templ : system->getDynamicTemplates()) collect(*templ);
