@@ -1,5 +1,7 @@
 #include "smc/cs_decorator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -52,6 +54,11 @@ void CSDecorator::getClock(uint32_t clock, double& value) {
   if (!watching || readStep <= 0 || clock == 0 || rates[clock] == 0) return;
   movingRead = true;
   if (readStep < change) change = readStep;
+  // Twice the distance: a value just outside the snapping distance still moves within it.
+  const double unit = std::nextafter(std::abs(value), std::numeric_limits<double>::infinity()) -
+                      std::abs(value);
+  const double resolution = 2 * std::max(kClockSnap, unit) / std::abs(rates[clock]);
+  readResolution = std::max(readResolution, resolution);
 }
 
 // x_i - x_j < c (strict) or <= c, the difference moving at r_i - r_j; the reference clock, clock
