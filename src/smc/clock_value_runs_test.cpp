@@ -220,6 +220,20 @@ TEST(ClockValueRuns, AQueryAtomReadByValueEndsTheDelayWhereItTurns) {
   }
 }
 
+TEST(ClockValueRuns, AQueryAtomReadByValueEndsAStepWhereItTurns) {
+  // The same model in steps of delta time (a double bound): the atom is looked for within each
+  // step, so neither a coarse step nor a bound in steps, under which only transitions used to be
+  // looked at, changes the answer.
+  const std::string stepped = replaced(kLeave, "x <= 10 &&", "x <= 10.0 &&");
+  for (double step : {1.0, 0.5}) {
+    SCOPED_TRACE(step);
+    StatisticalSession session(stepped.c_str(), withStep(strictOptions(0.04), step));
+    expectInterval(*session.run("Pr[<=20](<> P.s && x * 1.0 > 5.05)"), 4.95 / 8);
+    expectInterval(*session.run("Pr[#<=1](<> P.s && x * 1.0 > 5.05)"), 4.95 / 8);
+    expectInterval(*session.run("Pr[#<=1](x * 1.0 <= 5.05 U P.done)"), 3.05 / 8);
+  }
+}
+
 TEST(ClockValueRuns, AStopConditionReadByValueEndsTheDelayWhereItTurns) {
   // Left of an until: done before x passes 5.05, with probability 3.05 / 8.
   for (const char* query :

@@ -160,7 +160,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
                     race.smallestBound == kInfinity && !mayActLater(*state, rates.data());
   double best = boundedDelay(*state, rates.data(), over ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
-  const DelayEnd end = endOfDelay(*state, rates.data(), best, stepped && !over);
+  const DelayEnd end = endOfDelay(*state, rates.data(), best);
   best = end.delay;
 
   advance(*state, rates.data(), best);
@@ -379,27 +379,25 @@ double ConcreteDelay::EnablingDelays::earliest() const {
 
 ConcreteDelay::EnablingDelays ConcreteDelay::enablingDelays(ConcreteState& state,
                                                             const double* rates,
-                                                            Expression& condition,
-                                                            double readStep) {
+                                                            Expression& condition) {
   CSDecorator d(state, rates);
-  d.watchCompiledCode(readStep);
+  d.watchCompiledCode(deltaTime);
   condition.evaluate(d);
   return {d.getLowerBound(), d.getChangeDelay(), d.readsMovingClock()};
 }
 
 ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const double* rates,
-                                                  double best, bool stepping) {
+                                                  double best) {
   DelayEnd end{best, false, false, false};
-  // A run that steps looks at a value read from a moving clock every delta time, where the run is
-  // bounded in time; any other delay ends where such a read turns.
-  const double readStep = !stepping || runBound > 0 ? deltaTime : 0;
+  // A value read from a moving clock may turn the answer at any instant of the delay: it ends
+  // where the search finds the turn.
   const auto firstHolding = [&](Expression& condition) {
     return turns.from(state, rates, deltaTime).firstHolding(condition, end.delay);
   };
   if (useExpression && expression) {
     // A change of compiled code's answer may make the query true; the query sink looks.
-    const EnablingDelays query = enablingDelays(state, rates, *expression, readStep);
-    const double lo = !stepping && query.reads ? firstHolding(*expression) : query.earliest();
+    const EnablingDelays query = enablingDelays(state, rates, *expression);
+    const double lo = query.reads ? firstHolding(*expression) : query.earliest();
     if (lo > 0 && lo <= end.delay && lo < kInfinity) {
       end.delay = lo;
       end.hit = true;
@@ -408,8 +406,8 @@ ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const do
   if (!hasStopCondition) return end;
   // The delay ends where the stop condition's compiled code may change its answer, and the
   // condition is decided again on the delayed state.
-  const EnablingDelays condition = enablingDelays(state, rates, *stopCondition, readStep);
-  if (!stepping && condition.reads) {
+  const EnablingDelays condition = enablingDelays(state, rates, *stopCondition);
+  if (condition.reads) {
     const double lo = firstHolding(*stopCondition);
     end.stop = lo <= end.delay && lo < kInfinity;
     if (end.stop && lo > 0) end.delay = lo;

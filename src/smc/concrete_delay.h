@@ -120,10 +120,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     // The first delay at which the condition may turn true; 0 or less for none.
     double earliest() const;
   };
-  // `readStep`: how long a value read from a moving clock is trusted; 0 when such a read limits
-  // nothing.
-  EnablingDelays enablingDelays(ConcreteState& state, const double* rates, Expression& condition,
-                                double readStep);
+  EnablingDelays enablingDelays(ConcreteState& state, const double* rates, Expression& condition);
   // Where a delay of `best` ends for the query expression and the stop condition: at the first
   // instant the query holds (a hit), the stop condition holds (stop) or the stop condition's
   // compiled code may change its answer (decided again after the delay).
@@ -133,8 +130,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     bool stop;
     bool stopAfterDelay;
   };
-  // `stepping`: the delay is one step of delta time at most.
-  DelayEnd endOfDelay(ConcreteState& state, const double* rates, double best, bool stepping);
+  DelayEnd endOfDelay(ConcreteState& state, const double* rates, double best);
   // For a stepped run in which no process drew a delay: whether time changes something that may
   // still let one act (a clock or exit rate that reads a moving clock's value, a guard that uses
   // floating point and may turn).
