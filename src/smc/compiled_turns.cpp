@@ -18,6 +18,10 @@ constexpr int64_t kSearchSteps = 100000;
 constexpr double kTurnMargin = 1e-9;
 // The first probe of a search that found no step to take before its horizon, in model time.
 constexpr double kFirstProbe = 1;
+// How far probes look: farther, clocks moved from small values no longer keep the precision with
+// which strict constraint bounds are met (1e-9), two clocks apart by less than their rounding read
+// as one, and a probe would find turns that the constraint forms do not have.
+constexpr double kFarthest = 0x1p52 * 1e-9;
 
 }  // namespace
 
@@ -91,6 +95,7 @@ CompiledTurns::Turn CompiledTurns::nextTurn(Expression& condition, double horizo
       if (!now.read) return {kInfinity, kInfinity, horizon};
       break;
     }
+    if (now.read && elapsed + now.change > kFarthest) break;
     const double before = elapsed;
     const bool read = now.read;
     moveClocks(*ahead, rates, now.change);
@@ -107,12 +112,11 @@ CompiledTurns::Turn CompiledTurns::nextTurn(Expression& condition, double horizo
 CompiledTurns::Turn CompiledTurns::probeAhead(Expression& condition, bool from, double before,
                                               double horizon) {
   for (;;) {
-    const double delay = std::min(before > 0 ? 2 * before : kFirstProbe, horizon);
-    // Past every delay a double holds, the answer never turns.
-    if (delay == kInfinity) return {kInfinity, kInfinity, kInfinity};
+    const double delay = std::min({before > 0 ? 2 * before : kFirstProbe, horizon, kFarthest});
+    if (delay <= before) return {kInfinity, kInfinity, before};
     const Watched probed = probeAt(condition, delay);
     if (probed.answer != from) return bisect(condition, from, before, delay);
-    if (delay == horizon) return {kInfinity, kInfinity, horizon};
+    if (delay == horizon || delay == kFarthest) return {kInfinity, kInfinity, delay};
     if (probed.change == kInfinity) return {kInfinity, kInfinity, kInfinity};
     before = delay;
   }

@@ -1,8 +1,8 @@
 #pragma once
-// CompiledTurns: when, along a delay, a guard, an invariant or a state predicate whose compiled code
-// decides clock comparisons on states changes its answer: a quantifier over the instances of a
-// dynamic template (!exists (c : Child) (c.y < 2)), or a read of a moving clock's value (1.705 > x,
-// x * 1.0 <= 2.5, a query atom x > 5.05).
+// CompiledTurns: when, along a delay, a guard, an invariant or a state predicate whose compiled
+// code decides clock comparisons on states changes its answer: a quantifier over the instances of
+// a dynamic template (!exists (c : Child) (c.y < 2)), or a read of a moving clock's value
+// (1.705 > x, x * 1.0 <= 2.5, a query atom x > 5.05).
 //
 // Watched by the delay-bound decorator, such code answers as the state does and tells how long its
 // answer lasts at least; a copy of the state moves from one such delay to the next until the answer
@@ -11,11 +11,11 @@
 // that gives the old answer and the first that gives the new one when the state moves by it in one
 // delay, as the run does. Beyond a fixed number of steps, and in the last part of a step before
 // the horizon, probes from the state at doubling delays look further, so that a turn is found
-// however far ahead it lies, in time linear in the steps taken and logarithmic beyond them, and a
-// search without horizon ends once the delays overflow.
+// however far ahead it lies, in time linear in the steps taken and logarithmic beyond them, as far
+// as clock values keep the precision of strict constraint bounds (some 4.5 million time units).
 //
 //   CompiledTurns turns;                                   // kept, so that searches reuse storage
-//   double from = turns.from(state, rates, deltaTime).firstHolding(*guard, horizon);  // +inf: never
+//   double from = turns.from(state, rates, deltaTime).firstHolding(*guard, horizon);  // +inf: none
 //   InvariantSpan span = turns.from(state, rates, deltaTime).lastHolding(*invariant, horizon);
 
 #include <limits>

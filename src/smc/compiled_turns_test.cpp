@@ -25,9 +25,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kSteps[] = {1, 0.5, 0.01, 0.0002};
 
 // P's locations `wait` and `other` hold the invariant @I and the condition @C, so that the test
-// has both compiled.
+// has both compiled; y stays at 0 where the test sets x.
 const char* const kModel = R"(
-clock x;
+clock x, y;
 double d = 3.0;
 process P() { state start, wait { @I }, other { @C }; init start;
   trans start -> wait { }, wait -> other { }; }
@@ -95,8 +95,8 @@ TEST(CompiledTurns, AnInvariantHoldsUntilTheLastDelayItHoldsAtHoweverFar) {
     for (double step : kSteps) {
       SCOPED_TRACE(std::string(c.form) + " at step " + std::to_string(step));
       CompiledTurns turns;
-      const InvariantSpan span =
-          turns.from(*search.state, search.rates.data(), step).lastHolding(*search.invariant_, kInf);
+      const InvariantSpan span = turns.from(*search.state, search.rates.data(), step)
+                                     .lastHolding(*search.invariant_, kInf);
       ASSERT_LT(span.holds, kInf);
       EXPECT_TRUE(search.holdsAfter(*search.invariant_, span.holds));
       // The next delay that moves the clock leaves the invariant.
@@ -120,15 +120,29 @@ TEST(CompiledTurns, AnInvariantHoldsUntilTheLastDelayItHoldsAtHoweverFar) {
 TEST(CompiledTurns, AnInvariantThatNeverClosesOrClosesPastTheHorizonIsNotBounded) {
   for (double step : kSteps) {
     SCOPED_TRACE(step);
-    Search never("x * 1.0 >= -1", "x >= 0", 0);
-    CompiledTurns turns;
-    InvariantSpan span =
-        turns.from(*never.state, never.rates.data(), step).lastHolding(*never.invariant_, kInf);
-    EXPECT_EQ(span.holds, kInf);
-    EXPECT_EQ(span.looked, kInf);
+    // Looked for as far as clock values keep the precision of strict bounds. Farther, the two
+    // clocks of a difference that never changes would read as one.
+    for (const char* invariant : {"x * 1.0 >= -1", "x * 1.0 - y >= 0.5", "y * 1.0 - x < 0"}) {
+      SCOPED_TRACE(invariant);
+      Search never(invariant, "x >= 0", 1);
+      CompiledTurns turns;
+      const InvariantSpan span =
+          turns.from(*never.state, never.rates.data(), step).lastHolding(*never.invariant_, kInf);
+      EXPECT_EQ(span.holds, kInf);
+      EXPECT_GT(span.looked, 4e6);
+      EXPECT_EQ(turns.from(*never.state, never.rates.data(), step)
+                    .firstHolding(*never.invariant_, kInf),
+                0);
+      Search differing("x >= 0", std::string("!(") + invariant + ")", 1);
+      EXPECT_EQ(turns.from(*differing.state, differing.rates.data(), step)
+                    .firstHolding(*differing.condition_, kInf),
+                kInf);
+    }
 
     Search far("x * 1.0 <= 50.5", "x >= 0", 0);
-    span = turns.from(*far.state, far.rates.data(), step).lastHolding(*far.invariant_, 20);
+    CompiledTurns turns;
+    InvariantSpan span =
+        turns.from(*far.state, far.rates.data(), step).lastHolding(*far.invariant_, 20);
     EXPECT_EQ(span.holds, kInf);
     EXPECT_EQ(span.looked, 20);
     // The last part of a step before the horizon is looked at too.
