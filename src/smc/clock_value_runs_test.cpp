@@ -13,6 +13,8 @@
 
 namespace {
 
+using smc_test::expectInterval;
+using smc_test::expectNever;
 using smc_test::QueryJob;
 using smc_test::replaced;
 using smc_test::StatisticalSession;
@@ -23,19 +25,6 @@ const double kSteps[] = {1, 0.5, 0.01, 0.0002};
 VerifierOptions withStep(VerifierOptions options, double step) {
   options.timeStep = step;
   return options;
-}
-
-void expectInterval(const QueryJob& job, double expected) {
-  EXPECT_EQ(job.status, JobStatus::kSatisfied);
-  EXPECT_LE(job.intervalLow, expected);
-  EXPECT_GE(job.intervalHigh, expected);
-}
-
-// No run ever satisfies the query: the estimate ends as soon as its interval allows.
-void expectNever(const QueryJob& job) {
-  EXPECT_EQ(job.status, JobStatus::kSatisfied);
-  EXPECT_EQ(job.intervalLow, 0);
-  EXPECT_LT(job.intervalHigh, 0.1);
 }
 
 // A gap between ticks outside [least, least + late], to within 1e-9.
@@ -121,7 +110,8 @@ system Parent;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.invariant + std::string(" then ") + c.update);
     std::string model = replaced(replaced(children, "@I", c.invariant), "@G", c.guard);
-    model = replaced(replaced(model, "@U", c.update), "gap = 1.0", "gap = " + std::to_string(c.every));
+    model = replaced(replaced(model, "@U", c.update), "gap = 1.0",
+                     "gap = " + std::to_string(c.every));
     StatisticalSession session(model.c_str());
     ObjectRef<QueryJob> job = session.run("E[<=9; 20](max: cnt)");
     EXPECT_EQ(job->probability, c.ticks) << session.checker->getMessage();

@@ -10,6 +10,8 @@
 
 namespace {
 
+using smc_test::expectInterval;
+using smc_test::expectNever;
 using smc_test::QueryJob;
 using smc_test::replaced;
 using smc_test::StatisticalSession;
@@ -27,12 +29,6 @@ system P;
 
 std::string model(const char* invariant, const char* out, const char* edge) {
   return replaced(replaced(replaced(kDeadEnd, "@I", invariant), "@O", out), "@E", edge);
-}
-
-void expectInterval(const QueryJob& job, double low, double high) {
-  EXPECT_EQ(job.status, JobStatus::kSatisfied);
-  EXPECT_GE(job.intervalLow, low);
-  EXPECT_LE(job.intervalHigh, high);
 }
 
 TEST(SteppedDeadEnds, EveryStepBoundedQueryEndsARunThatCannotAct) {
@@ -57,10 +53,10 @@ TEST(SteppedDeadEnds, EveryStepBoundedQueryEndsARunThatCannotAct) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StatisticalSession session(model(c.invariant, c.out, c.edge).c_str());
-    expectInterval(*session.run("Pr[#<=3](<> done == 2)"), 0, 0.1);
-    expectInterval(*session.run("Pr[#<=3]([] done <= 1)"), 0.9, 1);
+    expectNever(*session.run("Pr[#<=3](<> done == 2)"));
+    expectInterval(*session.run("Pr[#<=3]([] done <= 1)"), 1);
     // Nothing acts any more, but x goes on: the query holds where x passes 7.
-    expectInterval(*session.run("Pr[#<=3](<> x * 1.0 > 7)"), 0.9, 1);
+    expectInterval(*session.run("Pr[#<=3](<> x * 1.0 > 7)"), 1);
     ObjectRef<QueryJob> job = session.run("E[#<=3; 10](max: done)");
     EXPECT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
     EXPECT_EQ(job->probability, 1);
@@ -68,7 +64,7 @@ TEST(SteppedDeadEnds, EveryStepBoundedQueryEndsARunThatCannotAct) {
     ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
     EXPECT_EQ(job->trajectories.series.at(0).trajectoryAt(0).points.back().second, 1);
     // A further query of the session, bounded in time, is answered as before.
-    expectInterval(*session.run("Pr[<=10](<> P.Out)"), 0.9, 1);
+    expectInterval(*session.run("Pr[<=10](<> P.Out)"), 1);
   }
 }
 
@@ -90,8 +86,8 @@ TEST(SteppedDeadEnds, ARunInStepsThatCanStillActGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StatisticalSession session(model("x <= 4.5", c.out, c.edge).c_str());
-    expectInterval(*session.run("Pr[#<=3](<> P.Back)"), 0.9, 1);
-    expectInterval(*session.run("Pr[#<=3](<> P.Back && x < 6)"), 0, 0.1);
+    expectInterval(*session.run("Pr[#<=3](<> P.Back)"), 1);
+    expectNever(*session.run("Pr[#<=3](<> P.Back && x < 6)"));
   }
 }
 
