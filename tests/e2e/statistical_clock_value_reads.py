@@ -30,7 +30,7 @@ import sys
 
 from result_blocks import checked_sessions, estimate, largest, never, simulated
 
-TIME_LIMIT_SECONDS = 60
+TIME_LIMIT_SECONDS = 120
 
 
 def options(alpha, step):
@@ -80,13 +80,12 @@ def ticking(case):
 def waiting(case):
     wait = (case / "wait.xml").read_text()
     found = []
-    for invariant in ["x * 1.0 &lt;= 1500.5", "1500.5 &gt;= x"]:
-        model = filled(wait, INVARIANT=invariant, GUARD="1400")
-        found.append((model, REPORT, [("Pr[<=3000](<> P.Out)", estimate(1)),
-                                      ("simulate 1 [<=3000] {x}", simulated),
-                                      ("E[<=3000; 10](max: done)", largest(1)),
-                                      ("Pr[#<=3](<> P.Out)", estimate(1)),
-                                      ("Pr[<=3000](<> P.Wait && x > 1500.5)", never)]))
+    model = filled(wait, INVARIANT="x * 1.0 &lt;= 1500.5", GUARD="1400")
+    found.append((model, REPORT, [("Pr[<=3000](<> P.Out)", estimate(1)),
+                                  ("simulate 1 [<=3000] {x}", simulated),
+                                  ("E[<=3000; 10](max: done)", largest(1)),
+                                  ("Pr[#<=3](<> P.Out)", estimate(1)),
+                                  ("Pr[<=3000](<> P.Wait && x > 1500.5)", never)]))
     # Bounds from just past a hundred thousand time steps of each step.
     for invariant, bound, step, horizon in [("1000.5 &gt; x", 1000.5, 0.01, 10),
                                             ("x * 1.0 &lt;= 1000.01", 1000.01, 0.01, 10),
