@@ -224,6 +224,28 @@ TEST(ClockValueRuns, AQueryAtomReadByValueEndsAStepWhereItTurns) {
   }
 }
 
+TEST(ClockValueRuns, AnObservedValueThatReadsAClockIsLookedAtAlongTheDelay) {
+  // Nothing acts: each run is one delay, along which the observed value is looked at every delta
+  // time, so that its extremes show, also where it turns back.
+  StatisticalSession session("clock x; process P() { state a; init a; } system P;");
+  struct Case {
+    const char* query;
+    double extreme;
+  };
+  const Case cases[] = {
+      {"E[<=10; 5](min: x * 1.0 < 5.5)", 0},
+      {"E[<=10; 5](max: x * 1.0 > 5.5)", 1},
+      {"E[<=10; 5](max: x * 1.0 > 2.5 && x * 1.0 < 3.5)", 1},
+      {"E[<=10; 5](min: x * 1.0 < 5.5 || x * 1.0 > 7.5)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    ObjectRef<QueryJob> job = session.run(c.query);
+    EXPECT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(job->probability, c.extreme);
+  }
+}
+
 TEST(ClockValueRuns, AStopConditionReadByValueEndsTheDelayWhereItTurns) {
   // Left of an until: done before x passes 5.05, with probability 3.05 / 8.
   for (const char* query :

@@ -379,11 +379,12 @@ double ConcreteDelay::EnablingDelays::earliest() const {
 
 ConcreteDelay::EnablingDelays ConcreteDelay::enablingDelays(ConcreteState& state,
                                                             const double* rates,
-                                                            Expression& condition) {
+                                                            Expression& condition,
+                                                            double readStep) {
   CSDecorator d(state, rates);
-  d.watchCompiledCode(deltaTime);
-  condition.evaluate(d);
-  return {d.getLowerBound(), d.getChangeDelay(), d.readsMovingClock()};
+  d.watchCompiledCode(readStep);
+  const bool holds = condition.evaluate(d) != 0;
+  return {d.getLowerBound(), d.getChangeDelay(), d.readsMovingClock(), holds};
 }
 
 ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const double* rates,
@@ -396,8 +397,16 @@ ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const do
   };
   if (useExpression && expression) {
     // A change of compiled code's answer may make the query true; the query sink looks.
-    const EnablingDelays query = enablingDelays(state, rates, *expression);
-    const double lo = query.reads ? firstHolding(*expression) : query.earliest();
+    const EnablingDelays query = enablingDelays(state, rates, *expression, deltaTime);
+    double lo = query.earliest();
+    if (query.reads && !query.holds) {
+      lo = firstHolding(*expression);
+    } else if (query.reads) {
+      // A query holds where its run ends; a value that holds along a run is the observed value of
+      // an expected value, looked at every delta time of a run bounded in time, as its value may
+      // change at any instant.
+      lo = enablingDelays(state, rates, *expression, runBound > 0 ? deltaTime : 0).earliest();
+    }
     if (lo > 0 && lo <= end.delay && lo < kInfinity) {
       end.delay = lo;
       end.hit = true;
@@ -406,7 +415,7 @@ ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const do
   if (!hasStopCondition) return end;
   // The delay ends where the stop condition's compiled code may change its answer, and the
   // condition is decided again on the delayed state.
-  const EnablingDelays condition = enablingDelays(state, rates, *stopCondition);
+  const EnablingDelays condition = enablingDelays(state, rates, *stopCondition, deltaTime);
   if (condition.reads) {
     const double lo = firstHolding(*stopCondition);
     end.stop = lo <= end.delay && lo < kInfinity;

@@ -117,10 +117,15 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     double change;
     // Its compiled code read a moving clock's value, which may turn its answer at any instant.
     bool reads;
+    // The condition holds now.
+    bool holds;
     // The first delay at which the condition may turn true; 0 or less for none.
     double earliest() const;
   };
-  EnablingDelays enablingDelays(ConcreteState& state, const double* rates, Expression& condition);
+  // `readStep`: how long a value read from a moving clock is trusted; 0 when such a read limits
+  // nothing.
+  EnablingDelays enablingDelays(ConcreteState& state, const double* rates, Expression& condition,
+                                double readStep);
   // Where a delay of `best` ends for the query expression and the stop condition: at the first
   // instant the query holds (a hit), the stop condition holds (stop) or the stop condition's
   // compiled code may change its answer (decided again after the delay).
