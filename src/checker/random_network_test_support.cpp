@@ -438,9 +438,14 @@ void writeTemplate(std::ostringstream& out, const Network& network, const Templa
     const Location& location = each.locations[k];
     out << "    <location id=\"" << each.name << "_" << k << "\"><name>" << location.name
         << "</name>";
-    if (!location.invariant.empty()) {
+    if (!location.invariantText.empty()) {
+      out << "<label kind=\"invariant\">" << escaped(location.invariantText) << "</label>";
+    } else if (!location.invariant.empty()) {
       out << "<label kind=\"invariant\">" << escaped(conjunction(network, {}, location.invariant))
           << "</label>";
+    }
+    if (location.exitRate > 0) {
+      out << "<label kind=\"exponentialrate\">" << location.exitRate << "</label>";
     }
     if (location.kind == LocationKind::kUrgent) out << "<urgent/>";
     if (location.kind == LocationKind::kCommitted) out << "<committed/>";

@@ -80,6 +80,10 @@ struct Location {
   std::string name;
   LocationKind kind = LocationKind::kNormal;
   std::vector<ClockAtom> invariant;  // upper bounds of single clocks only
+  // Written in place of the invariant's atoms when not empty: the same invariant in another form.
+  std::string invariantText;
+  // The exit rate of a stochastic run, written when positive; `generate` leaves it 0.
+  int exitRate = 0;
 };
 
 // The first location is the initial one. A template with a parameter declares "const int[0,1] id".

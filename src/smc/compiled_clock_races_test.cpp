@@ -11,6 +11,8 @@
 
 namespace {
 
+using smc_test::expectInterval;
+using smc_test::expectNever;
 using smc_test::QueryJob;
 using smc_test::replaced;
 using smc_test::StatisticalSession;
@@ -33,17 +35,6 @@ system Parent;
 
 std::string model(const std::string& wait, const std::string& guard) {
   return replaced(replaced(kModel, "@W", wait), "@G", guard);
-}
-
-void expectInterval(const QueryJob& job, double expected) {
-  EXPECT_LE(job.intervalLow, expected);
-  EXPECT_GE(job.intervalHigh, expected);
-}
-
-// No run satisfied the property: the estimate ends as soon as its interval allows.
-void expectNever(const QueryJob& job) {
-  EXPECT_EQ(job.intervalLow, 0);
-  EXPECT_LT(job.intervalHigh, 0.1);
 }
 
 TEST(CompiledClockRaces, GuardsOverDynamicClocksEnterTheRaceWhereTheyHold) {

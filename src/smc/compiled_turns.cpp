@@ -10,14 +10,18 @@
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// Steps a search takes beyond those a bounded horizon needs at one read step each: enough for the
-// turns of any number of comparisons, and a limit for a search without horizon.
-constexpr double kSearchSteps = 100000;
-// How far before a turn the old answer is taken to last: a comparison's turn is noted this far
-// beyond a strict boundary, and a bisected turn is known to this precision only.
+// Steps a search takes at one read step each before it probes at doubling delays: enough for the
+// turns of any number of comparisons, and every bound a run in steps reaches in reasonable time.
+constexpr int64_t kSearchSteps = 100000;
+// How far before a comparison's turn the old answer is taken to last: the turn is noted this far
+// beyond a strict boundary.
 constexpr double kTurnMargin = 1e-9;
-// Where bisection stops: the distance by which strict constraint bounds move inwards.
-constexpr double kTolerance = 1e-9;
+// The first probe of a search that found no step to take before its horizon, in model time.
+constexpr double kFirstProbe = 1;
+// How far probes look: farther, clocks moved from small values no longer keep the precision with
+// which strict constraint bounds are met (1e-9), two clocks apart by less than their rounding read
+// as one, and a probe would find turns that the constraint forms do not have.
+constexpr double kFarthest = 0x1p52 * 1e-9;
 
 }  // namespace
 
@@ -28,7 +32,7 @@ void moveClocks(ConcreteState& state, const double* rates, double delay) {
     if (rates[k] == 0) continue;
     double value = values[k] + rates[k] * delay;
     const double nearest = std::round(value);
-    if (std::abs(value - nearest) < 1e-10) value = nearest;
+    if (std::abs(value - nearest) < kClockSnap) value = nearest;
     values[k] = value;
   }
 }
@@ -50,32 +54,48 @@ CompiledTurns& CompiledTurns::from(ConcreteState& runState, const double* clockR
   return *this;
 }
 
-double CompiledTurns::firstHolding(Expression& guard) {
-  if (watch(*state, guard).answer) return 0;
-  return nextTurn(guard, kInfinity).after;
+double CompiledTurns::firstHolding(Expression& condition, double horizon) {
+  if (watch(*state, condition).answer) return 0;
+  return nextTurn(condition, horizon).after;
 }
 
 InvariantSpan CompiledTurns::lastHolding(Expression& invariant, double horizon) {
   const Turn turn = nextTurn(invariant, horizon);
   if (turn.after == kInfinity) return {kInfinity, turn.looked};
-  return {std::max(0.0, turn.before), kInfinity};
+  // Reached where it turns, a read clock moves by less than its resolution before the invariant
+  // turns, which a delay would not show: the turn is now, or the run would stand still there.
+  const double holds = turn.before < resolution ? 0 : turn.before;
+  return {std::max(0.0, holds), kInfinity};
 }
 
 CompiledTurns::Watched CompiledTurns::watch(PublicState& at, Expression& condition) const {
   CSDecorator watched(at, rates);
   watched.watchCompiledCode(step);
   const bool answer = condition.evaluate(watched) != 0;
-  return {answer, watched.getChangeDelay(), watched.readsMovingClock()};
+  return {answer, watched.getChangeDelay(), watched.readsMovingClock(),
+          watched.getReadResolution()};
+}
+
+CompiledTurns::Watched CompiledTurns::probeAt(Expression& condition, double delay) {
+  copyState(probe, *state);
+  moveClocks(*probe, rates, delay);
+  return watch(*probe, condition);
 }
 
 CompiledTurns::Turn CompiledTurns::nextTurn(Expression& condition, double horizon) {
-  const double limit = kSearchSteps + (horizon < kInfinity && step > 0 ? horizon / step : 0);
   copyState(ahead, *state);
   Watched now = watch(*ahead, condition);
+  resolution = now.resolution;
   const bool from = now.answer;
   double elapsed = 0;
-  for (double steps = 0; elapsed + now.change < horizon; ++steps) {
-    if (steps >= limit) return {kInfinity, kInfinity, elapsed};
+  for (int64_t steps = 0; steps < kSearchSteps; ++steps) {
+    if (now.change == kInfinity) return {kInfinity, kInfinity, kInfinity};
+    if (elapsed + now.change >= horizon) {
+      // A comparison turns at the horizon or beyond; a read may turn in the last part of a step.
+      if (!now.read) return {kInfinity, kInfinity, horizon};
+      break;
+    }
+    if (now.read && elapsed + now.change > kFarthest) break;
     const double before = elapsed;
     const bool read = now.read;
     moveClocks(*ahead, rates, now.change);
@@ -86,22 +106,45 @@ CompiledTurns::Turn CompiledTurns::nextTurn(Expression& condition, double horizo
     // The delay noted for a comparison's turn reaches the new answer.
     return {elapsed - kTurnMargin, elapsed, kInfinity};
   }
-  return {kInfinity, kInfinity, now.change == kInfinity ? kInfinity : horizon};
+  return probeAhead(condition, from, elapsed, horizon);
+}
+
+CompiledTurns::Turn CompiledTurns::probeAhead(Expression& condition, bool from, double before,
+                                              double horizon) {
+  for (;;) {
+    const double delay = std::min({before > 0 ? 2 * before : kFirstProbe, horizon, kFarthest});
+    if (delay <= before) return {kInfinity, kInfinity, before};
+    const Watched probed = probeAt(condition, delay);
+    if (probed.answer != from) return bisect(condition, from, before, delay);
+    if (delay == horizon || delay == kFarthest) return {kInfinity, kInfinity, delay};
+    if (probed.change == kInfinity) return {kInfinity, kInfinity, kInfinity};
+    before = delay;
+  }
 }
 
 CompiledTurns::Turn CompiledTurns::bisect(Expression& condition, bool from, double before,
                                           double after) {
   // Each probe moves the clocks from the state in one delay, as the run will when it stops there.
-  while (after - before > kTolerance) {
+  // A delay reached in steps was seen on a copy moved step by step, which may round otherwise:
+  // both ends are made known in one delay first.
+  if (before > 0 && probeAt(condition, before).answer != from) {
+    after = before;
+    before = 0;
+  }
+  for (double gap = after - before; probeAt(condition, after).answer == from; gap *= 2) {
+    // Rounding apart, the turn lies close by; should no delay show it, bisection keeps `before`.
+    if (after + gap == kInfinity) break;
+    before = after;
+    after += gap;
+  }
+  for (;;) {
     const double middle = before + (after - before) / 2;
     if (middle <= before || middle >= after) break;
-    copyState(probe, *state);
-    moveClocks(*probe, rates, middle);
-    if (watch(*probe, condition).answer == from) {
+    if (probeAt(condition, middle).answer == from) {
       before = middle;
     } else {
       after = middle;
     }
   }
-  return {before - kTurnMargin, after, kInfinity};
+  return {before, after, kInfinity};
 }

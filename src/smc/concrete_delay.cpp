@@ -43,6 +43,8 @@ struct ConcreteDelay::Race {
   std::vector<uint32_t> mustAct;
   std::vector<uint32_t> winners;
   bool must = false;
+  // Some process drew, or kept, a finite delay.
+  bool sampled = false;
   double best = kInfinity;
   double smallestBound = kInfinity;
 };
@@ -121,6 +123,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   race.mustAct.clear();
   race.winners.clear();
   race.must = false;
+  race.sampled = false;
   race.smallestBound = kInfinity;
   race.best = stepped ? deltaTime : kInfinity;
   const bool committed = state->anyCommitted();
@@ -151,42 +154,21 @@ bool ConcreteDelay::put(ConcreteState* state) {
     return next->put(&successor);
   }
 
-  double best = boundedDelay(*state, rates.data(), race.best);
+  // A stepped run bounded in steps in which nothing can happen any more ends as a run that does not
+  // step ends: its delay is infinite, and the query and the stop condition end it where they turn.
+  const bool over = stepped && stepBounded && !race.sampled &&
+                    race.smallestBound == kInfinity && !mayActLater(*state, rates.data());
+  double best = boundedDelay(*state, rates.data(), over ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
-  bool hit = false;
-  bool stop = false;
-  if (useExpression && expression) {
-    // A change of compiled code's answer may make the query true; the query sink looks.
-    const EnablingDelays query = enablingDelays(*state, rates.data(), *expression);
-    const double lo = query.earliest();
-    if (lo > 0 && lo <= best) {
-      best = lo;
-      hit = true;
-    }
-  }
-  // The delay ends where the stop condition's compiled code may change its answer, and the
-  // condition is decided again on the delayed state.
-  bool stopAfterDelay = false;
-  if (hasStopCondition) {
-    const EnablingDelays condition = enablingDelays(*state, rates.data(), *stopCondition);
-    const double lo = condition.lower;
-    if (lo > 0 && lo <= best && lo <= condition.change) {
-      best = lo;
-      stop = true;
-    } else {
-      stop = stopCondition->evaluate(*state) != 0;
-      if (!stop && condition.change < kInfinity && condition.change <= best) {
-        best = condition.change;
-        stopAfterDelay = true;
-      }
-    }
-  }
+  const DelayEnd end = endOfDelay(*state, rates.data(), best);
+  best = end.delay;
 
   advance(*state, rates.data(), best);
   checkInvariants(*state);
-  if (stopAfterDelay) stop = stopCondition->evaluate(*state) != 0;
+  bool stop = end.stop;
+  if (end.stopAfterDelay) stop = stopCondition->evaluate(*state) != 0;
   if (hasStopCondition && stopConditionFlag != nullptr) *stopConditionFlag = stop;
-  if (hit || stop || stopAfterDelay) {
+  if (end.hit || stop || end.stopAfterDelay) {
     if (querySink == nullptr) throw Bug("Delay stopped by the query without a query sink");
     return querySink->put(state);
   }
@@ -241,6 +223,7 @@ bool ConcreteDelay::raceProcess(ConcreteState& state, const double* rates, bool 
     if (!drawSample(state, rates, stepped, i, location, bound, sample, skip)) return false;
     if (skip) return true;
   }
+  race.sampled = race.sampled || sample < kInfinity;
   if (sample < race.best) {
     race.winners.assign(1, i);
     race.best = sample;
@@ -396,13 +379,88 @@ double ConcreteDelay::EnablingDelays::earliest() const {
 
 ConcreteDelay::EnablingDelays ConcreteDelay::enablingDelays(ConcreteState& state,
                                                             const double* rates,
-                                                            Expression& condition) {
+                                                            Expression& condition,
+                                                            double readStep) {
   CSDecorator d(state, rates);
-  // Looked at every delta time, a value read from a moving clock shows when the condition turns;
-  // only a run bound in time limits how often.
-  d.watchCompiledCode(runBound > 0 ? deltaTime : 0);
-  condition.evaluate(d);
-  return {d.getLowerBound(), d.getChangeDelay()};
+  d.watchCompiledCode(readStep);
+  const bool holds = condition.evaluate(d) != 0;
+  return {d.getLowerBound(), d.getChangeDelay(), d.readsMovingClock(), holds};
+}
+
+ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const double* rates,
+                                                  double best) {
+  DelayEnd end{best, false, false, false};
+  // A value read from a moving clock may turn the answer at any instant of the delay: it ends
+  // where the search finds the turn.
+  const auto firstHolding = [&](Expression& condition) {
+    return turns.from(state, rates, deltaTime).firstHolding(condition, end.delay);
+  };
+  if (useExpression && expression) {
+    // A change of compiled code's answer may make the query true; the query sink looks.
+    const EnablingDelays query = enablingDelays(state, rates, *expression, deltaTime);
+    double lo = query.earliest();
+    if (query.reads && !query.holds) {
+      lo = firstHolding(*expression);
+    } else if (query.reads) {
+      // A query holds where its run ends; a value that holds along a run is the observed value of
+      // an expected value, looked at every delta time of a run bounded in time, as its value may
+      // change at any instant.
+      lo = enablingDelays(state, rates, *expression, runBound > 0 ? deltaTime : 0).earliest();
+    }
+    if (lo > 0 && lo <= end.delay && lo < kInfinity) {
+      end.delay = lo;
+      end.hit = true;
+    }
+  }
+  if (!hasStopCondition) return end;
+  // The delay ends where the stop condition's compiled code may change its answer, and the
+  // condition is decided again on the delayed state.
+  const EnablingDelays condition = enablingDelays(state, rates, *stopCondition, deltaTime);
+  if (condition.reads) {
+    const double lo = firstHolding(*stopCondition);
+    end.stop = lo <= end.delay && lo < kInfinity;
+    if (end.stop && lo > 0) end.delay = lo;
+  } else if (const double lo = condition.lower;
+             lo > 0 && lo <= end.delay && lo <= condition.change) {
+    end.delay = lo;
+    end.stop = true;
+  } else {
+    end.stop = stopCondition->evaluate(state) != 0;
+    if (!end.stop && condition.change < kInfinity && condition.change <= end.delay) {
+      end.delay = condition.change;
+      end.stopAfterDelay = true;
+    }
+  }
+  return end;
+}
+
+bool ConcreteDelay::mayActLater(ConcreteState& state, const double* rates) {
+  const uint64_t n = model->getProcesses().size() + model->getDynamicProcesses().size();
+  const auto readsMovingClock = [&](Expression& value) {
+    CSDecorator d(state, rates);
+    d.watchCompiledCode(deltaTime);
+    value.evaluate(d);
+    return d.readsMovingClock();
+  };
+  for (uint64_t i = 0; i < n; ++i) {
+    Location* location = state.getLocation(static_cast<uint32_t>(i));
+    if (location == nullptr) continue;
+    for (const ClockRate& record : location->getClockRates()) {
+      if (record.variable && readsMovingClock(*record.rate)) return true;
+    }
+    if (location->getExitRate() && readsMovingClock(*location->getExitRate())) return true;
+    for (const ObjectRef<Edge>& e :
+         model->getProcess(i)->getOutgoing(static_cast<uint64_t>(location->getNumber()))) {
+      // The race judged every other guard: false, and waiting does not make it hold.
+      if (!e->getClockGuard()->usesFloatingPoint()) continue;
+      CSDecorator d(state, rates);
+      d.watchCompiledCode(deltaTime);
+      if (e->evaluateClockGuard(d) || d.getChangeDelay() < kInfinity || d.getLowerBound() > 0) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void ConcreteDelay::advance(ConcreteState& state, const double* rates, double delay) {

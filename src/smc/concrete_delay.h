@@ -76,6 +76,8 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   bool* deadlock = nullptr;
   bool* stopConditionFlag = nullptr;
   bool timeBounded = false;
+  // The run is bounded in steps: run in steps, it ends as a deadlock once nothing can happen.
+  bool stepBounded = false;
 
  private:
   struct Race;
@@ -113,10 +115,31 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     double lower;
     // After which a clock constraint of its compiled code answers otherwise; +infinity for none.
     double change;
+    // Its compiled code read a moving clock's value, which may turn its answer at any instant.
+    bool reads;
+    // The condition holds now.
+    bool holds;
     // The first delay at which the condition may turn true; 0 or less for none.
     double earliest() const;
   };
-  EnablingDelays enablingDelays(ConcreteState& state, const double* rates, Expression& condition);
+  // `readStep`: how long a value read from a moving clock is trusted; 0 when such a read limits
+  // nothing.
+  EnablingDelays enablingDelays(ConcreteState& state, const double* rates, Expression& condition,
+                                double readStep);
+  // Where a delay of `best` ends for the query expression and the stop condition: at the first
+  // instant the query holds (a hit), the stop condition holds (stop) or the stop condition's
+  // compiled code may change its answer (decided again after the delay).
+  struct DelayEnd {
+    double delay;
+    bool hit;
+    bool stop;
+    bool stopAfterDelay;
+  };
+  DelayEnd endOfDelay(ConcreteState& state, const double* rates, double best);
+  // For a stepped run in which no process drew a delay: whether time changes something that may
+  // still let one act (a clock or exit rate that reads a moving clock's value, a guard that uses
+  // floating point and may turn).
+  bool mayActLater(ConcreteState& state, const double* rates);
   double boundedDelay(ConcreteState& state, const double* rates, double best);
 
   ObjectRef<System> model;

@@ -76,7 +76,8 @@ class ConcreteRunStages {
   void cleanup();
 
   // Bounds the delay stage's runs by `bound`: in model time or a clock's value the delay stops at
-  // the bound; in steps it does not.
+  // the bound; in steps it does not, and a run in steps of delta time ends as a deadlock once
+  // nothing can happen any more.
   void boundRuns(const BoundClock& bound);
   // Clears the flags and the step count of the last run, the delay stage's kept delays and the
   // Zeno guard.

@@ -1,5 +1,7 @@
 #include "smc/cs_decorator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -52,6 +54,13 @@ void CSDecorator::getClock(uint32_t clock, double& value) {
   if (!watching || readStep <= 0 || clock == 0 || rates[clock] == 0) return;
   movingRead = true;
   if (readStep < change) change = readStep;
+  // At a turn a read may find the value unchanged for up to this distance (or one unit of its
+  // precision); a state short of a turn at an integer lies farther than that from it, or it would
+  // have snapped, so its turn is more than twice the distance away.
+  const double unit = std::nextafter(std::abs(value), std::numeric_limits<double>::infinity()) -
+                      std::abs(value);
+  const double resolution = 2 * std::max(kClockSnap, unit) / std::abs(rates[clock]);
+  readResolution = std::max(readResolution, resolution);
 }
 
 // x_i - x_j < c (strict) or <= c, the difference moving at r_i - r_j; the reference clock, clock

@@ -27,6 +27,10 @@
 
 #include "model/state_decorators.h"
 
+// Clocks moved by a delay take an integer value that they come within this distance of: a value
+// read of a clock at an integer stays put over shorter delays.
+inline constexpr double kClockSnap = 1e-10;
+
 class CSDecorator : public StateDecorator {
  public:
   // Neither the state nor the rates (one per clock of the state) are owned; both outlive the
@@ -62,6 +66,10 @@ class CSDecorator : public StateDecorator {
   // Watched code read the value of a moving clock: its answer may turn at any instant before the
   // change delay, not only at it.
   bool readsMovingClock() const { return movingRead; }
+  // The longest delay over which a value read of a moving clock may find the value unchanged (near
+  // an integer the value snaps back to it; elsewhere finer changes are lost in rounding); 0 when
+  // watched code read no moving clock. A turn closer than this is where the clocks stand now.
+  double getReadResolution() const { return readResolution; }
 
  private:
   double clockValue(uint32_t clock);
@@ -78,5 +86,6 @@ class CSDecorator : public StateDecorator {
   double readStep = 0;
   double change;
   bool movingRead = false;
+  double readResolution = 0;
   const double* rates;  // not owned
 };

@@ -6,8 +6,6 @@
 // reference by a two-sample Kolmogorov-Smirnov test.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <exception>
 #include <limits>
 #include <string>
@@ -17,6 +15,8 @@
 
 namespace {
 
+using smc_test::ksDistance;
+using smc_test::ksThreshold;
 using smc_test::QueryJob;
 using smc_test::replaced;
 using smc_test::StatisticalSession;
@@ -90,33 +90,6 @@ std::vector<double> leaveTimes(const Variant& variant, const std::string& wait,
   }
   EXPECT_EQ(times.size(), static_cast<size_t>(runs));
   return times;
-}
-
-// The largest distance between the empirical distribution functions of two samples.
-double ksDistance(std::vector<double> a, std::vector<double> b) {
-  if (a.empty() || b.empty()) return 1;
-  std::sort(a.begin(), a.end());
-  std::sort(b.begin(), b.end());
-  double largest = 0;
-  size_t i = 0;
-  size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    const double next = std::min(a[i], b[j]);
-    while (i < a.size() && a[i] == next) ++i;
-    while (j < b.size() && b[j] == next) ++j;
-    const double fa = static_cast<double>(i) / static_cast<double>(a.size());
-    const double fb = static_cast<double>(j) / static_cast<double>(b.size());
-    largest = std::max(largest, std::abs(fa - fb));
-  }
-  return largest;
-}
-
-// The distance that two samples of n runs each, drawn from one distribution, exceed with
-// probability below 1e-5 (the asymptotic Kolmogorov bound 2 exp(-2 c^2)): a sweep of a thousand
-// comparisons fails by chance about once in a hundred seeds, the default table far more rarely.
-double ksThreshold(int n) {
-  const double c = std::sqrt(-std::log(1e-5 / 2) / 2);
-  return c * std::sqrt(2.0 / n);
 }
 
 // Forms equivalent to a reference: "F" in the wait label or the guard stands for the form.

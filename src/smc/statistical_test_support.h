@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/random_generator.h"
 #include "checker/model_checker.h"
@@ -78,12 +81,19 @@ struct ZenoStepsLowered {
   ZenoStepsLowered& operator=(const ZenoStepsLowered&) = delete;
 };
 
+// The syntax of a model given to a session.
+enum class ModelSyntax { kText, kXml };
+
 struct StatisticalSession {
   explicit StatisticalSession(const char* text, const VerifierOptions& options = VerifierOptions(),
-                              uint32_t seed = 20240601) {
+                              uint32_t seed = 20240601, ModelSyntax syntax = ModelSyntax::kText) {
     installSmcCheckers();
     setRandomSeed(seed);
-    QELT::parseXTABuffer(text, &parsed, true);
+    if (syntax == ModelSyntax::kXml) {
+      QELT::parseXMLBuffer(text, &parsed, true);
+    } else {
+      QELT::parseXTABuffer(text, &parsed, true);
+    }
     for (const QELT::error_t& error : parsed.getErrors()) ADD_FAILURE() << error.message;
     checker = ObjectRef<ModelChecker>(new ModelChecker(&parsed, options));
   }
@@ -111,6 +121,20 @@ struct StatisticalSession {
   ObjectRef<ModelChecker> checker;
 };
 
+// An estimate whose interval contains `expected`.
+inline void expectInterval(const QueryJob& job, double expected) {
+  EXPECT_EQ(job.status, JobStatus::kSatisfied);
+  EXPECT_LE(job.intervalLow, expected);
+  EXPECT_GE(job.intervalHigh, expected);
+}
+
+// No run satisfied the query: the estimate ended as soon as its interval allowed.
+inline void expectNever(const QueryJob& job) {
+  EXPECT_EQ(job.status, JobStatus::kSatisfied);
+  EXPECT_EQ(job.intervalLow, 0);
+  EXPECT_LT(job.intervalHigh, 0.1);
+}
+
 // `text` with every `from` replaced by `to`: models and queries written once with placeholders.
 inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -127,6 +151,34 @@ inline VerifierOptions strictOptions(double epsilon) {
   options.beta = 0.0001;
   options.epsilon = epsilon;
   return options;
+}
+
+// The largest distance between the empirical distribution functions of two samples.
+inline double ksDistance(std::vector<double> a, std::vector<double> b) {
+  if (a.empty() || b.empty()) return 1;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  double largest = 0;
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const double next = std::min(a[i], b[j]);
+    while (i < a.size() && a[i] == next) ++i;
+    while (j < b.size() && b[j] == next) ++j;
+    const double fa = static_cast<double>(i) / static_cast<double>(a.size());
+    const double fb = static_cast<double>(j) / static_cast<double>(b.size());
+    largest = std::max(largest, std::abs(fa - fb));
+  }
+  return largest;
+}
+
+// The distance that two samples of n runs each, drawn from one distribution, exceed with
+// probability below 1e-5 (the asymptotic Kolmogorov bound 2 exp(-2 c^2)): a sweep of a thousand
+// comparisons fails by chance about once in a hundred seeds, a table of a few dozen far more
+// rarely.
+inline double ksThreshold(int n) {
+  const double c = std::sqrt(-std::log(1e-5 / 2) / 2);
+  return c * std::sqrt(2.0 / n);
 }
 
 }  // namespace smc_test

@@ -22,9 +22,8 @@ import math
 import pathlib
 import re
 import sys
-import tempfile
 
-from result_blocks import NUMBER, interval, query_answers, session
+from result_blocks import checked_sessions, estimate, largest, never, simulated
 
 TIME_LIMIT_SECONDS = 60
 # deltaMinus deltaPlus alpha beta epsilon u0 u1 bucket-width bucket-count resolution time-step
@@ -42,34 +41,6 @@ EDGE = ('<transition><source ref="p1"/><target ref="p2"/><label kind="guard">x &
 VALUE_INVARIANTS = ["1.705 &gt; x", "!(x &gt;= 1.705)", "exists (c : Child) (1.705 &gt; c.y)"]
 
 # Checks of one answer: (status letter, lines) -> what is wrong, or None.
-
-
-def estimate(value):
-    def check(status, lines):
-        low, high = interval(lines)
-        if not low <= value <= high:
-            return f"interval [{low}, {high}] misses {value:.4f}"
-        if any("time-locked" in line for line in lines):
-            return f"a time-lock report: {lines}"
-        return None
-    return check
-
-
-def never(status, lines):
-    low, high = interval(lines)
-    return None if low == 0 and high < 0.1 else f"interval [{low}, {high}], expected [0, 0.1)"
-
-
-def largest(value):
-    def check(status, lines):
-        means = [re.fullmatch(rf"R {NUMBER} \u00b1 {NUMBER}", line) for line in lines]
-        means = [float(m.group(1)) for m in means if m]
-        return None if means == [value] else f"largest value {means}, expected {value}"
-    return check
-
-
-def simulated(status, lines):
-    return None if status == "T" else f"status {status}: {lines}"
 
 
 def time_locked(status, lines):
@@ -109,33 +80,10 @@ def sessions(case):
     return found
 
 
-def answers(server, model, queries):
-    """The answer to each query, as query_answers gives it, in one session on the model."""
-    with tempfile.TemporaryDirectory() as folder:
-        path = pathlib.Path(folder) / "model.xml"
-        path.write_text(model)
-        return query_answers(session(server, path, OPTIONS, queries, TIME_LIMIT_SECONDS))
-
-
 def main():
     server, case = sys.argv[1], pathlib.Path(sys.argv[2])
-    failed = 0
-    asked = 0
-    for model, checks in sessions(case):
-        queries = [query for query, _ in checks]
-        got = answers(server, model, queries)
-        if len(got) != len(queries):
-            failed += 1
-            print(f"{len(got)} answers to {len(queries)} queries on\n{model}")
-            continue
-        for (query, check), (head, status, lines) in zip(checks, got):
-            asked += 1
-            problem = f"answered {lines}" if head == "error" else check(status, lines)
-            if problem:
-                failed += 1
-                print(f"{query}: {problem}")
-    print(f"{asked} answers, {failed} problems")
-    return 1 if failed else 0
+    found = [(model, OPTIONS, checks) for model, checks in sessions(case)]
+    return 1 if checked_sessions(server, found, TIME_LIMIT_SECONDS) else 0
 
 
 if __name__ == "__main__":

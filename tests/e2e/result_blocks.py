@@ -1,7 +1,9 @@
 """The result blocks of queries asked of one server, for the scripts that check them by parsing."""
 
+import pathlib
 import re
 import subprocess
+import tempfile
 
 TIME_LIMIT_SECONDS = 20
 
@@ -54,3 +56,63 @@ def interval(lines):
         if match:
             return float(match.group(1)), float(match.group(2))
     raise ValueError("no interval line")
+
+
+# Checks of one query's answer: (status letter, lines) -> what is wrong, or None.
+
+
+def estimate(value):
+    """The interval of an estimate contains the value, and no report came with it."""
+    def check(status, lines):
+        low, high = interval(lines)
+        if not low <= value <= high:
+            return f"interval [{low}, {high}] misses {value:.4f}"
+        if any("time-locked" in line for line in lines):
+            return f"a time-lock report: {lines}"
+        return None
+    return check
+
+
+def never(status, lines):
+    """No run satisfied the query: the estimate ended as soon as its interval allowed."""
+    low, high = interval(lines)
+    return None if low == 0 and high < 0.1 else f"interval [{low}, {high}], expected [0, 0.1)"
+
+
+def largest(value):
+    """An expected value answered exactly: every run found the same extreme."""
+    def check(status, lines):
+        means = [re.fullmatch(rf"R {NUMBER} \u00b1 {NUMBER}", line) for line in lines]
+        means = [float(m.group(1)) for m in means if m]
+        return None if means == [value] else f"largest value {means}, expected {value}"
+    return check
+
+
+def simulated(status, lines):
+    """A simulation ran to its end."""
+    return None if status == "T" else f"status {status}: {lines}"
+
+
+def checked_sessions(server, sessions, time_limit):
+    """Runs each session (model text, options as protocol text, [(query, check)]) on a server of
+    its own, checks every answer and prints each problem; returns the number of problems."""
+    failed = 0
+    asked = 0
+    for model, options, checks in sessions:
+        queries = [query for query, _ in checks]
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "model.xml"
+            path.write_text(model)
+            got = query_answers(session(server, path, options, queries, time_limit))
+        if len(got) != len(queries):
+            failed += 1
+            print(f"{len(got)} answers to {len(queries)} queries on\n{model}")
+            continue
+        for (query, check), (head, status, lines) in zip(checks, got):
+            asked += 1
+            problem = f"answered {lines}" if head == "error" else check(status, lines)
+            if problem:
+                failed += 1
+                print(f"{query}: {problem}")
+    print(f"{asked} answers, {failed} problems")
+    return failed

@@ -1,0 +1,94 @@
+// Runs bounded in steps that reach a state from which no process can ever act again: whether the
+// model runs in steps of delta time (a double bound makes it) or not, every kind of query ends such
+// a run as a deadlock before its bound, with the answers worked out by hand; a run in steps that
+// can still act goes on to its bound.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "smc/statistical_test_support.h"
+
+namespace {
+
+using smc_test::expectInterval;
+using smc_test::expectNever;
+using smc_test::QueryJob;
+using smc_test::replaced;
+using smc_test::StatisticalSession;
+
+// P leaves Wait (invariant @I) between 2 and its bound, sets done and resets z; Out is left by @E
+// or not at all.
+const char* const kDeadEnd = R"(
+clock x, z;
+int done;
+urgent broadcast chan go;
+process P() { state Wait { @I }, Out @O, Back; init Wait;
+  trans Wait -> Out { guard x >= 2; assign done = 1, z = 0; }@E; }
+system P;
+)";
+
+std::string model(const char* invariant, const char* out, const char* edge) {
+  return replaced(replaced(replaced(kDeadEnd, "@I", invariant), "@O", out), "@E", edge);
+}
+
+TEST(SteppedDeadEnds, EveryStepBoundedQueryEndsARunThatCannotAct) {
+  struct Case {
+    const char* name;
+    const char* invariant;
+    const char* out;
+    const char* edge;
+  };
+  const Case cases[] = {
+      {"unstepped, no edge", "x <= 4", "", ""},
+      {"stepped, no edge", "x <= 4.5", "", ""},
+      {"stepped by a value read, no edge", "x * 1.0 <= 4.5", "", ""},
+      {"stepped, an edge whose guard stays false", "x <= 4.5", "",
+       ", Out -> Back { guard done == 2; }"},
+      {"stepped, an edge whose guard window has closed", "x <= 4.5", "",
+       ", Out -> Back { guard x <= 1; }"},
+      {"stepped, a receiving edge", "x <= 4.5", "", ", Out -> Back { sync go?; }"},
+      {"stepped, a floating-point guard that stays false", "x <= 4.5", "",
+       ", Out -> Back { guard done * 1.0 > 1.5; sync go!; }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatisticalSession session(model(c.invariant, c.out, c.edge).c_str());
+    expectNever(*session.run("Pr[#<=3](<> done == 2)"));
+    expectInterval(*session.run("Pr[#<=3]([] done <= 1)"), 1);
+    // Nothing acts any more, but x goes on: the query holds where x passes 7.
+    expectInterval(*session.run("Pr[#<=3](<> x * 1.0 > 7)"), 1);
+    ObjectRef<QueryJob> job = session.run("E[#<=3; 10](max: done)");
+    EXPECT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(job->probability, 1);
+    job = session.run("simulate 1 [#<=3] {done}");
+    ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(job->trajectories.series.at(0).trajectoryAt(0).points.back().second, 1);
+    // A further query of the session, bounded in time, is answered as before.
+    expectInterval(*session.run("Pr[<=10](<> P.Out)"), 1);
+  }
+}
+
+TEST(SteppedDeadEnds, ARunInStepsThatCanStillActGoesOn) {
+  // From Out, P goes Back once x passes 6: by a guard that waiting opens, by a floating-point guard
+  // that turns, or by a clock z whose rate reads x (negative until x is 6, so that z, 0 on entry,
+  // passes 1 only past 8). Each run takes Back before its third step.
+  struct Case {
+    const char* name;
+    const char* out;
+    const char* edge;
+  };
+  const Case cases[] = {
+      {"a guard that opens", "[1]", ", Out -> Back { guard x >= 6; }"},
+      {"a floating-point guard", "", ", Out -> Back { guard x * 1.0 >= 6; sync go!; }"},
+      {"a rate that reads a clock", "{ z' == x * 1.0 - 6.0 }",
+       ", Out -> Back { guard z >= 1; sync go!; }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatisticalSession session(model("x <= 4.5", c.out, c.edge).c_str());
+    expectInterval(*session.run("Pr[#<=3](<> P.Back)"), 1);
+    expectNever(*session.run("Pr[#<=3](<> P.Back && x < 6)"));
+  }
+}
+
+}  // namespace
