@@ -40,12 +40,19 @@ SymbolicState::SymbolicState(System& owner) : DiscreteState(owner), zone(zoneDim
 SymbolicState::~SymbolicState() = default;
 
 OwnedState System::allocateState() {
-  if (statePool.empty()) return OwnedState(new SymbolicState(*this));
-  OwnedState state(statePool.back().release());
-  statePool.pop_back();
-  // Variables and processes added since the state was pooled (the checker's "#depth", "#dist",
-  // ...) would otherwise be written past its cells.
-  state->fitToSystem();
+  OwnedState state;
+  if (statePool.empty()) {
+    state.reset(new SymbolicState(*this));
+  } else {
+    state.reset(statePool.back().release());
+    statePool.pop_back();
+    // Variables and processes added since the state was pooled (the checker's "#depth", "#dist",
+    // ...) would otherwise be written past its cells.
+    state->fitToSystem();
+  }
+  // The wire and the state stores keep no floating-point values: a state that takes them from
+  // neither starts from the model's initial values, never from those of its last use.
+  if (state->doubleVector().size() != 0) setInitialDoubles(*state);
   return state;
 }
 

@@ -55,17 +55,18 @@ class SymbolicState : public DiscreteState {
   // drops an item of the hand-over protocol calls it; an `OwnedState` calls it at its end.
   void recycle();
   // A pooled (or new) state sharing this zone, with copies of the ordinary location entries, the
-  // integer and meta cells, storeFlag and traceNumber. Floating-point cells and dynamic slots are
-  // not copied.
+  // integer, meta and floating-point cells, storeFlag and traceNumber. Dynamic slots are not
+  // copied.
   OwnedState clone();
   // The same result as clone, discrete part first.
   OwnedState cloneWithZone();
   // As clone, but the zone is whatever the pooled state held: the caller sets it.
   OwnedState cloneDiscrete();
-  // Locations, integer and meta cells, storeFlag and traceNumber into target; zones unchanged.
+  // Locations, integer, meta and floating-point cells, storeFlag and traceNumber into target; zones
+  // unchanged.
   void copyDiscreteTo(SymbolicState& target) const;
-  // The source's locations, integer and meta cells into target, whose zone becomes the initial
-  // zone (every clock at least 0) of its dimension.
+  // The source's locations, integer, meta and floating-point cells into target, whose zone becomes
+  // the initial zone (every clock at least 0) of its dimension.
   static void copyDiscreteResetZone(const DiscreteState& source, SymbolicState& target);
 
   // 0 different (locations or integers differ, or the zones are incomparable), 1 this includes

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "model/concrete_state.h"
 #include "model/exceptions.h"
 #include "model/small_network_test_support.h"
 #include "model/system.h"
@@ -186,6 +188,51 @@ TEST_F(SymbolicStateTest, ClockValuesWhereTheZonePinsThem) {
   EXPECT_THROW(value(*s, 1), SystemException);
   EXPECT_THROW(value(*s, 3), Bug);
   s->recycle();
+}
+
+// Symbolic states carry no floating-point values from one use to the next: whatever a state held
+// when it went back to the pool, the next state handed out starts from the declared value, and the
+// copies made within one use take the values along.
+TEST(SymbolicStateDoubles, NoValueOutlivesAUse) {
+  SmallNetwork net;
+  Variable* d = net.system->addFPVariable("d", false, 0.5);
+  net.finish();
+  System& system = *net.system;
+  struct Case {
+    const char* name;
+    std::function<OwnedState(SymbolicState& used)> make;
+    double expected;
+  };
+  const Case cases[] = {
+      {"allocateState", [&](SymbolicState&) { return system.allocateState(); }, 0.5},
+      {"makeInitialState", [&](SymbolicState&) { return system.makeInitialState(nullptr); }, 0.5},
+      {"clone", [](SymbolicState& used) { return used.clone(); }, 2.25},
+      {"cloneDiscrete", [](SymbolicState& used) { return used.cloneDiscrete(); }, 2.25},
+      {"cloneWithZone", [](SymbolicState& used) { return used.cloneWithZone(); }, 2.25},
+      {"copyDiscreteResetZone",
+       [&](SymbolicState&) {
+         ConcreteState concrete(system);
+         d->setDouble(concrete, 2.25);
+         OwnedState view = system.allocateState();
+         SymbolicState::copyDiscreteResetZone(concrete, *view);
+         return view;
+       },
+       2.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A state left in the pool with another value, to be handed out next.
+    OwnedState stale = system.allocateState();
+    d->setDouble(*stale, 9.0);
+    stale.reset();
+    OwnedState used = system.makeInitialState(nullptr);
+    d->setDouble(*used, 2.25);
+    stale = system.allocateState();
+    d->setDouble(*stale, 7.0);
+    stale.reset();
+    const OwnedState made = c.make(*used);
+    EXPECT_EQ(d->getDouble(*made), c.expected);
+  }
 }
 
 TEST_F(SymbolicStateTest, CopyDiscreteResetZoneGivesTheInitialZone) {
