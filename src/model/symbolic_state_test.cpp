@@ -235,6 +235,44 @@ TEST(SymbolicStateDoubles, NoValueOutlivesAUse) {
   }
 }
 
+// With a probe installed, every clock question is the probe's and no zone changes; without it,
+// the zone answers again.
+TEST_F(SymbolicStateTest, ClockProbeAnswersInsteadOfTheZone) {
+  struct AtTwo : ClockProbe {
+    // Every clock is at 2; the constraints asked are kept.
+    bool holds(uint32_t i, uint32_t j, bool strict, double bound) override {
+      asked.push_back(bound);
+      const double difference = (i == 0 ? 0 : 2) - (j == 0 ? 0 : 2);
+      return strict ? difference < bound : difference <= bound;
+    }
+    double value(uint32_t) override { return 2; }
+    std::vector<double> asked;
+  } probe;
+  SymbolicState* s = system().makeInitialState(nullptr).release();
+  s->zone.delay();
+  const dbm::fed_t zone = s->zone;
+  const dbm::ClockConstraint upTo1{1, 0, weak(1)};
+  const dbm::ClockConstraint records[] = {{1, 0, weak(3)}, {0, 2, strict(-1)}};
+  {
+    ASSERT_EQ(setClockProbe(&probe), nullptr);
+    EXPECT_FALSE(s->constrainAll(&upTo1, 1));
+    EXPECT_TRUE(s->constrainAll(records, 2));
+    EXPECT_FALSE(s->tightenDouble(1, 0, false, 1.5));
+    EXPECT_TRUE(s->constrainDouble(1, 0, true, 2.5));
+    EXPECT_FALSE(s->constrain(1, 0, strict(2)));
+    double value = 0;
+    s->getClock(1, value);  // the zone pins no value
+    EXPECT_EQ(value, 2.0);
+    EXPECT_EQ(probe.asked, (std::vector<double>{1, 3, -1, 1.5, 2.5, 2}));
+    EXPECT_EQ(s->zone.relation(zone), dbm::Equal);
+    EXPECT_EQ(setClockProbe(nullptr), &probe);
+  }
+  EXPECT_TRUE(s->tightenDouble(1, 0, false, 1.5));
+  EXPECT_TRUE(s->constrainAll(&upTo1, 1));
+  EXPECT_NE(s->zone.relation(zone), dbm::Equal);
+  s->recycle();
+}
+
 TEST_F(SymbolicStateTest, CopyDiscreteResetZoneGivesTheInitialZone) {
   SymbolicState* source = system().makeInitialState(nullptr).release();
   source->integers()[1] = 3;

@@ -126,17 +126,14 @@ class EnabledTransitions {
 };
 
 // Places the transitions of `sequence` not yet in `order`: each before the next one of the
-// sequence already placed, else after the last one placed before it, else at the end.
+// sequence already placed, else at the end, so that those the order does not place come in the
+// order of the delays at which they are first enabled.
 void mergeOrder(std::vector<Transition>& order, const std::vector<Transition>& sequence) {
   for (size_t k = 0; k < sequence.size(); ++k) {
     if (std::find(order.begin(), order.end(), sequence[k]) != order.end()) continue;
     auto at = order.end();
     for (size_t n = k + 1; n < sequence.size() && at == order.end(); ++n) {
       at = std::find(order.begin(), order.end(), sequence[n]);
-    }
-    for (size_t n = k; n-- > 0 && at == order.end();) {
-      const auto placed = std::find(order.begin(), order.end(), sequence[n]);
-      if (placed != order.end()) at = placed + 1;
     }
     order.insert(at, sequence[k]);
   }
