@@ -1,9 +1,8 @@
 // The simulation commands served on small models, as the command loop serves them: the windows a
 // concrete step lists (guards and invariants with integer and double bounds, broadcasts with
-// guarded receivers, priorities, an edge that creates a process), answers written whole, and
-// requests that answer the same however often they are asked.
-#include "server/concrete_simulation.h"
-
+// guarded receivers, priorities, an edge that creates a process), answers written whole, the
+// transitions symbolic simulation offers, and requests that answer the same however often they
+// are asked.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -282,6 +281,33 @@ TEST(ConcreteWindows, AWindowThatCannotBeComputedIsAnErrorAlone) {
   EXPECT_EQ(answer.find("ok"), std::string::npos) << answer;
   // The model stays loaded.
   EXPECT_EQ(serve(state, "concreteGetInitial", ""), "ok\n1 0 3 0 0 0 0 0.000000 1 inf 1 \n.\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Symbolic simulation: a transition whose target the delay stage drops is answered as a "2" block,
+// a broadcast as well, which the successor stage takes only after the state's last transition.
+
+TEST(SymbolicTransitions, DroppedTargetsAreAnsweredWithTheirSourcePart) {
+  // From 2 <= x <= 3, S broadcasts to R (x >= 2) into t, and U moves to v, both under x <= 1.
+  const std::string model =
+      "<nta><declaration>clock x; broadcast chan b;</declaration>"
+      "<template><name>S</name><location id=\"s\"><name>s</name></location>"
+      "<location id=\"t\"><name>t</name><label kind=\"invariant\">x &lt;= 1</label></location>"
+      "<init ref=\"s\"/><transition><source ref=\"s\"/><target ref=\"t\"/>"
+      "<label kind=\"synchronisation\">b!</label></transition></template>"
+      "<template><name>R</name><location id=\"r\"><name>r</name></location><init ref=\"r\"/>"
+      "<transition><source ref=\"r\"/><target ref=\"r\"/><label kind=\"guard\">x &gt;= 2</label>"
+      "<label kind=\"synchronisation\">b?</label></transition></template>"
+      "<template><name>U</name><location id=\"u\"><name>u</name></location>"
+      "<location id=\"v\"><name>v</name><label kind=\"invariant\">x &lt;= 1</label></location>"
+      "<init ref=\"u\"/><transition><source ref=\"u\"/><target ref=\"v\"/></transition>"
+      "</template><system>system S, R, U;</system></nta>";
+  ServerState state;
+  load(state, model);
+  const std::string source = "0 0 0 \n.\n0 1 -4\n.\n1 0 6\n.\n.\n\n.\n";
+  EXPECT_EQ(serve(state, "getTransitions", "0 0 0 \n.\n1 0 6\n.\n0 1 -4\n.\n.\n\n.\n"),
+            "ok\n2\n" + source + "1 2 0 ; \n.\n2\n" + source + "2 0 0 ; 1 0 ; \n.\n1\n" +
+                source + "\n.\n");
 }
 
 // ---------------------------------------------------------------------------------------------
