@@ -80,6 +80,9 @@ void concreteGetSuccessor(Session& session) {
   // Built whole first: whatever fails on the way is answered as an error alone.
   std::ostringstream answer;
   answer << "ok\n" << stateLine(*system, *state);
+  // What follows is what the client can do with the state it is sent, which carries no doubles: a
+  // request from it reads them at their initial values, as symbolic simulation does.
+  system->setInitialDoubles(*state);
   writeWhatFollows(answer, *checker, *system, *state, session.state.options.timeStep);
   // The stream is left in the notation the answer used, as if it had been written there.
   session.out << std::fixed << std::setprecision(6) << answer.str();

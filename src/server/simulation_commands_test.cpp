@@ -325,8 +325,12 @@ TEST(SimulationRequests, AnswerTheSameWhenRepeated) {
   const std::string first = serve(state, "getTransitions", "0 \n.\n.\n0 \n.\n");
   // The edge is offered, and its target keeps k at 0.
   EXPECT_EQ(first, "ok\n0\n0 \n.\n.\n0 \n.\n1 0 0 ; \n.\n0 \n.\n.\n0 \n.\n\n.\n");
-  const std::string step = "0\n1 0 1 0 0\n1 0 0 0\n.\n";
+  // The successor's d is 1, but what follows is listed from the state as the client holds it,
+  // without d, as a request from it reads it: the loop again.
+  const std::string step = "0\n1 0 2 0 0\n1 0 0 0\n.\n";
   const std::string concrete = serve(state, "concreteGetSuccessor", step);
+  EXPECT_EQ(transitionLines(concrete),
+            line("0.000000 0 inf 1 ", "0.000000 0 inf 1 ", "1 0 0 ; "));
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(serve(state, "getTransitions", "0 \n.\n.\n0 \n.\n"), first);
