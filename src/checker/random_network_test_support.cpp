@@ -367,8 +367,8 @@ void drawStrictBounds(Draw& draw, Network& network) {
 void drawDoubleBounds(Draw& draw, Network& network) {
   const int variables = draw.between(1, 2);
   for (int k = 0; k < variables; ++k) {
-    network.doubles.push_back(
-        {"d" + std::to_string(k), draw.between(1, kLargestConstant) + (draw.chance(50) ? 0.5 : 0.25)});
+    network.doubles.push_back({"d" + std::to_string(k),
+                               draw.between(1, kLargestConstant) + (draw.chance(50) ? 0.5 : 0.25)});
   }
   forEachClockAtom(network, [&](ClockAtom& atom) {
     if (atom.other >= 0 || atom.constant >= 0 || atom.op == Comparison::kEqual) return;

@@ -119,7 +119,9 @@ bool SymbolicState::constrainAll(const dbm::ClockConstraint* constraints, uint64
   if (installedProbe != nullptr) {
     // Every record is put to the probe, which may note each one.
     bool holds = true;
-    for (uint64_t k = 0; k < count; ++k) holds = probeHolds(*installedProbe, constraints[k]) && holds;
+    for (uint64_t k = 0; k < count; ++k) {
+      holds = probeHolds(*installedProbe, constraints[k]) && holds;
+    }
     return holds;
   }
   if (count == 0) return !zone.isEmpty();

@@ -181,9 +181,9 @@ class System : public base::Object, public ModelElement {
   bool checkInvariants(DiscreteState& state, const uint8_t* mask);
 
   // States (system_states.cpp).
-  // A symbolic state from the pool, or a new one. Its floating-point cells hold their initial values
-  // (symbolic states do not carry them from one use to the next); the caller sets everything else,
-  // which is stale.
+  // A symbolic state from the pool, or a new one. Its floating-point cells hold their initial
+  // values (symbolic states do not carry them from one use to the next); the caller sets everything
+  // else, which is stale.
   OwnedState allocateState();
   // Number of states waiting in the pool.
   uint64_t pooledStateCount() const { return statePool.size(); }

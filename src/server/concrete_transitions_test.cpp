@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "checker/filter_configuration.h"
 #include "model/concrete_state.h"
 #include "model/edge.h"
 #include "model/small_network_test_support.h"
 #include "model/system.h"
-#include "checker/filter_configuration.h"
 
 namespace {
 

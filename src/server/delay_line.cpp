@@ -64,8 +64,8 @@ bool DelayLineState::constrainAll(const dbm::ClockConstraint* constraints, uint6
   // Every record is answered, so that each notes its turn.
   bool all = true;
   for (uint64_t k = 0; k < count; ++k) {
-    all = constrain(static_cast<uint32_t>(constraints[k].i), static_cast<uint32_t>(constraints[k].j),
-                    constraints[k].bound) &&
+    all = constrain(static_cast<uint32_t>(constraints[k].i),
+                    static_cast<uint32_t>(constraints[k].j), constraints[k].bound) &&
           all;
   }
   return all;

@@ -126,8 +126,7 @@ TEST(ConcreteWindows, GuardsAndInvariantsWithIntegerAndDoubleBounds) {
     SCOPED_TRACE(std::string(c.guard) + " / " + c.invariantB + " / " + c.invariantC);
     ServerState state;
     load(state, boundsModel(c.guard, c.invariantB, c.invariantC));
-    const std::string answer =
-        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 0.3\n1 0 0 0\n.\n");
+    const std::string answer = serve(state, "concreteGetSuccessor", "0\n1 0 2 0 0.3\n1 0 0 0\n.\n");
     const std::string admissible = c.admissible != nullptr ? c.admissible : c.guardWindow;
     EXPECT_EQ(transitionLines(answer), line(c.guardWindow, admissible, "1 0 1 ; "));
   }
@@ -193,7 +192,11 @@ TEST(ConcreteWindows, BroadcastsSplitByTheReceiversThatCanListen) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"no receiver", {}, false, "0.5", {line("0.000000 0 inf 1 ", "0.000000 0 inf 1 ", "1 1 0 ; ")}},
+      {"no receiver",
+       {},
+       false,
+       "0.5",
+       {line("0.000000 0 inf 1 ", "0.000000 0 inf 1 ", "1 1 0 ; ")}},
       {"one guarded receiver",
        {"x &lt;= 1"},
        false,
@@ -306,8 +309,8 @@ TEST(SymbolicTransitions, DroppedTargetsAreAnsweredWithTheirSourcePart) {
   load(state, model);
   const std::string source = "0 0 0 \n.\n0 1 -4\n.\n1 0 6\n.\n.\n\n.\n";
   EXPECT_EQ(serve(state, "getTransitions", "0 0 0 \n.\n1 0 6\n.\n0 1 -4\n.\n.\n\n.\n"),
-            "ok\n2\n" + source + "1 2 0 ; \n.\n2\n" + source + "2 0 0 ; 1 0 ; \n.\n1\n" +
-                source + "\n.\n");
+            "ok\n2\n" + source + "1 2 0 ; \n.\n2\n" + source + "2 0 0 ; 1 0 ; \n.\n1\n" + source +
+                "\n.\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,8 +332,7 @@ TEST(SimulationRequests, AnswerTheSameWhenRepeated) {
   // without d, as a request from it reads it: the loop again.
   const std::string step = "0\n1 0 2 0 0\n1 0 0 0\n.\n";
   const std::string concrete = serve(state, "concreteGetSuccessor", step);
-  EXPECT_EQ(transitionLines(concrete),
-            line("0.000000 0 inf 1 ", "0.000000 0 inf 1 ", "1 0 0 ; "));
+  EXPECT_EQ(transitionLines(concrete), line("0.000000 0 inf 1 ", "0.000000 0 inf 1 ", "1 0 0 ; "));
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(serve(state, "getTransitions", "0 \n.\n.\n0 \n.\n"), first);

@@ -263,8 +263,7 @@ DelayLine successorLine(const DelayLine& line, const ConcreteState& at, const Co
 // line by the target invariants, each part with whether they hold.
 std::vector<std::pair<DelayPiece, bool>> admissibleParts(System& system, ConcreteState& state,
                                                          const DelayLine& line, Transition edges,
-                                                         const DelayPiece& piece,
-                                                         double readStep) {
+                                                         const DelayPiece& piece, double readStep) {
   const double delay = piece.inside();
   const std::unique_ptr<ConcreteState> at = takenAt(system, state, line, edges, delay);
   if (!at) return {{piece, true}};
@@ -316,8 +315,8 @@ struct EnabledByPiece {
   std::vector<Transition> order;
 };
 
-EnabledByPiece enabledByPiece(EnabledTransitions& stages, SymbolicState& view,
-                              DelayLine& line, DelayPieces& cuts) {
+EnabledByPiece enabledByPiece(EnabledTransitions& stages, SymbolicState& view, DelayLine& line,
+                              DelayPieces& cuts) {
   EnabledByPiece result;
   for (int round = 0; round <= kRecuts; ++round) {
     result = EnabledByPiece{cuts.pieces(), {}, {}};
@@ -370,11 +369,10 @@ std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, S
   for (Transition transition : found.order) {
     std::vector<DelayPiece> run;
     for (size_t p = 0; p <= found.pieces.size(); ++p) {
-      const bool enabled =
-          p < found.pieces.size() &&
-          std::find(found.enabled[p].begin(), found.enabled[p].end(), transition) !=
-              found.enabled[p].end() &&
-          (run.empty() || touches(run.back(), found.pieces[p]));
+      const bool enabled = p < found.pieces.size() &&
+                           std::find(found.enabled[p].begin(), found.enabled[p].end(),
+                                     transition) != found.enabled[p].end() &&
+                           (run.empty() || touches(run.back(), found.pieces[p]));
       if (enabled) {
         run.push_back(found.pieces[p]);
         continue;
@@ -384,9 +382,8 @@ std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, S
                            firstAdmissible(system, state, line, transition, run, readStep)});
         run.clear();
         // The piece that ended the run may begin the next one.
-        if (p < found.pieces.size() &&
-            std::find(found.enabled[p].begin(), found.enabled[p].end(), transition) !=
-                found.enabled[p].end()) {
+        if (p < found.pieces.size() && std::find(found.enabled[p].begin(), found.enabled[p].end(),
+                                                 transition) != found.enabled[p].end()) {
           run.push_back(found.pieces[p]);
         }
       }
