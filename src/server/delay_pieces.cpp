@@ -62,6 +62,14 @@ std::vector<DelayPiece> DelayPieces::pieces() const {
 }
 
 void DelayPieces::cut(const std::vector<Condition>& conditions) {
+  // The open pieces already searched for each condition: a piece cut out of one of them has been
+  // looked along as closely as a new search would.
+  std::vector<std::vector<DelayPiece>> searched(conditions.size());
+  const auto isSearched = [&](size_t k, const DelayPiece& piece) {
+    return std::any_of(searched[k].begin(), searched[k].end(), [&](const DelayPiece& done) {
+      return done.from <= piece.from && piece.to <= done.to;
+    });
+  };
   for (int round = 0; round < kRounds; ++round) {
     bool changed = false;
     const std::vector<DelayPiece> all = pieces();
@@ -77,7 +85,12 @@ void DelayPieces::cut(const std::vector<Condition>& conditions) {
     }
     if (changed) continue;
     for (size_t p = 0; p < all.size() && !changed; ++p) {
-      for (size_t k : readers[p]) changed = search(all[p], conditions[k]) || changed;
+      for (size_t k : readers[p]) {
+        if (isSearched(k, all[p])) continue;
+        bool complete = false;
+        changed = search(all[p], conditions[k], complete) || changed;
+        if (complete) searched[k].push_back(all[p]);
+      }
     }
     if (!changed) return;
   }
@@ -112,7 +125,7 @@ bool DelayPieces::answerAt(double delay, const DelayPiece& piece, const Conditio
   return answer;
 }
 
-bool DelayPieces::search(const DelayPiece& piece, const Condition& condition) {
+bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bool& complete) {
   // A constraint met at one of the looks but not at the piece's own delay ends the search: the
   // next round cuts there first.
   bool exact = false;
@@ -138,5 +151,6 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition) {
     }
     answer = next;
   }
+  complete = !exact;
   return cut || exact;
 }

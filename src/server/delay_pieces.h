@@ -64,8 +64,9 @@ class DelayPieces {
 
  private:
   // Looks along one open piece for the turns of a condition that reads a moving clock; true when
-  // it cut.
-  bool search(const DelayPiece& piece, const Condition& condition);
+  // it cut. `complete` is false when it stopped at a constraint the piece's own delay did not show,
+  // where the next round cuts first.
+  bool search(const DelayPiece& piece, const Condition& condition, bool& complete);
   // The delays at which a piece is looked at, in increasing order.
   std::vector<double> looks(const DelayPiece& piece) const;
   // Evaluates the condition at `delay`, cutting at the exact turns it meets inside the piece;

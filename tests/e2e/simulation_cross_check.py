@@ -402,6 +402,12 @@ def exact_end(state, end):
     return best
 
 
+def walkable(window):
+    """Whether a delay of three decimals fits well inside the window, or the window is one delay."""
+    single = window.lower == window.upper and not window.lower_strict
+    return single or window.upper - window.lower > 1e-3
+
+
 def walk_delay(window, draw):
     """A delay well inside the window, of three decimals."""
     if window.lower == window.upper:
@@ -435,7 +441,8 @@ def walk(session, checker, steps, draw):
             checker.compare_ends(state, lines)
         checker.compare_steps(state, lines)
         bound, _ = state.bound
-        usable = [l for l in lines if l.admissible and (bound > 0 or l.admissible.upper == 0)]
+        usable = [l for l in lines if l.admissible and
+                  (l.admissible.upper == 0 if bound <= 0 else walkable(l.admissible))]
         if not usable:
             if state == initial:
                 return
