@@ -1,12 +1,22 @@
 #include "server/delay_line.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "model/concrete_state.h"
 #include "model/exceptions.h"
 #include "model/system.h"
+
+namespace {
+
+// How many units of the last place a turn may be off: a subtraction of two rounded numbers and a
+// division, each rounded once more, with room.
+constexpr double kTurnUlps = 16;
+
+}  // namespace
 
 DelayLine::DelayLine(std::vector<double> clockOrigins, std::vector<double> clockSlopes)
     : origins(std::move(clockOrigins)), slopes(std::move(clockSlopes)) {
@@ -42,10 +52,14 @@ bool DelayLine::holds(uint32_t i, uint32_t j, bool strict, double bound) {
   const double rate = slopes[i] - slopes[j];
   if (rate == 0) return strict ? offset < bound : offset <= bound;
   const double turn = (bound - offset) / rate;
-  if (std::isfinite(turn)) noted.push_back(turn);
+  if (!std::isfinite(turn)) return rate > 0 ? turn > 0 : turn < 0;
+  const double scale =
+      std::max({1.0, std::abs(bound), std::abs(origins[i]), std::abs(origins[j]), std::abs(turn)});
+  const double tolerance = kTurnUlps * std::numeric_limits<double>::epsilon() * scale;
+  noted.push_back({turn, tolerance});
+  if (std::abs(at - turn) <= tolerance) return !strict;
   // A growing difference keeps the constraint up to its turn, a shrinking one from it on.
-  if (rate > 0) return strict ? at < turn : at <= turn;
-  return strict ? at > turn : at >= turn;
+  return rate > 0 ? at < turn : at > turn;
 }
 
 double DelayLine::value(uint32_t clock) {

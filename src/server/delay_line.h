@@ -9,10 +9,13 @@
 // holds on one side of its turn, the delay (c - (origin_i - origin_j)) / (slope_i - slope_j) at
 // which the difference reaches the bound, computed the same way whatever the delay, so that a
 // window ending at a turn ends there exactly (c - x for a bound c on a running clock x) and with
-// the constraint's own strictness. Every turn met is noted, for a caller that cuts the delays into
-// pieces on which no answer changes. A clock's value, as compiled code reads it, is
-// origin + slope * t in floating point; a read of a moving clock is noted too, since the code's
-// answer may then turn anywhere.
+// the constraint's own strictness. A delay within a few units of the last place of the numbers
+// involved counts as the turn itself: clocks apart by a whole number (2.331 and 8.331) reach
+// their whole numbers at the same delay, which their floating-point forms miss by such units.
+// Every turn met is noted, with that tolerance, for a caller that cuts the delays into pieces on
+// which no answer changes. A clock's value, as compiled code reads it, is origin + slope * t in
+// floating point; a read of a moving clock is noted too, since the code's answer may then turn
+// anywhere.
 //
 //   DelayLine line = DelayLine::following(system, state);   // its clock values and rates
 //   line.moveTo(1.5);
@@ -28,6 +31,12 @@
 
 class ConcreteState;
 class System;
+
+// A delay at which some answer turns, and how close another delay must be to count as the same.
+struct DelayTurn {
+  double delay;
+  double tolerance;
+};
 
 class DelayLine : public ClockProbe {
  public:
@@ -51,7 +60,7 @@ class DelayLine : public ClockProbe {
 
   // What was noted since the last `forget`: the turns (finite, in the order met) and whether a
   // moving clock's value was read.
-  const std::vector<double>& turns() const { return noted; }
+  const std::vector<DelayTurn>& turns() const { return noted; }
   bool readMovingClock() const { return movingRead; }
   void forget();
 
@@ -61,7 +70,7 @@ class DelayLine : public ClockProbe {
   std::vector<double> origins;
   std::vector<double> slopes;
   double at = 0;
-  std::vector<double> noted;
+  std::vector<DelayTurn> noted;
   bool movingRead = false;
 };
 

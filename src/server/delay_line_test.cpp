@@ -24,8 +24,9 @@ TEST(DelayLine, ConstraintsTurnWhereTheirDifferenceReachesTheBound) {
     bool holds;
     std::optional<double> turn;
   };
-  const double before = std::nextafter(1.7, 0.0);
-  const double after = std::nextafter(1.7, 2.0);
+  // Beyond the few units of the last place within which a delay counts as the turn itself.
+  const double before = 1.7 - 1e-12;
+  const double after = 1.7 + 1e-12;
   const Case cases[] = {
       {"x <= 2 at its turn", 1, 0, false, 2, 1.7, true, 1.7},
       {"x <= 2 just after", 1, 0, false, 2, after, false, 1.7},
@@ -50,10 +51,27 @@ TEST(DelayLine, ConstraintsTurnWhereTheirDifferenceReachesTheBound) {
     l.moveTo(c.delay);
     EXPECT_EQ(l.holds(c.i, c.j, c.strict, c.bound), c.holds);
     if (c.turn) {
-      EXPECT_EQ(l.turns(), std::vector<double>{*c.turn});
+      ASSERT_EQ(l.turns().size(), 1u);
+      EXPECT_EQ(l.turns()[0].delay, *c.turn);
     } else {
       EXPECT_TRUE(l.turns().empty());
     }
+  }
+}
+
+// Clocks apart by a whole number reach their whole numbers at one delay, which the differences of
+// their floating-point forms miss by a unit of the last place or so.
+TEST(DelayLine, TurnsOfClocksApartByAWholeNumberCoincide) {
+  // 15 - 0.001 and 21 - 6.001 are two neighbouring doubles.
+  DelayLine l({0, 0.001, 6.001}, {0, 1, 1});
+  ASSERT_NE(15 - 0.001, 21 - 6.001);
+  for (const double delay : {15 - 0.001, 21 - 6.001}) {
+    SCOPED_TRACE(delay);
+    l.moveTo(delay);
+    EXPECT_TRUE(l.holds(0, 1, false, -15));  // x >= 15
+    EXPECT_FALSE(l.holds(0, 1, true, -15));  // x > 15
+    EXPECT_TRUE(l.holds(2, 0, false, 21));   // y <= 21
+    EXPECT_FALSE(l.holds(2, 0, true, 21));   // y < 21
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "server/delay_line.h"
@@ -40,16 +41,28 @@ DelayRange DelayRange::startingAt(double from) { return {from, true, kInfinity, 
 DelayPieces::DelayPieces(DelayLine& delayLine, DelayRange delays, double readStep)
     : line(delayLine), range(delays), step(readStep) {}
 
-bool DelayPieces::addCut(double delay) {
-  if (!(delay > range.from && delay < range.to)) return false;
-  return cuts.insert(delay).second;
+bool DelayPieces::addCut(const DelayTurn& turn) {
+  const double delay = turn.delay;
+  if (!(delay - turn.tolerance > range.from && delay + turn.tolerance < range.to)) return false;
+  // The same cut when within the tolerance of either: the nearest cut on each side decides, as
+  // cuts lie farther apart than their tolerances.
+  const auto after = cuts.lower_bound(delay);
+  if (after != cuts.end() && after->first - delay <= std::max(turn.tolerance, after->second)) {
+    return false;
+  }
+  if (after != cuts.begin()) {
+    const auto before = std::prev(after);
+    if (delay - before->first <= std::max(turn.tolerance, before->second)) return false;
+  }
+  cuts.emplace(delay, turn.tolerance);
+  return true;
 }
 
 std::vector<DelayPiece> DelayPieces::pieces() const {
   std::vector<DelayPiece> result;
   if (range.fromIncluded) result.push_back({range.from, range.from});
   double from = range.from;
-  for (double cut : cuts) {
+  for (const auto& [cut, tolerance] : cuts) {
     if (!holdsNoDelay(from, cut)) result.push_back({from, cut});
     result.push_back({cut, cut});
     from = cut;
@@ -79,7 +92,7 @@ void DelayPieces::cut(const std::vector<Condition>& conditions) {
       for (size_t k = 0; k < conditions.size(); ++k) {
         line.forget();
         conditions[k]();
-        for (double turn : line.turns()) changed = addCut(turn) || changed;
+        for (const DelayTurn& turn : line.turns()) changed = addCut(turn) || changed;
         if (line.readMovingClock() && !all[p].single()) readers[p].push_back(k);
       }
     }
@@ -119,8 +132,8 @@ bool DelayPieces::answerAt(double delay, const DelayPiece& piece, const Conditio
   line.moveTo(delay);
   line.forget();
   const bool answer = condition();
-  for (double turn : line.turns()) {
-    if (turn > piece.from && turn < piece.to) cut = addCut(turn) || cut;
+  for (const DelayTurn& turn : line.turns()) {
+    if (turn.delay > piece.from && turn.delay < piece.to) cut = addCut(turn) || cut;
   }
   return answer;
 }
@@ -147,7 +160,9 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
           high = middle;
         }
       }
-      if (!exact) cut = addCut(shortestLength(high) <= shortestLength(low) ? high : low) || cut;
+      if (!exact) {
+        cut = addCut({shortestLength(high) <= shortestLength(low) ? high : low, 0}) || cut;
+      }
     }
     answer = next;
   }

@@ -19,10 +19,10 @@
 //   for (const DelayPiece& piece : pieces.pieces()) { line.moveTo(piece.inside()); ... }
 
 #include <functional>
-#include <set>
+#include <map>
 #include <vector>
 
-class DelayLine;
+#include "server/delay_line.h"
 
 // One single delay (from == to), or the open interval between from and to (to may be +infinity).
 struct DelayPiece {
@@ -56,8 +56,9 @@ class DelayPieces {
 
   // Cuts until every condition answers alike all over each piece, as far as it can tell.
   void cut(const std::vector<Condition>& conditions);
-  // Cuts at `delay`; false when it lies outside the range's interior or is already a cut.
-  bool addCut(double delay);
+  // Cuts at the turn; false when it lies outside the range's interior or already is a cut, as the
+  // larger tolerance of the two tells.
+  bool addCut(const DelayTurn& turn);
   // The pieces of the range in increasing order; an open interval holding no floating-point
   // delay is left out.
   std::vector<DelayPiece> pieces() const;
@@ -76,5 +77,5 @@ class DelayPieces {
   DelayLine& line;
   DelayRange range;
   double step;
-  std::set<double> cuts;
+  std::map<double, double> cuts;  // delay -> tolerance
 };

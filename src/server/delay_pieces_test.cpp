@@ -89,11 +89,13 @@ TEST(DelayPieces, ValueReadsKeepTheirStrictness) {
 TEST(DelayPieces, OpenIntervalsWithoutADelayAreLeftOut) {
   Cutting cutting;
   DelayPieces pieces(cutting.line, DelayRange::startingAt(1), 0.01);
-  EXPECT_TRUE(pieces.addCut(2));
-  EXPECT_TRUE(pieces.addCut(std::nextafter(2.0, 3.0)));
-  EXPECT_FALSE(pieces.addCut(2));
-  EXPECT_FALSE(pieces.addCut(1));
-  EXPECT_FALSE(pieces.addCut(0.5));
+  EXPECT_TRUE(pieces.addCut({2, 0}));
+  EXPECT_TRUE(pieces.addCut({std::nextafter(2.0, 3.0), 0}));
+  EXPECT_FALSE(pieces.addCut({2, 0}));
+  EXPECT_FALSE(pieces.addCut({1, 0}));
+  EXPECT_FALSE(pieces.addCut({0.5, 0}));
+  // Within its tolerance of a cut, a turn is that cut.
+  EXPECT_FALSE(pieces.addCut({2.5, 0.6}));
   EXPECT_EQ(pieces.pieces().size(), 5u);  // [1] (1,2) [2] [2+] (2+,inf)
 }
 

@@ -66,7 +66,8 @@ class NotingStage : public Stage {
  protected:
   bool applyTransition(Successor* item) override {
     const OwnedState state(item->state);
-    noted.push_back(internEdgeVector(item->edges));
+    // The item that ends a source state, should a stage pass it on, is no transition.
+    if (item->edges[0] != nullptr) noted.push_back(internEdgeVector(item->edges));
     return true;
   }
 
@@ -332,8 +333,8 @@ EnabledByPiece enabledByPiece(EnabledTransitions& stages, SymbolicState& view, D
       const ProbeScope scope(line);
       result.enabled.push_back(stages.from(view));
       mergeOrder(result.order, result.enabled.back());
-      for (double turn : line.turns()) {
-        if (turn > piece.from && turn < piece.to) recut = cuts.addCut(turn) || recut;
+      for (const DelayTurn& turn : line.turns()) {
+        if (turn.delay > piece.from && turn.delay < piece.to) recut = cuts.addCut(turn) || recut;
       }
     }
     if (!recut) break;

@@ -52,8 +52,9 @@ REPORTED = 3
 
 Window = collections.namedtuple("Window", "lower lower_strict upper upper_strict")
 Line = collections.namedtuple("Line", "text guard admissible edges")
-State = collections.namedtuple("State", "locations values clocks rates bound")
-Sent = collections.namedtuple("Sent", "text")
+# clocks: as floats, for requests; decimals: the same values exactly as written, the valuation the
+# symbolic side is asked about (two clocks written 2.331 and 8.331 are exactly 6 apart).
+State = collections.namedtuple("State", "locations values clocks decimals rates bound")
 
 
 def contains(window, d):
@@ -143,11 +144,12 @@ class Session(trace_replay.Server):
         values = [int(pairs[2 * k]) for k in range(len(self.variables))]
         clock_pairs = pairs[2 * len(self.variables):]
         clocks = [float(clock_pairs[2 * k]) for k in range(len(self.clocks))]
+        decimals = [Fraction(clock_pairs[2 * k]) for k in range(len(self.clocks))]
         rates = [int(clock_pairs[2 * k + 1]) for k in range(len(self.clocks))]
         if count != len(values) + len(clocks) or clocks[0] != 0 or rates[0] != 0:
             raise ProtocolFault(f"state line {text!r}")
-        rates[0] = 0
-        return State(locations, values, clocks, rates, (float(tokens[-2]), tokens[-1] == "1"))
+        return State(locations, values, clocks, decimals, rates,
+                     (float(tokens[-2]), tokens[-1] == "1"))
 
     def concrete_initial(self):
         self.send("concreteGetInitial\n")
@@ -205,7 +207,7 @@ class Session(trace_replay.Server):
         """The transitions symbolic simulation offers from the region of the point, each with the
         source zones it is offered from."""
         request = "getTransitions\n" + region_text(state, point)
-        offers = self.ask(request, lambda: self.transitions_answer())
+        offers = self.ask(request, self.transitions_answer)
         if isinstance(offers, str):
             raise ProtocolFault(f"getTransitions refused: {offers}")
         found = set()
@@ -216,24 +218,7 @@ class Session(trace_replay.Server):
 
     def transitions_answer(self):
         status = self.status()
-        if status != "ok":
-            return status
-        offers = []
-        while True:
-            kind = self.line()
-            if kind == "":
-                self.expect(".")
-                return offers
-            if kind == "0":
-                offers.append(trace_replay.Offer(0, self.read_state(), self.read_transition(),
-                                                 self.read_state()))
-            elif kind == "2":
-                offers.append(trace_replay.Offer(2, self.read_state(), self.read_transition(),
-                                                 None))
-            elif kind == "1":
-                offers.append(trace_replay.Offer(1, self.read_state(), None, None))
-            else:
-                raise ProtocolFault(f"unknown block {kind!r}")
+        return self.read_offers() if status == "ok" else status
 
     # --- Asking twice ---------------------------------------------------------------------------
 
@@ -297,7 +282,7 @@ def inside(zone, point):
 
 def delayed(state, d):
     """The exact clock valuation of the state after a delay d."""
-    return [Fraction(c) + r * Fraction(d) for c, r in zip(state.clocks, state.rates)]
+    return [c + r * Fraction(d) for c, r in zip(state.decimals, state.rates)]
 
 
 # -------------------------------------------------------------------------------------------------
@@ -391,12 +376,12 @@ class Checker:
 def exact_end(state, end):
     """The exact delay, near the written end, at which some running clock reaches an integer."""
     best = None
-    for value, rate in zip(state.clocks[1:], state.rates[1:]):
+    for value, rate in zip(state.decimals[1:], state.rates[1:]):
         if rate == 0:
             continue
         reached = round(end + value)
-        if abs(end + value - reached) < 1e-5:
-            candidate = reached - Fraction(value)
+        if abs(end + value - reached) < Fraction(1, 100000):
+            candidate = reached - value
             if best is None or abs(candidate - Fraction(end)) < abs(best - Fraction(end)):
                 best = candidate
     return best
