@@ -430,6 +430,9 @@ class Explorer {
         state.differences[from * clockCount + c] = 0;
         return;
       }
+      case Assignment::Kind::kDoubleStep:
+      case Assignment::Kind::kFromDouble:
+        throw std::logic_error("the explorer has no floating-point values");
     }
   }
 
@@ -481,6 +484,7 @@ class Explorer {
 
 Reachability explore(const Network& network, size_t stateLimit,
                      const std::vector<Target>& targets) {
+  if (network.hasDoubles()) throw std::logic_error("the explorer has no floating-point values");
   return Explorer(network, targets).run(stateLimit);
 }
 

@@ -323,17 +323,78 @@ bool mayOutrank(const Network& network, const PriorityOrder& order, int template
   return false;
 }
 
-void drawPriorities(Draw& draw, Network& network) {
+void drawPriorities(Draw& draw, Network& network, bool dropOutrankingGuards) {
   if (!draw.chance(25)) return;
   if (draw.chance(70)) drawChannelPriority(draw, network);
   if (network.channelPriority.empty() || draw.chance(40)) drawProcessPriority(draw, network);
-  if (!network.hasPriorities()) return;
+  if (!network.hasPriorities() || !dropOutrankingGuards) return;
   // With clocks, a transition is taken only where no transition that outranks it is enabled: the
   // negation of a closed guard is open, and reachability with integer delays would differ.
   const PriorityOrder order(network);
   for (size_t t = 0; t < network.templates.size(); ++t) {
     for (Edge& edge : network.templates[t].edges) {
       if (mayOutrank(network, order, static_cast<int>(t), edge)) edge.clockGuard.clear();
+    }
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Features drawn over a network.
+
+// Calls `each` on every clock atom of the guards and invariants.
+template <class Each>
+void forEachClockAtom(Network& network, Each each) {
+  for (Template& t : network.templates) {
+    for (Location& location : t.locations) {
+      for (ClockAtom& atom : location.invariant) each(atom);
+    }
+    for (Edge& edge : t.edges) {
+      for (ClockAtom& atom : edge.clockGuard) each(atom);
+    }
+  }
+}
+
+void drawStrictBounds(Draw& draw, Network& network) {
+  forEachClockAtom(network, [&](ClockAtom& atom) {
+    if (!draw.chance(35)) return;
+    if (atom.op == Comparison::kLessEqual) atom.op = Comparison::kLess;
+    if (atom.op == Comparison::kGreaterEqual) atom.op = Comparison::kGreater;
+  });
+}
+
+// Bounds of single clocks, never compared for equality: a double compared for equality with a
+// moving clock holds at one instant, which no look along the delays finds.
+void drawDoubleBounds(Draw& draw, Network& network) {
+  const int variables = draw.between(1, 2);
+  for (int k = 0; k < variables; ++k) {
+    network.doubles.push_back({"d" + std::to_string(k),
+                               draw.between(1, kLargestConstant) + (draw.chance(50) ? 0.5 : 0.25)});
+  }
+  forEachClockAtom(network, [&](ClockAtom& atom) {
+    if (atom.other >= 0 || atom.constant >= 0 || atom.op == Comparison::kEqual) return;
+    if (!draw.chance(35)) return;
+    if (draw.chance(50)) {
+      atom.real = draw.below(variables);
+    } else {
+      atom.fraction = draw.chance(50) ? 0.5 : 0.25;
+    }
+  });
+}
+
+void drawDoubleUpdates(Draw& draw, Network& network) {
+  network.doubles.push_back({"w", 0});
+  std::vector<int> scalars;
+  for (size_t v = 0; v < network.variables.size(); ++v) {
+    if (network.variables[v].size == 0) scalars.push_back(static_cast<int>(v));
+  }
+  for (Template& t : network.templates) {
+    for (Edge& edge : t.edges) {
+      if (draw.chance(30)) edge.updates.push_back({Assignment::Kind::kDoubleStep, {}, {}, 0, 0});
+      if (!scalars.empty() && draw.chance(25)) {
+        const int v = scalars[draw.below(static_cast<int>(scalars.size()))];
+        edge.updates.push_back(
+            {Assignment::Kind::kFromDouble, {IntExpr::Kind::kVariable, v, {}}, {}, 0, 0});
+      }
     }
   }
 }
@@ -360,6 +421,13 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return text;
 }
 
+// A double literal: with a point, as a whole number would be an integer.
+std::string doubleText(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str().find('.') == std::string::npos ? text.str() + ".0" : text.str();
+}
+
 std::string declarations(const Network& network) {
   std::ostringstream text;
   std::vector<std::string> clocks;
@@ -377,6 +445,9 @@ std::string declarations(const Network& network) {
     } else {
       text << " = " << values.front() << ";\n";
     }
+  }
+  for (const DoubleVariable& variable : network.doubles) {
+    text << "double " << variable.name << " = " << doubleText(variable.initial) << ";\n";
   }
   for (const Channel& channel : network.channels) {
     text << (channel.urgent ? "urgent " : "") << (channel.broadcast ? "broadcast " : "") << "chan "
@@ -416,6 +487,13 @@ std::string assignmentText(const Network& network, const Assignment& assignment)
     case Assignment::Kind::kClockReset: return clockName(assignment.clock) + " = 0";
     case Assignment::Kind::kClockCopy:
       return clockName(assignment.clock) + " = " + clockName(assignment.from);
+    case Assignment::Kind::kDoubleStep: {
+      const std::string& w = network.doubles.back().name;
+      return w + " = " + w + " + 0.5";
+    }
+    case Assignment::Kind::kFromDouble:
+      return toText(network, assignment.target) + " = (" + network.doubles.back().name +
+             " > 1.0 ? 1 : 0)";
   }
   return "";
 }
@@ -515,6 +593,23 @@ bool Network::hasDiagonals() const {
   return false;
 }
 
+bool Network::hasDoubles() const {
+  if (!doubles.empty()) return true;
+  for (const Template& each : templates) {
+    for (const Location& location : each.locations) {
+      for (const ClockAtom& atom : location.invariant) {
+        if (atom.real >= 0 || atom.fraction != 0) return true;
+      }
+    }
+    for (const Edge& edge : each.edges) {
+      for (const ClockAtom& atom : edge.clockGuard) {
+        if (atom.real >= 0 || atom.fraction != 0) return true;
+      }
+    }
+  }
+  return false;
+}
+
 bool Network::hasClockCopies() const {
   for (const Template& each : templates) {
     for (const Edge& edge : each.edges) {
@@ -606,18 +701,31 @@ std::string toText(const Network& network, const IntExpr& expr) {
 std::string toText(const Network& network, const ClockAtom& atom) {
   std::string text = clockName(atom.clock);
   if (atom.other >= 0) text += " - " + clockName(atom.other);
-  const std::string bound =
-      atom.constant >= 0 ? network.constants[atom.constant].name : std::to_string(atom.bound);
+  std::string bound = std::to_string(atom.bound);
+  if (atom.constant >= 0) {
+    bound = network.constants[atom.constant].name;
+  } else if (atom.real >= 0) {
+    bound = network.doubles[atom.real].name;
+  } else if (atom.fraction != 0) {
+    bound = doubleText(atom.bound + atom.fraction);
+  }
   return text + " " + comparisonText(atom.op) + " " + bound;
 }
 
-Network generate(uint64_t seed) {
+Network generate(uint64_t seed) { return generate(seed, Features{}); }
+
+Network generate(uint64_t seed, const Features& features) {
   Draw draw(seed);
   Network network;
   drawDeclarations(draw, network);
   drawProcesses(draw, network);
-  dropGuardsTheSemanticsNegates(network);
-  drawPriorities(draw, network);
+  if (!features.negatedGuards) dropGuardsTheSemanticsNegates(network);
+  drawPriorities(draw, network, !features.negatedGuards);
+  // A stream of its own, so that the features leave the network above as it is.
+  Draw more(seed ^ 0x6a09e667f3bcc909ULL);
+  if (features.strictBounds) drawStrictBounds(more, network);
+  if (features.doubleBounds) drawDoubleBounds(more, network);
+  if (features.doubleUpdates) drawDoubleUpdates(more, network);
   return network;
 }
 

@@ -8,7 +8,9 @@
 // stands, never assigns a variable outside its range nor indexes an array outside its bounds, and
 // uses closed clock constraints only; constraints whose negation the semantics takes (clock guards
 // of broadcast receivers, and of transitions that may outrank others) are left out, so that the
-// locations reachable with integer delays are those reachable with real ones.
+// locations reachable with integer delays are those reachable with real ones. `Features` lifts
+// these limits for the checks that do not need them (the simulation commands), each feature drawn
+// after the network itself so that a seed gives the same network with and without it.
 //
 //   const random_network::Network network = random_network::generate(seed);
 //   const std::string document = random_network::toXml(network);
@@ -38,21 +40,26 @@ struct IntAtom {
   IntExpr right;
 };
 
-// clock op bound, or clock - other op bound; op is <=, == or >= (closed constraints only). The
+// clock op bound, or clock - other op bound; op is <=, == or >= (<, > with strict bounds). The
 // bound is written as the named constant when `constant` is not -1 (its value is `bound` all the
-// same).
+// same); with double bounds, as the double variable `real` when it is not -1, else as bound +
+// fraction when the fraction is not 0.
 struct ClockAtom {
   int clock = 0;
   int other = -1;
   Comparison op = Comparison::kLessEqual;
   int bound = 0;
   int constant = -1;
+  double fraction = 0;
+  int real = -1;
 };
 
 struct Assignment {
-  enum class Kind { kInteger, kClockReset, kClockCopy };
+  // kDoubleStep: the stepped double variable grows by a half; kFromDouble: an integer variable
+  // becomes 1 when the stepped double is above 1, else 0 (double updates only).
+  enum class Kind { kInteger, kClockReset, kClockCopy, kDoubleStep, kFromDouble };
   Kind kind = Kind::kInteger;
-  IntExpr target;  // kInteger: a kVariable expression
+  IntExpr target;  // kInteger, kFromDouble: a kVariable expression
   IntExpr value;   // kInteger: stays within the target's range
   int clock = 0;   // the clock reset, or the clock copied into
   int from = 0;    // kClockCopy: the clock copied
@@ -126,10 +133,30 @@ struct PriorityElement {
   int channel = -1;  // -1 stands for "default"
 };
 
+// "double name = initial;", never assigned when it bounds clocks.
+struct DoubleVariable {
+  std::string name;
+  double initial = 0;
+};
+
+// What a network may hold beyond what the integer-time oracle judges.
+struct Features {
+  // Broadcast receivers and transitions that may outrank others keep their clock guards.
+  bool negatedGuards = false;
+  // Some clock constraints are strict.
+  bool strictBounds = false;
+  // Some bounds of single clocks are doubles: constants with a fraction, or double variables.
+  bool doubleBounds = false;
+  // A double variable that updates step and that other updates read into integers.
+  bool doubleUpdates = false;
+};
+
 struct Network {
   int clocks = 1;  // named x, y, z
   std::vector<Constant> constants;
   std::vector<IntVariable> variables;
+  // The double variables of double bounds, then the stepped one ("w") with double updates.
+  std::vector<DoubleVariable> doubles;
   std::vector<Channel> channels;
   // "chan priority g1 < g2 < ...": the groups from the lowest to the highest; empty for none.
   std::vector<std::vector<PriorityElement>> channelPriority;
@@ -139,6 +166,8 @@ struct Network {
 
   bool hasPriorities() const { return !channelPriority.empty() || processPriorities; }
   bool hasDiagonals() const;
+  // Some clock atom has a double bound, or some update touches a double.
+  bool hasDoubles() const;
   bool hasClockCopies() const;
   // The number of single channels: the scalar channels and the elements of the arrays.
   int channelElements() const;
@@ -166,6 +195,8 @@ std::string toText(const Network& network, const ClockAtom& atom);
 
 // The network drawn from `seed`; the same seed always gives the same network.
 Network generate(uint64_t seed);
+// The same network with the features drawn over it.
+Network generate(uint64_t seed, const Features& features);
 
 // The model document of the network.
 std::string toXml(const Network& network);

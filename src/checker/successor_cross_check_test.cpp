@@ -13,9 +13,9 @@
 //  - completeness: every grid point of a symbolic successor is the image of some sampled source
 //    point under the transition followed by a delay that the target allows.
 // Models outside the point semantics written here are skipped: more than kMaxClocks clocks,
-// stopwatches, dynamic processes, probabilistic branches, floating-point variables, hand-shaking
-// in the CSP style or clock constants beyond kMaxSamplingBound; so are sources with more than
-// kMaxSourcePoints grid points.
+// stopwatches, dynamic processes, probabilistic branches, floating-point variables and guards,
+// hand-shaking in the CSP style or clock constants beyond kMaxSamplingBound; so are sources with
+// more than kMaxSourcePoints grid points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -450,6 +450,8 @@ class ModelCrossCheck {
     for (const ObjectRef<Process>& p : system.getProcesses()) {
       for (const ObjectRef<Edge>& e : p->getEdges()) {
         if (e->branchGroup != 0) return "probabilistic branches";
+        // A symbolic step cannot read a clock's value compared as a double (x >= 1.5).
+        if (e->source->floatingGuard) return "floating-point guards";
       }
     }
     return "";

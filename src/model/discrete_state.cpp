@@ -139,6 +139,7 @@ void DiscreteState::copyDiscreteFrom(const DiscreteState& other) {
   if (n != 0) std::memcpy(locations, other.locations, n * sizeof(Location*));
   integerValues.assign(other.integerValues);
   metaValues.assign(other.metaValues);
+  doubleValues.assign(other.doubleValues);
 }
 
 void DiscreteState::fitToSystem() {

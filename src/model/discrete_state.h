@@ -139,7 +139,8 @@ class DiscreteState : public PublicState {
   // Locations and cells of other, vectors sized from the System and grown to other's.
   DiscreteState(const DiscreteState& other);
 
-  // The location entries of the ordinary processes, integer and meta vectors of other.
+  // The location entries of the ordinary processes, the integer, meta and floating-point vectors of
+  // other.
   void copyDiscreteFrom(const DiscreteState& other);
   // Gives the location vector and the cells the System's current sizes when processes or variables
   // were added since the state was made (the contents are stale then: a pooled state).

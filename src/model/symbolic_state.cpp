@@ -15,6 +15,14 @@ StateCriterion& installedCriterion() {
 
 int32_t excludedClockIndex = -1;
 
+ClockProbe* installedProbe = nullptr;
+
+bool probeHolds(ClockProbe& probe, const dbm::ClockConstraint& c) {
+  if (dbm_isInfinite(c.bound)) return true;
+  return probe.holds(static_cast<uint32_t>(c.i), static_cast<uint32_t>(c.j), dbm_isStrict(c.bound),
+                     static_cast<double>(dbm_rawToValue(c.bound)));
+}
+
 uint32_t zoneDimension(const System& system) {
   return static_cast<uint32_t>(std::max<uint64_t>(1, system.getClockVariableIndices().size()));
 }
@@ -31,6 +39,14 @@ int32_t stateCriterion(SymbolicState& state) {
 void setExcludedClock(int32_t clock) { excludedClockIndex = clock; }
 int32_t excludedClock() { return excludedClockIndex; }
 
+ClockProbe::~ClockProbe() = default;
+
+ClockProbe* setClockProbe(ClockProbe* probe) {
+  ClockProbe* replaced = installedProbe;
+  installedProbe = probe;
+  return replaced;
+}
+
 void noOpStateHook(SymbolicState*) {}
 
 // --- Construction and the pool -------------------------------------------------------------------
@@ -40,12 +56,19 @@ SymbolicState::SymbolicState(System& owner) : DiscreteState(owner), zone(zoneDim
 SymbolicState::~SymbolicState() = default;
 
 OwnedState System::allocateState() {
-  if (statePool.empty()) return OwnedState(new SymbolicState(*this));
-  OwnedState state(statePool.back().release());
-  statePool.pop_back();
-  // Variables and processes added since the state was pooled (the checker's "#depth", "#dist",
-  // ...) would otherwise be written past its cells.
-  state->fitToSystem();
+  OwnedState state;
+  if (statePool.empty()) {
+    state.reset(new SymbolicState(*this));
+  } else {
+    state.reset(statePool.back().release());
+    statePool.pop_back();
+    // Variables and processes added since the state was pooled (the checker's "#depth", "#dist",
+    // ...) would otherwise be written past its cells.
+    state->fitToSystem();
+  }
+  // The wire and the state stores keep no floating-point values: a state that takes them from
+  // neither starts from the model's initial values, never from those of its last use.
+  if (state->doubleVector().size() != 0) setInitialDoubles(*state);
   return state;
 }
 
@@ -93,14 +116,33 @@ void SymbolicState::copyDiscreteResetZone(const DiscreteState& source, SymbolicS
 // --- PublicState ---------------------------------------------------------------------------------
 
 bool SymbolicState::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
+  if (installedProbe != nullptr) {
+    // Every record is put to the probe, which may note each one.
+    bool holds = true;
+    for (uint64_t k = 0; k < count; ++k) {
+      holds = probeHolds(*installedProbe, constraints[k]) && holds;
+    }
+    return holds;
+  }
   if (count == 0) return !zone.isEmpty();
   return zone.constrainList(constraints, static_cast<uint32_t>(count));
 }
 
-bool SymbolicState::tightenDouble(uint32_t, uint32_t, bool, double) { return true; }
+bool SymbolicState::tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  return installedProbe == nullptr || installedProbe->holds(i, j, strict, bound);
+}
 
 bool SymbolicState::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
+  if (installedProbe != nullptr) {
+    return probeHolds(*installedProbe, dbm::ClockConstraint{static_cast<int32_t>(i),
+                                                            static_cast<int32_t>(j), bound});
+  }
   return zone.canSatisfy(i, j, bound);
+}
+
+bool SymbolicState::constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  if (installedProbe != nullptr) return installedProbe->holds(i, j, strict, bound);
+  return PublicState::constrainDouble(i, j, strict, bound);
 }
 
 void SymbolicState::resetClock(uint32_t clock, int32_t value) { zone.assignValue(clock, value); }
@@ -111,6 +153,10 @@ void SymbolicState::setClock(uint32_t, double) { throw Bug("SymbolicState: clock
 
 void SymbolicState::getClock(uint32_t clock, double& value) {
   if (clock >= zone.getDimension()) throw Bug("SymbolicState: clock -> double");
+  if (installedProbe != nullptr) {
+    value = installedProbe->value(clock);
+    return;
+  }
   bool pinned = !zone.isEmpty();
   int32_t pin = 0;
   for (const dbm::MemberNode* m = zone.first(); m != nullptr && pinned; m = m->next) {

@@ -33,12 +33,16 @@ class SymbolicState : public DiscreteState {
   // Made only by the System's pool operations (allocateState and the clones).
   SymbolicState(const SymbolicState&) = delete;
 
-  // PublicState: constraints narrow the zone (members that become empty are dropped).
+  // PublicState: constraints narrow the zone (members that become empty are dropped). While a
+  // clock probe is installed (setClockProbe), the four constraint operations and getClock answer
+  // at the probe's valuation and the zone stays as it is.
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   // Floating-point bounds have no zone form: true, nothing changes.
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   // Some member is compatible with x_i - x_j bounded by the raw bound; the zone is not changed.
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+  // As constrain, with the bound made the integer bound that admits the same zone points.
+  bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
   // Real clock values do not exist here: Bug "SymbolicState: clock <- double".
@@ -46,8 +50,8 @@ class SymbolicState : public DiscreteState {
   // The value at which the zone pins the clock (the initial state, a clock just reset), so that
   // compiled code reading a clock's value (an invariant 1.7 > x) can be checked on the initial
   // state of a model it never searches. Elsewhere a zone has no value for the clock:
-  // SystemException
-  // "$Property_cannot_be_checked_on_this_system". A clock outside the zone is a Bug.
+  // SystemException "$Property_cannot_be_checked_on_this_system". A clock outside the zone is a
+  // Bug.
   void getClock(uint32_t clock, double& value) override;
   SymbolicState* asSymbolic() override { return this; }
 
@@ -55,17 +59,18 @@ class SymbolicState : public DiscreteState {
   // drops an item of the hand-over protocol calls it; an `OwnedState` calls it at its end.
   void recycle();
   // A pooled (or new) state sharing this zone, with copies of the ordinary location entries, the
-  // integer and meta cells, storeFlag and traceNumber. Floating-point cells and dynamic slots are
-  // not copied.
+  // integer, meta and floating-point cells, storeFlag and traceNumber. Dynamic slots are not
+  // copied.
   OwnedState clone();
   // The same result as clone, discrete part first.
   OwnedState cloneWithZone();
   // As clone, but the zone is whatever the pooled state held: the caller sets it.
   OwnedState cloneDiscrete();
-  // Locations, integer and meta cells, storeFlag and traceNumber into target; zones unchanged.
+  // Locations, integer, meta and floating-point cells, storeFlag and traceNumber into target; zones
+  // unchanged.
   void copyDiscreteTo(SymbolicState& target) const;
-  // The source's locations, integer and meta cells into target, whose zone becomes the initial
-  // zone (every clock at least 0) of its dimension.
+  // The source's locations, integer, meta and floating-point cells into target, whose zone becomes
+  // the initial zone (every clock at least 0) of its dimension.
   static void copyDiscreteResetZone(const DiscreteState& source, SymbolicState& target);
 
   // 0 different (locations or integers differ, or the zones are incomparable), 1 this includes
@@ -116,6 +121,24 @@ int32_t stateCriterion(SymbolicState& state);
 // -1 when none.
 void setExcludedClock(int32_t clock);
 int32_t excludedClock();
+
+// One clock valuation, at which symbolic states answer their clock questions while it is installed
+// as the process-wide probe. Then every clock constraint a state is handed (narrowing, compared by
+// compiled code, with an integer or a floating-point bound) answers whether it holds at the
+// valuation, a clock's value is read from it, and no zone changes: a symbolic step then tells what
+// is enabled at that one valuation. The server installs one while it asks the successor stages
+// what a concrete state can do after a given delay, which no zone with integer bounds can single
+// out.
+class ClockProbe {
+ public:
+  virtual ~ClockProbe();
+  // x_i - x_j < bound (strict) or <= bound holds at the valuation; false for a NaN bound.
+  virtual bool holds(uint32_t i, uint32_t j, bool strict, double bound) = 0;
+  virtual double value(uint32_t clock) = 0;
+};
+
+// Installs the process-wide probe (not owned; null removes it) and answers the one it replaces.
+ClockProbe* setClockProbe(ClockProbe* probe);
 
 // A hook that the pipeline and the passed lists call on each state; it does nothing.
 void noOpStateHook(SymbolicState* state);

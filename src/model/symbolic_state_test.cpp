@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "model/concrete_state.h"
 #include "model/exceptions.h"
 #include "model/small_network_test_support.h"
 #include "model/system.h"
@@ -185,6 +187,89 @@ TEST_F(SymbolicStateTest, ClockValuesWhereTheZonePinsThem) {
   s->zone.unionWith(other);  // and a member with x = 4
   EXPECT_THROW(value(*s, 1), SystemException);
   EXPECT_THROW(value(*s, 3), Bug);
+  s->recycle();
+}
+
+// Symbolic states carry no floating-point values from one use to the next: whatever a state held
+// when it went back to the pool, the next state handed out starts from the declared value, and the
+// copies made within one use take the values along.
+TEST(SymbolicStateDoubles, NoValueOutlivesAUse) {
+  SmallNetwork net;
+  Variable* d = net.system->addFPVariable("d", false, 0.5);
+  net.finish();
+  System& system = *net.system;
+  struct Case {
+    const char* name;
+    std::function<OwnedState(SymbolicState& used)> make;
+    double expected;
+  };
+  const Case cases[] = {
+      {"allocateState", [&](SymbolicState&) { return system.allocateState(); }, 0.5},
+      {"makeInitialState", [&](SymbolicState&) { return system.makeInitialState(nullptr); }, 0.5},
+      {"clone", [](SymbolicState& used) { return used.clone(); }, 2.25},
+      {"cloneDiscrete", [](SymbolicState& used) { return used.cloneDiscrete(); }, 2.25},
+      {"cloneWithZone", [](SymbolicState& used) { return used.cloneWithZone(); }, 2.25},
+      {"copyDiscreteResetZone",
+       [&](SymbolicState&) {
+         ConcreteState concrete(system);
+         d->setDouble(concrete, 2.25);
+         OwnedState view = system.allocateState();
+         SymbolicState::copyDiscreteResetZone(concrete, *view);
+         return view;
+       },
+       2.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A state left in the pool with another value, to be handed out next.
+    OwnedState stale = system.allocateState();
+    d->setDouble(*stale, 9.0);
+    stale.reset();
+    OwnedState used = system.makeInitialState(nullptr);
+    d->setDouble(*used, 2.25);
+    stale = system.allocateState();
+    d->setDouble(*stale, 7.0);
+    stale.reset();
+    const OwnedState made = c.make(*used);
+    EXPECT_EQ(d->getDouble(*made), c.expected);
+  }
+}
+
+// With a probe installed, every clock question is the probe's and no zone changes; without it,
+// the zone answers again.
+TEST_F(SymbolicStateTest, ClockProbeAnswersInsteadOfTheZone) {
+  struct AtTwo : ClockProbe {
+    // Every clock is at 2; the constraints asked are kept.
+    bool holds(uint32_t i, uint32_t j, bool strict, double bound) override {
+      asked.push_back(bound);
+      const double difference = (i == 0 ? 0 : 2) - (j == 0 ? 0 : 2);
+      return strict ? difference < bound : difference <= bound;
+    }
+    double value(uint32_t) override { return 2; }
+    std::vector<double> asked;
+  } probe;
+  SymbolicState* s = system().makeInitialState(nullptr).release();
+  s->zone.delay();
+  const dbm::fed_t zone = s->zone;
+  const dbm::ClockConstraint upTo1{1, 0, weak(1)};
+  const dbm::ClockConstraint records[] = {{1, 0, weak(3)}, {0, 2, strict(-1)}};
+  {
+    ASSERT_EQ(setClockProbe(&probe), nullptr);
+    EXPECT_FALSE(s->constrainAll(&upTo1, 1));
+    EXPECT_TRUE(s->constrainAll(records, 2));
+    EXPECT_FALSE(s->tightenDouble(1, 0, false, 1.5));
+    EXPECT_TRUE(s->constrainDouble(1, 0, true, 2.5));
+    EXPECT_FALSE(s->constrain(1, 0, strict(2)));
+    double value = 0;
+    s->getClock(1, value);  // the zone pins no value
+    EXPECT_EQ(value, 2.0);
+    EXPECT_EQ(probe.asked, (std::vector<double>{1, 3, -1, 1.5, 2.5, 2}));
+    EXPECT_EQ(s->zone.relation(zone), dbm::Equal);
+    EXPECT_EQ(setClockProbe(nullptr), &probe);
+  }
+  EXPECT_TRUE(s->tightenDouble(1, 0, false, 1.5));
+  EXPECT_TRUE(s->constrainAll(&upTo1, 1));
+  EXPECT_NE(s->zone.relation(zone), dbm::Equal);
   s->recycle();
 }
 

@@ -181,13 +181,18 @@ class System : public base::Object, public ModelElement {
   bool checkInvariants(DiscreteState& state, const uint8_t* mask);
 
   // States (system_states.cpp).
-  // A symbolic state from the pool (stale contents: the caller sets all of them), or a new one.
+  // A symbolic state from the pool, or a new one. Its floating-point cells hold their initial
+  // values (symbolic states do not carry them from one use to the next); the caller sets everything
+  // else, which is stale.
   OwnedState allocateState();
   // Number of states waiting in the pool.
   uint64_t pooledStateCount() const { return statePool.size(); }
   // The initial symbolic state (from the pool); the mask limits the invariant check. Throws
   // InitialStateUndefinedException, after returning the state to the pool, when an invariant fails.
   OwnedState makeInitialState(const uint8_t* mask);
+  // Every floating-point cell of the state at its initial value: the declared value of each
+  // ordinary double variable, 0 in the cells of dynamic processes.
+  void setInitialDoubles(DiscreteState& state);
   // The initial concrete state, owned by the caller; InitialStateUndefinedException as above.
   std::unique_ptr<ConcreteState> makeInitialConcreteState();
   // The initial polyhedral state (clocks at 0), owned by the caller; InitialStateUndefinedException

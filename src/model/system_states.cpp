@@ -35,13 +35,24 @@ void enterInitialLocations(const System& system, DiscreteState& state) {
   }
 }
 
+// Every cell, those of dynamic processes included: a pooled state holds the values of its last use.
 void zeroCells(IntVector& cells) {
-  for (uint32_t k = 0; k < cells.count; ++k) cells.cells[k] = 0;
+  for (uint32_t k = 0; k < cells.size(); ++k) cells.cells[k] = 0;
 }
 
 }  // namespace
 
 // --- Initial states ------------------------------------------------------------------------------
+
+void System::setInitialDoubles(DiscreteState& state) {
+  DoubleVector& cells = state.doubleVectorMutable();
+  std::fill_n(cells.cells, cells.size(), 0.0);
+  for (uint64_t index : doubleVariableIndices) {
+    if (auto* variable = dynamic_cast<FPVariable*>(getVariable(index))) {
+      variable->setDouble(state, variable->getInitialDouble());
+    }
+  }
+}
 
 void System::setInitialiser(ObjectRef<Expression> expression) {
   initialiser = std::move(expression);
@@ -62,6 +73,7 @@ OwnedState System::makeInitialState(const uint8_t* mask) {
   state->storeFlag = 0;
   state->traceNumber = -1;
   setInitialValues(*this, *state);
+  setInitialDoubles(*state);
   runInitialiser(*state);
   if (!checkInvariants(*state, mask)) throw InitialStateUndefinedException();
   return state;
@@ -70,11 +82,7 @@ OwnedState System::makeInitialState(const uint8_t* mask) {
 std::unique_ptr<ConcreteState> System::makeInitialConcreteState() {
   auto state = std::make_unique<ConcreteState>(*this);
   setInitialValues(*this, *state);
-  for (uint64_t index : doubleVariableIndices) {
-    if (auto* variable = dynamic_cast<FPVariable*>(getVariable(index))) {
-      variable->setDouble(*state, variable->getInitialDouble());
-    }
-  }
+  setInitialDoubles(*state);
   for (uint64_t index : clockVariableIndices) {
     if (auto* clock = dynamic_cast<ClockVariable*>(getVariable(index))) {
       clock->setDouble(*state, clock->getInitialClockValue());

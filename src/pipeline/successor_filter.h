@@ -39,8 +39,10 @@ class SuccessorFilter : public pipeline::AbstractFilter<Successor, Successor> {
 
  protected:
   // Records the source, moves to the targets, runs the updates, sets the keep flag and forwards.
-  // The state is recycled when anything throws.
-  bool applyTransition(Successor* item);
+  // The state is recycled when anything throws. Every item whose clock guards (and, for a
+  // broadcast, receivers) are settled ends here, which a stage that only wants to know the
+  // transitions taken overrides.
+  virtual bool applyTransition(Successor* item);
   // Applies the clock guard of every edge in order; false (state recycled) when the zone empties.
   bool applyClockGuards(Successor* item);
 

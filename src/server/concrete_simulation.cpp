@@ -1,84 +1,20 @@
 #include "server/concrete_simulation.h"
 
+#include <iomanip>
 #include <memory>
 #include <sstream>
 #include <utility>
 
-#include "checker/abstract_job.h"
 #include "model/concrete_state.h"
 #include "model/edge.h"
-#include "model/symbolic_state.h"
 #include "model/system.h"
-#include "pipeline/connectable_collection.h"
-#include "pipeline/property_keys.h"
-#include "pipeline/successor_filter.h"
-#include "pipeline/successor_filter_broadcast.h"
 #include "server/concrete_transitions.h"
 #include "server/concrete_wire.h"
 #include "server/model_loading.h"
 #include "server/protocol_error.h"
+#include "server/transition_windows.h"
 
 namespace {
-
-using SuccessorStage = pipeline::Filter<Successor, Successor>;
-using TransitionStage = pipeline::Filter<SymbolicState, Successor>;
-
-// The registry's successor stage, except the broadcast one: that stage keeps broadcast items (and
-// their states) until the end of the source state and answers for them before their successors
-// exist, while the windows of a transition are measured on its successor as soon as it is handed
-// on. The plain stage takes the broadcast with exactly the receivers the item names, which is the
-// transition whose windows are written.
-SuccessorStage* takeSuccessorStage(FilterConfiguration& registry,
-                                   pipeline::ConnectableCollection& stages) {
-  std::unique_ptr<pipeline::Connectable> stage = registry.create("successor-filter");
-  if (dynamic_cast<SuccessorFilterBroadcast*>(stage.get()) != nullptr) {
-    stage = SuccessorFilter::create();
-  }
-  return stages.add(pipeline::stageAs<SuccessorStage>(std::move(stage)));
-}
-
-// transition-filter -> copy-filter -> PrintConcreteTransitionFilter -> successor-filter ->
-// SuccessorSink, the registry's stages it lacks left out.
-class WindowPipeline {
- public:
-  WindowPipeline(FilterConfiguration& registry, System& system, std::ostream& out,
-                 ConcreteState& concrete) {
-    transitions = registry.createInto<TransitionStage>("transition-filter", stages);
-    SuccessorStage* successor = takeSuccessorStage(registry, stages);
-    SuccessorStage* copy = registry.createInto<SuccessorStage>("copy-filter", stages);
-    auto* print = stages.add(std::make_unique<PrintConcreteTransitionFilter>(out, concrete));
-    auto* sink = stages.add(std::make_unique<SuccessorSink>());
-    pipeline::Sink<Successor>* afterPrint = sink;
-    if (successor != nullptr) {
-      successor->connect(sink);
-      afterPrint = successor;
-    }
-    print->connect(afterPrint);
-    pipeline::Sink<Successor>* first = print;
-    if (copy != nullptr) {
-      copy->connect(print);
-      first = copy;
-    }
-    if (transitions != nullptr) transitions->connect(first);
-    stages.setProperty(pipeline::kPropertySystem, &system);
-    stages.prepare();
-  }
-
-  void put(OwnedState state) {
-    if (transitions == nullptr) return;
-    try {
-      transitions->put(state.release());
-    } catch (...) {
-      stages.cleanup();
-      throw;
-    }
-    stages.cleanup();
-  }
-
- private:
-  pipeline::ConnectableCollection stages;
-  TransitionStage* transitions = nullptr;
-};
 
 // The invariants hold on the state both as the concrete state tests them (with its tolerance) and
 // exactly, as the state writer measures the largest delay.
@@ -108,15 +44,12 @@ std::string stateLine(System& system, ConcreteState& state) {
 
 // What may happen next from the successor: the transition windows, then the gantt entries.
 void writeWhatFollows(std::ostream& out, ModelChecker& checker, System& system,
-                      ConcreteState& successor) {
-  const OwnedState view = makeSymbolicView(system, successor);
+                      ConcreteState& successor, double readStep) {
   out << "ok\n";
-  {
-    WindowPipeline pipeline(checker.getFilterConfiguration(), system, out, successor);
-    pipeline.put(view->clone());
-  }
+  writeTransitionLines(
+      out, transitionWindows(checker.getFilterConfiguration(), system, successor, readStep),
+      stateCanDelay(system, successor));
   out << "\n.\n";
-  out.flush();
   writeGanttRows(out, system, successor);
 }
 
@@ -144,8 +77,16 @@ void concreteGetSuccessor(Session& session) {
   takeEdges(*state, transition);
   system->applyUpdates(*state, transition);
   requireInvariants(*system, *state);
-  session.out << "ok\n" << stateLine(*system, *state);
-  writeWhatFollows(session.out, *checker, *system, *state);
+  // Built whole first: whatever fails on the way is answered as an error alone.
+  std::ostringstream answer;
+  answer << "ok\n" << stateLine(*system, *state);
+  // What follows is what the client can do with the state it is sent, which carries no doubles: a
+  // request from it reads them at their initial values, as symbolic simulation does.
+  system->setInitialDoubles(*state);
+  writeWhatFollows(answer, *checker, *system, *state, session.state.options.timeStep);
+  // The stream is left in the notation the answer used, as if it had been written there.
+  session.out << std::fixed << std::setprecision(6) << answer.str();
+  session.out.flush();
 }
 
 void concreteModelCheck(Session& session) { session.out << "ok\n.\n"; }

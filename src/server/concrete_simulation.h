@@ -7,9 +7,8 @@
 // no text behind. It takes the transition (guards on the state, then the updates) and answers
 // "ok", the successor's state line and "ok" on the same line, one line per transition enabled
 // from the successor with its guard and admissible windows (each followed by a line "." and a
-// blank), a newline and a line ".", then the gantt chart entries and a line ".". Refusals before
-// the successor is written leave nothing on the stream; a successor whose clock values lie outside
-// the symbolic view of its invariants is refused after its state line.
+// blank), a newline and a line ".", then the gantt chart entries and a line ".". The answer is
+// built whole before any of it is written: a refusal or an error on the way is answered alone.
 //
 //   concreteGetInitial(session);     // "ok\n", the initial state line, "\n.\n"
 //   concreteGetSuccessor(session);   // reads a request; the answer above

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <iomanip>
+#include <optional>
 #include <vector>
 
 #include "model/concrete_state.h"
@@ -10,18 +11,9 @@
 #include "model/symbolic_state.h"
 #include "model/system.h"
 #include "model/transition.h"
-#include "server/protocol_error.h"
 #include "zones/valuation.h"
 
 namespace {
-
-// One delay window: the least and the greatest delay with their strictness.
-struct DelayWindow {
-  double lower = 0;
-  double upper = 0;
-  bool lowerStrict = false;
-  bool upperStrict = false;
-};
 
 // The concrete clock values as a point of the zone's dimension.
 const double* pointOf(const ConcreteState& concrete, const dbm::fed_t& zone) {
@@ -31,46 +23,9 @@ const double* pointOf(const ConcreteState& concrete, const dbm::fed_t& zone) {
   return concrete.clockValues();
 }
 
-bool delaysInto(const ConcreteState& concrete, const dbm::fed_t& zone, DelayWindow& window) {
-  double least = 0;
-  double greatest = 0;
-  return zone.getDelays(pointOf(concrete, zone), zone.getDimension(), &least, &greatest,
-                        &window.lower, &window.lowerStrict, &window.upper, &window.upperStrict);
-}
-
 void writeWindow(std::ostream& out, const DelayWindow& window) {
   writeBound(out, window.lower, window.lowerStrict);
   writeBound(out, window.upper, window.upperStrict);
-}
-
-bool clockGuardsHold(Successor& item) {
-  for (Edge* const* e = item.edges; *e != nullptr; ++e) {
-    if (!(*e)->evaluateClockGuard(*item.state)) return false;
-  }
-  return true;
-}
-
-// The admissible window of the transition after the successor stage accepted it: the delays
-// from the concrete clock values into the part of the guard zone (`source`) whose successor
-// satisfies the target invariants.
-void writeAdmissibleWindow(std::ostream& out, const ConcreteState& concrete, Successor& item,
-                           SymbolicState& source, bool accepted) {
-  DelayWindow window;
-  bool found = false;
-  if (accepted) {
-    dbm::fed_t& zone = item.state->zone;
-    source.getSystem()->recordInvariants(source, item.edges, zone, nullptr, -1, nullptr);
-    zone.intersectFed(source.zone);
-    found = delaysInto(concrete, zone, window);
-  }
-  if (found && source.canDelay(nullptr)) {
-    writeWindow(out, window);
-  } else if (found && window.lower == 0 && !window.lowerStrict) {
-    writeWindow(out, DelayWindow{});  // no time may pass: [0, 0]
-  } else {
-    writeBound(out, 0, true);  // the empty window
-    writeBound(out, -1, false);
-  }
 }
 
 struct GanttEntry {
@@ -116,42 +71,24 @@ void writeBound(std::ostream& out, double value, bool strict) {
   }
 }
 
-OwnedState makeSymbolicView(System& system, ConcreteState& concrete) {
-  OwnedState view = system.allocateState();
-  SymbolicState::copyDiscreteResetZone(concrete, *view);
-  const bool holds =
-      system.checkInvariants(*view, nullptr) &&
-      view->zone.containsRealPoint(pointOf(concrete, view->zone), view->zone.getDimension());
-  if (!holds) throw ProtocolError("$State_violates_invariant");
-  return view;
-}
-
-bool PrintConcreteTransitionFilter::put(Successor* item) {
-  if (item == nullptr) return true;
-  OwnedState state(item->state);
-  DelayWindow guardWindow;
-  if (!clockGuardsHold(*item) || !delaysInto(concrete, state->zone, guardWindow)) return false;
-  out << (allControllable(item->edges) ? "0 " : "1 ");
-  writeWindow(out, guardWindow);
-
-  const OwnedState source = state->clone();
-  // Lent to the successor stage, which gives it back on a throw and returns it otherwise.
-  SymbolicState* lent = state.release();
-  const bool accepted = next->put(item);
-  state.reset(lent);
-  writeAdmissibleWindow(out, concrete, *item, *source, accepted);
-
-  out << "0 " << edgeVectorSize(item->edges) - 1 << ' ';
-  for (Edge* const* e = item->edges; *e != nullptr; ++e) (*e)->writeIds(out);
-  out << "\n.\n ";
-  return true;
-}
-
-bool SuccessorSink::put(Successor* item) {
-  if (item == nullptr) return true;
-  SymbolicState& state = *item->state;
-  if (state.canDelay(nullptr)) state.applyClockRates();
-  return state.getSystem()->checkInvariants(state, nullptr);
+void writeTransitionLines(std::ostream& out, const std::vector<TransitionWindow>& windows,
+                          bool canDelay) {
+  for (const TransitionWindow& window : windows) {
+    out << (allControllable(window.edges) ? "0 " : "1 ");
+    writeWindow(out, window.guard);
+    const std::optional<DelayWindow>& admissible = window.admissible;
+    if (admissible && canDelay) {
+      writeWindow(out, *admissible);
+    } else if (admissible && admissible->lower == 0 && !admissible->lowerStrict) {
+      writeWindow(out, DelayWindow{});  // no time may pass: [0, 0]
+    } else {
+      writeBound(out, 0, true);  // the empty window
+      writeBound(out, -1, false);
+    }
+    out << "0 " << edgeVectorSize(window.edges) - 1 << ' ';
+    for (Edge* const* e = window.edges; *e != nullptr; ++e) (*e)->writeIds(out);
+    out << "\n.\n ";
+  }
 }
 
 void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete) {

@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "checker/filter_configuration.h"
 #include "model/concrete_state.h"
 #include "model/edge.h"
 #include "model/small_network_test_support.h"
-#include "model/symbolic_state.h"
 #include "model/system.h"
-#include "pipeline/successor_filter.h"
-#include "server/protocol_error.h"
 
 namespace {
 
@@ -68,29 +66,16 @@ class ConcreteTransitionsTest : public ::testing::Test {
     concrete->clockValues()[2] = y;
   }
 
-  // Puts one item per transition through filter -> successor-filter -> sink, as the concrete
-  // pipeline does after its copy stage, and returns what was written and each answer.
-  std::string run(const std::vector<std::vector<Edge*>>& transitions,
-                  std::vector<bool>* answers = nullptr) {
+  // The transition lines of the concrete state, from the registry's default stages.
+  std::string run() {
     std::ostringstream out;
-    SymbolicState* view = makeSymbolicView(system(), *concrete).release();
-    PrintConcreteTransitionFilter print(out, *concrete);
-    std::unique_ptr<SuccessorFilter> successor(SuccessorFilter::create());
-    SuccessorSink sink;
-    print.connect(successor.get());
-    successor->connect(&sink);
-    for (std::vector<Edge*> edges : transitions) {
-      edges.push_back(nullptr);
-      Successor item{view->clone().release(), edges.data(), nullptr};
-      const bool answer = print.put(&item);
-      if (answers != nullptr) answers->push_back(answer);
-    }
-    EXPECT_TRUE(print.put(nullptr));
-    view->recycle();
+    writeTransitionLines(out, transitionWindows(registry, system(), *concrete, 0.01),
+                         stateCanDelay(system(), *concrete));
     return out.str();
   }
 
   SmallNetwork net;
+  FilterConfiguration registry;
   Edge* idleToBusy = nullptr;
   Edge* busyToIdle = nullptr;
   Edge* qStep = nullptr;
@@ -99,65 +84,30 @@ class ConcreteTransitionsTest : public ::testing::Test {
 };
 
 TEST_F(ConcreteTransitionsTest, GuardAndAdmissibleWindows) {
-  std::vector<bool> answers;
-  const std::string text = run({{idleToBusy}, {qStep}, {idleToBusy, qStep}}, &answers);
-  EXPECT_EQ(text,
+  EXPECT_EQ(run(),
             // x = 1: x >= 2 after 1, idle's invariant x <= 5 until 4.
             "1 1.000000 0 4.000000 0 1.000000 0 4.000000 0 0 1 0 3 ; \n.\n "
-            // y = 0.5: y <= 1 for half a unit.
-            "0 0.000000 0 0.500000 0 0.000000 0 0.500000 0 0 1 1 5 1 ; \n.\n "
-            // Together: never, as x >= 2 needs a delay of 1 and y <= 1 allows half of one.
-            "");
-  EXPECT_EQ(answers, (std::vector<bool>{true, true, false}));
+            // y = 0.5: y <= 1 for half a unit; x >= 7 never within the invariant.
+            "0 0.000000 0 0.500000 0 0.000000 0 0.500000 0 0 1 1 5 1 ; \n.\n ");
 }
 
 TEST_F(ConcreteTransitionsTest, TransitionsThatCannotHappenWriteNothing) {
-  std::vector<bool> answers;
-  setClocks(1.0, 3.0);  // y > 1 already: the guard zone is there, but the clocks have left it
-  std::vector<SymbolicState*> spare;
-  for (int k = 0; k < 8; ++k) spare.push_back(system().allocateState().release());
-  for (SymbolicState* s : spare) s->recycle();
+  setClocks(1.0, 3.0);  // y > 1 already: the clocks have left q0's guard
+  EXPECT_EQ(run(), "1 1.000000 0 4.000000 0 1.000000 0 4.000000 0 0 1 0 3 ; \n.\n ");
+  // Every state the stages took went back to the pool.
   const uint64_t pooled = system().pooledStateCount();
-  EXPECT_EQ(run({{qNever}, {qStep}}, &answers), "");
-  EXPECT_EQ(answers, (std::vector<bool>{false, false}));
-  // Every state went back to the pool: the view and its clones.
-  EXPECT_EQ(system().pooledStateCount(), pooled);
-  setClocks(1.0, 0.5);
-  run({{idleToBusy}, {qStep}, {idleToBusy, qStep}});
+  run();
   EXPECT_EQ(system().pooledStateCount(), pooled);
 }
 
 TEST_F(ConcreteTransitionsTest, TargetInvariantRulingOutEveryDelayGivesTheEmptyWindow) {
   concrete->setLocation(0, net.p->location(1));  // busy, no invariant
   setClocks(6.0, 0.0);                           // beyond idle's x <= 5
-  EXPECT_EQ(run({{busyToIdle}}), "0 0.000000 0 inf 1 0.000000 1 -1.000000 0 0 1 0 4 ; \n.\n ");
-}
-
-TEST_F(ConcreteTransitionsTest, ViewOfAStateOutsideItsInvariantIsRefused) {
-  setClocks(6.0, 0.0);  // idle requires x <= 5
-  const uint64_t pooled = system().pooledStateCount();
-  try {
-    makeSymbolicView(system(), *concrete).release();
-    ADD_FAILURE() << "accepted";
-  } catch (const ProtocolError& e) {
-    EXPECT_STREQ(e.what(), "$State_violates_invariant");
-  }
-  EXPECT_EQ(system().pooledStateCount(), pooled + 1);
-}
-
-TEST_F(ConcreteTransitionsTest, SuccessorSinkDelaysAndChecksInvariants) {
-  SuccessorSink sink;
-  SymbolicState* s = makeSymbolicView(system(), *concrete).release();
-  s->zone.setZero();
-  Successor item{s, nullptr, nullptr};
-  EXPECT_TRUE(sink.put(&item));
-  // Time passed up to idle's invariant.
-  const double inside[] = {0, 5, 5};
-  const double beyond[] = {0, 5.5, 5.5};
-  EXPECT_TRUE(s->zone.containsRealPoint(inside, 3));
-  EXPECT_FALSE(s->zone.containsRealPoint(beyond, 3));
-  EXPECT_TRUE(sink.put(nullptr));
-  s->recycle();
+  EXPECT_EQ(run(),
+            "0 0.000000 0 inf 1 0.000000 1 -1.000000 0 0 1 0 4 ; \n.\n "
+            "0 0.000000 0 1.000000 0 0.000000 0 1.000000 0 0 1 1 5 1 ; \n.\n "
+            // Out of idle, x >= 7 comes within reach.
+            "1 1.000000 0 inf 1 1.000000 0 inf 1 0 1 1 6 ; \n.\n ");
 }
 
 TEST_F(ConcreteTransitionsTest, GanttRows) {
@@ -194,17 +144,10 @@ TEST(ConcreteTransitionsCommitted, NoDelayGivesZeroWindowsAndEntries) {
   std::unique_ptr<ConcreteState> concrete = system->makeInitialConcreteState();
   concrete->clockValues()[1] = 1.0;
 
+  FilterConfiguration registry;
   std::ostringstream out;
-  SymbolicState* view = makeSymbolicView(*system, *concrete).release();
-  PrintConcreteTransitionFilter print(out, *concrete);
-  std::unique_ptr<SuccessorFilter> successor(SuccessorFilter::create());
-  SuccessorSink sink;
-  print.connect(successor.get());
-  successor->connect(&sink);
-  Edge* edges[] = {loop, nullptr};
-  Successor item{view->clone().release(), edges, nullptr};
-  EXPECT_TRUE(print.put(&item));
-  view->recycle();
+  writeTransitionLines(out, transitionWindows(registry, *system, *concrete, 0.01),
+                       stateCanDelay(*system, *concrete));
   EXPECT_EQ(out.str(), "0 0.000000 0 inf 1 0.000000 0 0.000000 0 0 1 0 2 ; \n.\n ");
 
   std::ostringstream gantt;

@@ -28,9 +28,10 @@ class TransitionPipeline {
     SuccessorFilter* successor = registry.createInto<SuccessorFilter>("successor-filter", stages);
     SuccessorFilter* copy = registry.createInto<SuccessorFilter>("copy-filter", stages);
     source = stages.add(std::make_unique<SourceFilter>(system, out, zoneFormat));
+    auto* dropped = stages.add(std::make_unique<DroppedTransitionFilter>(*source));
     auto* print = stages.add(std::make_unique<PrintTransitionSink>(*source));
     SuccessorFilter* delay = registry.createInto<SuccessorFilter>("delay-filter", stages);
-    connect({copy, source, successor, delay}, print);
+    connect({copy, source, successor, dropped, delay}, print);
     configure(system);
   }
 

@@ -20,15 +20,24 @@ bool SourceFilter::put(Successor* item) {
     copy->zone = dbm::fed_t(m->dbm);
     item->state = copy->clone().release();
     recorded->zone.setEmpty();
-    if (next->put(item)) {
-      accepted = true;
-    } else if (!recorded->zone.isEmpty()) {
-      out << "2\n";
-      writeSymbolicState(out, *recorded, format);
-      writeTransitionLine(out, item->edges);
-    }
+    accepted = next->put(item) || accepted;
   }
   return accepted;
+}
+
+bool DroppedTransitionFilter::put(Successor* item) {
+  if (item == nullptr) return next->put(nullptr);
+  // The item's state belongs downstream from here; the transition stays the item's.
+  Edge* const* edges = item->edges;
+  if (next->put(item)) return true;
+  const SymbolicState& recorded = *source.recordedSource();
+  if (!recorded.zone.isEmpty()) {
+    std::ostream& out = source.output();
+    out << "2\n";
+    writeSymbolicState(out, recorded, source.zoneFormat());
+    writeTransitionLine(out, edges);
+  }
+  return false;
 }
 
 bool PrintTransitionSink::put(Successor* item) {

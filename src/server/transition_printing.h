@@ -1,17 +1,18 @@
 #pragma once
-// The two stages that the server adds to the symbolic successor pipeline to answer the enabled
+// The stages that the server adds to the symbolic successor pipeline to answer the enabled
 // transitions of a client's state. `SourceFilter` sits after the copy stage: it splits each
 // successor into one item per member zone of its state and keeps, in its recorded source, the part
-// of that zone from which the successor stage takes the transition. `PrintTransitionSink` ends the
-// pipeline and writes, per member zone of each target, a "0" block: the recorded source, the
-// transition line and the target state. A transition that the later stages drop while its source
-// part is not empty is written by the `SourceFilter` as a "2" block: the source part and the
-// transition line.
+// of that zone from which the successor stage takes the transition. `DroppedTransitionFilter`
+// follows the successor stage: a transition that the later stages drop while its source part is
+// not empty is written there as a "2" block, the source part and the transition line, also for a
+// broadcast, which the successor stage takes only once the source state's transitions are all in.
+// `PrintTransitionSink` ends the pipeline and writes, per member zone of each target, a "0" block:
+// the recorded source, the transition line and the target state.
 //
 //   SourceFilter source(system, out, zoneFormat);        // copy-filter -> source
-//   PrintTransitionSink print(source);                   //   -> successor-filter -> delay-filter
+//   DroppedTransitionFilter dropped(source);             //   -> successor-filter -> dropped
+//   PrintTransitionSink print(source);                   //   -> delay-filter -> print
 //   successorFilter->setProperty(pipeline::kPropertyRecordSource, source.recordedSource());
-//                                                        //   -> print
 
 #include <cstdint>
 #include <ostream>
@@ -29,8 +30,8 @@ class SourceFilter : public pipeline::AbstractFilter<Successor, Successor> {
   SourceFilter(System& system, std::ostream& output, int32_t zoneFormat);
 
   // A null item is passed on with the next stage's answer. Otherwise one item per member zone
-  // goes on, each with its own state; true when the next stage accepted any of them. The state
-  // the item brought in goes back to the pool.
+  // goes on, each with its own state, the recorded source emptied before each; true when the next
+  // stage accepted any of them. The state the item brought in goes back to the pool.
   bool put(Successor* item) override;
 
   // The state that the successor stage fills with the part of the source it takes a transition
@@ -43,6 +44,18 @@ class SourceFilter : public pipeline::AbstractFilter<Successor, Successor> {
   OwnedState recorded;
   std::ostream& out;
   int32_t format;
+};
+
+class DroppedTransitionFilter : public pipeline::AbstractFilter<Successor, Successor> {
+ public:
+  explicit DroppedTransitionFilter(const SourceFilter& sourceFilter) : source(sourceFilter) {}
+
+  // Passes the item on with the next stage's answer; a dropped item whose recorded source is not
+  // empty is written as a "2" block. A null item is passed on.
+  bool put(Successor* item) override;
+
+ private:
+  const SourceFilter& source;
 };
 
 class PrintTransitionSink : public pipeline::Sink<Successor> {

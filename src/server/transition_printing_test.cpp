@@ -59,16 +59,19 @@ class TransitionPrintingTest : public ::testing::Test {
     return out.str();
   }
 
-  // Runs source -> successor-filter -> delay-filter -> print on one item; returns the output.
+  // Runs source -> successor-filter -> dropped -> delay-filter -> print on one item; returns the
+  // output.
   std::string run(SymbolicState* state, Edge* edge, bool& accepted) {
     std::ostringstream out;
     SourceFilter source(system(), out, 1);
+    DroppedTransitionFilter dropped(source);
     PrintTransitionSink print(source);
     std::unique_ptr<SuccessorFilter> successor(SuccessorFilter::create());
     std::unique_ptr<DelayFilter> delay(DelayFilter::create());
     successor->setProperty(pipeline::kPropertyRecordSource, source.recordedSource());
     source.connect(successor.get());
-    successor->connect(delay.get());
+    successor->connect(&dropped);
+    dropped.connect(delay.get());
     delay->connect(&print);
     Edge* edges[] = {edge, nullptr};
     Successor item{state, edges, nullptr};

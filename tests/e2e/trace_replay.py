@@ -208,6 +208,10 @@ class Server:
     def transitions(self, state):
         self.send("getTransitions\n" + state.text)
         self.expect_ok()
+        return self.read_offers()
+
+    def read_offers(self):
+        """The blocks of a getTransitions answer after its status line."""
         offers = []
         while True:
             kind = self.line()

@@ -1,0 +1,104 @@
+#include "server/delay_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "model/concrete_state.h"
+#include "model/exceptions.h"
+#include "model/system.h"
+
+namespace {
+
+// How many units of the last place a turn may be off: a subtraction of two rounded numbers and a
+// division, each rounded once more, with room.
+constexpr double kTurnUlps = 16;
+
+}  // namespace
+
+DelayLine::DelayLine(std::vector<double> clockOrigins, std::vector<double> clockSlopes)
+    : origins(std::move(clockOrigins)), slopes(std::move(clockSlopes)) {
+  if (origins.size() != slopes.size()) throw Bug("DelayLine: one slope per clock");
+}
+
+DelayLine DelayLine::following(System& system, ConcreteState& state) {
+  ClockRateBits rates(system.clockCount());
+  const bool someStopped = system.computeClockRates(state, rates.words());
+  const uint64_t rated = system.getClockVariableIndices().size();
+  const std::vector<double>& values = state.clockVector().values;
+  std::vector<double> slopes(values.size(), 1.0);
+  if (!slopes.empty()) slopes[0] = 0;
+  for (uint64_t k = 1; someStopped && k < values.size() && k < rated; ++k) {
+    if (dbm_testBit(rates.stopped(), static_cast<uint32_t>(k))) slopes[k] = 0;
+  }
+  std::vector<double> origins(values);
+  if (!origins.empty()) origins[0] = 0;
+  return DelayLine(std::move(origins), std::move(slopes));
+}
+
+void DelayLine::check(uint32_t clock) const {
+  if (clock >= origins.size()) {
+    throw Bug("DelayLine: clock " + std::to_string(clock) + " is not a clock of the state");
+  }
+}
+
+bool DelayLine::holds(uint32_t i, uint32_t j, bool strict, double bound) {
+  check(i);
+  check(j);
+  if (std::isnan(bound)) return false;
+  const double offset = origins[i] - origins[j];
+  const double rate = slopes[i] - slopes[j];
+  if (rate == 0) return strict ? offset < bound : offset <= bound;
+  const double turn = (bound - offset) / rate;
+  if (!std::isfinite(turn)) return rate > 0 ? turn > 0 : turn < 0;
+  const double scale =
+      std::max({1.0, std::abs(bound), std::abs(origins[i]), std::abs(origins[j]), std::abs(turn)});
+  const double tolerance = kTurnUlps * std::numeric_limits<double>::epsilon() * scale;
+  noted.push_back({turn, tolerance});
+  if (std::abs(at - turn) <= tolerance) return !strict;
+  // A growing difference keeps the constraint up to its turn, a shrinking one from it on.
+  return rate > 0 ? at < turn : at > turn;
+}
+
+double DelayLine::value(uint32_t clock) {
+  check(clock);
+  if (slopes[clock] == 0) return origins[clock];
+  movingRead = true;
+  return origins[clock] + slopes[clock] * at;
+}
+
+void DelayLine::forget() {
+  noted.clear();
+  movingRead = false;
+}
+
+bool DelayLineState::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
+  // Every record is answered, so that each notes its turn.
+  bool all = true;
+  for (uint64_t k = 0; k < count; ++k) {
+    all = constrain(static_cast<uint32_t>(constraints[k].i),
+                    static_cast<uint32_t>(constraints[k].j), constraints[k].bound) &&
+          all;
+  }
+  return all;
+}
+
+bool DelayLineState::tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  return line.holds(i, j, strict, bound);
+}
+
+bool DelayLineState::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
+  if (dbm_isInfinite(bound)) return true;
+  return line.holds(i, j, dbm_isStrict(bound), static_cast<double>(dbm_rawToValue(bound)));
+}
+
+bool DelayLineState::constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  return line.holds(i, j, strict, bound);
+}
+
+void DelayLineState::resetClock(uint32_t, int32_t) {}
+void DelayLineState::copyClock(uint32_t, uint32_t) {}
+void DelayLineState::setClock(uint32_t, double) {}
+void DelayLineState::getClock(uint32_t clock, double& value) { value = line.value(clock); }

@@ -1,0 +1,97 @@
+#pragma once
+// DelayLine: the clock valuations a concrete state passes through while time passes, as functions
+// of the delay t: clock k is at origin_k + slope_k * t. A state's own line has slope 1 for every
+// running clock and 0 for the stopped ones and the reference clock; the line of a successor tells
+// how each of its clocks depends on the delay after which the transition was taken (0 for a clock
+// it reset).
+//
+// A clock constraint x_i - x_j < c (or <= c) is answered at the line's current delay exactly: it
+// holds on one side of its turn, the delay (c - (origin_i - origin_j)) / (slope_i - slope_j) at
+// which the difference reaches the bound, computed the same way whatever the delay, so that a
+// window ending at a turn ends there exactly (c - x for a bound c on a running clock x) and with
+// the constraint's own strictness. A delay within a few units of the last place of the numbers
+// involved counts as the turn itself: clocks apart by a whole number (2.331 and 8.331) reach
+// their whole numbers at the same delay, which their floating-point forms miss by such units.
+// Every turn met is noted, with that tolerance, for a caller that cuts the delays into pieces on
+// which no answer changes. A clock's value, as compiled code reads it, is origin + slope * t in
+// floating point; a read of a moving clock is noted too, since the code's answer may then turn
+// anywhere.
+//
+//   DelayLine line = DelayLine::following(system, state);   // its clock values and rates
+//   line.moveTo(1.5);
+//   DelayLineState view(state, line);
+//   guard->evaluate(view);         // the guard after a delay of 1.5
+//   line.turns();                  // the delays at which the constraints it met turn
+
+#include <cstdint>
+#include <vector>
+
+#include "model/state_decorators.h"
+#include "model/symbolic_state.h"
+
+class ConcreteState;
+class System;
+
+// A delay at which some answer turns, and how close another delay must be to count as the same.
+struct DelayTurn {
+  double delay;
+  double tolerance;
+};
+
+class DelayLine : public ClockProbe {
+ public:
+  // One origin and one slope per clock, the reference clock (origin and slope 0) first.
+  DelayLine(std::vector<double> origins, std::vector<double> slopes);
+  // The state's clock values, each moving unless its current locations stop it. Throws the
+  // RuntimeException of an invalid clock rate.
+  static DelayLine following(System& system, ConcreteState& state);
+
+  void moveTo(double delay) { at = delay; }
+  double delay() const { return at; }
+  uint64_t clockCount() const { return origins.size(); }
+  double origin(uint32_t clock) const { return origins[clock]; }
+  double slope(uint32_t clock) const { return slopes[clock]; }
+
+  // x_i - x_j < bound (strict) or <= bound at the current delay; notes the constraint's turn.
+  // False for a NaN bound. Throws Bug for a clock the line does not have.
+  bool holds(uint32_t i, uint32_t j, bool strict, double bound) override;
+  // The clock's value at the current delay; notes a read of a moving clock. Bug as holds.
+  double value(uint32_t clock) override;
+
+  // What was noted since the last `forget`: the turns (finite, in the order met) and whether a
+  // moving clock's value was read.
+  const std::vector<DelayTurn>& turns() const { return noted; }
+  bool readMovingClock() const { return movingRead; }
+  void forget();
+
+ private:
+  void check(uint32_t clock) const;
+
+  std::vector<double> origins;
+  std::vector<double> slopes;
+  double at = 0;
+  std::vector<DelayTurn> noted;
+  bool movingRead = false;
+};
+
+// A state whose clock questions a line answers: constraints hold or fail at the line's delay,
+// clock values are read from it, and clock writes are dropped. Everything else (cells, locations,
+// the system, dynamic instances) is the wrapped state's. Owns neither.
+class DelayLineState : public StateDecorator {
+ public:
+  DelayLineState(PublicState& state, DelayLine& delayLine)
+      : StateDecorator(state), line(delayLine) {}
+
+  bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
+  bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
+  bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+  bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
+  void resetClock(uint32_t clock, int32_t value) override;
+  void copyClock(uint32_t x, uint32_t y) override;
+  void setClock(uint32_t clock, double value) override;
+  void getClock(uint32_t clock, double& value) override;
+  uint64_t dynamicProcessCount() override { return wrapped->dynamicProcessCount(); }
+
+ private:
+  DelayLine& line;
+};

@@ -1,0 +1,94 @@
+#include "server/delay_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "model/exceptions.h"
+
+namespace {
+
+// Clock 1 (x) runs from 0.3, clock 2 (y) is stopped at 2.
+DelayLine line() { return DelayLine({0, 0.3, 2}, {0, 1, 0}); }
+
+TEST(DelayLine, ConstraintsTurnWhereTheirDifferenceReachesTheBound) {
+  struct Case {
+    const char* name;
+    uint32_t i, j;
+    bool strict;
+    double bound;
+    double delay;
+    bool holds;
+    std::optional<double> turn;
+  };
+  // Beyond the few units of the last place within which a delay counts as the turn itself.
+  const double before = 1.7 - 1e-12;
+  const double after = 1.7 + 1e-12;
+  const Case cases[] = {
+      {"x <= 2 at its turn", 1, 0, false, 2, 1.7, true, 1.7},
+      {"x <= 2 just after", 1, 0, false, 2, after, false, 1.7},
+      {"x < 2 at its turn", 1, 0, true, 2, 1.7, false, 1.7},
+      {"x < 2 just before", 1, 0, true, 2, before, true, 1.7},
+      {"x >= 2 at its turn", 0, 1, false, -2, 1.7, true, 1.7},
+      {"x >= 2 just before", 0, 1, false, -2, before, false, 1.7},
+      {"x > 2 at its turn", 0, 1, true, -2, 1.7, false, 1.7},
+      {"x <= 1.5", 1, 0, false, 1.5, 1.2, true, 1.2},
+      {"x - y <= 0, y stopped", 1, 2, false, 0, 1.7, true, 1.7},
+      {"y - x <= -1: x >= y + 1", 2, 1, false, -1, 2.7, true, 2.7},
+      {"y - x <= -1 before", 2, 1, false, -1, 2.5, false, 2.7},
+      {"y <= 2, stopped", 2, 0, false, 2, 100, true, std::nullopt},
+      {"y < 2, stopped", 2, 0, true, 2, 0, false, std::nullopt},
+      {"NaN bound", 1, 0, false, std::nan(""), 0, false, std::nullopt},
+      {"infinite bound", 1, 0, false, std::numeric_limits<double>::infinity(), 5, true,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DelayLine l = line();
+    l.moveTo(c.delay);
+    EXPECT_EQ(l.holds(c.i, c.j, c.strict, c.bound), c.holds);
+    if (c.turn) {
+      ASSERT_EQ(l.turns().size(), 1u);
+      EXPECT_EQ(l.turns()[0].delay, *c.turn);
+    } else {
+      EXPECT_TRUE(l.turns().empty());
+    }
+  }
+}
+
+// Clocks apart by a whole number reach their whole numbers at one delay, which the differences of
+// their floating-point forms miss by a unit of the last place or so.
+TEST(DelayLine, TurnsOfClocksApartByAWholeNumberCoincide) {
+  // 15 - 0.001 and 21 - 6.001 are two neighbouring doubles.
+  DelayLine l({0, 0.001, 6.001}, {0, 1, 1});
+  ASSERT_NE(15 - 0.001, 21 - 6.001);
+  for (const double delay : {15 - 0.001, 21 - 6.001}) {
+    SCOPED_TRACE(delay);
+    l.moveTo(delay);
+    EXPECT_TRUE(l.holds(0, 1, false, -15));  // x >= 15
+    EXPECT_FALSE(l.holds(0, 1, true, -15));  // x > 15
+    EXPECT_TRUE(l.holds(2, 0, false, 21));   // y <= 21
+    EXPECT_FALSE(l.holds(2, 0, true, 21));   // y < 21
+  }
+}
+
+TEST(DelayLine, ValuesAndWhatIsNoted) {
+  DelayLine l = line();
+  l.moveTo(1.7);
+  EXPECT_EQ(l.value(2), 2.0);
+  EXPECT_FALSE(l.readMovingClock());
+  EXPECT_EQ(l.value(1), 0.3 + 1.7);
+  EXPECT_TRUE(l.readMovingClock());
+  l.holds(1, 0, false, 3);
+  EXPECT_EQ(l.turns().size(), 1u);
+  l.forget();
+  EXPECT_FALSE(l.readMovingClock());
+  EXPECT_TRUE(l.turns().empty());
+  EXPECT_THROW(l.value(3), Bug);
+  EXPECT_THROW(l.holds(0, 3, false, 1), Bug);
+}
+
+}  // namespace

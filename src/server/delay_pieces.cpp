@@ -1,0 +1,171 @@
+#include "server/delay_pieces.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include "server/delay_line.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Rounds of cutting and looking again: each round only cuts where code met constraints it had not
+// met before, which few guards do more than once.
+constexpr int kRounds = 16;
+// Looks one read step apart, before the looks go on at doubling distances.
+constexpr int kSteppedLooks = 2000;
+// Doubling distances end here: no delay of a run comes near.
+constexpr double kFarthest = 1e15;
+
+// The number of characters of the shortest text that reads back as the value.
+size_t shortestLength(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return static_cast<size_t>(result.ptr - text);
+}
+
+bool holdsNoDelay(double from, double to) { return std::nextafter(from, to) >= to; }
+
+}  // namespace
+
+double DelayPiece::inside() const {
+  if (single()) return from;
+  if (to == kInfinity) return from + std::max(1.0, from);
+  return from + (to - from) / 2;
+}
+
+DelayRange DelayRange::startingAt(double from) { return {from, true, kInfinity, false}; }
+
+DelayPieces::DelayPieces(DelayLine& delayLine, DelayRange delays, double readStep)
+    : line(delayLine), range(delays), step(readStep) {}
+
+bool DelayPieces::addCut(const DelayTurn& turn) {
+  const double delay = turn.delay;
+  if (!(delay - turn.tolerance > range.from && delay + turn.tolerance < range.to)) return false;
+  // The same cut when within the tolerance of either: the nearest cut on each side decides, as
+  // cuts lie farther apart than their tolerances.
+  const auto after = cuts.lower_bound(delay);
+  if (after != cuts.end() && after->first - delay <= std::max(turn.tolerance, after->second)) {
+    return false;
+  }
+  if (after != cuts.begin()) {
+    const auto before = std::prev(after);
+    if (delay - before->first <= std::max(turn.tolerance, before->second)) return false;
+  }
+  cuts.emplace(delay, turn.tolerance);
+  return true;
+}
+
+std::vector<DelayPiece> DelayPieces::pieces() const {
+  std::vector<DelayPiece> result;
+  if (range.fromIncluded) result.push_back({range.from, range.from});
+  double from = range.from;
+  for (const auto& [cut, tolerance] : cuts) {
+    if (!holdsNoDelay(from, cut)) result.push_back({from, cut});
+    result.push_back({cut, cut});
+    from = cut;
+  }
+  if (from < range.to && !holdsNoDelay(from, range.to)) result.push_back({from, range.to});
+  if (range.toIncluded && range.to < kInfinity && range.to > range.from) {
+    result.push_back({range.to, range.to});
+  }
+  return result;
+}
+
+void DelayPieces::cut(const std::vector<Condition>& conditions) {
+  // The open pieces already searched for each condition: a piece cut out of one of them has been
+  // looked along as closely as a new search would.
+  std::vector<std::vector<DelayPiece>> searched(conditions.size());
+  const auto isSearched = [&](size_t k, const DelayPiece& piece) {
+    return std::any_of(searched[k].begin(), searched[k].end(), [&](const DelayPiece& done) {
+      return done.from <= piece.from && piece.to <= done.to;
+    });
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    bool changed = false;
+    const std::vector<DelayPiece> all = pieces();
+    std::vector<std::vector<size_t>> readers(all.size());
+    for (size_t p = 0; p < all.size(); ++p) {
+      line.moveTo(all[p].inside());
+      for (size_t k = 0; k < conditions.size(); ++k) {
+        line.forget();
+        conditions[k]();
+        for (const DelayTurn& turn : line.turns()) changed = addCut(turn) || changed;
+        if (line.readMovingClock() && !all[p].single()) readers[p].push_back(k);
+      }
+    }
+    if (changed) continue;
+    for (size_t p = 0; p < all.size() && !changed; ++p) {
+      for (size_t k : readers[p]) {
+        if (isSearched(k, all[p])) continue;
+        bool complete = false;
+        changed = search(all[p], conditions[k], complete) || changed;
+        if (complete) searched[k].push_back(all[p]);
+      }
+    }
+    if (!changed) return;
+  }
+}
+
+std::vector<double> DelayPieces::looks(const DelayPiece& piece) const {
+  std::vector<double> delays{piece.inside()};
+  double distance = 0;
+  for (int k = 1; k <= kSteppedLooks; ++k) {
+    distance = step * k;
+    if (piece.from + distance >= piece.to) break;
+    delays.push_back(piece.from + distance);
+  }
+  while (distance > 0 && distance < kFarthest) {
+    distance *= 2;
+    if (piece.from + distance >= piece.to) break;
+    delays.push_back(piece.from + distance);
+  }
+  std::sort(delays.begin(), delays.end());
+  delays.erase(std::unique(delays.begin(), delays.end()), delays.end());
+  return delays;
+}
+
+bool DelayPieces::answerAt(double delay, const DelayPiece& piece, const Condition& condition,
+                           bool& cut) {
+  line.moveTo(delay);
+  line.forget();
+  const bool answer = condition();
+  for (const DelayTurn& turn : line.turns()) {
+    if (turn.delay > piece.from && turn.delay < piece.to) cut = addCut(turn) || cut;
+  }
+  return answer;
+}
+
+bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bool& complete) {
+  // A constraint met at one of the looks but not at the piece's own delay ends the search: the
+  // next round cuts there first.
+  bool exact = false;
+  bool cut = false;
+  const std::vector<double> delays = looks(piece);
+  bool answer = answerAt(delays.front(), piece, condition, exact);
+  for (size_t k = 1; k < delays.size() && !exact; ++k) {
+    const bool next = answerAt(delays[k], piece, condition, exact);
+    if (next != answer && !exact) {
+      // Narrowed to two neighbouring delays; the turn is cut at the shorter of the two.
+      double low = delays[k - 1];
+      double high = delays[k];
+      while (!exact) {
+        const double middle = low + (high - low) / 2;
+        if (middle <= low || middle >= high) break;
+        if (answerAt(middle, piece, condition, exact) == answer) {
+          low = middle;
+        } else {
+          high = middle;
+        }
+      }
+      if (!exact) {
+        cut = addCut({shortestLength(high) <= shortestLength(low) ? high : low, 0}) || cut;
+      }
+    }
+    answer = next;
+  }
+  complete = !exact;
+  return cut || exact;
+}

@@ -1,0 +1,102 @@
+#include "server/delay_pieces.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "server/delay_line.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// "[a]" for a single delay, "(a,b)" for an open interval.
+std::string text(const std::vector<DelayPiece>& pieces) {
+  std::string result;
+  for (const DelayPiece& piece : pieces) {
+    const auto number = [](double v) {
+      std::string s = std::to_string(v);
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+      return v == kInfinity ? std::string("inf") : s;
+    };
+    result += piece.single() ? "[" + number(piece.from) + "]"
+                             : "(" + number(piece.from) + "," + number(piece.to) + ")";
+  }
+  return result;
+}
+
+struct Cutting {
+  DelayLine line{{0, 0.3}, {0, 1}};  // x runs from 0.3
+  double x() { return line.value(1); }
+  bool upTo(double bound) { return line.holds(1, 0, false, bound); }
+  bool from(double bound) { return line.holds(0, 1, false, -bound); }
+};
+
+TEST(DelayPieces, CutsWhereAnswersTurn) {
+  struct Case {
+    const char* name;
+    std::function<bool(Cutting&)> condition;
+    DelayRange range;
+    const char* pieces;
+  };
+  const Case cases[] = {
+      {"a bound", [](Cutting& c) { return c.upTo(2); }, DelayRange::startingAt(0),
+       "[0](0,1.7)[1.7](1.7,inf)"},
+      {"two bounds", [](Cutting& c) { return c.from(1) && c.upTo(2); }, DelayRange::startingAt(0),
+       "[0](0,0.7)[0.7](0.7,1.7)[1.7](1.7,inf)"},
+      // The second bound is met only where the first fails: found when looking again.
+      {"a bound behind another", [](Cutting& c) { return c.upTo(1) || c.upTo(3); },
+       DelayRange::startingAt(0), "[0](0,0.7)[0.7](0.7,2.7)[2.7](2.7,inf)"},
+      {"a closed range", [](Cutting& c) { return c.upTo(2); }, DelayRange{0, true, 1, true},
+       "[0](0,1)[1]"},
+      {"an open range", [](Cutting& c) { return c.upTo(2); }, DelayRange{1, false, 3, false},
+       "(1,1.7)[1.7](1.7,3)"},
+      // Values read and compared by code: cut at the shorter of two neighbouring delays.
+      {"a value read", [](Cutting& c) { return c.x() >= 1.5; }, DelayRange::startingAt(0),
+       "[0](0,1.2)[1.2](1.2,inf)"},
+      {"two values read", [](Cutting& c) { return c.x() > 1.5 && c.x() <= 2.5; },
+       DelayRange::startingAt(0), "[0](0,1.2)[1.2](1.2,2.2)[2.2](2.2,inf)"},
+      {"a value read far off", [](Cutting& c) { return c.x() >= 1000.5; },
+       DelayRange::startingAt(0), "[0](0,1000.2)[1000.2](1000.2,inf)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cutting cutting;
+    DelayPieces pieces(cutting.line, c.range, 0.01);
+    pieces.cut({[&] { return c.condition(cutting); }});
+    EXPECT_EQ(text(pieces.pieces()), c.pieces);
+  }
+}
+
+// x >= 1.5 holds from 1.2 on; x > 1.5 from just after it: the cut keeps the side of the code.
+TEST(DelayPieces, ValueReadsKeepTheirStrictness) {
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "x > 1.5" : "x >= 1.5");
+    Cutting cutting;
+    const auto condition = [&] { return strict ? cutting.x() > 1.5 : cutting.x() >= 1.5; };
+    DelayPieces pieces(cutting.line, DelayRange::startingAt(0), 0.01);
+    pieces.cut({condition});
+    cutting.line.moveTo(1.2);
+    EXPECT_EQ(condition(), !strict);
+  }
+}
+
+TEST(DelayPieces, OpenIntervalsWithoutADelayAreLeftOut) {
+  Cutting cutting;
+  DelayPieces pieces(cutting.line, DelayRange::startingAt(1), 0.01);
+  EXPECT_TRUE(pieces.addCut({2, 0}));
+  EXPECT_TRUE(pieces.addCut({std::nextafter(2.0, 3.0), 0}));
+  EXPECT_FALSE(pieces.addCut({2, 0}));
+  EXPECT_FALSE(pieces.addCut({1, 0}));
+  EXPECT_FALSE(pieces.addCut({0.5, 0}));
+  // Within its tolerance of a cut, a turn is that cut.
+  EXPECT_FALSE(pieces.addCut({2.5, 0.6}));
+  EXPECT_EQ(pieces.pieces().size(), 5u);  // [1] (1,2) [2] [2+] (2+,inf)
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// The transitions a concrete state can take next, each with the window of delays in which its
+// guard holds and the window in which taking it is admissible (the invariants of the locations it
+// leads to hold right after it).
+//
+// The delays the state's invariants allow are cut into pieces on which no guard of the current
+// locations changes its answer (DelayPieces along the state's DelayLine). At each piece the
+// successor stages of the model checker's filter registry run on the state's discrete part, with
+// a clock probe at that delay: the transition stage, the copy stage (where priorities act) and the
+// successor stage (where a broadcast is split by the receivers that can listen) decide what is
+// enabled exactly as a symbolic step decides it, for a clock constraint of any kind alike (a bound
+// that is a double, a clock value read by compiled code). No update runs there, so an edge that
+// creates a process is offered like any other. A transition enabled on consecutive pieces has one
+// guard window over them, exact at both ends; one enabled on pieces apart has one window each.
+//
+// Admissible delays are found on the successor's own line: the transition is taken on a copy of
+// the state at a delay of each piece and at one more, which tells for every clock of the
+// successor whether it was reset or follows a clock of the state, and the target invariants are
+// cut along that line. A transition whose updates need the run's record of dynamic processes (it
+// creates or ends a process) is not taken, since that would change the model: its admissible
+// window is its guard window over the current processes.
+//
+//   std::vector<TransitionWindow> windows =
+//       transitionWindows(checker.getFilterConfiguration(), system, state, options.timeStep);
+
+#include <optional>
+#include <vector>
+
+class ConcreteState;
+class Edge;
+class FilterConfiguration;
+class System;
+
+struct DelayWindow {
+  double lower = 0;
+  bool lowerStrict = false;
+  double upper = 0;  // +infinity when unbounded
+  bool upperStrict = false;
+};
+
+struct TransitionWindow {
+  Edge* const* edges;  // interned
+  DelayWindow guard;
+  // The first admissible part of the guard window; none when there is none.
+  std::optional<DelayWindow> admissible;
+};
+
+// The windows in the order in which the successor stages offer the transitions; a transition
+// enabled in separate windows comes once for each, in increasing order. `readStep` (> 0) is how
+// often code that reads a moving clock's value is looked at. Throws what evaluating the guards,
+// invariants and updates throws, and RuntimeException for an invalid clock rate.
+std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
+                                                ConcreteState& state, double readStep);
+
+// No process is in a committed or urgent location and no urgent synchronisation is enabled, as
+// the successor stages judge the state's discrete part.
+bool stateCanDelay(System& system, ConcreteState& state);
