@@ -409,6 +409,22 @@ system P;
   expectReusedAnswersAsFresh(waiting, {"E<> P.u", "E<> P.c"}, {1, 2}, 20);
 }
 
+// x stops in done. "A[] not P.s" fails in the initial state, before any delay stops x: a fresh
+// search answers F. A reused exploration that went through done had stopped x, and answered only
+// N there, so the verdict depended on what the session had asked before.
+TEST(ModelCheckerRun, AnExplorationWhoseDelaysStoppedClocksIsNotReused) {
+  const char* stopwatch = R"(
+process P() {
+  clock x; state s { x <= 10 }, done { x' == 0 }; init s; trans s -> done { guard x >= 2; };
+}
+system P;
+)";
+  expectReusedAnswersAsFresh(stopwatch,
+                             {"E<> P.done", "A[] not P.s", "E<> P.s and P.done", "A[] not P.s",
+                              "E<> P.x >= 3", "A[] not P.done"},
+                             {0, 1}, 1);
+}
+
 TEST(ModelCheckerRun, NoExplorationIsReusedThatMissesStatesOrStartedElsewhere) {
   // The convex hulls of ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget: the search
   // that withdrew the spurious target dropped a real zone, so what it stored is not the whole

@@ -62,6 +62,9 @@ bool ModelChecker::canReusePreparation(const ExtrapolationInfo& queryBounds, boo
   if (!lastKind.has_value() || !isReusableSearchKind(*lastKind)) return false;
   if (holdsDifferences(modelBounds(*system)) || holdsDifferences(queryBounds)) return false;
   if (clockDifferences || job->startState != nullptr) return false;
+  // Once a delay stopped clocks, every target found in the stored zones is only a maybe, where a
+  // fresh search that meets its target before its first stopped delay answers for certain.
+  if (system->stopwatchUsed) return false;
   // Under the extreme reduction the search keeps no state but the initial one: there is nothing to
   // reuse, and replaying what it dropped would be the whole search again without a passed list.
   if (options.reduction == Reduction::kExtreme) return false;
