@@ -139,7 +139,8 @@ void DiscreteState::copyDiscreteFrom(const DiscreteState& other) {
   if (n != 0) std::memcpy(locations, other.locations, n * sizeof(Location*));
   integerValues.assign(other.integerValues);
   metaValues.assign(other.metaValues);
-  doubleValues.assign(other.doubleValues);
+  // Most models have no floating-point cells: nothing to copy.
+  if (other.doubleValues.size() != 0) doubleValues.assign(other.doubleValues);
 }
 
 void DiscreteState::fitToSystem() {

@@ -23,6 +23,15 @@ bool probeHolds(ClockProbe& probe, const dbm::ClockConstraint& c) {
                      static_cast<double>(dbm_rawToValue(c.bound)));
 }
 
+// Every record is put to the probe, which may note each one. Kept out of line: searches never
+// install a probe, and the narrowing of their zones is the hot path.
+[[gnu::noinline]] bool probeHoldsAll(ClockProbe& probe, const dbm::ClockConstraint* constraints,
+                                     uint64_t count) {
+  bool holds = true;
+  for (uint64_t k = 0; k < count; ++k) holds = probeHolds(probe, constraints[k]) && holds;
+  return holds;
+}
+
 uint32_t zoneDimension(const System& system) {
   return static_cast<uint32_t>(std::max<uint64_t>(1, system.getClockVariableIndices().size()));
 }
@@ -56,18 +65,18 @@ SymbolicState::SymbolicState(System& owner) : DiscreteState(owner), zone(zoneDim
 SymbolicState::~SymbolicState() = default;
 
 OwnedState System::allocateState() {
-  OwnedState state;
-  if (statePool.empty()) {
-    state.reset(new SymbolicState(*this));
-  } else {
-    state.reset(statePool.back().release());
-    statePool.pop_back();
-    // Variables and processes added since the state was pooled (the checker's "#depth", "#dist",
-    // ...) would otherwise be written past its cells.
-    state->fitToSystem();
-  }
   // The wire and the state stores keep no floating-point values: a state that takes them from
   // neither starts from the model's initial values, never from those of its last use.
+  if (statePool.empty()) {
+    OwnedState state(new SymbolicState(*this));
+    if (state->doubleVector().size() != 0) setInitialDoubles(*state);
+    return state;
+  }
+  OwnedState state(statePool.back().release());
+  statePool.pop_back();
+  // Variables and processes added since the state was pooled (the checker's "#depth", "#dist",
+  // ...) would otherwise be written past its cells.
+  state->fitToSystem();
   if (state->doubleVector().size() != 0) setInitialDoubles(*state);
   return state;
 }
@@ -116,13 +125,8 @@ void SymbolicState::copyDiscreteResetZone(const DiscreteState& source, SymbolicS
 // --- PublicState ---------------------------------------------------------------------------------
 
 bool SymbolicState::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
-  if (installedProbe != nullptr) {
-    // Every record is put to the probe, which may note each one.
-    bool holds = true;
-    for (uint64_t k = 0; k < count; ++k) {
-      holds = probeHolds(*installedProbe, constraints[k]) && holds;
-    }
-    return holds;
+  if (installedProbe != nullptr) [[unlikely]] {
+    return probeHoldsAll(*installedProbe, constraints, count);
   }
   if (count == 0) return !zone.isEmpty();
   return zone.constrainList(constraints, static_cast<uint32_t>(count));
@@ -133,7 +137,7 @@ bool SymbolicState::tightenDouble(uint32_t i, uint32_t j, bool strict, double bo
 }
 
 bool SymbolicState::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
-  if (installedProbe != nullptr) {
+  if (installedProbe != nullptr) [[unlikely]] {
     return probeHolds(*installedProbe, dbm::ClockConstraint{static_cast<int32_t>(i),
                                                             static_cast<int32_t>(j), bound});
   }
