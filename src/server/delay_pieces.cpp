@@ -43,7 +43,8 @@ DelayPieces::DelayPieces(DelayLine& delayLine, DelayRange delays, double readSte
 
 bool DelayPieces::addCut(const DelayTurn& turn) {
   const double delay = turn.delay;
-  if (!(delay - turn.tolerance > range.from && delay + turn.tolerance < range.to)) return false;
+  const double toEnd = std::max(turn.tolerance, range.toTolerance);
+  if (!(delay - turn.tolerance > range.from && delay + toEnd < range.to)) return false;
   // The same cut when within the tolerance of either: the nearest cut on each side decides, as
   // cuts lie farther apart than their tolerances.
   const auto after = cuts.lower_bound(delay);
@@ -72,6 +73,11 @@ std::vector<DelayPiece> DelayPieces::pieces() const {
     result.push_back({range.to, range.to});
   }
   return result;
+}
+
+double DelayPieces::toleranceAt(double delay) const {
+  const auto found = cuts.find(delay);
+  return found == cuts.end() ? 0 : found->second;
 }
 
 void DelayPieces::cut(const std::vector<Condition>& conditions) {

@@ -34,12 +34,15 @@ struct DelayPiece {
   double inside() const;
 };
 
-// The delays from `from` to `to` (+infinity for no end), each end included or not.
+// The delays from `from` to `to` (+infinity for no end), each end included or not. A turn within
+// `toTolerance` of `to` is `to` itself: an end found as the turn of a constraint is as close as
+// its tolerance tells, and code that reaches the same bound by reading clock values turns there.
 struct DelayRange {
   double from;
   bool fromIncluded;
   double to;
   bool toIncluded;
+  double toTolerance = 0;
 
   // [from, +infinity).
   static DelayRange startingAt(double from);
@@ -62,6 +65,9 @@ class DelayPieces {
   // The pieces of the range in increasing order; an open interval holding no floating-point
   // delay is left out.
   std::vector<DelayPiece> pieces() const;
+  // How close another turn must be to the cut at `delay` to count as the same; 0 where there is
+  // no cut.
+  double toleranceAt(double delay) const;
 
  private:
   // Looks along one open piece for the turns of a condition that reads a moving clock; true when

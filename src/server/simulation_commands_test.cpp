@@ -132,6 +132,32 @@ TEST(ConcreteWindows, GuardsAndInvariantsWithIntegerAndDoubleBounds) {
   }
 }
 
+// A guard that reads the clock's value opens where an invariant with a double bound closes: the
+// two meet at one delay, which their floating-point forms miss by units of the last place
+// (8.25 - 8.17 is above 0.08, and 8.17 + 0.08 is 8.25). The edge is offered there only when the
+// invariant lets the delay be reached.
+TEST(ConcreteWindows, AGuardThatOpensWhereTheInvariantClosesMeetsItExactly) {
+  struct Case {
+    const char* guard;
+    const char* invariantB;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"x &gt;= 8.25", "x &lt; 8.25", ""},
+      {"x &gt; 8.25", "x &lt;= 8.25", ""},
+      {"x &gt;= 8.25", "x &lt;= 8.25",
+       "0 0.080000 0 0.080000 0 0.080000 0 0.080000 0 0 1 0 1 ; \n.\n "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.guard) + " / " + c.invariantB);
+    ServerState state;
+    load(state, boundsModel(c.guard, c.invariantB, ""));
+    const std::string answer =
+        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 8.17\n1 0 0 0\n.\n");
+    EXPECT_EQ(transitionLines(answer), c.lines);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Broadcasts. T ticks (the transition each request takes); S sends b, receivers listen under
 // their guards; with `a`, Q hears a from S when x >= 2 and a outranks b.

@@ -162,6 +162,7 @@ DelayRange allowedDelays(DelayLine& line, double readStep,
     range.to = piece.to;
     range.toIncluded = piece.single();
   }
+  range.toTolerance = pieces.toleranceAt(range.to);
   return range;
 }
 
