@@ -401,11 +401,11 @@ ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const do
     double lo = query.earliest();
     if (query.reads && !query.holds) {
       lo = firstHolding(*expression);
-    } else if (query.reads) {
+    } else if (query.reads && runBound <= 0) {
       // A query holds where its run ends; a value that holds along a run is the observed value of
-      // an expected value, looked at every delta time of a run bounded in time, as its value may
-      // change at any instant.
-      lo = enablingDelays(state, rates, *expression, runBound > 0 ? deltaTime : 0).earliest();
+      // an expected value, looked at every delta time of a run bounded in time (as `query` was),
+      // as its value may change at any instant, and otherwise not before the run ends.
+      lo = enablingDelays(state, rates, *expression, 0).earliest();
     }
     if (lo > 0 && lo <= end.delay && lo < kInfinity) {
       end.delay = lo;
