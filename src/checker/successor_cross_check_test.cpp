@@ -13,9 +13,9 @@
 //  - completeness: every grid point of a symbolic successor is the image of some sampled source
 //    point under the transition followed by a delay that the target allows.
 // Models outside the point semantics written here are skipped: more than kMaxClocks clocks,
-// stopwatches, dynamic processes, probabilistic branches, floating-point variables and guards,
-// hand-shaking in the CSP style or clock constants beyond kMaxSamplingBound; so are sources with
-// more than kMaxSourcePoints grid points.
+// stopwatches, dynamic processes, probabilistic branches, floating-point variables, guards and
+// updates, hand-shaking in the CSP style or clock constants beyond kMaxSamplingBound; so are
+// sources with more than kMaxSourcePoints grid points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -454,6 +454,8 @@ class ModelCrossCheck {
         if (e->source->floatingGuard) return "floating-point guards";
       }
     }
+    // Nor one that an update computes with (x = y * y).
+    if (system.usesFloatingPoint) return "floating-point updates";
     return "";
   }
 

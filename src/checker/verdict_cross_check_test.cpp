@@ -459,6 +459,8 @@ std::optional<LoadedModel> load(const CorpusModel& model) {
   }
   // A model with floating-point values answers statistical queries only: no verdict to compare.
   if (checker->getSystem()->usesFloatingPoint) return std::nullopt;
+  // Stopwatches are over-approximated by every search: a reached target is only "maybe" reached.
+  if (checker->getSystem()->hasStopWatches) return std::nullopt;
   std::vector<std::string> candidates = model.queries;
   for (const std::string& query : generatedQueries(*checker->getSystem())) {
     candidates.push_back(query);

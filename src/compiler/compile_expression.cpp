@@ -55,6 +55,10 @@ Symbol* Compiler::compileExpression(const expression_t& e) {
     return compileByKind(e);
   }
   const type_t type = e.getType();
+  // A comparison of clock values in a closed form is the clock constraint it amounts to.
+  if (QELT::isRelational(kind) && type.isIntegral() && compileClockValueComparison(e)) {
+    return nullptr;
+  }
   // A clock that differs from a bound is a constraint too, compiled as the negated equality.
   const bool clockInequality = kind == QELT::NEQ && type.isConstraint();
   if ((type.isGuard() || clockInequality) && !type.isIntegral()) {

@@ -135,6 +135,9 @@ class Compiler : public base::Object,
   void compileDoubleValue(const QELT::expression_t& e, bool integersAllowed);
   void compileClockConstraint(const QELT::expression_t& clockI, const QELT::expression_t& clockJ,
                               bool negate, const QELT::expression_t& bound, bool strict);
+  // Compiles a comparison of clock values that has a closed form as the clock constraint it amounts
+  // to (clock_value_comparison.cpp); false, with nothing compiled, for any other comparison.
+  bool compileClockValueComparison(const QELT::expression_t& e);
   // Adds one side of a clock comparison (left when `left`) to the triple.
   void collectClockTerm(ClockTriple& triple, const QELT::expression_t& e, bool left);
   // A copy of e with every identifier of `symbol` replaced by the constant v.

@@ -244,6 +244,7 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
       &&lCexprd,
       &&lDoublePop,
       &&lDoubleCompareN,
+      &&lClockCompare,
   };
   if (start < 0) {
     buildHandlerTables(kTable);
@@ -782,6 +783,14 @@ lDoubleCompareN : {
             variableOf(sys, wrapAdd(top, i)).getDouble(state);
   }
   top = equal;
+  pc += 1;
+  NEXT;
+}
+lClockCompare : {
+  const double b = *--dsp;
+  const int32_t j = top;
+  const int32_t i = *--sp;
+  top = state.compareClocks(static_cast<uint32_t>(i), static_cast<uint32_t>(j), OPERAND(0) != 0, b);
   pc += 1;
   NEXT;
 }

@@ -805,6 +805,7 @@ TEST(Interpreter, EveryInstructionMovesTheStacksAsTheOpcodeTableSays) {
       {opClockCopyN, kClock, 1},
       {opCexpr, kClock, 1},
       {opCexprd, kClock, 1},
+      {opClockCompare, kClock, 1},
       {opCexpri, kOne, 1, 0, 7},
       {opArray, kOne, 10, 1},
       {opDoubleStore, kDouble},

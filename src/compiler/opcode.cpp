@@ -110,6 +110,7 @@ constexpr OpcodeInfo kOpcodes[kOpcodeCount] = {
     {"cexprd", 1, {2, 1, 1, 0}, kNone, kNext},
     {"doublePop", 0, {0, 0, 1, 0}, kNone, kNext},
     {"doubleCompareN", 1, {2, 1, 0, 0}, kNone, kNext},
+    {"clockCompare", 1, {2, 1, 1, 0}, kNone, kNext},
 };
 
 const OpcodeInfo& info(int32_t opcode) {

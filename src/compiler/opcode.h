@@ -105,12 +105,13 @@ enum Opcode : int32_t {
   opCexprd,           // strict   I: i j -> ; D: b -> ; I: -> constrainDouble(i, j, b, strict)
   opDoublePop,        //          D: x ->
   opDoubleCompareN,   // n        I: a b -> (double of a+i == double of b+i for all i < n)
+  opClockCompare,     // strict   I: i j -> ; D: b -> ; I: -> compareClocks(i, j, b, strict)
 };
 
-constexpr int32_t kOpcodeCount = 88;
+constexpr int32_t kOpcodeCount = 89;
 
 // Number of operand words of `opcode` (0 to 3). Throws Bug "Unsupported operation" for an opcode
-// outside 0..87.
+// outside 0..88.
 int32_t operandCountOf(int32_t opcode);
 
 // The word the listing prints for `opcode`; same failure as operandCountOf.

@@ -70,7 +70,7 @@ class Program : public base::Object {
   // Appends one instruction with as many of the operands as the opcode takes, then (unless the
   // optimiser is disabled, and except after halt and return) runs the peephole optimiser, which may
   // raise CannotEvaluateExpression for a constant fold that cannot be computed. Throws Bug
-  // "Unsupported operation" for an opcode outside 0..87.
+  // "Unsupported operation" for an opcode outside 0..88.
   void emit(QELT::position_t position, int32_t opcode, int32_t a = 0, int32_t b = 0, int32_t c = 0);
   // Closes the window; the index the next instruction will get (a jump target).
   int32_t label();
@@ -117,7 +117,7 @@ class Program : public base::Object {
   // runs under the process-wide budget (evaluationSteps()), and a run past it is reported at the
   // position of the code at `budgetEntry`. Errors as for execute.
   int32_t evaluate(PublicState& state, int32_t start, int32_t budgetEntry);
-  // Copies the 88 handler references and builds the reverse map (the first opcode wins).
+  // Copies the 89 handler references and builds the reverse map (the first opcode wins).
   void buildHandlerTables(const Handler* table);
   // Cell i (1-based, push order) of the integers the last finished run left.
   int32_t intResult(int32_t i) const { return intStack[static_cast<uint64_t>(intBase + i)]; }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "model/clock_turn.h"
 #include "model/discrete_state.h"
 #include "model/process.h"
 
@@ -56,7 +57,7 @@ struct ClockVector {
 
 class ConcreteState : public DiscreteState {
  public:
-  static constexpr double kTolerance = 1e-14;
+  static constexpr double kTolerance = kClockTolerance;
 
   // Every clock 0, no instance records.
   explicit ConcreteState(System& owner);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/clock_turn.h"
+
 PublicState::~PublicState() = default;
 
 SymbolicState* PublicState::asSymbolic() { return nullptr; }
@@ -22,4 +24,12 @@ bool PublicState::constrainDouble(uint32_t i, uint32_t j, bool strict, double bo
   const double whole = std::ceil(bound);
   const bool weak = whole == bound && !strict;
   return constrain(i, j, dbm_boundFromValue(static_cast<int32_t>(whole), weak));
+}
+
+bool PublicState::compareClocks(uint32_t i, uint32_t j, bool strict, double bound) {
+  double valueI = 0;
+  double valueJ = 0;
+  getClock(i, valueI);
+  getClock(j, valueJ);
+  return clockConstraintHolds(valueI, valueJ, strict, bound);
 }

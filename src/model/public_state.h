@@ -48,6 +48,12 @@ class PublicState {
   // becomes the integer bound that admits the same points of a set whose own bounds are integers
   // (x - y < 1.7 as x - y < 2), which is exact for zones; states with clock values compare them.
   virtual bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound);
+  // x_i - x_j compared with a floating-point bound by the clocks' values ("<" when strict, "<="
+  // within kClockTolerance otherwise): the closed form of code that reads clock values, such as
+  // x >= 1.5 or x * 2.0 <= d. It never narrows the state. By default the values come from getClock,
+  // so a state that cannot tell a clock's value refuses as a read of it does; states that follow
+  // clocks along a delay answer it as the constraint it is.
+  virtual bool compareClocks(uint32_t i, uint32_t j, bool strict, double bound);
   virtual void resetClock(uint32_t clock, int32_t value) = 0;
   // clock x := clock y.
   virtual void copyClock(uint32_t x, uint32_t y) = 0;

@@ -46,6 +46,10 @@ bool StateDecorator::constrainDouble(uint32_t i, uint32_t j, bool strict, double
   return wrapped->constrainDouble(i, j, strict, bound);
 }
 
+bool StateDecorator::compareClocks(uint32_t i, uint32_t j, bool strict, double bound) {
+  return wrapped->compareClocks(i, j, strict, bound);
+}
+
 void StateDecorator::resetClock(uint32_t clock, int32_t value) {
   wrapped->resetClock(clock, value);
 }

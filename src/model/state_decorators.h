@@ -37,6 +37,7 @@ class StateDecorator : public PublicState {
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
   bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
+  bool compareClocks(uint32_t i, uint32_t j, bool strict, double bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
   Location* getLocation(uint32_t process) override;

@@ -149,6 +149,11 @@ bool SymbolicState::constrainDouble(uint32_t i, uint32_t j, bool strict, double 
   return PublicState::constrainDouble(i, j, strict, bound);
 }
 
+bool SymbolicState::compareClocks(uint32_t i, uint32_t j, bool strict, double bound) {
+  if (installedProbe != nullptr) return installedProbe->holds(i, j, strict, bound);
+  return PublicState::compareClocks(i, j, strict, bound);
+}
+
 void SymbolicState::resetClock(uint32_t clock, int32_t value) { zone.assignValue(clock, value); }
 
 void SymbolicState::copyClock(uint32_t x, uint32_t y) { zone.assignClock(x, y); }

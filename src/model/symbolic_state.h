@@ -43,6 +43,9 @@ class SymbolicState : public DiscreteState {
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
   // As constrain, with the bound made the integer bound that admits the same zone points.
   bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
+  // Under an installed probe the probe answers it; otherwise the clock values are read, which a
+  // zone tells only where it pins them.
+  bool compareClocks(uint32_t i, uint32_t j, bool strict, double bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
   // Real clock values do not exist here: Bug "SymbolicState: clock <- double".

@@ -16,12 +16,8 @@
 
 namespace {
 
-// The invariants hold on the state both as the concrete state tests them (with its tolerance) and
-// exactly, as the state writer measures the largest delay.
 void requireInvariants(System& system, ConcreteState& state) {
-  if (!system.checkInvariants(state, nullptr) || !largestDelay(system, state)) {
-    throw ProtocolError("$State_violates_invariant");
-  }
+  if (!system.checkInvariants(state, nullptr)) throw ProtocolError("$State_violates_invariant");
 }
 
 // Moves each process of the transition along its edge, the guards of every edge evaluated with
@@ -36,9 +32,9 @@ void takeEdges(ConcreteState& state, Edge* const* transition) {
   }
 }
 
-std::string stateLine(System& system, ConcreteState& state) {
+std::string stateLine(System& system, ConcreteState& state, double readStep) {
   std::ostringstream line;
-  writeConcreteState(line, system, state);
+  writeConcreteState(line, system, state, largestDelay(system, state, readStep));
   return line.str();
 }
 
@@ -50,7 +46,7 @@ void writeWhatFollows(std::ostream& out, ModelChecker& checker, System& system,
       out, transitionWindows(checker.getFilterConfiguration(), system, successor, readStep),
       stateCanDelay(system, successor));
   out << "\n.\n";
-  writeGanttRows(out, system, successor);
+  writeGanttRows(out, system, successor, readStep);
 }
 
 }  // namespace
@@ -60,7 +56,7 @@ void concreteGetInitial(Session& session) {
   ObjectRef<System> system = session.state.modelChecker->getSystem();
   std::unique_ptr<ConcreteState> state = system->makeInitialConcreteState();
   requireInvariants(*system, *state);
-  session.out << "ok\n" << stateLine(*system, *state) << "\n.\n";
+  session.out << "ok\n" << stateLine(*system, *state, session.state.options.timeStep) << "\n.\n";
   session.out.flush();
 }
 
@@ -77,13 +73,16 @@ void concreteGetSuccessor(Session& session) {
   takeEdges(*state, transition);
   system->applyUpdates(*state, transition);
   requireInvariants(*system, *state);
+  // The answer is about the state the client is sent, which carries no doubles: a request from it
+  // reads them at their initial values, as symbolic simulation does. Its largest delay and what
+  // follows are found from that state, which must satisfy its invariants too.
+  system->setInitialDoubles(*state);
+  requireInvariants(*system, *state);
+  const double readStep = session.state.options.timeStep;
   // Built whole first: whatever fails on the way is answered as an error alone.
   std::ostringstream answer;
-  answer << "ok\n" << stateLine(*system, *state);
-  // What follows is what the client can do with the state it is sent, which carries no doubles: a
-  // request from it reads them at their initial values, as symbolic simulation does.
-  system->setInitialDoubles(*state);
-  writeWhatFollows(answer, *checker, *system, *state, session.state.options.timeStep);
+  answer << "ok\n" << stateLine(*system, *state, readStep);
+  writeWhatFollows(answer, *checker, *system, *state, readStep);
   // The stream is left in the notation the answer used, as if it had been written there.
   session.out << std::fixed << std::setprecision(6) << answer.str();
   session.out.flush();

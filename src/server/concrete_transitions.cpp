@@ -11,17 +11,10 @@
 #include "model/symbolic_state.h"
 #include "model/system.h"
 #include "model/transition.h"
-#include "zones/valuation.h"
+#include "server/delay_line.h"
+#include "server/delay_pieces.h"
 
 namespace {
-
-// The concrete clock values as a point of the zone's dimension.
-const double* pointOf(const ConcreteState& concrete, const dbm::fed_t& zone) {
-  if (concrete.clockVector().values.size() < zone.getDimension()) {
-    throw Bug("Concrete state has fewer clocks than the zone");
-  }
-  return concrete.clockValues();
-}
 
 void writeWindow(std::ostream& out, const DelayWindow& window) {
   writeBound(out, window.lower, window.lowerStrict);
@@ -33,30 +26,6 @@ struct GanttEntry {
   int32_t value;
   DelayWindow window;
 };
-
-// The entries of one mapping when time can pass: one per member zone of the condition that the
-// clock values enter and stay in for a while.
-void collectDelayedEntries(const GanttChart& chart, const GanttMapping& mapping,
-                           SymbolicState& start, const ConcreteState& concrete,
-                           const uint32_t* stopped, std::vector<GanttEntry>& entries) {
-  const OwnedState clone = start.clone();
-  if (mapping.condition->evaluate(*clone) != 0 && !clone->zone.isEmpty()) {
-    const uint32_t n = clone->zone.getDimension();
-    const double* point = pointOf(concrete, clone->zone);
-    for (const dbm::MemberNode* m = clone->zone.first(); m != nullptr; m = m->next) {
-      GanttEntry entry{chart.number, 0, {}};
-      double delay = 0;
-      if (!dbm_getMinDelay(m->dbm, point, n, &delay, &entry.window.lower, &entry.window.lowerStrict,
-                           stopped) ||
-          !dbm_getMaxDelay(m->dbm, point, n, &delay, &entry.window.upper, &entry.window.upperStrict,
-                           stopped)) {
-        continue;
-      }
-      entry.value = mapping.value->evaluate(*clone);
-      entries.push_back(entry);
-    }
-  }
-}
 
 }  // namespace
 
@@ -91,21 +60,21 @@ void writeTransitionLines(std::ostream& out, const std::vector<TransitionWindow>
   }
 }
 
-void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete) {
-  const OwnedState start = system.allocateState();
-  SymbolicState::copyDiscreteResetZone(concrete, *start);
-  ClockRateBits rates(system.clockCount());
-  const bool someStopped = system.computeClockRates(concrete, rates.words());
-  const uint32_t* stopped = someStopped ? rates.stopped() : nullptr;
-  const bool canDelay = concrete.canDelay(nullptr);
-
+void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete, double readStep) {
+  const bool canDelay = stateCanDelay(system, concrete);
+  DelayLine line = DelayLine::following(system, concrete);
+  DelayLineState along(concrete, line);
   std::vector<GanttEntry> entries;
   for (const GanttChart& chart : system.getGanttCharts()) {
     for (const GanttMapping& mapping : chart.mappings) {
-      if (canDelay) {
-        collectDelayedEntries(chart, mapping, *start, concrete, stopped, entries);
-      } else if (mapping.condition->evaluate(concrete) != 0) {
-        entries.push_back({chart.number, mapping.value->evaluate(concrete), DelayWindow{}});
+      const DelayPieces::Condition holds = [&] { return mapping.condition->evaluate(along) != 0; };
+      // Where time may not pass, a row that holds now is shown at delay 0 alone.
+      const DelayRange delays =
+          canDelay ? DelayRange::startingAt(0) : DelayRange{0, true, 0, false};
+      for (const DelayWindow& window : holdingWindows(line, delays, readStep, holds)) {
+        line.moveTo(window.lowerStrict ? DelayPiece{window.lower, window.upper}.inside()
+                                       : window.lower);
+        entries.push_back({chart.number, mapping.value->evaluate(along), window});
       }
     }
   }

@@ -11,7 +11,7 @@
 //
 //   writeTransitionLines(out, transitionWindows(registry, system, state, step),
 //                        stateCanDelay(system, state));
-//   writeGanttRows(out, system, state);
+//   writeGanttRows(out, system, state, step);
 
 #include <ostream>
 #include <vector>
@@ -34,5 +34,7 @@ void writeTransitionLines(std::ostream& out, const std::vector<TransitionWindow>
 
 // Writes the gantt chart entries of the concrete state: their number and a blank, then for each
 // the row number, the value and the earliest and latest delay bounds, then a newline and a line
-// "."; flushes.
-void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete);
+// "."; flushes. A row has one entry for each window of delays in which its condition holds
+// without a break, found as the transition windows are (`readStep` as there); where time may not
+// pass, one at delay 0 when it holds there.
+void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete, double readStep);

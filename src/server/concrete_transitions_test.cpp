@@ -112,7 +112,7 @@ TEST_F(ConcreteTransitionsTest, TargetInvariantRulingOutEveryDelayGivesTheEmptyW
 
 TEST_F(ConcreteTransitionsTest, GanttRows) {
   std::ostringstream none;
-  writeGanttRows(none, system(), *concrete);
+  writeGanttRows(none, system(), *concrete, 0.01);
   EXPECT_EQ(none.str(), "0 \n.\n");
 
   // Row 0: x <= 3 shows 42, and a condition that never holds; row 1: y > 2 shows 7, from then
@@ -123,7 +123,7 @@ TEST_F(ConcreteTransitionsTest, GanttRows) {
        {{clockGuard(1, 0, 3, false), constant(42)}, {clockGuard(0, 0, -1, false), constant(1)}}});
   system().addGanttChart({"r1", 1, {{clockGuard(0, 2, -2, true), constant(7)}}});
   std::ostringstream out;
-  writeGanttRows(out, system(), *concrete);
+  writeGanttRows(out, system(), *concrete, 0.01);
   EXPECT_EQ(out.str(), "2 0 42 0.000000 0 2.000000 0 1 7 1.500000 1 inf 1 \n.\n");
 }
 
@@ -151,7 +151,7 @@ TEST(ConcreteTransitionsCommitted, NoDelayGivesZeroWindowsAndEntries) {
   EXPECT_EQ(out.str(), "0 0.000000 0 inf 1 0.000000 0 0.000000 0 0 1 0 2 ; \n.\n ");
 
   std::ostringstream gantt;
-  writeGanttRows(gantt, *system, *concrete);
+  writeGanttRows(gantt, *system, *concrete, 0.01);
   EXPECT_EQ(gantt.str(), "1 0 9 0.000000 0 0.000000 0 \n.\n");
 }
 

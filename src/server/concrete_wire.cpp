@@ -17,7 +17,6 @@
 #include "model/transition.h"
 #include "model/variable.h"
 #include "server/concrete_transitions.h"
-#include "server/guard_collector.h"
 #include "server/protocol_error.h"
 
 namespace {
@@ -106,16 +105,8 @@ Edge* findEdge(const Process& process, const EntryGroup& group) {
 
 }  // namespace
 
-std::optional<DelayLimit> largestDelay(System& system, ConcreteState& state) {
-  GuardCollector collector(state);
-  if (!system.checkInvariants(collector, nullptr)) return std::nullopt;
-  if (!state.canDelay(nullptr)) collector.forbidDelay();
-  return DelayLimit{collector.upper(), collector.upperStrict()};
-}
-
-void writeConcreteState(std::ostream& out, System& system, ConcreteState& state) {
-  const std::optional<DelayLimit> limit = largestDelay(system, state);
-  if (!limit) throw Bug("writeConcreteState: State does not satisfy the invariant");
+void writeConcreteState(std::ostream& out, System& system, ConcreteState& state,
+                        DelayLimit largest) {
   out << state.getProcessCount() << ' ';
   for (uint64_t p = 0; p < state.getProcessCount(); ++p) {
     const Location* location = state.locationVector()[p];
@@ -125,7 +116,7 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
   out << valueCount(system, state) << ' ';
   writeVariableValues(out, system, state);
   writeClockValues(out, system, state);
-  writeBound(out, limit->value, limit->strict);
+  writeBound(out, largest.value, largest.strict);
 }
 
 std::string readConcretePayload(std::istream& in) {

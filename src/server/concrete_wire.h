@@ -20,33 +20,23 @@
 //   request.readNumber();
 //   std::unique_ptr<ConcreteState> state = request.readState(system);
 //   Edge* const* transition = request.readTransition(system);
-//   writeConcreteState(out, system, *state);
+//   writeConcreteState(out, system, *state, largestDelay(system, *state, timeStep));
 
 #include <istream>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
+
+#include "server/transition_windows.h"
 
 class ConcreteState;
 class Edge;
 class System;
 
-// One end of a delay window.
-struct DelayLimit {
-  double value;
-  bool strict;
-};
-
-// The largest delay that the invariants of the current locations allow from the state's clock
-// values (0, not strict, when time may not pass there); none when the invariants do not hold at
-// those values, compared exactly.
-std::optional<DelayLimit> largestDelay(System& system, ConcreteState& state);
-
-// Writes the state line. Throws Bug "writeConcreteState: State does not satisfy the invariant"
-// when largestDelay has none: callers check the invariants first.
-void writeConcreteState(std::ostream& out, System& system, ConcreteState& state);
+// Writes the state line, its largest delay (largestDelay of transition_windows.h) given.
+void writeConcreteState(std::ostream& out, System& system, ConcreteState& state,
+                        DelayLimit largest);
 
 // Reads everything up to and including the first "." directly followed by a newline (a carriage
 // return before the newline is dropped) and returns what came before the ".". Throws

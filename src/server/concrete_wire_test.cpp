@@ -37,7 +37,7 @@ std::string requestFromLine(const std::string& line) {
 
 std::string written(System& system, ConcreteState& state) {
   std::ostringstream out;
-  writeConcreteState(out, system, state);
+  writeConcreteState(out, system, state, largestDelay(system, state, 0.01));
   return out.str();
 }
 
@@ -219,15 +219,18 @@ TEST_F(ConcreteWireTest, RefusesTransitionsThatNameNoEdge) {
 }
 
 TEST_F(ConcreteWireTest, LargestDelay) {
-  state->clockValues()[1] = 5.000000000000001;  // inside the concrete tolerance of x <= 5
+  // Inside the tolerance of x <= 5 the invariant holds, and time may pass no further.
+  state->clockValues()[1] = 5.000000000000001;
   EXPECT_TRUE(system().checkInvariants(*state, nullptr));
-  EXPECT_FALSE(largestDelay(system(), *state).has_value());
-  EXPECT_THROW(written(system(), *state), Bug);
+  DelayLimit limit = largestDelay(system(), *state, 0.01);
+  EXPECT_LT(limit.value, 1e-13);
+  EXPECT_FALSE(limit.strict);
+  EXPECT_EQ(written(system(), *state).substr(written(system(), *state).size() - 11),
+            "0.000000 0 ");
   state->clockValues()[1] = 4;
-  const std::optional<DelayLimit> limit = largestDelay(system(), *state);
-  ASSERT_TRUE(limit.has_value());
-  EXPECT_EQ(limit->value, 1);
-  EXPECT_FALSE(limit->strict);
+  limit = largestDelay(system(), *state, 0.01);
+  EXPECT_NEAR(limit.value, 1, 1e-13);
+  EXPECT_FALSE(limit.strict);
 }
 
 TEST(ConcreteWireCommitted, AStateThatCannotDelayAnswersZero) {

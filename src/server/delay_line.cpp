@@ -10,14 +10,6 @@
 #include "model/exceptions.h"
 #include "model/system.h"
 
-namespace {
-
-// How many units of the last place a turn may be off: a subtraction of two rounded numbers and a
-// division, each rounded once more, with room.
-constexpr double kTurnUlps = 16;
-
-}  // namespace
-
 DelayLine::DelayLine(std::vector<double> clockOrigins, std::vector<double> clockSlopes)
     : origins(std::move(clockOrigins)), slopes(std::move(clockSlopes)) {
   if (origins.size() != slopes.size()) throw Bug("DelayLine: one slope per clock");
@@ -44,22 +36,27 @@ void DelayLine::check(uint32_t clock) const {
   }
 }
 
+const std::optional<ConstraintTurn>& DelayLine::turnOf(uint32_t i, uint32_t j, bool strict,
+                                                       double bound) {
+  const auto key = std::make_tuple(i, j, strict, bound);
+  auto known = found.find(key);
+  if (known == found.end()) {
+    known = found.emplace(key, constraintTurn(clockLine(i), clockLine(j), strict, bound)).first;
+  }
+  return known->second;
+}
+
 bool DelayLine::holds(uint32_t i, uint32_t j, bool strict, double bound) {
   check(i);
   check(j);
   if (std::isnan(bound)) return false;
-  const double offset = origins[i] - origins[j];
-  const double rate = slopes[i] - slopes[j];
-  if (rate == 0) return strict ? offset < bound : offset <= bound;
-  const double turn = (bound - offset) / rate;
-  if (!std::isfinite(turn)) return rate > 0 ? turn > 0 : turn < 0;
-  const double scale =
-      std::max({1.0, std::abs(bound), std::abs(origins[i]), std::abs(origins[j]), std::abs(turn)});
-  const double tolerance = kTurnUlps * std::numeric_limits<double>::epsilon() * scale;
-  noted.push_back({turn, tolerance});
-  if (std::abs(at - turn) <= tolerance) return !strict;
-  // A growing difference keeps the constraint up to its turn, a shrinking one from it on.
-  return rate > 0 ? at < turn : at > turn;
+  const std::optional<ConstraintTurn>& turn = turnOf(i, j, strict, bound);
+  // A difference that does not move keeps the answer it has where the clocks stand.
+  if (!turn) return clockConstraintHolds(origins[i], origins[j], strict, bound);
+  if (!std::isfinite(turn->delay)) return turn->holdsAt(at, strict);
+  noted.push_back({turn->delay, turn->tolerance});
+  if (std::abs(at - turn->delay) <= turn->tolerance) return !strict;
+  return turn->holdsAt(at, strict);
 }
 
 double DelayLine::value(uint32_t clock) {
@@ -95,6 +92,10 @@ bool DelayLineState::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
 }
 
 bool DelayLineState::constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  return line.holds(i, j, strict, bound);
+}
+
+bool DelayLineState::compareClocks(uint32_t i, uint32_t j, bool strict, double bound) {
   return line.holds(i, j, strict, bound);
 }
 

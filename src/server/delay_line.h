@@ -5,17 +5,17 @@
 // how each of its clocks depends on the delay after which the transition was taken (0 for a clock
 // it reset).
 //
-// A clock constraint x_i - x_j < c (or <= c) is answered at the line's current delay exactly: it
-// holds on one side of its turn, the delay (c - (origin_i - origin_j)) / (slope_i - slope_j) at
-// which the difference reaches the bound, computed the same way whatever the delay, so that a
-// window ending at a turn ends there exactly (c - x for a bound c on a running clock x) and with
-// the constraint's own strictness. A delay within a few units of the last place of the numbers
-// involved counts as the turn itself: clocks apart by a whole number (2.331 and 8.331) reach
-// their whole numbers at the same delay, which their floating-point forms miss by such units.
-// Every turn met is noted, with that tolerance, for a caller that cuts the delays into pieces on
-// which no answer changes. A clock's value, as compiled code reads it, is origin + slope * t in
-// floating point; a read of a moving clock is noted too, since the code's answer may then turn
-// anywhere.
+// A clock constraint x_i - x_j < c (or <= c), whether a guard states it or compiled code reads it
+// in a closed form (x >= 1.5), is answered at the line's current delay as a state with these clock
+// values answers it (a non-strict bound within a tolerance): it holds on one side of its turn, the
+// delay at which that answer changes (model/clock_turn.h), so that a window ending at a turn ends
+// where a step is answered as the window says. A delay within the turn's tolerance stands for the
+// instant at which the bound is met in exact arithmetic, where the constraint answers as its
+// strictness says: x >= 8.25 holds there and x < 8.25 does not, whichever of their floating-point
+// turns comes first. Every turn met is noted, with that tolerance, for a caller that cuts the
+// delays into pieces on which no answer changes. A clock's value, as other compiled code reads it,
+// is origin + slope * t in floating point; a read of a moving clock is noted too, since the code's
+// answer may then turn anywhere.
 //
 //   DelayLine line = DelayLine::following(system, state);   // its clock values and rates
 //   line.moveTo(1.5);
@@ -24,15 +24,20 @@
 //   line.turns();                  // the delays at which the constraints it met turn
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 
+#include "model/clock_turn.h"
 #include "model/state_decorators.h"
 #include "model/symbolic_state.h"
 
 class ConcreteState;
 class System;
 
-// A delay at which some answer turns, and how close another delay must be to count as the same.
+// A delay at which some answer turns, and how close another delay must be to stand for the same
+// instant.
 struct DelayTurn {
   double delay;
   double tolerance;
@@ -51,6 +56,8 @@ class DelayLine : public ClockProbe {
   uint64_t clockCount() const { return origins.size(); }
   double origin(uint32_t clock) const { return origins[clock]; }
   double slope(uint32_t clock) const { return slopes[clock]; }
+  // The clock's value as a function of the delay.
+  ClockLine clockLine(uint32_t clock) const { return {origins[clock], slopes[clock]}; }
 
   // x_i - x_j < bound (strict) or <= bound at the current delay; notes the constraint's turn.
   // False for a NaN bound. Throws Bug for a clock the line does not have.
@@ -66,12 +73,16 @@ class DelayLine : public ClockProbe {
 
  private:
   void check(uint32_t clock) const;
+  // The turn of x_i - x_j < bound (or <= bound) along the line; none when it does not turn.
+  const std::optional<ConstraintTurn>& turnOf(uint32_t i, uint32_t j, bool strict, double bound);
 
   std::vector<double> origins;
   std::vector<double> slopes;
   double at = 0;
   std::vector<DelayTurn> noted;
   bool movingRead = false;
+  // The turns found so far: a constraint is met at every delay looked at.
+  std::map<std::tuple<uint32_t, uint32_t, bool, double>, std::optional<ConstraintTurn>> found;
 };
 
 // A state whose clock questions a line answers: constraints hold or fail at the line's delay,
@@ -86,6 +97,7 @@ class DelayLineState : public StateDecorator {
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
   bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
+  bool compareClocks(uint32_t i, uint32_t j, bool strict, double bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
   void setClock(uint32_t clock, double value) override;

@@ -24,7 +24,7 @@ TEST(DelayLine, ConstraintsTurnWhereTheirDifferenceReachesTheBound) {
     bool holds;
     std::optional<double> turn;
   };
-  // Beyond the few units of the last place within which a delay counts as the turn itself.
+  // Beyond the tolerance of non-strict bounds.
   const double before = 1.7 - 1e-12;
   const double after = 1.7 + 1e-12;
   const Case cases[] = {
@@ -52,7 +52,7 @@ TEST(DelayLine, ConstraintsTurnWhereTheirDifferenceReachesTheBound) {
     EXPECT_EQ(l.holds(c.i, c.j, c.strict, c.bound), c.holds);
     if (c.turn) {
       ASSERT_EQ(l.turns().size(), 1u);
-      EXPECT_EQ(l.turns()[0].delay, *c.turn);
+      EXPECT_NEAR(l.turns()[0].delay, *c.turn, 1e-13);
     } else {
       EXPECT_TRUE(l.turns().empty());
     }
@@ -73,6 +73,22 @@ TEST(DelayLine, TurnsOfClocksApartByAWholeNumberCoincide) {
     EXPECT_TRUE(l.holds(2, 0, false, 21));   // y <= 21
     EXPECT_FALSE(l.holds(2, 0, true, 21));   // y < 21
   }
+}
+
+// Near 1e9 a clock moves in steps of about 1.2e-7; the turns of other clocks keep their own
+// places.
+TEST(DelayLine, LargeValuesDoNotSwallowOtherTurns) {
+  DelayLine l({0, 1e9, 1.000003}, {0, 1, 1});
+  l.moveTo(0.999998);
+  EXPECT_FALSE(l.holds(2, 0, false, 2));  // y <= 2 ends at 0.999997
+  EXPECT_TRUE(l.holds(1, 0, false, 1000000001));
+  l.moveTo(0.999997);
+  EXPECT_TRUE(l.holds(2, 0, false, 2));
+  // y >= 2 from 1.999997 - 0.999997 on, x <= 1000000001 until about 1: never both.
+  DelayLine m({0, 1e9, 0.999997}, {0, 1, 1});
+  m.moveTo(1.000003);
+  EXPECT_TRUE(m.holds(0, 2, false, -2));
+  EXPECT_FALSE(m.holds(1, 0, false, 1000000001));
 }
 
 TEST(DelayLine, ValuesAndWhatIsNoted) {

@@ -1,7 +1,6 @@
 #include "server/delay_pieces.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -19,11 +18,11 @@ constexpr int kSteppedLooks = 2000;
 // Doubling distances end here: no delay of a run comes near.
 constexpr double kFarthest = 1e15;
 
-// The number of characters of the shortest text that reads back as the value.
-size_t shortestLength(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return static_cast<size_t>(result.ptr - text);
+// The delay as the wire writes it.
+double writtenDelay(double delay) {
+  const double scale = std::pow(10.0, kWrittenDelayDigits);
+  const double written = std::round(delay * scale) / scale;
+  return std::isfinite(written) ? written : delay;
 }
 
 bool holdsNoDelay(double from, double to) { return std::nextafter(from, to) >= to; }
@@ -43,17 +42,17 @@ DelayPieces::DelayPieces(DelayLine& delayLine, DelayRange delays, double readSte
 
 bool DelayPieces::addCut(const DelayTurn& turn) {
   const double delay = turn.delay;
-  const double toEnd = std::max(turn.tolerance, range.toTolerance);
+  const double toEnd = std::min(turn.tolerance, range.toTolerance);
   if (!(delay - turn.tolerance > range.from && delay + toEnd < range.to)) return false;
-  // The same cut when within the tolerance of either: the nearest cut on each side decides, as
-  // cuts lie farther apart than their tolerances.
+  // The same cut when within the smaller tolerance of either: the nearest cut on each side
+  // decides, as cuts lie farther apart than their tolerances.
   const auto after = cuts.lower_bound(delay);
-  if (after != cuts.end() && after->first - delay <= std::max(turn.tolerance, after->second)) {
+  if (after != cuts.end() && after->first - delay <= std::min(turn.tolerance, after->second)) {
     return false;
   }
   if (after != cuts.begin()) {
     const auto before = std::prev(after);
-    if (delay - before->first <= std::max(turn.tolerance, before->second)) return false;
+    if (delay - before->first <= std::min(turn.tolerance, before->second)) return false;
   }
   cuts.emplace(delay, turn.tolerance);
   return true;
@@ -73,11 +72,6 @@ std::vector<DelayPiece> DelayPieces::pieces() const {
     result.push_back({range.to, range.to});
   }
   return result;
-}
-
-double DelayPieces::toleranceAt(double delay) const {
-  const auto found = cuts.find(delay);
-  return found == cuts.end() ? 0 : found->second;
 }
 
 void DelayPieces::cut(const std::vector<Condition>& conditions) {
@@ -115,8 +109,15 @@ void DelayPieces::cut(const std::vector<Condition>& conditions) {
   }
 }
 
+double DelayPieces::toleranceAt(double delay) const {
+  const auto found = cuts.find(delay);
+  return found == cuts.end() ? 0 : found->second;
+}
+
 std::vector<double> DelayPieces::looks(const DelayPiece& piece) const {
-  std::vector<double> delays{piece.inside()};
+  // The first and the last delay of the piece, so that a turn close to an end is looked for too.
+  std::vector<double> delays{piece.inside(), std::nextafter(piece.from, piece.to)};
+  if (piece.to < kInfinity) delays.push_back(std::nextafter(piece.to, piece.from));
   double distance = 0;
   for (int k = 1; k <= kSteppedLooks; ++k) {
     distance = step * k;
@@ -154,7 +155,7 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
   for (size_t k = 1; k < delays.size() && !exact; ++k) {
     const bool next = answerAt(delays[k], piece, condition, exact);
     if (next != answer && !exact) {
-      // Narrowed to two neighbouring delays; the turn is cut at the shorter of the two.
+      // Narrowed to two neighbouring delays.
       double low = delays[k - 1];
       double high = delays[k];
       while (!exact) {
@@ -167,11 +168,44 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
         }
       }
       if (!exact) {
-        cut = addCut({shortestLength(high) <= shortestLength(low) ? high : low, 0}) || cut;
+        // The cut takes the answer a client finds at the delay as written.
+        const bool written = answerAt(writtenDelay(high), piece, condition, exact);
+        cut = addCut({written == next ? high : low, 0}) || cut;
       }
     }
     answer = next;
   }
   complete = !exact;
   return cut || exact;
+}
+
+bool touches(const DelayPiece& earlier, const DelayPiece& later) {
+  return earlier.to == later.from || std::nextafter(earlier.to, later.from) >= later.from;
+}
+
+DelayWindow spanning(const DelayPiece& first, const DelayPiece& last) {
+  return {first.from, !first.single(), last.to, !last.single()};
+}
+
+std::vector<DelayWindow> holdingWindows(DelayLine& line, DelayRange range, double readStep,
+                                        const DelayPieces::Condition& condition) {
+  DelayPieces pieces(line, range, readStep);
+  pieces.cut({condition});
+  std::vector<DelayWindow> windows;
+  std::vector<DelayPiece> run;
+  const auto close = [&] {
+    if (!run.empty()) windows.push_back(spanning(run.front(), run.back()));
+    run.clear();
+  };
+  for (const DelayPiece& piece : pieces.pieces()) {
+    line.moveTo(piece.inside());
+    if (!condition()) {
+      close();
+      continue;
+    }
+    if (!run.empty() && !touches(run.back(), piece)) close();
+    run.push_back(piece);
+  }
+  close();
+  return windows;
 }

@@ -5,16 +5,16 @@
 // constraints it meets; cutting at those turns and looking again at every piece (compiled code may
 // meet other constraints elsewhere) settles every constraint exactly.
 //
-// Compiled code that reads a moving clock's value (x >= 1.5 is such a read, compared as a double)
+// Compiled code that reads a moving clock's value without a closed form (sqrt(x) > 2, x * y >= 3)
 // hides where its answer turns. Within a piece where a condition did, the condition is looked at
-// every read step (as a stochastic simulation looks at such code) up to a bounded number of steps,
-// then at doubling distances; between two looks that differ, bisection finds two neighbouring
-// floating-point delays with different answers, and the cut goes at the one of the two written
-// with fewer digits: the bound the code compares with is a number of the model, so x >= 1.5 from
-// x = 0.3 is cut at 1.2, closed, and x > 1.5 at 1.2, open. A turn between two looks that agree is
-// not found.
+// every read step (as a stochastic simulation looks at such code), at the first and last delays of
+// the piece, up to a bounded number of steps, then at doubling distances; between two looks that
+// differ, bisection finds two neighbouring floating-point delays with different answers, and the
+// cut goes at the one of the two whose answer the delay as written on the wire has: a client steps
+// at the delay it reads, so sqrt(x) > 1.5 from x = 1 is cut open at 1.25, where it fails. A turn
+// between two looks that agree is not found.
 //
-//   DelayPieces pieces(line, DelayRange::from(0), readStep);
+//   DelayPieces pieces(line, DelayRange::startingAt(0), readStep);
 //   pieces.cut({[&] { return guard->evaluate(view) != 0; }});
 //   for (const DelayPiece& piece : pieces.pieces()) { line.moveTo(piece.inside()); ... }
 
@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "server/delay_line.h"
+
+// Delays go on the wire in fixed notation with this many digits after the point.
+inline constexpr int kWrittenDelayDigits = 6;
 
 // One single delay (from == to), or the open interval between from and to (to may be +infinity).
 struct DelayPiece {
@@ -35,8 +38,8 @@ struct DelayPiece {
 };
 
 // The delays from `from` to `to` (+infinity for no end), each end included or not. A turn within
-// `toTolerance` of `to` is `to` itself: an end found as the turn of a constraint is as close as
-// its tolerance tells, and code that reaches the same bound by reading clock values turns there.
+// the smaller of its own tolerance and `toTolerance` of `to` is `to` itself: an end found as the
+// turn of a constraint stands for the instant its tolerance tells.
 struct DelayRange {
   double from;
   bool fromIncluded;
@@ -46,6 +49,14 @@ struct DelayRange {
 
   // [from, +infinity).
   static DelayRange startingAt(double from);
+};
+
+// A window of delays as the wire gives it: its ends and whether each is left out.
+struct DelayWindow {
+  double lower = 0;
+  bool lowerStrict = false;
+  double upper = 0;  // +infinity when unbounded
+  bool upperStrict = false;
 };
 
 class DelayPieces {
@@ -59,14 +70,13 @@ class DelayPieces {
 
   // Cuts until every condition answers alike all over each piece, as far as it can tell.
   void cut(const std::vector<Condition>& conditions);
-  // Cuts at the turn; false when it lies outside the range's interior or already is a cut, as the
-  // larger tolerance of the two tells.
+  // Cuts at the turn; false when it lies outside the range's interior or is a cut already, as the
+  // smaller tolerance of the two tells: turns that stand for one instant make one cut.
   bool addCut(const DelayTurn& turn);
   // The pieces of the range in increasing order; an open interval holding no floating-point
   // delay is left out.
   std::vector<DelayPiece> pieces() const;
-  // How close another turn must be to the cut at `delay` to count as the same; 0 where there is
-  // no cut.
+  // The tolerance of the cut at `delay`; 0 where there is none.
   double toleranceAt(double delay) const;
 
  private:
@@ -85,3 +95,12 @@ class DelayPieces {
   double step;
   std::map<double, double> cuts;  // delay -> tolerance
 };
+
+// No delay lies between the two pieces.
+bool touches(const DelayPiece& earlier, const DelayPiece& later);
+// The window from the first piece to the last.
+DelayWindow spanning(const DelayPiece& first, const DelayPiece& last);
+// The windows of the range in which the condition holds, each as long as it holds without a
+// break, in increasing order.
+std::vector<DelayWindow> holdingWindows(DelayLine& line, DelayRange range, double readStep,
+                                        const DelayPieces::Condition& condition);

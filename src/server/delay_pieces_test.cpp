@@ -56,7 +56,7 @@ TEST(DelayPieces, CutsWhereAnswersTurn) {
        "[0](0,1)[1]"},
       {"an open range", [](Cutting& c) { return c.upTo(2); }, DelayRange{1, false, 3, false},
        "(1,1.7)[1.7](1.7,3)"},
-      // Values read and compared by code: cut at the shorter of two neighbouring delays.
+      // Values read and compared by code: cut where the delay as written answers as the cut.
       {"a value read", [](Cutting& c) { return c.x() >= 1.5; }, DelayRange::startingAt(0),
        "[0](0,1.2)[1.2](1.2,inf)"},
       {"two values read", [](Cutting& c) { return c.x() > 1.5 && c.x() <= 2.5; },
@@ -86,6 +86,37 @@ TEST(DelayPieces, ValueReadsKeepTheirStrictness) {
   }
 }
 
+// sqrt(x) > 1.5 from x = 1 turns between two neighbouring delays just above 1.25, where 1 + d is
+// still 2.25: a client stepping at 1.25 as written finds it false, so the window opens after the
+// cut; sqrt(x) >= 1.5 holds at 1.25, so the window begins there.
+TEST(DelayPieces, ProbedTurnsAnswerAsTheDelayAsWritten) {
+  for (const bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "sqrt(x) > 1.5" : "sqrt(x) >= 1.5");
+    DelayLine line{{0, 1}, {0, 1}};
+    const auto condition = [&] {
+      const double root = std::sqrt(line.value(1));
+      return strict ? root > 1.5 : root >= 1.5;
+    };
+    DelayPieces pieces(line, DelayRange::startingAt(0), 0.01);
+    pieces.cut({condition});
+    EXPECT_EQ(text(pieces.pieces()), "[0](0,1.25)[1.25](1.25,inf)");
+    const DelayPiece cut = pieces.pieces()[2];
+    line.moveTo(cut.from);
+    EXPECT_EQ(condition(), !strict);
+    line.moveTo(1.25);
+    EXPECT_EQ(condition(), !strict);
+  }
+}
+
+// A turn between the last evenly spaced look and the end of the range is looked for too.
+TEST(DelayPieces, TurnsCloseToTheEndAreFound) {
+  DelayLine line{{0, 0.3}, {0, 1}};
+  const auto condition = [&] { return std::sqrt(line.value(1)) >= std::sqrt(29.5); };
+  DelayPieces pieces(line, DelayRange{0, true, 29.7, true}, 7);
+  pieces.cut({condition});
+  EXPECT_EQ(text(pieces.pieces()), "[0](0,29.2)[29.2](29.2,29.7)[29.7]");
+}
+
 TEST(DelayPieces, OpenIntervalsWithoutADelayAreLeftOut) {
   Cutting cutting;
   DelayPieces pieces(cutting.line, DelayRange::startingAt(1), 0.01);
@@ -94,9 +125,20 @@ TEST(DelayPieces, OpenIntervalsWithoutADelayAreLeftOut) {
   EXPECT_FALSE(pieces.addCut({2, 0}));
   EXPECT_FALSE(pieces.addCut({1, 0}));
   EXPECT_FALSE(pieces.addCut({0.5, 0}));
-  // Within its tolerance of a cut, a turn is that cut.
-  EXPECT_FALSE(pieces.addCut({2.5, 0.6}));
   EXPECT_EQ(pieces.pieces().size(), 5u);  // [1] (1,2) [2] [2+] (2+,inf)
+}
+
+// Two turns stand for one instant when within the smaller of their tolerances: a turn found
+// exactly keeps its place beside a coarse one.
+TEST(DelayPieces, TurnsMergeWithinTheSmallerTolerance) {
+  Cutting cutting;
+  DelayPieces pieces(cutting.line, DelayRange::startingAt(0), 0.01);
+  EXPECT_TRUE(pieces.addCut({5, 0.1}));
+  EXPECT_FALSE(pieces.addCut({5.05, 0.2}));
+  EXPECT_TRUE(pieces.addCut({5.3, 0.5}));
+  EXPECT_TRUE(pieces.addCut({4.99, 0}));
+  EXPECT_EQ(pieces.toleranceAt(5), 0.1);
+  EXPECT_EQ(pieces.toleranceAt(5.05), 0);
 }
 
 }  // namespace

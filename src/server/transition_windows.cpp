@@ -140,16 +140,6 @@ void mergeOrder(std::vector<Transition>& order, const std::vector<Transition>& s
   }
 }
 
-// No delay lies between the two pieces.
-bool touches(const DelayPiece& earlier, const DelayPiece& later) {
-  return earlier.to == later.from || std::nextafter(earlier.to, later.from) >= later.from;
-}
-
-// The window of a run of touching pieces.
-DelayWindow spanning(const DelayPiece& first, const DelayPiece& last) {
-  return {first.from, !first.single(), last.to, !last.single()};
-}
-
 // The delays from 0 on along which the invariants hold without a break.
 DelayRange allowedDelays(DelayLine& line, double readStep,
                          const DelayPieces::Condition& invariants) {
@@ -198,16 +188,15 @@ class WithoutInstances : public StateDecorator {
   bool asked = false;
 };
 
-// A copy of the state after the transition taken at `delay` along the line; null when its updates
-// need the record of dynamic processes. Guards are not tested: the caller knows they hold there.
-std::unique_ptr<ConcreteState> takenAt(System& system, const ConcreteState& state,
-                                       const DelayLine& line, Transition edges, double delay) {
+// A copy of the state after the transition taken at the line's delay, its clocks read from the
+// line; null when its updates need the record of dynamic processes. Guards are not tested: the
+// caller knows they hold there.
+std::unique_ptr<ConcreteState> takenAt(System& system, const ConcreteState& state, DelayLine& line,
+                                       Transition edges) {
   auto taken = std::make_unique<ConcreteState>(state);
   double* clocks = taken->clockValues();
   const uint64_t count = std::min<uint64_t>(line.clockCount(), taken->clockVector().size());
-  for (uint32_t k = 1; k < count; ++k) {
-    if (line.slope(k) != 0) clocks[k] = line.origin(k) + line.slope(k) * delay;
-  }
+  for (uint32_t k = 1; k < count; ++k) clocks[k] = line.value(k);
   for (Transition e = edges; *e != nullptr; ++e) {
     taken->setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->target);
   }
@@ -221,14 +210,19 @@ std::unique_ptr<ConcreteState> takenAt(System& system, const ConcreteState& stat
   return taken;
 }
 
+std::unique_ptr<ConcreteState> takenAt(System& system, const ConcreteState& state, DelayLine& line,
+                                       Transition edges, double delay) {
+  line.moveTo(delay);
+  return takenAt(system, state, line, edges);
+}
+
 // The clock of the state that `clock` of a successor follows, judged by its values in the
 // successors taken at `delay` and one unit later; none when it follows no clock of the state.
 std::optional<uint32_t> followedClock(const DelayLine& line, uint32_t clock, double now,
                                       double then, double delay) {
   const auto follows = [&](uint32_t source) {
     return source < line.clockCount() && line.slope(source) != 0 &&
-           now == line.origin(source) + line.slope(source) * delay &&
-           then == line.origin(source) + line.slope(source) * (delay + 1);
+           now == line.clockLine(source).at(delay) && then == line.clockLine(source).at(delay + 1);
   };
   if (follows(clock)) return clock;  // not changed by the transition
   for (uint32_t source = 1; source < line.clockCount(); ++source) {
@@ -261,38 +255,68 @@ DelayLine successorLine(const DelayLine& line, const ConcreteState& at, const Co
   return DelayLine(std::move(origins), std::move(slopes));
 }
 
+// The piece cut along the line by the condition, each part with whether it holds.
+std::vector<std::pair<DelayPiece, bool>> partsAlong(DelayLine& line, const DelayPiece& piece,
+                                                    double readStep,
+                                                    const DelayPieces::Condition& condition) {
+  std::vector<std::pair<DelayPiece, bool>> parts;
+  if (piece.single()) {
+    line.moveTo(piece.from);
+    parts.emplace_back(piece, condition());
+    return parts;
+  }
+  DelayPieces cut(line, {piece.from, false, piece.to, false}, readStep);
+  cut.cut({condition});
+  for (const DelayPiece& part : cut.pieces()) {
+    line.moveTo(part.inside());
+    parts.emplace_back(part, condition());
+  }
+  return parts;
+}
+
+// Whether the successor's clocks lie on its line at a third delay, halfway between the two it was
+// drawn through, as far as rounding tells: an update that is no straight line in the delay
+// (x = y * y) does not.
+bool onLine(const DelayLine& successor, const ConcreteState& between, double delay) {
+  constexpr double kRoundingRoom = 1e-9;
+  for (uint32_t k = 1; k < successor.clockCount(); ++k) {
+    const double expected = successor.clockLine(k).at(delay);
+    const double value = between.clockValues()[k];
+    if (std::abs(value - expected) > kRoundingRoom * std::max(1.0, std::abs(value))) return false;
+  }
+  return true;
+}
+
 // Which parts of the piece the transition may be taken in: the piece cut along the successor's
-// line by the target invariants, each part with whether they hold.
+// line by the target invariants, each part with whether they hold. Where the successor's clocks
+// are no straight line in the delay, the transition is taken at each delay looked at, as code
+// that reads clock values is looked at.
 std::vector<std::pair<DelayPiece, bool>> admissibleParts(System& system, ConcreteState& state,
-                                                         const DelayLine& line, Transition edges,
+                                                         DelayLine& line, Transition edges,
                                                          const DelayPiece& piece, double readStep) {
   const double delay = piece.inside();
   const std::unique_ptr<ConcreteState> at = takenAt(system, state, line, edges, delay);
   if (!at) return {{piece, true}};
   const std::unique_ptr<ConcreteState> later = takenAt(system, state, line, edges, delay + 1);
-  if (!later) return {{piece, true}};
+  const std::unique_ptr<ConcreteState> between = takenAt(system, state, line, edges, delay + 0.5);
+  if (!later || !between) return {{piece, true}};
   DelayLine successor = successorLine(line, *at, *later, delay);
+  if (!onLine(successor, *between, delay + 0.5)) {
+    const DelayPieces::Condition admissible = [&] {
+      const std::unique_ptr<ConcreteState> taken = takenAt(system, state, line, edges);
+      return !taken || system.checkInvariants(*taken, nullptr);
+    };
+    return partsAlong(line, piece, readStep, admissible);
+  }
   DelayLineState along(*at, successor);
-  const DelayPieces::Condition invariants = [&] { return system.checkInvariants(along, nullptr); };
-  std::vector<std::pair<DelayPiece, bool>> parts;
-  if (piece.single()) {
-    successor.moveTo(delay);
-    parts.emplace_back(piece, invariants());
-    return parts;
-  }
-  DelayPieces cut(successor, {piece.from, false, piece.to, false}, readStep);
-  cut.cut({invariants});
-  for (const DelayPiece& part : cut.pieces()) {
-    successor.moveTo(part.inside());
-    parts.emplace_back(part, invariants());
-  }
-  return parts;
+  return partsAlong(successor, piece, readStep,
+                    [&] { return system.checkInvariants(along, nullptr); });
 }
 
 // The first admissible window within a run of pieces where the transition is enabled.
-std::optional<DelayWindow> firstAdmissible(System& system, ConcreteState& state,
-                                           const DelayLine& line, Transition edges,
-                                           const std::vector<DelayPiece>& run, double readStep) {
+std::optional<DelayWindow> firstAdmissible(System& system, ConcreteState& state, DelayLine& line,
+                                           Transition edges, const std::vector<DelayPiece>& run,
+                                           double readStep) {
   std::optional<DelayPiece> first;
   DelayPiece last{};
   for (const DelayPiece& piece : run) {
@@ -344,6 +368,15 @@ EnabledByPiece enabledByPiece(EnabledTransitions& stages, SymbolicState& view, D
 }
 
 }  // namespace
+
+DelayLimit largestDelay(System& system, ConcreteState& state, double readStep) {
+  if (!stateCanDelay(system, state)) return {0, false};
+  DelayLine line = DelayLine::following(system, state);
+  DelayLineState along(state, line);
+  const DelayRange allowed =
+      allowedDelays(line, readStep, [&] { return system.checkInvariants(along, nullptr); });
+  return {allowed.to, !allowed.toIncluded};
+}
 
 bool stateCanDelay(System& system, ConcreteState& state) {
   OwnedState view = system.allocateState();

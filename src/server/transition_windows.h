@@ -26,16 +26,17 @@
 #include <optional>
 #include <vector>
 
+#include "server/delay_pieces.h"
+
 class ConcreteState;
 class Edge;
 class FilterConfiguration;
 class System;
 
-struct DelayWindow {
-  double lower = 0;
-  bool lowerStrict = false;
-  double upper = 0;  // +infinity when unbounded
-  bool upperStrict = false;
+// One end of a delay window.
+struct DelayLimit {
+  double value;
+  bool strict;
 };
 
 struct TransitionWindow {
@@ -51,6 +52,11 @@ struct TransitionWindow {
 // invariants and updates throws, and RuntimeException for an invalid clock rate.
 std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
                                                 ConcreteState& state, double readStep);
+
+// The largest delay that the invariants of the current locations allow from the state, found as
+// the windows are (0, not strict, where time may not pass; +infinity, strict, where nothing bounds
+// the delay). The invariants hold at the state itself.
+DelayLimit largestDelay(System& system, ConcreteState& state, double readStep);
 
 // No process is in a committed or urgent location and no urgent synchronisation is enabled, as
 // the successor stages judge the state's discrete part.

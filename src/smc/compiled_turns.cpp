@@ -16,12 +16,12 @@ constexpr int64_t kSearchSteps = 100000;
 // How far before a comparison's turn the old answer is taken to last: the turn is noted this far
 // beyond a strict boundary.
 constexpr double kTurnMargin = 1e-9;
+// Units of the last place a delay just short of a comparison's turn is moved back, should rounding
+// have carried it over the turn.
+constexpr int kStepsBack = 64;
 // The first probe of a search that found no step to take before its horizon, in model time.
 constexpr double kFirstProbe = 1;
-// How far probes look: farther, clocks moved from small values no longer keep the precision with
-// which strict constraint bounds are met (1e-9), two clocks apart by less than their rounding read
-// as one, and a probe would find turns that the constraint forms do not have.
-constexpr double kFarthest = 0x1p52 * 1e-9;
+constexpr double kFarthest = CompiledTurns::kReach;
 
 }  // namespace
 
@@ -83,6 +83,7 @@ CompiledTurns::Watched CompiledTurns::probeAt(Expression& condition, double dela
 }
 
 CompiledTurns::Turn CompiledTurns::nextTurn(Expression& condition, double horizon) {
+  atReach = false;
   copyState(ahead, *state);
   Watched now = watch(*ahead, condition);
   resolution = now.resolution;
@@ -104,19 +105,32 @@ CompiledTurns::Turn CompiledTurns::nextTurn(Expression& condition, double horizo
     if (now.answer == from) continue;
     if (read) return bisect(condition, from, before, elapsed);
     // The delay noted for a comparison's turn reaches the new answer.
-    return {elapsed - kTurnMargin, elapsed, kInfinity};
+    return {stillGiving(condition, from, elapsed - kTurnMargin), elapsed, kInfinity};
   }
   return probeAhead(condition, from, elapsed, horizon);
+}
+
+double CompiledTurns::stillGiving(Expression& condition, bool from, double delay) {
+  for (int k = 0; k < kStepsBack && delay > 0 && probeAt(condition, delay).answer != from; ++k) {
+    delay = std::nextafter(delay, 0.0);
+  }
+  return std::max(delay, 0.0);
 }
 
 CompiledTurns::Turn CompiledTurns::probeAhead(Expression& condition, bool from, double before,
                                               double horizon) {
   for (;;) {
     const double delay = std::min({before > 0 ? 2 * before : kFirstProbe, horizon, kFarthest});
-    if (delay <= before) return {kInfinity, kInfinity, before};
+    if (delay <= before) {
+      atReach = before >= kFarthest && horizon > before;
+      return {kInfinity, kInfinity, before};
+    }
     const Watched probed = probeAt(condition, delay);
     if (probed.answer != from) return bisect(condition, from, before, delay);
-    if (delay == horizon || delay == kFarthest) return {kInfinity, kInfinity, delay};
+    if (delay == horizon || delay == kFarthest) {
+      atReach = delay < horizon;
+      return {kInfinity, kInfinity, delay};
+    }
     if (probed.change == kInfinity) return {kInfinity, kInfinity, kInfinity};
     before = delay;
   }

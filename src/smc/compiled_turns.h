@@ -53,7 +53,15 @@ class CompiledTurns {
   // within `horizon`. A turn that reading finds closer than a read clock's resolution is now.
   InvariantSpan lastHolding(Expression& invariant, double horizon);
 
+  // Whether the last search stopped where clock values no longer keep the precision of strict
+  // bounds (kReach) with its horizon farther: what the code answers beyond is not known.
+  bool stoppedAtReach() const { return atReach; }
+
   static constexpr double kNoHorizon = std::numeric_limits<double>::infinity();
+  // How far probes look: farther, clocks moved from small values no longer keep the precision with
+  // which strict constraint bounds are met (1e-9), two clocks apart by less than their rounding
+  // read as one, and a probe would find turns that the constraint forms do not have.
+  static constexpr double kReach = 0x1p52 * 1e-9;
 
  private:
   // The answer of `condition` on `at`, watched; `change`, `read` and `resolution` as the decorator
@@ -76,6 +84,9 @@ class CompiledTurns {
   // `condition` watched on the state moved by `delay` in one delay.
   Watched probeAt(Expression& condition, double delay);
   Turn nextTurn(Expression& condition, double horizon);
+  // `delay`, or the delay just short of it at which the state moved in one delay still gives the
+  // answer `from`.
+  double stillGiving(Expression& condition, bool from, double delay);
   // From `before`, which gives the answer `from`, at doubling delays up to the horizon.
   Turn probeAhead(Expression& condition, bool from, double before, double horizon);
   // The turn between `before` (the answer `from`) and `after` (the other), to adjacent delays.
@@ -86,6 +97,7 @@ class CompiledTurns {
   double step = 0;
   // The read resolution at the state of the last search.
   double resolution = 0;
+  bool atReach = false;
   // Scratch copies of the state: the one that moves ahead, and the one bisection probes with.
   std::unique_ptr<ConcreteState> ahead;
   std::unique_ptr<ConcreteState> probe;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -99,8 +100,10 @@ TEST(CompiledTurns, AnInvariantHoldsUntilTheLastDelayItHoldsAtHoweverFar) {
                                      .lastHolding(*search.invariant_, kInf);
       ASSERT_LT(span.holds, kInf);
       EXPECT_TRUE(search.holdsAfter(*search.invariant_, span.holds));
-      // The next delay that moves the clock leaves the invariant.
-      const double beyond = std::nextafter(span.holds, kInf) + 2 * kClockSnap;
+      // The next delay that moves the clock leaves the invariant; a strict bound in a closed form
+      // is kept 1e-9 inside, as a clock constraint's, and left at the bound itself.
+      const double beyond =
+          std::max(std::nextafter(span.holds, kInf) + 2 * kClockSnap, c.closed ? 0 : c.bound);
       EXPECT_FALSE(search.holdsAfter(*search.invariant_, beyond));
       EXPECT_NEAR(span.holds, c.bound, 1e-9 * c.bound);
       if (c.closed) {
@@ -180,18 +183,22 @@ TEST(CompiledTurns, AnInvariantAtItsClosedBoundClosesNow) {
 }
 
 TEST(CompiledTurns, AConditionHoldsFromTheFirstDelayItHoldsAt) {
+  // A strict bound in a closed form is met 1e-9 past it, as a clock constraint's; one read by
+  // value where it first holds, past the snapping distance at an integer.
+  constexpr double kStrictMargin = 1e-9;
   struct Case {
     const char* condition;
     double from;
-    double turn;  // where it first holds: a strict bound at an integer past the snapping distance
+    double turn;    // where the bound is met
+    double margin;  // how far past it the condition is first taken to hold
   };
   const Case cases[] = {
-      {"x * 1.0 > 5.05", 0, 5.05},
-      {"x * 1.0 >= 5.05", 0, 5.05},
-      {"5.05 < x * 1.0", 1.5, 3.55},
-      {"sqrt(x) > 2", 0, 4},
-      {"x * 1.0 >= 1000.5", 0, 1000.5},
-      {"x * 1.0 >= 100000.25", 0.25, 100000},
+      {"x * 1.0 > 5.05", 0, 5.05, kStrictMargin},
+      {"x * 1.0 >= 5.05", 0, 5.05, 0},
+      {"5.05 < x * 1.0", 1.5, 3.55, kStrictMargin},
+      {"sqrt(x) > 2", 0, 4, 0},
+      {"x * 1.0 >= 1000.5", 0, 1000.5, 0},
+      {"x * 1.0 >= 100000.25", 0.25, 100000, 0},
   };
   for (const Case& c : cases) {
     Search search("x >= 0", c.condition, c.from);
@@ -201,9 +208,11 @@ TEST(CompiledTurns, AConditionHoldsFromTheFirstDelayItHoldsAt) {
       CompiledTurns turns;
       const double first = turns.from(*search.state, search.rates.data(), step)
                                .firstHolding(*search.condition_);
-      EXPECT_NEAR(first, c.turn, 1e-12 * c.turn + 2 * kClockSnap);
+      EXPECT_NEAR(first, c.turn + c.margin, 1e-12 * c.turn + 2 * kClockSnap);
       EXPECT_TRUE(search.holdsAfter(*search.condition_, first));
-      EXPECT_FALSE(search.holdsAfter(*search.condition_, std::nextafter(first, 0.0)));
+      // Before the bound, beyond the tolerance of non-strict bounds, it does not hold.
+      const double before = c.margin > 0 ? c.turn : first - 1e-12 * std::max(1.0, c.turn);
+      EXPECT_FALSE(search.holdsAfter(*search.condition_, before));
       if (found >= 0) {
         EXPECT_EQ(first, found);
       }

@@ -156,8 +156,8 @@ bool ConcreteDelay::put(ConcreteState* state) {
 
   // A stepped run bounded in steps in which nothing can happen any more ends as a run that does not
   // step ends: its delay is infinite, and the query and the stop condition end it where they turn.
-  const bool over = stepped && stepBounded && !race.sampled &&
-                    race.smallestBound == kInfinity && !mayActLater(*state, rates.data());
+  const bool over = stepped && stepBounded && !race.sampled && race.smallestBound == kInfinity &&
+                    !mayActLater(*state, rates.data());
   double best = boundedDelay(*state, rates.data(), over ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
   const DelayEnd end = endOfDelay(*state, rates.data(), best);
@@ -314,8 +314,7 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
   return true;
 }
 
-bool ConcreteDelay::enabling(ConcreteState& state, const double* rates, Edge& edge,
-                            Enabling& at) {
+bool ConcreteDelay::enabling(ConcreteState& state, const double* rates, Edge& edge, Enabling& at) {
   if (edge.clockComparisonsInCode) {
     // The compiled code decides the whole guard on states; the edge is enabled from the first
     // instant it holds, as one whose clock guard holds from then on.
@@ -338,8 +337,8 @@ bool ConcreteDelay::enabling(ConcreteState& state, const double* rates, Edge& ed
 }
 
 double ConcreteDelay::compiledInvariantBound(ConcreteState& state, const double* rates,
-                                             uint32_t process, Location& location,
-                                             bool readsValues, double bound) {
+                                             uint32_t process, Location& location, bool readsValues,
+                                             double bound) {
   // A kept bound loses a little precision with every delay taken from it; within a step of its
   // end it is found again, from close by.
   double holds = kInfinity;
@@ -353,6 +352,11 @@ double ConcreteDelay::compiledInvariantBound(ConcreteState& state, const double*
   const double horizon = mayLeave ? bound : std::min(bound, boundedDelay(state, rates, kInfinity));
   const InvariantSpan span =
       turns.from(state, rates, deltaTime).lastHolding(*location.getInvariant(), horizon);
+  if (turns.stoppedAtReach()) {
+    refuseBeyondReach(
+        state, rates,
+        "the invariant of " + model->getProcess(process)->getName() + "." + location.getName());
+  }
   if (readsValues) keptBounds.keep(process, span, state, stepRates);
   return std::min(span.holds, bound);
 }
@@ -370,6 +374,18 @@ double ConcreteDelay::boundedDelay(ConcreteState& state, const double* rates, do
     if (best < 0) best = 1.0;
   }
   return best;
+}
+
+void ConcreteDelay::refuseBeyondReach(ConcreteState& state, const double* rates,
+                                      const std::string& what) {
+  if (!turns.stoppedAtReach()) return;
+  const double left = boundedDelay(state, rates, kInfinity);
+  if (left < kInfinity && left > CompiledTurns::kReach) {
+    throw SystemException(
+        "Cannot tell whether %s turns before the run ends: code that reads a clock's value is "
+        "followed at most %.0f time units ahead",
+        what.c_str(), CompiledTurns::kReach);
+  }
 }
 
 double ConcreteDelay::EnablingDelays::earliest() const {
@@ -392,15 +408,17 @@ ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const do
   DelayEnd end{best, false, false, false};
   // A value read from a moving clock may turn the answer at any instant of the delay: it ends
   // where the search finds the turn.
-  const auto firstHolding = [&](Expression& condition) {
-    return turns.from(state, rates, deltaTime).firstHolding(condition, end.delay);
+  const auto firstHolding = [&](Expression& condition, const char* what) {
+    const double found = turns.from(state, rates, deltaTime).firstHolding(condition, end.delay);
+    refuseBeyondReach(state, rates, what);
+    return found;
   };
   if (useExpression && expression) {
     // A change of compiled code's answer may make the query true; the query sink looks.
     const EnablingDelays query = enablingDelays(state, rates, *expression, deltaTime);
     double lo = query.earliest();
     if (query.reads && !query.holds) {
-      lo = firstHolding(*expression);
+      lo = firstHolding(*expression, "the query");
     } else if (query.reads && runBound <= 0) {
       // A query holds where its run ends; a value that holds along a run is the observed value of
       // an expected value, looked at every delta time of a run bounded in time (as `query` was),
@@ -417,7 +435,7 @@ ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const do
   // condition is decided again on the delayed state.
   const EnablingDelays condition = enablingDelays(state, rates, *stopCondition, deltaTime);
   if (condition.reads) {
-    const double lo = firstHolding(*stopCondition);
+    const double lo = firstHolding(*stopCondition, "the stop condition");
     end.stop = lo <= end.delay && lo < kInfinity;
     if (end.stop && lo > 0) end.delay = lo;
   } else if (const double lo = condition.lower;

@@ -141,6 +141,10 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // floating point and may turn).
   bool mayActLater(ConcreteState& state, const double* rates);
   double boundedDelay(ConcreteState& state, const double* rates, double best);
+  // After a search for the turn of `what` (code that reads clock values) that stopped at the reach
+  // of such searches: refuses the run when it goes on beyond, since what the code answers there
+  // cannot be told.
+  void refuseBeyondReach(ConcreteState& state, const double* rates, const std::string& what);
 
   ObjectRef<System> model;
   ObjectRef<Expression> expression;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include "model/clock_turn.h"
 
 namespace {
 
@@ -49,6 +52,11 @@ bool CSDecorator::constrainDouble(uint32_t i, uint32_t j, bool strict, double bo
   return wrapped->constrainDouble(i, j, strict, bound);
 }
 
+bool CSDecorator::compareClocks(uint32_t i, uint32_t j, bool strict, double bound) {
+  if (watching) noteChange(i, j, strict, bound);
+  return wrapped->compareClocks(i, j, strict, bound);
+}
+
 void CSDecorator::getClock(uint32_t clock, double& value) {
   wrapped->getClock(clock, value);
   if (!watching || readStep <= 0 || clock == 0 || rates[clock] == 0) return;
@@ -57,23 +65,29 @@ void CSDecorator::getClock(uint32_t clock, double& value) {
   // At a turn a read may find the value unchanged for up to this distance (or one unit of its
   // precision); a state short of a turn at an integer lies farther than that from it, or it would
   // have snapped, so its turn is more than twice the distance away.
-  const double unit = std::nextafter(std::abs(value), std::numeric_limits<double>::infinity()) -
-                      std::abs(value);
+  const double unit =
+      std::nextafter(std::abs(value), std::numeric_limits<double>::infinity()) - std::abs(value);
   const double resolution = 2 * std::max(kClockSnap, unit) / std::abs(rates[clock]);
   readResolution = std::max(readResolution, resolution);
 }
 
 // x_i - x_j < c (strict) or <= c, the difference moving at r_i - r_j; the reference clock, clock
-// 0, stands still. Rising, the constraint turns false after its boundary (at it when strict);
-// falling, it turns true at its boundary (after it when strict). The delay noted reaches the new
-// answer.
+// 0, stands still. Its turn is where a state moved by a delay answers it otherwise
+// (model/clock_turn.h), and lies on the bound's side; the delay noted reaches the new answer, a
+// little past a turn that still gives the old one. A turn the state has passed by less than its
+// tolerance is where it stands, as a state on a constraint's boundary is.
 void CSDecorator::noteChange(uint32_t i, uint32_t j, bool strict, double c) {
   // The values first: reading them refuses a clock the state does not have.
-  const double difference = clockValue(i) - clockValue(j);
-  const double r = (i == 0 ? 0 : rates[i]) - (j == 0 ? 0 : rates[j]);
-  if (r == 0) return;
-  const double t = (c - difference) / r;
-  const double delay = (r > 0) == strict ? t : t + kDelta;
+  const ClockLine first{clockValue(i), i == 0 ? 0 : rates[i]};
+  const ClockLine second{clockValue(j), j == 0 ? 0 : rates[j]};
+  const std::optional<ConstraintTurn> turn = constraintTurn(first, second, strict, c);
+  if (!turn || turn->delay < -turn->tolerance) return;
+  // A turn that keeps the old answer is passed by kDelta; within its tolerance of the state, on
+  // either side, it is where the state stands.
+  const bool oldAnswerAtTurn = turn->holdsBefore == !strict;
+  const double delay = !oldAnswerAtTurn                 ? turn->delay
+                       : turn->delay <= turn->tolerance ? kDelta
+                                                        : turn->delay + kDelta;
   if (delay > 0 && delay < change) change = delay;
 }
 

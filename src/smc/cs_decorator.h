@@ -47,6 +47,9 @@ class CSDecorator : public StateDecorator {
   bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
   // The same for a floating-point bound.
   bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
+  // A comparison of clock values in a closed form: the answer of the state; watched, the change
+  // delay takes its turn, as for a constraint of compiled code.
+  bool compareClocks(uint32_t i, uint32_t j, bool strict, double bound) override;
   // The value of the clock. Watched, a clock that moves limits the change delay to the step.
   void getClock(uint32_t clock, double& value) override;
 

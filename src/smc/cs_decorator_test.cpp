@@ -227,7 +227,7 @@ TEST(CSDecorator, WatchedReadsOfMovingClocksLimitTheChangeDelayToTheStep) {
     // A constraint turning later leaves the step; one turning sooner replaces it. Either way the
     // read was made.
     d.constrain(0, kX, weak(-5));
-    EXPECT_EQ(d.getChangeDelay(), c.watched ? std::min(c.change, 3.0) : kInf);
+    EXPECT_DOUBLE_EQ(d.getChangeDelay(), c.watched ? std::min(c.change, 3.0) : kInf);
     EXPECT_EQ(d.readsMovingClock(), c.read);
   }
 }

@@ -59,7 +59,7 @@ def sessions(case):
         at_rate = guard.replace("WAIT", RATE).replace("GUARD", text)
         found.append((at_rate, [("Pr[<=3](<> Parent.Out)", estimate(1 - math.exp(-1))),
                                 ("Pr[<=3](<> Parent.Out && x < 2)", never),
-                                ("Pr[<=10](<> Parent.Out)", estimate(1))]))
+                                ("Pr[<=10](<> Parent.Out)", estimate(1 - math.exp(-8)))]))
         bounded = guard.replace("WAIT", BOUNDED).replace("GUARD", text)
         found.append((bounded, [("Pr[<=3](<> Parent.Out)", estimate(0.5)),
                                 ("Pr[<=5](<> Parent.Out && x < 2)", never),
