@@ -56,14 +56,10 @@ TEST(ClockValueRuns, AClosedBoundReadByValueIsReachedAndActedAt) {
     bool finest;
   };
   const Case cases[] = {
-      {"x <= 3", "x >= 3", 0, false},
-      {"3.0 >= x", "x >= 3", 0, true},
-      {"3.0 >= x", "x == 3", 0, false},
-      {"x * 1.0 <= 3", "x >= 3", 0, false},
-      {"x * 1.0 <= 3", "x == 3", 0, true},
-      {"d >= x", "x >= 3", 0, false},
-      {"!(x * 1.0 > 3)", "x == 3", 0, false},
-      {"3.004 >= x", "x >= 3", 0.004, true},
+      {"x <= 3", "x >= 3", 0, false},         {"3.0 >= x", "x >= 3", 0, true},
+      {"3.0 >= x", "x == 3", 0, false},       {"x * 1.0 <= 3", "x >= 3", 0, false},
+      {"x * 1.0 <= 3", "x == 3", 0, true},    {"d >= x", "x >= 3", 0, false},
+      {"!(x * 1.0 > 3)", "x == 3", 0, false}, {"3.004 >= x", "x >= 3", 0.004, true},
   };
   for (const Case& c : cases) {
     for (double step : kSteps) {
@@ -110,8 +106,8 @@ system Parent;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.invariant + std::string(" then ") + c.update);
     std::string model = replaced(replaced(children, "@I", c.invariant), "@G", c.guard);
-    model = replaced(replaced(model, "@U", c.update), "gap = 1.0",
-                     "gap = " + std::to_string(c.every));
+    model =
+        replaced(replaced(model, "@U", c.update), "gap = 1.0", "gap = " + std::to_string(c.every));
     StatisticalSession session(model.c_str());
     ObjectRef<QueryJob> job = session.run("E[<=9; 20](max: cnt)");
     EXPECT_EQ(job->probability, c.ticks) << session.checker->getMessage();
@@ -196,10 +192,8 @@ TEST(ClockValueRuns, AQueryAtomReadByValueEndsTheDelayWhereItTurns) {
   // Each holds at some time of s from 5.05 on: the stay lasts past 5.05 with probability 4.95 / 8.
   // Each estimate fails by chance less than once in ten thousand.
   const char* const queries[] = {
-      "Pr[<=20](<> P.s && x > 5.05)",
-      "Pr[<=20](<> P.s && x >= 5.05)",
-      "Pr[<=20](<> P.s && 5.05 < x)",
-      "Pr[<=20](<> P.s && y - x > 5.05)",
+      "Pr[<=20](<> P.s && x > 5.05)",       "Pr[<=20](<> P.s && x >= 5.05)",
+      "Pr[<=20](<> P.s && 5.05 < x)",       "Pr[<=20](<> P.s && y - x > 5.05)",
       "Pr[<=20](<> P.s && x * 1.0 > 5.05)",
   };
   for (const char* query : queries) {
@@ -248,8 +242,7 @@ TEST(ClockValueRuns, AnObservedValueThatReadsAClockIsLookedAtAlongTheDelay) {
 
 TEST(ClockValueRuns, AStopConditionReadByValueEndsTheDelayWhereItTurns) {
   // Left of an until: done before x passes 5.05, with probability 3.05 / 8.
-  for (const char* query :
-       {"Pr[<=20](x * 1.0 <= 5.05 U P.done)", "Pr[<=20](5.05 >= x U P.done)"}) {
+  for (const char* query : {"Pr[<=20](x * 1.0 <= 5.05 U P.done)", "Pr[<=20](5.05 >= x U P.done)"}) {
     SCOPED_TRACE(query);
     StatisticalSession session(kLeave, strictOptions(0.04));
     expectInterval(*session.run(query), 3.05 / 8);
@@ -257,7 +250,7 @@ TEST(ClockValueRuns, AStopConditionReadByValueEndsTheDelayWhereItTurns) {
   }
   // The predicate of a simulation keeps the runs that stay past 5.05, about 4.95 / 8 of them
   // (within four standard deviations), the same runs at every step, each ended where the predicate
-  // turns.
+  // turns: a strict bound is met 1e-9 past it, as a clock constraint's.
   int64_t first = -1;
   for (double step : kSteps) {
     SCOPED_TRACE(step);
@@ -270,10 +263,93 @@ TEST(ClockValueRuns, AStopConditionReadByValueEndsTheDelayWhereItTurns) {
     }
     first = kept;
     for (int64_t run = 0; run < kept; ++run) {
-      EXPECT_NEAR(job->trajectories.series.at(0).trajectoryAt(run).points.back().second, 5.05,
-                  1e-9);
+      EXPECT_NEAR(job->trajectories.series.at(0).trajectoryAt(run).points.back().second,
+                  5.05 + 1e-9, 1e-12);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// P counts its ticks where x meets the bound @B of its invariant, read by value in a closed form.
+const char* const kCounter = R"(
+clock x;
+int cnt;
+process P() { state Wait { x * 1.0 <= @B }; init Wait;
+  trans Wait -> Wait { guard x * 1.0 >= @B; assign cnt++, x = 0; }; }
+system P;
+)";
+
+TEST(ClockValueRuns, ClosedFormsDoNotDriftOverManyCycles) {
+  // Ticks at every multiple of the bound, exactly: a hundred cycles of 3 by time 300, seven of 1
+  // by time 7, whether or not the time step divides the bound.
+  struct Case {
+    const char* bound;
+    int horizon;
+    int ticks;
+  };
+  const Case cases[] = {{"3", 300, 100}, {"1", 7, 7}, {"0.7", 70, 100}};
+  for (const Case& c : cases) {
+    for (double step : {0.3, 0.7, 1.0}) {
+      SCOPED_TRACE(std::string("bound ") + c.bound + " at step " + std::to_string(step));
+      StatisticalSession session(replaced(kCounter, "@B", c.bound).c_str(),
+                                 withStep(VerifierOptions(), step));
+      const std::string horizon = std::to_string(c.horizon);
+      ObjectRef<QueryJob> job = session.run("E[<=" + horizon + "; 5](max: cnt)");
+      EXPECT_EQ(job->probability, c.ticks) << session.checker->getMessage();
+      expectInterval(
+          *session.run("Pr[<=" + horizon + "](<> cnt >= " + std::to_string(c.ticks) + ")"), 1);
+    }
+  }
+}
+
+// P leaves s at rate 1/5; nothing else happens, so runs do not go in steps.
+const char* const kLeaving = R"(
+clock x;
+process P() { state s[1:5], done; init s;
+  trans s -> done {}; }
+system P;
+)";
+
+TEST(ClockValueRuns, NarrowWindowsAndInstantsReadInAClosedFormAreMet) {
+  // P is still in s where x enters the window with probability e^(-x / 5), whatever the step.
+  struct Case {
+    const char* query;
+    double probability;
+  };
+  const Case cases[] = {
+      {"Pr[<=20](<> P.s && x >= 5.05 && x <= 5.06)", std::exp(-1.01)},
+      {"Pr[<=20](<> P.s && x * 1.0 == 5.25)", std::exp(-1.05)},
+      {"Pr[<=20](<> P.s && x - 5.25 >= 0 && 5.25 >= x)", std::exp(-1.05)},
+  };
+  for (const Case& c : cases) {
+    for (double step : {1.0, 0.1}) {
+      SCOPED_TRACE(std::string(c.query) + " at step " + std::to_string(step));
+      StatisticalSession session(kLeaving, withStep(strictOptions(0.02), step));
+      expectInterval(*session.run(c.query), c.probability);
+    }
+  }
+}
+
+TEST(ClockValueRuns, TurnsPastTheLookAheadAreFoundOrRefused) {
+  // A closed form turns wherever it lies; code without one is followed some 4.5 million time
+  // units ahead, and a run that goes on beyond without a turn is refused, not answered wrong.
+  const char* const kAlone = "clock x;\nprocess P() { state s; init s; }\nsystem P;\n";
+  StatisticalSession session(kAlone, strictOptions(0.05));
+  expectInterval(*session.run("Pr[<=10000000](<> x * 1.0 > 5000000)"), 1);
+  expectInterval(*session.run("Pr[<=4000000](<> sqrt(x) > 1000)"), 1);
+  try {
+    session.run("Pr[<=10000000](<> sqrt(x) > 3000)");
+    ADD_FAILURE() << "a turn past the look-ahead was answered";
+  } catch (const SystemException& e) {
+    EXPECT_STREQ(e.what(),
+                 "Cannot tell whether the query turns before the run ends: code that reads a "
+                 "clock's value is followed at most 4503600 time units ahead");
+  }
+  // A condition that cannot turn within the run answers as before.
+  expectNever(*session.run("Pr[<=4000000](<> sqrt(x) > 3000)"));
 }
 
 }  // namespace

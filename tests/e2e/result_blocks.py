@@ -88,6 +88,14 @@ def largest(value):
     return check
 
 
+def refused(message):
+    """The query was answered "error" with exactly this message."""
+    def check(status, lines):
+        return None if status == "error" and lines == [message] else f"answered {status} {lines}"
+    check.expects_error = True
+    return check
+
+
 def simulated(status, lines):
     """A simulation ran to its end."""
     return None if status == "T" else f"status {status}: {lines}"
@@ -110,7 +118,10 @@ def checked_sessions(server, sessions, time_limit):
             continue
         for (query, check), (head, status, lines) in zip(checks, got):
             asked += 1
-            problem = f"answered {lines}" if head == "error" else check(status, lines)
+            if getattr(check, "expects_error", False):
+                problem = check(head, lines)
+            else:
+                problem = f"answered {lines}" if head == "error" else check(status, lines)
             if problem:
                 failed += 1
                 print(f"{query}: {problem}")
