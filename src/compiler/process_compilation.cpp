@@ -14,19 +14,6 @@ using QELT::expression_t;
 using QELT::position_t;
 using QELT::type_t;
 
-namespace {
-
-// A spawn never counts as well typed, so the type checker lets one stand in an invariant or a
-// synchronisation too. Those only read the state, also in a symbolic search, where no process is
-// ever created: the model is refused at the spawn.
-void refuseSpawn(const expression_t& e, const char* message) {
-  if (e.empty()) return;
-  if (e.getKind() == QELT::SPAWN) throw CompileError(message, e.getPosition());
-  for (uint32_t i = 0; i < e.getSize(); ++i) refuseSpawn(e[i], message);
-}
-
-}  // namespace
-
 std::string Compiler::instanceName(const std::string& name, const std::vector<int32_t>& arguments) {
   if (arguments.empty()) return name;
   std::string text = name + "(";
@@ -149,8 +136,6 @@ void Compiler::compileLocation(Symbol* node, bool dynamic, Process* process) {
                                                       node->type.is(QELT::COMMITTED),
                                                       node->type.is(QELT::URGENT), dynamic);
   currentLocation = location;
-  refuseSpawn(record->invariant, "An invariant cannot spawn a process");
-  refuseSpawn(record->exponentialRate, "An invariant cannot spawn a process");
   const expression_t invariant =
       record->invariant.empty() ? expression_t::createConstant(1) : record->invariant;
   location->setInvariant(buildExpression(invariant, nullptr),
@@ -270,7 +255,6 @@ uint32_t Compiler::compileEdgeSync(Edge& compiled, const expression_t& sync, boo
     }
     return address;
   }
-  refuseSpawn(sync, "A synchronisation cannot spawn a process");
   ExpressionAnalyser::LocationSet cells;
   analyser->collectPossibleIndex(sync[0], cells);
   std::set<int32_t> ids;

@@ -58,8 +58,8 @@ ObjectRef<Expression> Compiler::buildExpression(const expression_t& e,
     }
     case QELT::NOT: return buildExpression(e[0], deadlock)->negate();
     case QELT::DEADLOCK: return deadlock;
-    // A constraint of any other kind is refused by the type checker (a conditional, a comma) or
-    // by the compiler before it is built (a spawn).
+    // A constraint of any other kind is refused by the type checker (a conditional, a comma, a
+    // spawn).
     default: throw Bug(boost::format("Operation %1% not supported.") % int32_t(e.getKind()));
   }
 }

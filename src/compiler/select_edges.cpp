@@ -62,7 +62,7 @@ bool isSharedOperand(const expression_t& e, const SelectPlan& plan) {
   const QELT::type_t type = e.getType();
   return e.getKind() != QELT::CONSTANT && !e.dependsOn(plan.symbolSet) && !e.usesFP() &&
          type.isIntegral() && !type.is(QELT::BOOL) && !type.is(QELT::SCALAR) &&
-         !e.changesAnyVariable() && !e.drawsRandom();
+         !e.hasSideEffects() && !e.drawsRandom();
 }
 
 void planComparison(const expression_t& guard, SelectPlan& plan) {

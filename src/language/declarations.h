@@ -36,7 +36,8 @@ struct variable_t {
 // The type checker fills `changes`, `depends` and `calls` with what the body does itself; the
 // read and write sets of an expression follow `calls` from one record to the next, so that no
 // record repeats what the functions it calls hold (a chain of calls stays linear in size).
-// `changesAny` answers at once whether a call may write anything at all.
+// `changesAny` and `spawns` answer at once whether a call may write anything at all, respectively
+// create a process.
 struct function_t {
   symbol_t uid;                          // its type is the FUNCTION type
   std::set<symbol_t> changes;            // symbols the body itself may write
@@ -44,6 +45,7 @@ struct function_t {
   std::set<const function_t*> calls;     // the functions the body calls
   bool changesAny = false;               // the body or a function it calls in turn may write
   bool drawsRandom = false;              // the body or a function it calls in turn calls random
+  bool spawns = false;                   // the body or a function it calls in turn spawns
   std::list<variable_t> variables;       // local variables
   std::unique_ptr<BlockStatement> body;  // null until the statement builder sets it
 

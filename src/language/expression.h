@@ -117,6 +117,14 @@ class expression_t {
   // The records of the functions the expression calls itself.
   void collectCalls(std::set<const function_t*>& functions) const;
   bool changesAnyVariable() const;
+  // Whether a spawn stands in the tree itself; the functions called are not entered.
+  bool holdsSpawn() const;
+  // Whether evaluating it may create a process: a spawn in the tree or in a function it calls,
+  // directly or through the functions those call.
+  bool spawnsProcess() const;
+  // Whether evaluating it may change the state: write a variable or create a process. This is
+  // what every place that only reads the state refuses.
+  bool hasSideEffects() const;
   // Whether evaluating it may draw a random number, in the functions it calls too: two
   // evaluations in the same state may then differ.
   bool drawsRandom() const;

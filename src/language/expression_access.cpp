@@ -1,6 +1,7 @@
-// Which symbols an expression designates, may write and may read. Calls are followed into the
-// change and dependency sets of the callee's function record, and from there along the calls that
-// function makes: the records hold only what each body does itself.
+// Which symbols an expression designates, may write and may read, and whether it may create a
+// process. Calls are followed into the change and dependency sets of the callee's function record,
+// and from there along the calls that function makes: the records hold only what each body does
+// itself.
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
@@ -147,6 +148,25 @@ bool expression_t::changesAnyVariable() const {
   return std::any_of(functions.begin(), functions.end(),
                      [](const function_t* function) { return function->changesAny; });
 }
+
+bool expression_t::holdsSpawn() const {
+  if (empty()) return false;
+  if (getKind() == SPAWN) return true;
+  for (size_t i = 0; i < getSize(); ++i) {
+    if ((*this)[i].holdsSpawn()) return true;
+  }
+  return false;
+}
+
+bool expression_t::spawnsProcess() const {
+  if (holdsSpawn()) return true;
+  std::set<const function_t*> functions;
+  collectCalls(functions);
+  return std::any_of(functions.begin(), functions.end(),
+                     [](const function_t* function) { return function->spawns; });
+}
+
+bool expression_t::hasSideEffects() const { return changesAnyVariable() || spawnsProcess(); }
 
 bool expression_t::changesVariable(const std::set<symbol_t>& symbols) const {
   std::set<symbol_t> writes;

@@ -64,8 +64,8 @@ void writeUndefinedInitialState(std::ostream& out) {
 enum class InitialState { kDefined, kUndefined, kNotEvaluable };
 
 // Computes the initial state of the compiled model and gives it back to the pool. An expression
-// that cannot be evaluated there (an invariant indexing out of its array, dividing by zero,
-// creating a process) is the model's fault, kept in its error list like a compile error.
+// that cannot be evaluated there (an invariant indexing out of its array or dividing by zero) is
+// the model's fault, kept in its error list like a compile error.
 InitialState computeInitialState(System& system, QELT::TimedAutomataSystem& parsed) {
   try {
     system.makeInitialState(nullptr);

@@ -133,8 +133,8 @@ TEST(ModelLoading, ASpawnInsideALargerExpressionIsRefusedByTheCompiler) {
 }
 
 // The initial state is where a model's invariants are first evaluated: one that cannot be (an index
-// out of its array, a division by zero, a process created where only the state is read) refuses
-// the model at the expression that failed, like a compile error, and no model stays loaded.
+// out of its array, a division by zero) refuses the model at the expression that failed, like a
+// compile error, and no model stays loaded.
 TEST(ModelLoading, InitialStateThatCannotBeEvaluatedIsRefusedAtTheExpression) {
   struct Case {
     const char* declarations;
@@ -149,8 +149,6 @@ TEST(ModelLoading, InitialStateThatCannotBeEvaluatedIsRefusedAtTheExpression) {
        "Division by zero."},
       {"int a[2]; bool f(int k) { return a[k] == 0; }", "f(5)", "/nta/declaration.\n1 52 1 56",
        "Index out of range."},
-      {"bool f() { spawn D(1); return true; }", "f()", "/nta/declaration.\n1 30 1 40",
-       "Dynamic processes need a concrete state."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.invariant);
@@ -171,50 +169,60 @@ TEST(ModelLoading, InitialStateThatCannotBeEvaluatedIsRefusedAtTheExpression) {
   }
 }
 
-// A spawn never counts as well typed, so the type checker lets one stand anywhere; an invariant, a
-// clock rate and a synchronisation only read the state, and are refused at a spawn they hold. An
-// update may still use what a spawn yields as an index.
-TEST(ModelLoading, ASpawnOutsideAnUpdateIsRefusedAtTheSpawn) {
+// A spawn creates a process, a side effect that an invariant, an exit rate, a guard and a
+// synchronisation refuse, written there or reached through a call: the load answers the entry of
+// the whole label. An update may still spawn, also through a call, and use what a spawn yields as
+// an index.
+TEST(ModelLoading, ASpawnWhereOnlyTheStateIsReadIsRefusedAtTheLabel) {
   struct Case {
-    const char* invariant;
-    const char* sync;
-    const char* update;
-    const char* entry;  // empty when the model loads
+    const char* kind;  // of the label
+    const char* text;
+    const char* entry;  // empty when the model loads without a warning
   };
   const Case cases[] = {
-      {"spawn D(1)", "", "",
-       "/nta/template[2]/location[1]/label[1].\n1 1 1 11\n"
-       "An invariant cannot spawn a process."},
-      {"x <= 2 && spawn D(1) > 0", "", "",
-       "/nta/template[2]/location[1]/label[1].\n1 11 1 21\n"
-       "An invariant cannot spawn a process."},
-      {"x' == spawn D(1)", "", "",
-       "/nta/template[2]/location[1]/label[1].\n1 7 1 17\n"
-       "An invariant cannot spawn a process."},
-      {"", "h[spawn D(1)]!", "",
-       "/nta/template[2]/transition[1]/label[1].\n1 3 1 13\n"
-       "A synchronisation cannot spawn a process."},
-      {"", "", "a[spawn D(1)] = 1", ""},
+      {"invariant", "spawn D(1)",
+       "/nta/template[2]/location[1]/label[1].\n1 1 1 11\n$Invariant_must_be_side-effect_free."},
+      {"invariant", "x <= 2 && spawn D(1) > 0",
+       "/nta/template[2]/location[1]/label[1].\n1 1 1 25\n$Invariant_must_be_side-effect_free."},
+      {"invariant", "x' == spawn D(1)",
+       "/nta/template[2]/location[1]/label[1].\n1 1 1 17\n$Invariant_must_be_side-effect_free."},
+      {"invariant", "x <= 2 && f()",
+       "/nta/template[2]/location[1]/label[1].\n1 1 1 14\n$Invariant_must_be_side-effect_free."},
+      {"exponentialrate", "spawn D(1)",
+       "/nta/template[2]/location[1]/label[1].\n1 1 1 11\nAn invariant cannot spawn a process."},
+      {"exponentialrate", "g() + 1",
+       "/nta/template[2]/location[1]/label[1].\n1 1 1 8\nAn invariant cannot spawn a process."},
+      {"guard", "x >= 1 && spawn D(1) > 0",
+       "/nta/template[2]/transition[1]/label[1].\n1 1 1 25\n$Guard_must_be_side-effect_free."},
+      {"guard", "x >= 1 && f()",
+       "/nta/template[2]/transition[1]/label[1].\n1 1 1 14\n$Guard_must_be_side-effect_free."},
+      {"synchronisation", "h[spawn D(1)]!",
+       "/nta/template[2]/transition[1]/label[1].\n1 1 1 15\n"
+       "$Synchronisation_must_be_side-effect_free."},
+      {"synchronisation", "h[g()]!",
+       "/nta/template[2]/transition[1]/label[1].\n1 1 1 8\n"
+       "$Synchronisation_must_be_side-effect_free."},
+      {"assignment", "a[spawn D(1)] = 1", ""},
+      {"assignment", "a[g()] = 1", ""},
+      {"assignment", "only()", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.invariant) + c.sync + c.update);
-    std::string labels;
-    if (*c.sync != '\0')
-      labels += "<label kind=\"synchronisation\">" + escapeXml(c.sync) + "</label>";
-    if (*c.update != '\0')
-      labels += "<label kind=\"assignment\">" + escapeXml(c.update) + "</label>";
-    const std::string invariant =
-        *c.invariant == '\0' ? ""
-                             : "<label kind=\"invariant\">" + escapeXml(c.invariant) + "</label>";
+    SCOPED_TRACE(std::string(c.kind) + ": " + c.text);
+    const std::string label =
+        std::string("<label kind=\"") + c.kind + "\">" + escapeXml(c.text) + "</label>";
+    const bool onLocation =
+        std::string(c.kind) == "invariant" || std::string(c.kind) == "exponentialrate";
     const std::string document =
-        "<nta><declaration>dynamic D(int p); clock x; chan h[2]; int a[2];</declaration>"
+        "<nta><declaration>dynamic D(int p); clock x; chan h[2]; int a[2]; "
+        "bool f() { spawn D(1); return true; } int g() { spawn D(1); return 0; } "
+        "void only() { spawn D(1); }</declaration>"
         "<template><name>D</name><parameter>int p</parameter>"
         "<location id=\"d\"/><init ref=\"d\"/></template>"
         "<template><name>P</name><location id=\"a\">" +
-        invariant +
+        (onLocation ? label : "") +
         "</location><init ref=\"a\"/>"
         "<transition><source ref=\"a\"/><target ref=\"a\"/>" +
-        labels +
+        (onLocation ? "" : label) +
         "</transition></template>"
         "<system>system P;</system></nta>\n";
     ServerState state;

@@ -27,7 +27,7 @@ void writeInitialiserText(const expression_t& init) {
   }
 }
 
-// Records what every expression of a function body writes, reads and calls by itself.
+// Records what every expression of a function body writes, reads, calls and spawns by itself.
 class FunctionEffectsVisitor : public ExpressionVisitor {
  public:
   explicit FunctionEffectsVisitor(function_t& definition) : function(definition) {}
@@ -35,6 +35,7 @@ class FunctionEffectsVisitor : public ExpressionVisitor {
     expr.collectOwnWrites(function.changes);
     expr.collectOwnReads(function.depends);
     expr.collectCalls(function.calls);
+    if (expr.holdsSpawn()) function.spawns = true;
     std::set<symbol_t> draws;
     expr.collectOwnReads(draws, true);
     if (draws.count(symbol_t()) > 0) function.drawsRandom = true;
@@ -43,6 +44,14 @@ class FunctionEffectsVisitor : public ExpressionVisitor {
  private:
   function_t& function;
 };
+
+// Whether a function the definition calls, other than itself, has the flag. The functions called
+// were checked before the definition (a function calls only those declared before it, or itself).
+bool anyCalleeHas(const function_t& definition, bool function_t::*flag) {
+  return std::any_of(
+      definition.calls.begin(), definition.calls.end(),
+      [&](const function_t* callee) { return callee != &definition && callee->*flag; });
+}
 
 void visitTypes(TypeChecker& checker, const frame_t& frame) {
   for (uint32_t i = 0; !frame.empty() && i < frame.getSize(); ++i) {
@@ -94,13 +103,14 @@ void TypeChecker::visitVariable(variable_t& variable) {
   const type_t type = variable.uid.getType();
   checkDeclarationType(type);
   expression_t& init = variable.init;
-  if (init.empty() || !checkExpression(init)) return;
+  static constexpr const char* kRefusal = "$Initialiser_must_be_side-effect_free";
+  if (init.empty() || !checkEffectFreeExpression(init, kRefusal)) return;
   // Every initialiser of a declared variable is evaluated when the model is compiled.
   if (!isCompileTimeComputable(init)) {
     writeInitialiserText(init);
     reportError(init, "$Must_be_computable_at_compile_time");
-  } else if (init.changesAnyVariable()) {
-    reportError(init, "$Initialiser_must_be_side-effect_free");
+  } else if (init.hasSideEffects()) {
+    reportError(init, kRefusal);
   } else {
     init = checkInitialiser(type, init);
   }
@@ -135,23 +145,17 @@ void TypeChecker::visitFunction(function_t& definition) {
     definition.changes.erase(frame[int32_t(i)]);
     definition.depends.erase(frame[int32_t(i)]);
   }
-  // The functions called were checked before this one (a function calls only those declared
-  // before it, or itself).
   definition.changesAny =
-      !definition.changes.empty() ||
-      std::any_of(definition.calls.begin(), definition.calls.end(), [&](const function_t* callee) {
-        return callee != &definition && callee->changesAny;
-      });
+      !definition.changes.empty() || anyCalleeHas(definition, &function_t::changesAny);
   definition.drawsRandom =
-      definition.drawsRandom ||
-      std::any_of(definition.calls.begin(), definition.calls.end(), [&](const function_t* callee) {
-        return callee != &definition && callee->drawsRandom;
-      });
+      definition.drawsRandom || anyCalleeHas(definition, &function_t::drawsRandom);
+  definition.spawns = definition.spawns || anyCalleeHas(definition, &function_t::spawns);
 }
 
 bool TypeChecker::checkChannelReference(const expression_t& channel) {
+  static constexpr const char* kRefusal = "$Index_must_be_side-effect_free";
   if (channel.empty()) return true;
-  if (!checkExpression(channel)) return false;
+  if (!checkEffectFreeExpression(channel, kRefusal)) return false;
   bool ok = true;
   if (!channel.getType().stripArray().is(CHANNEL)) {
     reportError(channel, "$Channel_expected");
@@ -163,8 +167,8 @@ bool TypeChecker::checkChannelReference(const expression_t& channel) {
     if (!isCompileTimeComputable(index)) {
       reportError(index, "$Must_be_computable_at_compile_time");
       ok = false;
-    } else if (channel.changesAnyVariable()) {
-      reportError(index, "$Index_must_be_side-effect_free");
+    } else if (channel.hasSideEffects()) {
+      reportError(index, kRefusal);
       ok = false;
     }
   }
@@ -172,14 +176,15 @@ bool TypeChecker::checkChannelReference(const expression_t& channel) {
 }
 
 void TypeChecker::visitIODecl(iodecl_t& declaration) {
+  static constexpr const char* kRefusal = "$Index_must_be_side-effect_free";
   for (const expression_t& parameter : declaration.param) {
-    if (parameter.empty() || !checkExpression(parameter)) continue;
+    if (parameter.empty() || !checkEffectFreeExpression(parameter, kRefusal)) continue;
     if (!isInteger(parameter)) {
       reportError(parameter, "$Integer_expected");
     } else if (!isCompileTimeComputable(parameter)) {
       reportError(parameter, "$Must_be_computable_at_compile_time");
-    } else if (parameter.changesAnyVariable()) {
-      reportError(parameter, "$Index_must_be_side-effect_free");
+    } else if (parameter.hasSideEffects()) {
+      reportError(parameter, kRefusal);
     }
   }
 

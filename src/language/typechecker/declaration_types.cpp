@@ -112,18 +112,18 @@ bool TypeChecker::isUniqueReference(const expression_t& expr) const {
   }
 }
 
-bool TypeChecker::mayChangeAnyVariable(const expression_t& expr) const {
+bool TypeChecker::mayHaveSideEffects(const expression_t& expr) const {
   if (!expr.empty() && expr.getKind() == COMMA) {
     const auto known = commaEffects.find(expr);
     if (known != commaEffects.end()) return known->second;
   }
-  return expr.changesAnyVariable();
+  return expr.hasSideEffects();
 }
 
 void TypeChecker::checkIgnoredValue(const expression_t& expr) {
-  if (!mayChangeAnyVariable(expr)) {
+  if (!mayHaveSideEffects(expr)) {
     reportWarning(expr, "$Expression_does_not_have_any_effect");
-  } else if (expr.getKind() == COMMA && expr.getSize() == 2 && !expr[1].changesAnyVariable()) {
+  } else if (expr.getKind() == COMMA && expr.getSize() == 2 && !expr[1].hasSideEffects()) {
     reportWarning(expr[1], "$Expression_does_not_have_any_effect");
   }
 }

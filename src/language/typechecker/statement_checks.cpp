@@ -53,8 +53,9 @@ int32_t TypeChecker::visitExprStatement(ExprStatement* stat) {
 int32_t TypeChecker::visitAssertStatement(AssertStatement* stat) {
   // An assertion need not be Boolean; it only must not change anything.
   const expression_t& expr = stat->expr;
-  if (!expr.empty() && checkExpression(expr) && expr.changesAnyVariable()) {
-    reportError(expr, "$Assertion_must_be_side-effect_free");
+  static constexpr const char* kRefusal = "$Assertion_must_be_side-effect_free";
+  if (!expr.empty() && checkEffectFreeExpression(expr, kRefusal) && expr.hasSideEffects()) {
+    reportError(expr, kRefusal);
   }
   return 0;
 }
@@ -100,9 +101,10 @@ int32_t TypeChecker::visitBlockStatement(BlockStatement* stat) {
     variable_t& variable = *static_cast<variable_t*>(symbol.getData());
     // Local initialisers run when the function is called, so they need not be known at compile
     // time; they must not change anything.
-    if (variable.init.empty() || !checkExpression(variable.init)) continue;
-    if (variable.init.changesAnyVariable()) {
-      reportError(variable.init, "$Initialiser_must_be_side-effect_free");
+    static constexpr const char* kRefusal = "$Initialiser_must_be_side-effect_free";
+    if (variable.init.empty() || !checkEffectFreeExpression(variable.init, kRefusal)) continue;
+    if (variable.init.hasSideEffects()) {
+      reportError(variable.init, kRefusal);
     } else {
       variable.init = checkInitialiser(type, variable.init);
     }

@@ -24,12 +24,13 @@ void TypeChecker::followSyncStyle(int32_t direction, const expression_t& at) {
 }
 
 void TypeChecker::visitState(location_t& location) {
+  static constexpr const char* kInvariantRefusal = "$Invariant_must_be_side-effect_free";
   expression_t& invariant = location.invariant;
-  if (!invariant.empty() && checkExpression(invariant)) {
+  if (!invariant.empty() && checkEffectFreeExpression(invariant, kInvariantRefusal)) {
     if (!isInvariantWR(invariant)) {
       reportTypeMisuse(invariant, "$cannot_be_used_as_an_invariant");
-    } else if (invariant.changesAnyVariable()) {
-      reportError(invariant, "$Invariant_must_be_side-effect_free");
+    } else if (invariant.hasSideEffects()) {
+      reportError(invariant, kInvariantRefusal);
     } else {
       // The location keeps its invariant without the cost-rate equation, whose value becomes the
       // location's cost rate.
@@ -44,8 +45,12 @@ void TypeChecker::visitState(location_t& location) {
     }
   }
 
+  // The rate is read whenever a delay in the location is drawn, as often as a run needs it, so it
+  // must not create a process.
+  static constexpr const char* kRateRefusal = "An invariant cannot spawn a process";
   const expression_t& rate = location.exponentialRate;
-  if (rate.empty() || !checkExpression(rate)) return;
+  if (rate.empty() || !checkEffectFreeExpression(rate, kRateRefusal)) return;
+  if (rate.spawnsProcess()) reportError(rate, kRateRefusal);
   // A rate may be an integer, a fraction a : b or a double.
   if (!isIntegral(rate) && rate.getKind() != FRACTION && !rate.getType().is(DOUBLE)) {
     reportError(rate, "$Number_expected");
@@ -57,28 +62,30 @@ void TypeChecker::visitEdge(edge_t& edge) {
     checkDeclarationType(edge.select[int32_t(i)].getType());
   }
 
+  static constexpr const char* kGuardRefusal = "$Guard_must_be_side-effect_free";
   const expression_t& guard = edge.guard;
   bool strict = false;
-  if (!guard.empty() && checkExpression(guard)) {
+  if (!guard.empty() && checkEffectFreeExpression(guard, kGuardRefusal)) {
     if (!isGuard(guard)) {
       reportTypeMisuse(guard, "$cannot_be_used_as_a_guard");
-    } else if (guard.changesAnyVariable()) {
-      reportError(guard, "$Guard_must_be_side-effect_free");
+    } else if (guard.hasSideEffects()) {
+      reportError(guard, kGuardRefusal);
     }
     const bool lower = hasStrictLowerBound(guard);
     if (lower && edge.control) system->setStrictLowerBoundOnControllableEdges();
     strict = lower || hasStrictUpperBound(guard);
   }
 
+  static constexpr const char* kSyncRefusal = "$Synchronisation_must_be_side-effect_free";
   const expression_t& sync = edge.sync;
-  if (!sync.empty() && checkExpression(sync)) {
+  if (!sync.empty() && checkEffectFreeExpression(sync, kSyncRefusal)) {
     const int32_t direction = sync.getSync();
     const expression_t channel = sync.getSize() > 0 ? sync[0] : expression_t();
     const type_t channelType = channel.empty() ? type_t() : channel.getType();
     if (!channelType.is(CHANNEL)) {
       reportError(channel.empty() ? sync : channel, "$Channel_expected");
-    } else if (sync.changesAnyVariable()) {
-      reportError(sync, "$Synchronisation_must_be_side-effect_free");
+    } else if (sync.hasSideEffects()) {
+      reportError(sync, kSyncRefusal);
     } else {
       // A guard whose typing failed counts as a clock guard.
       const bool clockGuard = !guard.empty() && !isIntegral(guard);
@@ -100,12 +107,13 @@ void TypeChecker::visitEdge(edge_t& edge) {
 
   checkAssignment(edge.assign);
 
+  static constexpr const char* kProbabilityRefusal = "$Probability_must_be_side-effect_free";
   const expression_t& probability = edge.prob;
-  if (probability.empty() || !checkExpression(probability)) return;
+  if (probability.empty() || !checkEffectFreeExpression(probability, kProbabilityRefusal)) return;
   if (!probability.getType().isProbability()) {
     reportTypeMisuse(probability, "$cannot_be_used_as_a_probability");
-  } else if (probability.changesAnyVariable()) {
-    reportError(probability, "$Probability_must_be_side-effect_free");
+  } else if (probability.hasSideEffects()) {
+    reportError(probability, kProbabilityRefusal);
   }
 }
 
@@ -115,6 +123,7 @@ void TypeChecker::visitInstance(instance_t& instance) {
   const size_t free = type.empty() ? 0 : type.size();
   // A template is its own instance; its parameters are laid out with each of its processes.
   const bool instantiation = instance.templ != nullptr && instance.templ != &instance;
+  static constexpr const char* kArgumentRefusal = "$Argument_must_be_side-effect_free";
   static constexpr const char* kTemplateName =
       "An instantiation cannot name a parameter or declaration of a template";
   // An argument that reads a free parameter reads its type too: one report is enough.
@@ -135,9 +144,9 @@ void TypeChecker::visitInstance(instance_t& instance) {
     const auto bound = instance.mapping.find(parameter);
     if (bound == instance.mapping.end()) continue;
     const expression_t& argument = bound->second;
-    if (argument.empty() || !checkExpression(argument)) continue;
-    if (argument.changesAnyVariable()) {
-      reportError(argument, "$Argument_must_be_side-effect_free");
+    if (argument.empty() || !checkEffectFreeExpression(argument, kArgumentRefusal)) continue;
+    if (argument.hasSideEffects()) {
+      reportError(argument, kArgumentRefusal);
       continue;
     }
     const type_t parameterType = parameter.getType();

@@ -48,7 +48,13 @@ bool TypeChecker::checkExpression(expression_t expr) {
   bool childrenOk = true;
   const size_t n = expr.getSize();
   for (size_t i = 0; i < n; ++i) {
-    if (!checkExpression(expr[uint32_t(i)])) childrenOk = false;
+    const expression_t& child = expr[uint32_t(i)];
+    // A quantifier's body is evaluated once per value, wherever the quantifier stands, so it
+    // refuses side effects even in an update.
+    const bool ok = isQuantifier(expr.getKind()) && i == 1
+                        ? checkEffectFreeExpression(child, "$Expression_must_be_side-effect_free")
+                        : checkExpression(child);
+    if (!ok) childrenOk = false;
   }
   if (!childrenOk) return false;
 
@@ -65,6 +71,13 @@ bool TypeChecker::checkExpression(expression_t expr) {
     case Outcome::Status::NoRule: break;
   }
   reportError(expr, "$Type_error");
+  return false;
+}
+
+bool TypeChecker::checkEffectFreeExpression(const expression_t& expr, const std::string& refusal) {
+  const size_t errors = system->getErrors().size();
+  if (checkExpression(expr)) return true;
+  if (system->getErrors().size() == errors) reportError(expr, refusal);
   return false;
 }
 

@@ -91,6 +91,11 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
 
   // Types the expression and all its sub-expressions. An empty handle is well typed.
   bool checkExpression(expression_t expr);
+  // Types an expression of a place that refuses side effects. A spawn never counts as well typed
+  // and records nothing when it is right, so a tree whose typing fails without a record holds one,
+  // and `refusal` is recorded at the whole expression. Answers whether the tree is well typed; the
+  // caller judges the side effects of a well-typed tree (hasSideEffects) after its own rules.
+  bool checkEffectFreeExpression(const expression_t& expr, const std::string& refusal);
   // Types one query and checks it as a whole: free of side effects, a formula, foreach only as an
   // observed expression of a simulation, no nested path quantifiers. Problems go to the error
   // list; nothing is returned.
@@ -195,9 +200,9 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   void reportError(const expression_t& at, const std::string& message);
   void reportWarning(const expression_t& at, const std::string& message);
 
-  // Whether an expression may change a variable (expression_t::changesAnyVariable), answered for a
+  // Whether an expression may change the state (expression_t::hasSideEffects), answered for a
   // comma expression from what typing it found.
-  bool mayChangeAnyVariable(const expression_t& expr) const;
+  bool mayHaveSideEffects(const expression_t& expr) const;
 
   TimedAutomataSystem* system;
   CompileTimeComputableValues compileTimeComputableValues;
@@ -207,7 +212,7 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   int32_t syncStyle = SYNC_STYLE_NONE;
   // The template whose declarations and edges are being visited, or null; only exit reads it.
   template_t* currentTemplate = nullptr;
-  // Whether each comma expression typed so far may change a variable. A chain of updates
+  // Whether each comma expression typed so far may change the state. A chain of updates
   // ((a = 1, b = 2), c = 3), ... is typed bottom up and every level asks this of the chain below
   // it: remembering the answers keeps a chain of many thousand updates linear.
   std::map<expression_t, bool> commaEffects;

@@ -74,7 +74,7 @@ TypeChecker::Outcome TypeChecker::typeComma(const expression_t& expr) {
   }
   // Every element but the last is evaluated only for its effect; the last is the caller's to judge.
   checkIgnoredValue(expr[0]);
-  commaEffects[expr] = mayChangeAnyVariable(expr[0]) || expr[1].changesAnyVariable();
+  commaEffects[expr] = mayHaveSideEffects(expr[0]) || expr[1].hasSideEffects();
   return Outcome::typed(expr[1].getType());
 }
 

@@ -18,7 +18,8 @@ std::string templateName(const expression_t& name) {
 
 TypeChecker::Outcome TypeChecker::typeSpawn(const expression_t& expr) {
   // A spawn never counts as well typed, with or without a record, so its callers add no check of
-  // their own: it may stand as an update or a statement without further messages.
+  // their own: it may stand as an update or a statement without further messages. A place that
+  // refuses side effects refuses it all the same (checkEffectFreeExpression).
   const template_t* dynamic = system->getDynamicTemplate(templateName(expr[0]));
   if (dynamic == nullptr) {
     reportError(expr, "It appears your trying to spawning a non-dynamic template");

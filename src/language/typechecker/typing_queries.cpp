@@ -124,7 +124,7 @@ TypeChecker::Outcome TypeChecker::typeSimulation(const expression_t& expr) {
       return Outcome::failed();
     }
     bool predicateOk = checkPathFormula(predicate);
-    if (predicate.changesAnyVariable()) {
+    if (predicate.hasSideEffects()) {
       reportError(predicate, "$Property_must_be_side-effect_free");
       predicateOk = false;
     }
@@ -138,7 +138,7 @@ TypeChecker::Outcome TypeChecker::typeSimulation(const expression_t& expr) {
       reportError(recorded, "$Integer_or_clock_expected");
       return Outcome::failed();
     }
-    if (recorded.changesAnyVariable()) {
+    if (recorded.hasSideEffects()) {
       reportError(recorded, "$Property_must_be_side-effect_free");
       return Outcome::failed();
     }
@@ -153,7 +153,7 @@ TypeChecker::Outcome TypeChecker::typeSupInf(const expression_t& expr) {
   for (size_t i = 0; i < list.getSize(); ++i) {
     const expression_t& element = list[uint32_t(i)];
     if (isIntegral(element)) {
-      if (element.changesAnyVariable()) {
+      if (element.hasSideEffects()) {
         reportError(element, "$Expression_must_be_side-effect_free");
         return Outcome::failed();
       }
@@ -199,9 +199,9 @@ void TypeChecker::reportMisplacedForeach(const expression_t& expr, bool observed
 }
 
 void TypeChecker::checkProperty(expression_t property) {
-  if (!checkExpression(property)) return;
+  if (!checkEffectFreeExpression(property, "$Property_must_be_side-effect_free")) return;
   if (property.empty()) return;
-  if (property.changesAnyVariable()) reportError(property, "$Property_must_be_side-effect_free");
+  if (property.hasSideEffects()) reportError(property, "$Property_must_be_side-effect_free");
   if (!isFormula(property)) reportError(property, "$Property_must_be_a_valid_formula");
   reportMisplacedForeach(property, false);
   if (isExemptFromNesting(property.getKind())) return;
