@@ -156,8 +156,8 @@ bool ConcreteDelay::put(ConcreteState* state) {
 
   // A stepped run bounded in steps in which nothing can happen any more ends as a run that does not
   // step ends: its delay is infinite, and the query and the stop condition end it where they turn.
-  const bool over = stepped && stepBounded && !race.sampled &&
-                    race.smallestBound == kInfinity && !mayActLater(*state, rates.data());
+  const bool over = stepped && stepBounded && !race.sampled && race.smallestBound == kInfinity &&
+                    !mayActLater(*state, rates.data());
   double best = boundedDelay(*state, rates.data(), over ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
   const DelayEnd end = endOfDelay(*state, rates.data(), best);
@@ -173,8 +173,11 @@ bool ConcreteDelay::put(ConcreteState* state) {
     return querySink->put(state);
   }
   if (best == kInfinity && deadlock != nullptr) *deadlock = true;
+  // A delay cut short of the winning sample (by another process's invariant) lets no one act: the
+  // winner's remaining delay runs on. A process whose sample is infinite can take no edge; cut at
+  // the run's bound, it is handed on as before.
   int64_t winner = -1;
-  if (!race.winners.empty()) {
+  if (!race.winners.empty() && (best >= race.best || race.best == kInfinity)) {
     winner = pick(race.winners);
   }
   ConcreteSuccessor successor{state, winner, false, nullptr};
@@ -314,8 +317,7 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
   return true;
 }
 
-bool ConcreteDelay::enabling(ConcreteState& state, const double* rates, Edge& edge,
-                            Enabling& at) {
+bool ConcreteDelay::enabling(ConcreteState& state, const double* rates, Edge& edge, Enabling& at) {
   if (edge.clockComparisonsInCode) {
     // The compiled code decides the whole guard on states; the edge is enabled from the first
     // instant it holds, as one whose clock guard holds from then on.
@@ -338,8 +340,8 @@ bool ConcreteDelay::enabling(ConcreteState& state, const double* rates, Edge& ed
 }
 
 double ConcreteDelay::compiledInvariantBound(ConcreteState& state, const double* rates,
-                                             uint32_t process, Location& location,
-                                             bool readsValues, double bound) {
+                                             uint32_t process, Location& location, bool readsValues,
+                                             double bound) {
   // A kept bound loses a little precision with every delay taken from it; within a step of its
   // end it is found again, from close by.
   double holds = kInfinity;
