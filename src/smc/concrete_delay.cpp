@@ -164,7 +164,9 @@ bool ConcreteDelay::put(ConcreteState* state) {
   best = end.delay;
 
   advance(*state, rates.data(), best);
-  checkInvariants(*state);
+  // After an infinite delay the clocks stand at infinity, where an invariant that held at every
+  // instant may read a value no instant gives (infinity times 0).
+  if (best < kInfinity) checkInvariants(*state);
   bool stop = end.stop;
   if (end.stopAfterDelay) stop = stopCondition->evaluate(*state) != 0;
   if (hasStopCondition && stopConditionFlag != nullptr) *stopConditionFlag = stop;
