@@ -154,9 +154,10 @@ bool ConcreteDelay::put(ConcreteState* state) {
     return next->put(&successor);
   }
 
-  // A stepped run bounded in steps in which nothing can happen any more ends as a run that does not
-  // step ends: its delay is infinite, and the query and the stop condition end it where they turn.
-  const bool over = stepped && stepBounded && !race.sampled && race.smallestBound == kInfinity &&
+  // A stepped run that no bound in time ends, in which nothing can happen any more, ends as a run
+  // that does not step ends: its delay is infinite, and the query and the stop condition end it
+  // where they turn.
+  const bool over = stepped && endsWhenIdle && !race.sampled && race.smallestBound == kInfinity &&
                     !mayActLater(*state, rates.data());
   double best = boundedDelay(*state, rates.data(), over ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);

@@ -77,8 +77,9 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   bool* deadlock = nullptr;
   bool* stopConditionFlag = nullptr;
   bool timeBounded = false;
-  // The run is bounded in steps: run in steps, it ends as a deadlock once nothing can happen.
-  bool stepBounded = false;
+  // No bound in time ends the run (it is bounded in steps, or it follows an MITL formula): run in
+  // steps, it ends as a deadlock once nothing can happen.
+  bool endsWhenIdle = false;
 
  private:
   struct Race;
