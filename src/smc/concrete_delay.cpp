@@ -154,9 +154,10 @@ bool ConcreteDelay::put(ConcreteState* state) {
     return next->put(&successor);
   }
 
-  // A stepped run bounded in steps in which nothing can happen any more ends as a run that does not
-  // step ends: its delay is infinite, and the query and the stop condition end it where they turn.
-  const bool over = stepped && stepBounded && !race.sampled && race.smallestBound == kInfinity &&
+  // A stepped run that no bound in time ends, in which nothing can happen any more, ends as a run
+  // that does not step ends: its delay is infinite, and the query and the stop condition end it
+  // where they turn.
+  const bool over = stepped && endsWhenIdle && !race.sampled && race.smallestBound == kInfinity &&
                     !mayActLater(*state, rates.data());
   double best = boundedDelay(*state, rates.data(), over ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
@@ -164,7 +165,9 @@ bool ConcreteDelay::put(ConcreteState* state) {
   best = end.delay;
 
   advance(*state, rates.data(), best);
-  checkInvariants(*state);
+  // After an infinite delay the clocks stand at infinity, where an invariant that held at every
+  // instant may read a value no instant gives (infinity times 0).
+  if (best < kInfinity) checkInvariants(*state);
   bool stop = end.stop;
   if (end.stopAfterDelay) stop = stopCondition->evaluate(*state) != 0;
   if (hasStopCondition && stopConditionFlag != nullptr) *stopConditionFlag = stop;
@@ -173,8 +176,11 @@ bool ConcreteDelay::put(ConcreteState* state) {
     return querySink->put(state);
   }
   if (best == kInfinity && deadlock != nullptr) *deadlock = true;
+  // A delay cut short of the winning sample (by another process's invariant) lets no one act: the
+  // winner's remaining delay runs on. A process whose sample is infinite can take no edge; cut at
+  // the run's bound, it is handed on as before.
   int64_t winner = -1;
-  if (!race.winners.empty()) {
+  if (!race.winners.empty() && (best >= race.best || race.best == kInfinity)) {
     winner = pick(race.winners);
   }
   ConcreteSuccessor successor{state, winner, false, nullptr};

@@ -6,7 +6,8 @@
 // edges and its invariant bound, or, without a bound, the earliest enabling time plus an
 // exponential delay with the location's exit rate. The smallest proposal wins; ties are broken
 // uniformly. A process that must act at once (committed, urgent, at the boundary of its invariant)
-// wins without a race and no time passes. The stage advances the clocks of the state in place and
+// wins without a race and no time passes. A delay that another process's invariant cuts short of
+// the smallest proposal lets no one act. The stage advances the clocks of the state in place and
 // hands a ConcreteSuccessor (the same state and the winner, or -1) to the next stage. A drawn delay
 // is kept, decreasing with time, until its process takes part in a transition (the transition
 // stage clears its valid-sample bit), unless the model has global state or runs in stepped mode.
@@ -76,8 +77,9 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   bool* deadlock = nullptr;
   bool* stopConditionFlag = nullptr;
   bool timeBounded = false;
-  // The run is bounded in steps: run in steps, it ends as a deadlock once nothing can happen.
-  bool stepBounded = false;
+  // No bound in time ends the run (it is bounded in steps, or it follows an MITL formula): run in
+  // steps, it ends as a deadlock once nothing can happen.
+  bool endsWhenIdle = false;
 
  private:
   struct Race;

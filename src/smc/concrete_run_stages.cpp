@@ -75,7 +75,7 @@ void ConcreteRunStages::boundRuns(const BoundClock& bound) {
   // Only a clock bound has a clock; the delay stage measures model time on the time clock.
   delay->setBoundClock(bound.getBoundClock());
   delay->timeBounded = bound.timeBounded();
-  delay->stepBounded = !bound.timeBounded();
+  delay->endsWhenIdle = !bound.timeBounded();
   delay->runBound = bound.timeBounded() ? bound.getBound() : 0;
 }
 

@@ -33,13 +33,16 @@ void ConcreteMitlQuery::setProperty(const char* key, const void* value) {
 void ConcreteMitlQuery::begin(const ObjectRef<MitlExpr>& formula, const ConcreteState& state) {
   current = formula;
   deepest = formula;
+  stayed = false;
   remember(state);
 }
 
 bool ConcreteMitlQuery::put(ConcreteState* state) {
   ++observations;
   // Atoms are evaluated on each observed state as it was entered, before its delay.
-  current = alterator.alter(current, *previous, *delay);
+  const double elapsed = stayed ? time(*state) - time(*previous) : *delay;
+  stayed = false;
+  current = alterator.alter(current, *previous, elapsed);
   if (measure) recordMeasures();
   if (current->isTrue()) {
     *satisfied = true;
@@ -58,6 +61,10 @@ void ConcreteMitlQuery::clearMeasures() {
 }
 
 void ConcreteMitlQuery::remember(const ConcreteState& state) { previous = observedCopy(state); }
+
+double ConcreteMitlQuery::time(const ConcreteState& state) const {
+  return state.clockValues()[static_cast<uint64_t>(timeClock)];
+}
 
 void ConcreteMitlQuery::recordMeasures() {
   const int32_t depth = depthCalculator.calculate(current);
@@ -113,9 +120,11 @@ void ProbaMitl::prepare() {
   // MITL runs have no bound: they go on until the formula is decided or the run cannot go on.
   run.delay->runBound = 0;
   run.delay->timeBounded = false;
+  run.delay->endsWhenIdle = true;
   sink->decided = &decided;
   sink->satisfied = &run.satisfied;
   sink->delay = &stepDelay;
+  sink->timeClock = run.system->getTimeClock();
   members.prepare();
 }
 
@@ -168,6 +177,7 @@ bool ProbaMitl::runOnce(const ConcreteState& initial, RunStarter& starter, doubl
   double guardTime = 0;
   ConcreteState& state = starter.start(initial);
   sink->begin(formula, state);
+  double observedAt = time(state);
   for (;;) {
     if (run.deadlock) {
       // The run cannot go on: the pending formula is rewritten once more over the last state.
@@ -177,15 +187,15 @@ bool ProbaMitl::runOnce(const ConcreteState& initial, RunStarter& starter, doubl
     // A report ends the run: a stage that refused a step would refuse it again and again.
     if (decided || run.violation) return true;
     stepDelay = 0;
-    decidedAt = time(state);
+    decidedAt = observedAt;
     const int64_t observed = sink->getObservations();
     run.entry->put(&state);
-    // A step that fired no transition (a step of delta time where the model runs in steps, or
-    // where nothing but time can act) is looked at all the same: the sink counts each step's delay
-    // alone, and a run in which nothing acts any more must still reach the end of the formula's
-    // windows.
-    if (sink->getObservations() == observed && !run.deadlock && !run.violation && !decided) {
-      sink->put(&state);
+    // A step that fired no transition (a step of delta time where the model runs in steps, or a
+    // delay cut short of the winner's) leaves the run in the state observed last.
+    if (sink->getObservations() == observed) {
+      sink->stay();
+    } else {
+      observedAt = time(state);
     }
     // Steps without the time clock passing one time unit make the run Zeno.
     if (++guardCount > zenoSteps()) {

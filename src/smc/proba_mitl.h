@@ -4,8 +4,10 @@
 // N = ceil(ln(2 / alpha) / (2 epsilon^2)), so that the estimate lies within epsilon of the true
 // probability with confidence 1 - alpha (Chernoff-Hoeffding). Along each run `ConcreteMitlQuery`
 // rewrites the formula once per observed state (the initial state and each state after a
-// transition, each with the model time spent in it) until the run decides it; a run that ends
-// undecided counts as not satisfied.
+// transition, each with the model time spent in it until the next one) until the run decides it; a
+// run that ends undecided counts as not satisfied. A run in steps of delta time observes the same
+// states: its steps that fire no transition only add to the time spent, and it ends as a deadlock
+// once nothing can happen any more.
 //
 // Invariant: the job's probability is satisfied runs / N and its samples hold the times at which
 // satisfied runs were decided; an experiment cut short by a model-sanity report or a Zeno run
@@ -40,6 +42,10 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   void setProperty(const char* key, const void* value) override;
   // Starts a run: `formula` is pending and `state` the first observed state.
   void begin(const ObjectRef<MitlExpr>& formula, const ConcreteState& state);
+  // The run has stayed in the last observed state by steps that fired no transition: the next
+  // observed state counts the whole time since, read off the time clock, which rounds as the
+  // model's clocks do.
+  void stay() { stayed = true; }
   // One rewriting step; raises the decided flag (and the satisfied flag when the formula became
   // true). Returns the satisfied flag. CannotEvaluateExpression from an atom passes through.
   bool put(ConcreteState* state) override;
@@ -55,10 +61,12 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   bool* decided = nullptr;        // not owned
   bool* satisfied = nullptr;      // not owned
   const double* delay = nullptr;  // not owned: the delay of the last step
+  int32_t timeClock = -1;         // the index of the run's time clock
   bool measure = false;
 
  private:
   void remember(const ConcreteState& state);
+  double time(const ConcreteState& state) const;
   void recordMeasures();
 
   ObjectRef<MitlExpr> current;
@@ -71,6 +79,7 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   bool depthSeen = false;
   bool terminalsSeen = false;
   int64_t observations = 0;
+  bool stayed = false;
   Alterator alterator;
   std::unique_ptr<ConcreteState> previous;
 };

@@ -93,33 +93,6 @@ TEST(ProbaMitl, EstimatesHoldTheClosedFormWithinEpsilonAfterExactlyNRuns) {
   }
 }
 
-// A floating-point invariant makes the model run in steps of delta time: a step in which no
-// transition fires is looked at too, so that every step's time counts towards the windows (the
-// process leaves wait between 1 and 1.7, never by 1) and a run in which nothing acts any more ends
-// with its windows instead of stepping for ever.
-TEST(ProbaMitl, RunsInStepsCountEveryStepsTime) {
-  const char* const stepped = R"(
-clock x;
-process P() { state wait { x <= 1.7 }, done; init wait;
-  trans wait -> done { guard x >= 1; }; }
-system P;
-)";
-  const std::pair<const char*, double> cases[] = {{"Pr (<>[0;1] P.done)", 0},
-                                                  {"Pr (<>[0;2] P.done)", 1},
-                                                  {"Pr ([][0;2] P.wait)", 0},
-                                                  {"Pr ([][0;1] P.wait)", 1},
-                                                  {"Pr (<>[3;5] P.done)", 1}};
-  VerifierOptions options;
-  options.epsilon = 0.1;
-  for (const auto& [query, probability] : cases) {
-    SCOPED_TRACE(query);
-    StatisticalSession session(stepped, options);
-    ObjectRef<QueryJob> job = session.run(query);
-    EXPECT_EQ(job->status, JobStatus::kSatisfied);
-    EXPECT_EQ(job->probability, probability);
-  }
-}
-
 TEST(ProbaMitl, DecisionsOnTheInitialStateAndUndecidedRuns) {
   struct Case {
     const char* name;

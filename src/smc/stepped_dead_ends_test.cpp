@@ -42,6 +42,9 @@ TEST(SteppedDeadEnds, EveryStepBoundedQueryEndsARunThatCannotAct) {
       {"unstepped, no edge", "x <= 4", "", ""},
       {"stepped, no edge", "x <= 4.5", "", ""},
       {"stepped by a value read, no edge", "x * 1.0 <= 4.5", "", ""},
+      // At the end of the infinite delay z * 0.0 is not a number: no instant of it is checked.
+      {"stepped, an invariant read by value that holds for ever", "x <= 4.5", "{ z * 0.0 <= 1.0 }",
+       ""},
       {"stepped, an edge whose guard stays false", "x <= 4.5", "",
        ", Out -> Back { guard done == 2; }"},
       {"stepped, an edge whose guard window has closed", "x <= 4.5", "",

@@ -73,6 +73,19 @@ def estimate(value):
     return check
 
 
+def mitl(value):
+    """An MITL estimate: its interval, the estimate plus and minus epsilon, contains the value."""
+    def check(status, lines):
+        for line in lines:
+            match = re.search(rf"Pr\(MITL \) in \[{NUMBER},{NUMBER}\]", line)
+            if match:
+                low, high = float(match.group(1)), float(match.group(2))
+                return None if low <= value <= high else (
+                    f"interval [{low}, {high}] misses {value:.4f}")
+        return f"no MITL estimate: {lines}"
+    return check
+
+
 def never(status, lines):
     """No run satisfied the query: the estimate ended as soon as its interval allowed."""
     low, high = interval(lines)
