@@ -1,9 +1,11 @@
 #include "server/concrete_simulation.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <memory>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "model/concrete_state.h"
 #include "model/edge.h"
@@ -16,10 +18,17 @@
 
 namespace {
 
-// The invariants hold on the state both as the concrete state tests them (with its tolerance) and
-// exactly, as the state writer measures the largest delay.
+// No clock is below 0: time only adds to clocks, and resets set them to 0 or more.
+bool clocksAtLeastZero(const ConcreteState& state) {
+  const std::vector<double>& values = state.clockVector().values;
+  return std::all_of(values.begin(), values.end(), [](double value) { return value >= 0; });
+}
+
+// The clocks are at least 0 and the invariants hold on the state both as the concrete state tests
+// them (with its tolerance) and exactly, as the state writer measures the largest delay.
 void requireInvariants(System& system, ConcreteState& state) {
-  if (!system.checkInvariants(state, nullptr) || !largestDelay(system, state)) {
+  if (!clocksAtLeastZero(state) || !system.checkInvariants(state, nullptr) ||
+      !largestDelay(system, state)) {
     throw ProtocolError("$State_violates_invariant");
   }
 }

@@ -1,6 +1,7 @@
 #include "server/concrete_wire.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -130,14 +131,16 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
 
 std::string readConcretePayload(std::istream& in) {
   std::string payload;
-  bool afterDot = false;
+  // The last character read is a "." of its own, not the point that ends a number such as "2.".
+  bool loneDot = false;
   for (int c = in.get(); c != EOF; c = in.get()) {
     if (c == '\r') continue;
-    if (afterDot && c == '\n') {
+    if (loneDot && c == '\n') {
       payload.pop_back();
       return payload;
     }
-    afterDot = c == '.';
+    loneDot =
+        c == '.' && (payload.empty() || std::isspace(static_cast<unsigned char>(payload.back())));
     payload.push_back(static_cast<char>(c));
   }
   throw ProtocolError("Unexpected end of input in a concrete step");

@@ -11,10 +11,10 @@
 // nor read, so a client sends back the values it was given and those cells keep their initial
 // values.
 //
-// A client's request to step is read whole, up to the first "." directly followed by a newline,
-// before any of it is looked at; a refused request therefore never leaves text behind that the
-// command loop would take for commands. The request holds a number (not used), the state as
-// plain values (no flags, no delay bound) and the transition as entries "process edge s v1..vs".
+// A client's request to step is read whole, up to the first "." of its own directly followed by
+// a newline, before any of it is looked at; a refused request therefore never leaves text behind
+// that the command loop would take for commands. The request holds a number (not used), the state
+// as plain values (no flags, no delay bound) and the transition as entries "process edge s v1..vs".
 //
 //   ConcreteRequest request(readConcretePayload(in));   // ProtocolError at end of input
 //   request.readNumber();
@@ -48,9 +48,11 @@ std::optional<DelayLimit> largestDelay(System& system, ConcreteState& state);
 // when largestDelay has none: callers check the invariants first.
 void writeConcreteState(std::ostream& out, System& system, ConcreteState& state);
 
-// Reads everything up to and including the first "." directly followed by a newline (a carriage
-// return before the newline is dropped) and returns what came before the ".". Throws
-// ProtocolError "Unexpected end of input in a concrete step" when the input ends first.
+// Reads everything up to and including the first "." that stands as a token of its own (at the
+// start or after white space) directly followed by a newline, and returns what came before the
+// ".". A number such as "2." at the end of a line is part of the payload. Carriage returns are
+// dropped. Throws ProtocolError "Unexpected end of input in a concrete step" when the input ends
+// first.
 std::string readConcretePayload(std::istream& in);
 
 // The parts of one request, read in order from its payload. Every refusal is a ProtocolError:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -139,6 +140,19 @@ TEST_F(ConcreteWireTest, IntegerValuesKeepTheirIntegerPart) {
   EXPECT_EQ(s->clockValues()[1], 1.25);
 }
 
+// A number written with a point and no digits after it ends a line of the request like any other.
+TEST_F(ConcreteWireTest, ANumberThatEndsWithItsPointIsThatNumber) {
+  std::istringstream in("0.\n2 0 0 7 3. 7 1 0 0 2.\n1 1 5 0\n.\nquit\n");
+  ConcreteRequest request(readConcretePayload(in));
+  EXPECT_EQ(request.readNumber(), 0);
+  std::unique_ptr<ConcreteState> s = request.readState(system());
+  EXPECT_EQ(net.a->getValue(*s), 3);
+  EXPECT_EQ(s->clockValues()[2], 2);
+  std::vector<Edge*> edges{qFive, nullptr};
+  EXPECT_EQ(request.readTransition(system()), internEdgeVector(edges.data()));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "quit\n");
+}
+
 TEST_F(ConcreteWireTest, RefusesStatesOfAnotherShape) {
   struct Case {
     const char* name;
@@ -243,7 +257,7 @@ TEST(ConcreteWireCommitted, AStateThatCannotDelayAnswersZero) {
   EXPECT_EQ(written(*system, *state), "1 0 2 0 0 2.000000 1 0.000000 0 ");
 }
 
-TEST(ConcretePayload, EndsAtTheFirstDotBeforeANewline) {
+TEST(ConcretePayload, EndsAtTheFirstDotOfItsOwnBeforeANewline) {
   struct Case {
     const char* name;
     const char* input;
@@ -255,6 +269,10 @@ TEST(ConcretePayload, EndsAtTheFirstDotBeforeANewline) {
       {"dot after the numbers", "1 2.500000 3 .\nquit\n", "1 2.500000 3 ", "quit\n"},
       {"carriage returns", "1 2\r\n.\r\nquit\n", "1 2\n", "quit\n"},
       {"decimal points inside numbers", "1.5 2.\t.\n", "1.5 2.\t", ""},
+      {"a number that ends a line with its point", "1 0 2 0 2.\n1 0 0 0\n.\nquit\n",
+       "1 0 2 0 2.\n1 0 0 0\n", "quit\n"},
+      {"a negative one", "0\n-2.\r\n.\n", "0\n-2.\n", ""},
+      {"nothing before the dot", ".\nquit\n", "", "quit\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

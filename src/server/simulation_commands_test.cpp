@@ -1,8 +1,8 @@
 // The simulation commands served on small models, as the command loop serves them: the windows a
 // concrete step lists (guards and invariants with integer and double bounds, broadcasts with
 // guarded receivers, priorities, an edge that creates a process), answers written whole, the
-// transitions symbolic simulation offers, and requests that answer the same however often they
-// are asked.
+// transitions symbolic simulation offers, requests that answer the same however often they are
+// asked, and the clock values a request may hold.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -363,6 +363,38 @@ TEST(SimulationRequests, AnswerTheSameWhenRepeated) {
     SCOPED_TRACE(k);
     EXPECT_EQ(serve(state, "getTransitions", "0 \n.\n.\n0 \n.\n"), first);
     EXPECT_EQ(serve(state, "concreteGetSuccessor", step), concrete);
+  }
+}
+
+// Clock values as a request writes them: none below 0, and a number with its point at the end of
+// the state's line ("2.") is that number.
+TEST(SimulationRequests, ClockValuesOfARequest) {
+  const std::string model =
+      "<nta><declaration>clock x;</declaration>"
+      "<template><name>P</name>"
+      "<location id=\"a\"><name>A</name><label kind=\"invariant\">x &lt;= 5</label></location>"
+      "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+      "<label kind=\"guard\">x &lt;= 3</label><label kind=\"assignment\">x = 0</label>"
+      "</transition></template><system>system P;</system></nta>";
+  ServerState state;
+  load(state, model);
+  const std::string stepped = serve(state, "concreteGetSuccessor", "0\n1 0 2 0 2\n1 0 0 0\n.\n");
+  EXPECT_EQ(stepped.rfind("ok\n1 0 2 0 0 0.000000 1 5.000000 0 ok\n", 0), 0u) << stepped;
+  const std::string violates = "error\n$State_violates_invariant.\n";
+  struct Case {
+    const char* clock;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"-1", violates},
+      {"-0.000001", violates},
+      {"2.", stepped},
+      {"-0", stepped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clock);
+    const std::string request = std::string("0\n1 0 2 0 ") + c.clock + "\n1 0 0 0\n.\n";
+    EXPECT_EQ(serve(state, "concreteGetSuccessor", request), c.answer);
   }
 }
 
