@@ -59,6 +59,9 @@ void writeWhatFollows(std::ostream& out, ModelChecker& checker, System& system,
       out, transitionWindows(checker.getFilterConfiguration(), system, successor, readStep),
       stateCanDelay(system, successor));
   out << "\n.\n";
+  // The windows took each transition on a copy of the state, which leaves the system-wide values
+  // the last one's updates gave them.
+  system.restartSystemValues();
   writeGanttRows(out, system, successor);
 }
 
@@ -67,6 +70,7 @@ void writeWhatFollows(std::ostream& out, ModelChecker& checker, System& system,
 void concreteGetInitial(Session& session) {
   ensureModelChecker(session.state);
   ObjectRef<System> system = session.state.modelChecker->getSystem();
+  system->restartSystemValues();
   std::unique_ptr<ConcreteState> state = system->makeInitialConcreteState();
   requireInvariants(*system, *state);
   session.out << "ok\n" << stateLine(*system, *state) << "\n.\n";
@@ -79,6 +83,9 @@ void concreteGetSuccessor(Session& session) {
   ensureModelChecker(session.state);
   ObjectRef<ModelChecker> checker = session.state.modelChecker;
   ObjectRef<System> system = checker->getSystem();
+  // The state on the wire carries no system-wide values: each request steps from their initial
+  // values, whatever the requests before it left there.
+  system->restartSystemValues();
   request.readNumber();  // the client's own clock; the step does not depend on it
   std::unique_ptr<ConcreteState> state = request.readState(*system);
   requireInvariants(*system, *state);
@@ -89,9 +96,11 @@ void concreteGetSuccessor(Session& session) {
   // Built whole first: whatever fails on the way is answered as an error alone.
   std::ostringstream answer;
   answer << "ok\n" << stateLine(*system, *state);
-  // What follows is what the client can do with the state it is sent, which carries no doubles: a
-  // request from it reads them at their initial values, as symbolic simulation does.
+  // What follows is what the client can do with the state it is sent, which carries no doubles
+  // and no system-wide values: a request from it reads them at their initial values, as symbolic
+  // simulation does.
   system->setInitialDoubles(*state);
+  system->restartSystemValues();
   writeWhatFollows(answer, *checker, *system, *state, session.state.options.timeStep);
   // The stream is left in the notation the answer used, as if it had been written there.
   session.out << std::fixed << std::setprecision(6) << answer.str();

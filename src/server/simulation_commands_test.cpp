@@ -2,7 +2,8 @@
 // concrete step lists (guards and invariants with integer and double bounds, broadcasts with
 // guarded receivers, priorities, an edge that creates a process), answers written whole, the
 // transitions symbolic simulation offers, requests that answer the same however often they are
-// asked, and the clock values a request may hold.
+// asked (meta variables, which the wire does not carry, included), and the clock values a request
+// may hold.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -363,6 +364,50 @@ TEST(SimulationRequests, AnswerTheSameWhenRepeated) {
     SCOPED_TRACE(k);
     EXPECT_EQ(serve(state, "getTransitions", "0 \n.\n.\n0 \n.\n"), first);
     EXPECT_EQ(serve(state, "concreteGetSuccessor", step), concrete);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the wire does not carry: a request steps from the state as the client sent it, with the
+// meta variables (kept in the System, not in states) at their initial values, however often it is
+// asked and whatever was asked before.
+
+// m counts the loop's turns; B and C are entered only with m at 0, and hold m at 1.
+const std::string kMetaModel =
+    "<nta><declaration>meta int[0,9] m;</declaration>"
+    "<template><name>P</name><location id=\"a\"><name>A</name></location>"
+    "<location id=\"b\"><name>B</name><label kind=\"invariant\">m == 1</label></location>"
+    "<location id=\"c\"><name>C</name><label kind=\"invariant\">m == 1</label></location>"
+    "<init ref=\"a\"/>"
+    "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">m &lt; 9</label>"
+    "<label kind=\"assignment\">m++</label></transition>"
+    "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">m == 0</label>"
+    "<label kind=\"assignment\">m++</label></transition>"
+    "<transition><source ref=\"a\"/><target ref=\"c\"/><label kind=\"guard\">m == 0</label>"
+    "<label kind=\"assignment\">m++</label></transition>"
+    "</template><system>system P;</system></nta>";
+
+TEST(SimulationRequests, MetaVariablesStartEachRequestAtTheirInitialValues) {
+  ServerState state;
+  load(state, kMetaModel);
+  const std::string always = "0.000000 0 inf 1 ";
+  // From A with m at 0 every edge is enabled, and each target holds m at 1: no edge listed reads
+  // what another one's update wrote.
+  const std::string loop = serve(state, "concreteGetSuccessor", "0\n1 0 1 0\n1 0 0 0\n.\n");
+  EXPECT_EQ(loop, "ok\n1 0 1 0 0 inf 1 ok\n" + line(always, always, "1 0 0 ; ") +
+                      line(always, always, "1 0 1 ; ") + line(always, always, "1 0 2 ; ") +
+                      "\n.\n0 \n.\n");
+  const std::string stateA = "0 \n.\n.\n.\n";
+  const std::string transitions = serve(state, "getTransitions", stateA);
+  const std::string source = "0 \n.\n.\n\n.\n";
+  EXPECT_EQ(transitions, "ok\n0\n" + source + "1 0 0 ; \n.\n" + source + "0\n" + source +
+                             "1 0 1 ; \n.\n1 \n.\n.\n\n.\n0\n" + source +
+                             "1 0 2 ; \n.\n2 \n.\n.\n\n.\n\n.\n");
+  // More often than the loop could turn if m kept its value from one request to the next.
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(serve(state, "concreteGetSuccessor", "0\n1 0 1 0\n1 0 0 0\n.\n"), loop);
+    EXPECT_EQ(serve(state, "getTransitions", stateA), transitions);
   }
 }
 
