@@ -78,6 +78,9 @@ void concreteGetInitial(Session& session) {
 }
 
 void concreteGetSuccessor(Session& session) {
+  // A process the step creates is compiled into the System, which is dropped when the command
+  // ends: the next command finds the model as the client loaded it.
+  const ModelKeptAsLoaded kept(session.state);
   // Read before anything can be refused, "No system received" included.
   ConcreteRequest request(readConcretePayload(session.in));
   ensureModelChecker(session.state);
@@ -96,12 +99,12 @@ void concreteGetSuccessor(Session& session) {
   // Built whole first: whatever fails on the way is answered as an error alone.
   std::ostringstream answer;
   answer << "ok\n" << stateLine(*system, *state);
-  // What follows is what the client can do with the state it is sent, which carries no doubles
-  // and no system-wide values: a request from it reads them at their initial values, as symbolic
-  // simulation does.
-  system->setInitialDoubles(*state);
+  // What follows is what the client can do with the state it is sent, which carries no doubles,
+  // system-wide values or processes created at run time: a request from it reads them at their
+  // initial values and without those processes, as symbolic simulation does.
   system->restartSystemValues();
-  writeWhatFollows(answer, *checker, *system, *state, session.state.options.timeStep);
+  const std::unique_ptr<ConcreteState> held = heldByClient(*state);
+  writeWhatFollows(answer, *checker, *system, *held, session.state.options.timeStep);
   // The stream is left in the notation the answer used, as if it had been written there.
   session.out << std::fixed << std::setprecision(6) << answer.str();
   session.out.flush();

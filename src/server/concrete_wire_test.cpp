@@ -129,6 +129,13 @@ TEST_F(ConcreteWireTest, StatesReadBackAsWritten) {
     EXPECT_EQ(hidden->getValue(*back), 4);
     EXPECT_EQ(back->clockVector().values, original.clockVector().values);
     EXPECT_EQ(written(system(), *back), line);
+    // The state the client holds is the state a request reads from the line.
+    std::unique_ptr<ConcreteState> held = heldByClient(original);
+    EXPECT_EQ(held->getLocation(0), original.getLocation(0));
+    EXPECT_EQ(held->getLocation(1), original.getLocation(1));
+    EXPECT_EQ(hidden->getValue(*held), 4);
+    EXPECT_EQ(held->clockVector().values, back->clockVector().values);
+    EXPECT_EQ(written(system(), *held), line);
   }
 }
 
