@@ -13,9 +13,10 @@
 //  - completeness: every grid point of a symbolic successor is the image of some sampled source
 //    point under the transition followed by a delay that the target allows.
 // Models outside the point semantics written here are skipped: more than kMaxClocks clocks,
-// stopwatches, dynamic processes, probabilistic branches, floating-point variables, guards and
-// updates, hand-shaking in the CSP style or clock constants beyond kMaxSamplingBound; so are
-// sources with more than kMaxSourcePoints grid points.
+// stopwatches, dynamic processes, meta variables that edges both read and write (kept in the model,
+// not in states), probabilistic branches, floating-point variables, guards and updates,
+// hand-shaking in the CSP style or clock constants beyond kMaxSamplingBound; so are sources with
+// more than kMaxSourcePoints grid points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include "model/symbolic_state.h"
 #include "model/system.h"
 #include "model/transition.h"
+#include "model/variable.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/successor.h"
@@ -437,6 +439,28 @@ class ModelCrossCheck {
         semantics(system),
         base(system.makeInitialConcreteState()) {}
 
+  // Some edge reads a meta variable kept in the System, not in states, that an update writes:
+  // such a value is one for every state, which changes as successors are computed, so that no
+  // point of a state has it.
+  static bool readsWrittenSystemValues(System& system) {
+    Expression::VariableSet reads;
+    Expression::VariableSet writes;
+    for (const ObjectRef<Process>& p : system.getProcesses()) {
+      for (const ObjectRef<Edge>& e : p->getEdges()) {
+        const Expression::VariableSet edgeReads = e->collectReads();
+        const Expression::VariableSet edgeWrites = e->collectWrites();
+        reads.insert(edgeReads.begin(), edgeReads.end());
+        writes.insert(edgeWrites.begin(), edgeWrites.end());
+      }
+    }
+    return std::any_of(writes.begin(), writes.end(), [&](uint32_t index) {
+      Variable* variable = system.getVariable(index);
+      const bool systemWide = dynamic_cast<SystemMetaVariable*>(variable) != nullptr ||
+                              dynamic_cast<SystemMetaFPVariable*>(variable) != nullptr;
+      return systemWide && reads.count(index) != 0;
+    });
+  }
+
   // Why the model is outside the point semantics here; empty when it is not.
   static std::string unsupported(System& system) {
     const uint64_t clocks = system.getClockVariableIndices().size();
@@ -447,6 +471,7 @@ class ModelCrossCheck {
     if (system.getDoubleCount() > 0 || system.hasFloatingPointInvariants) {
       return "floating-point variables";
     }
+    if (readsWrittenSystemValues(system)) return "meta variables kept outside states";
     for (const ObjectRef<Process>& p : system.getProcesses()) {
       for (const ObjectRef<Edge>& e : p->getEdges()) {
         if (e->branchGroup != 0) return "probabilistic branches";

@@ -343,7 +343,9 @@ void SystemMetaVariable::describe(std::ostream& out) {
 }
 
 SystemMetaFPVariable::SystemMetaFPVariable(std::string variableName, double startValue)
-    : Variable(false, 0, 0, 0, std::move(variableName)), value(startValue) {}
+    : Variable(false, 0, 0, 0, std::move(variableName)),
+      value(startValue),
+      firstValue(startValue) {}
 
 int32_t SystemMetaFPVariable::getValue(PublicState&) { return truncateToInt32(value); }
 

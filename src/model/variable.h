@@ -226,6 +226,8 @@ class SystemMetaVariable : public Variable {
   int32_t getValue(PublicState& state) override;
   bool setValue(PublicState& state, int32_t value) override;
   void describe(std::ostream& out) override;
+  // Back to the value it started with.
+  void restart() { currentValue = lower; }
 
  private:
   int32_t currentValue;
@@ -240,7 +242,10 @@ class SystemMetaFPVariable : public Variable {
   bool setValue(PublicState& state, int32_t value) override;
   bool setDouble(PublicState& state, double value) override;
   void describe(std::ostream& out) override;
+  // Back to the value it started with.
+  void restart() { value = firstValue; }
 
  private:
   double value;
+  double firstValue;
 };

@@ -1,9 +1,11 @@
 #include "server/concrete_simulation.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <memory>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "model/concrete_state.h"
 #include "model/edge.h"
@@ -16,8 +18,16 @@
 
 namespace {
 
+// No clock is below 0: time only adds to clocks, and resets set them to 0 or more.
+bool clocksAtLeastZero(const ConcreteState& state) {
+  const std::vector<double>& values = state.clockVector().values;
+  return std::all_of(values.begin(), values.end(), [](double value) { return value >= 0; });
+}
+
 void requireInvariants(System& system, ConcreteState& state) {
-  if (!system.checkInvariants(state, nullptr)) throw ProtocolError("$State_violates_invariant");
+  if (!clocksAtLeastZero(state) || !system.checkInvariants(state, nullptr)) {
+    throw ProtocolError("$State_violates_invariant");
+  }
 }
 
 // Moves each process of the transition along its edge, the guards of every edge evaluated with
@@ -46,6 +56,9 @@ void writeWhatFollows(std::ostream& out, ModelChecker& checker, System& system,
       out, transitionWindows(checker.getFilterConfiguration(), system, successor, readStep),
       stateCanDelay(system, successor));
   out << "\n.\n";
+  // The windows took each transition on a copy of the state, which leaves the system-wide values
+  // the last one's updates gave them.
+  system.restartSystemValues();
   writeGanttRows(out, system, successor, readStep);
 }
 
@@ -54,6 +67,7 @@ void writeWhatFollows(std::ostream& out, ModelChecker& checker, System& system,
 void concreteGetInitial(Session& session) {
   ensureModelChecker(session.state);
   ObjectRef<System> system = session.state.modelChecker->getSystem();
+  system->restartSystemValues();
   std::unique_ptr<ConcreteState> state = system->makeInitialConcreteState();
   requireInvariants(*system, *state);
   session.out << "ok\n" << stateLine(*system, *state, session.state.options.timeStep) << "\n.\n";
@@ -61,11 +75,17 @@ void concreteGetInitial(Session& session) {
 }
 
 void concreteGetSuccessor(Session& session) {
+  // A process the step creates is compiled into the System, which is dropped when the command
+  // ends: the next command finds the model as the client loaded it.
+  const ModelKeptAsLoaded kept(session.state);
   // Read before anything can be refused, "No system received" included.
   ConcreteRequest request(readConcretePayload(session.in));
   ensureModelChecker(session.state);
   ObjectRef<ModelChecker> checker = session.state.modelChecker;
   ObjectRef<System> system = checker->getSystem();
+  // The state on the wire carries no system-wide values: each request steps from their initial
+  // values, whatever the requests before it left there.
+  system->restartSystemValues();
   request.readNumber();  // the client's own clock; the step does not depend on it
   std::unique_ptr<ConcreteState> state = request.readState(*system);
   requireInvariants(*system, *state);
@@ -73,16 +93,18 @@ void concreteGetSuccessor(Session& session) {
   takeEdges(*state, transition);
   system->applyUpdates(*state, transition);
   requireInvariants(*system, *state);
-  // The answer is about the state the client is sent, which carries no doubles: a request from it
-  // reads them at their initial values, as symbolic simulation does. Its largest delay and what
-  // follows are found from that state, which must satisfy its invariants too.
-  system->setInitialDoubles(*state);
-  requireInvariants(*system, *state);
+  // The answer is about the state the client holds once it reads the line, which carries no
+  // doubles, system-wide values or processes created at run time: a request from it reads them at
+  // their initial values and without those processes, as symbolic simulation does. Its largest
+  // delay and what follows are found from that state, which must satisfy its invariants too.
+  system->restartSystemValues();
+  const std::unique_ptr<ConcreteState> held = heldByClient(*state);
+  requireInvariants(*system, *held);
   const double readStep = session.state.options.timeStep;
   // Built whole first: whatever fails on the way is answered as an error alone.
   std::ostringstream answer;
-  answer << "ok\n" << stateLine(*system, *state, readStep);
-  writeWhatFollows(answer, *checker, *system, *state, readStep);
+  answer << "ok\n" << stateLine(*system, *held, readStep);
+  writeWhatFollows(answer, *checker, *system, *held, readStep);
   // The stream is left in the notation the answer used, as if it had been written there.
   session.out << std::fixed << std::setprecision(6) << answer.str();
   session.out.flush();

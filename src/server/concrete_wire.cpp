@@ -1,6 +1,7 @@
 #include "server/concrete_wire.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -26,31 +27,41 @@ constexpr const char* kInconsistent = "$State_inconsistent_with_current_system";
 // The model checker's own meta variables ("#depth", "#dist") are not part of what a client sees.
 bool isHidden(Variable& variable) { return variable.getName().rfind('#', 0) == 0; }
 
-uint64_t valueCount(const System& system, const ConcreteState& state) {
+// The model's own clocks, the reference clock included. The clocks of processes created at run
+// time are not on the wire, as those processes are not.
+uint64_t wireClockCount(const System& system) { return system.getClockVariableIndices().size(); }
+
+uint64_t valueCount(const System& system) {
   return system.getIntegerVariableIndices().size() + system.getMetaVariableIndices().size() +
-         state.clockVector().size();
+         wireClockCount(system);
+}
+
+// The variables whose values the line carries, in its order: the integer variables, then the
+// visible meta variables.
+std::vector<Variable*> wireVariables(const System& system) {
+  std::vector<Variable*> carried;
+  for (uint64_t index : system.getIntegerVariableIndices()) {
+    carried.push_back(system.getVariable(index));
+  }
+  for (uint64_t index : system.getMetaVariableIndices()) {
+    Variable* variable = system.getVariable(index);
+    if (!isHidden(*variable)) carried.push_back(variable);
+  }
+  return carried;
 }
 
 void writeVariableValues(std::ostream& out, System& system, ConcreteState& state) {
-  for (uint64_t index : system.getIntegerVariableIndices()) {
-    out << system.getVariable(index)->getValue(state) << " 0 ";
-  }
-  for (uint64_t index : system.getMetaVariableIndices()) {
-    Variable& variable = *system.getVariable(index);
-    if (!isHidden(variable)) out << variable.getValue(state) << " 0 ";
-  }
+  for (Variable* variable : wireVariables(system)) out << variable->getValue(state) << " 0 ";
 }
 
 void writeClockValues(std::ostream& out, System& system, ConcreteState& state) {
   ClockRateBits rates(system.clockCount());
   const bool someStopped = system.computeClockRates(state, rates.words());
-  const uint64_t ratedClocks = system.getClockVariableIndices().size();
   out << "0 0 ";
   out << std::fixed << std::setprecision(6);
-  const std::vector<double>& values = state.clockVector().values;
-  for (uint64_t k = 1; k < values.size(); ++k) {
-    const bool stopped =
-        someStopped && k < ratedClocks && ((rates.stopped()[k / 32] >> (k % 32)) & 1) != 0;
+  const double* values = state.clockValues();
+  for (uint64_t k = 1; k < wireClockCount(system); ++k) {
+    const bool stopped = someStopped && ((rates.stopped()[k / 32] >> (k % 32)) & 1) != 0;
     out << values[k] << ' ' << (stopped ? 0 : 1) << ' ';
   }
 }
@@ -113,22 +124,37 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state,
     if (location == nullptr) throw Bug("writeConcreteState: a process has no location");
     out << location->getNumber() << ' ';
   }
-  out << valueCount(system, state) << ' ';
+  out << valueCount(system) << ' ';
   writeVariableValues(out, system, state);
   writeClockValues(out, system, state);
   writeBound(out, largest.value, largest.strict);
 }
 
+std::unique_ptr<ConcreteState> heldByClient(ConcreteState& state) {
+  System& system = *state.getSystem();
+  std::unique_ptr<ConcreteState> held = system.makeInitialConcreteState();
+  for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
+    held->setLocation(static_cast<uint32_t>(p), state.getLocation(static_cast<uint32_t>(p)));
+  }
+  for (Variable* variable : wireVariables(system)) {
+    variable->setValue(*held, variable->getValue(state));
+  }
+  std::copy_n(state.clockValues(), wireClockCount(system), held->clockValues());
+  return held;
+}
+
 std::string readConcretePayload(std::istream& in) {
   std::string payload;
-  bool afterDot = false;
+  // The last character read is a "." of its own, not the point that ends a number such as "2.".
+  bool loneDot = false;
   for (int c = in.get(); c != EOF; c = in.get()) {
     if (c == '\r') continue;
-    if (afterDot && c == '\n') {
+    if (loneDot && c == '\n') {
       payload.pop_back();
       return payload;
     }
-    afterDot = c == '.';
+    loneDot =
+        c == '.' && (payload.empty() || std::isspace(static_cast<unsigned char>(payload.back())));
     payload.push_back(static_cast<char>(c));
   }
   throw ProtocolError("Unexpected end of input in a concrete step");
@@ -174,19 +200,13 @@ std::unique_ptr<ConcreteState> ConcreteRequest::readState(System& system) {
     }
     state->setLocation(static_cast<uint32_t>(p), locations[number]);
   }
-  if (readInteger() != static_cast<int64_t>(valueCount(system, *state))) {
+  if (readInteger() != static_cast<int64_t>(valueCount(system))) {
     throw ProtocolError("%s", kInconsistent);
   }
-  for (uint64_t index : system.getIntegerVariableIndices()) {
-    storeValue(*system.getVariable(index), *state, readNumber());
-  }
-  for (uint64_t index : system.getMetaVariableIndices()) {
-    Variable& variable = *system.getVariable(index);
-    if (!isHidden(variable)) storeValue(variable, *state, readNumber());
-  }
-  std::vector<double>& clocks = state->clockVector().values;
+  for (Variable* variable : wireVariables(system)) storeValue(*variable, *state, readNumber());
+  double* clocks = state->clockValues();
   readNumber();  // the reference clock is zero by definition
-  for (uint64_t k = 1; k < clocks.size(); ++k) clocks[k] = readNumber();
+  for (uint64_t k = 1; k < wireClockCount(system); ++k) clocks[k] = readNumber();
   return state;
 }
 

@@ -3,18 +3,18 @@
 //
 // The server writes a concrete state as one line of numbers, each followed by a blank and no
 // newline at the end: the process count, each process's location number, the value count
-// (integer variables, every meta variable and every clock, the reference clock included), then a
-// value and a flag per variable (integers and the visible meta variables with flag 0, the
-// reference clock "0 0", each further clock in fixed notation with its rate flag: 1 running, 0
-// stopped), and last the largest delay the invariants allow as a delay bound. Meta variables
-// whose names begin with "#" belong to the model checker: they are counted but neither written
-// nor read, so a client sends back the values it was given and those cells keep their initial
-// values.
+// (integer variables, every meta variable and every clock of the model, the reference clock
+// included), then a value and a flag per variable (integers and the visible meta variables with
+// flag 0, the reference clock "0 0", each further clock in fixed notation with its rate flag: 1
+// running, 0 stopped), and last the largest delay the invariants allow as a delay bound. Meta
+// variables whose names begin with "#" belong to the model checker: they are counted but neither
+// written nor read, so a client sends back the values it was given and those cells keep their
+// initial values. Processes created at run time, and so their clocks, are not on the wire.
 //
-// A client's request to step is read whole, up to the first "." directly followed by a newline,
-// before any of it is looked at; a refused request therefore never leaves text behind that the
-// command loop would take for commands. The request holds a number (not used), the state as
-// plain values (no flags, no delay bound) and the transition as entries "process edge s v1..vs".
+// A client's request to step is read whole, up to the first "." of its own directly followed by
+// a newline, before any of it is looked at; a refused request therefore never leaves text behind
+// that the command loop would take for commands. The request holds a number (not used), the state
+// as plain values (no flags, no delay bound) and the transition as entries "process edge s v1..vs".
 //
 //   ConcreteRequest request(readConcretePayload(in));   // ProtocolError at end of input
 //   request.readNumber();
@@ -38,9 +38,18 @@ class System;
 void writeConcreteState(std::ostream& out, System& system, ConcreteState& state,
                         DelayLimit largest);
 
-// Reads everything up to and including the first "." directly followed by a newline (a carriage
-// return before the newline is dropped) and returns what came before the ".". Throws
-// ProtocolError "Unexpected end of input in a concrete step" when the input ends first.
+// The state a client holds once it has read the line of `state`, rebuilt as a request reads it:
+// the locations of the model's processes, the values of the variables and clocks the line
+// carries, and everything else (doubles, hidden meta variables, processes created at run time) at
+// its initial value. A state of the same System as `state`, owned by the caller. The system-wide
+// values, which no state holds, are the caller's to restart.
+std::unique_ptr<ConcreteState> heldByClient(ConcreteState& state);
+
+// Reads everything up to and including the first "." that stands as a token of its own (at the
+// start or after white space) directly followed by a newline, and returns what came before the
+// ".". A number such as "2." at the end of a line is part of the payload. Carriage returns are
+// dropped. Throws ProtocolError "Unexpected end of input in a concrete step" when the input ends
+// first.
 std::string readConcretePayload(std::istream& in);
 
 // The parts of one request, read in order from its payload. Every refusal is a ProtocolError:

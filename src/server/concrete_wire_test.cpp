@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -128,6 +129,13 @@ TEST_F(ConcreteWireTest, StatesReadBackAsWritten) {
     EXPECT_EQ(hidden->getValue(*back), 4);
     EXPECT_EQ(back->clockVector().values, original.clockVector().values);
     EXPECT_EQ(written(system(), *back), line);
+    // The state the client holds is the state a request reads from the line.
+    std::unique_ptr<ConcreteState> held = heldByClient(original);
+    EXPECT_EQ(held->getLocation(0), original.getLocation(0));
+    EXPECT_EQ(held->getLocation(1), original.getLocation(1));
+    EXPECT_EQ(hidden->getValue(*held), 4);
+    EXPECT_EQ(held->clockVector().values, back->clockVector().values);
+    EXPECT_EQ(written(system(), *held), line);
   }
 }
 
@@ -137,6 +145,19 @@ TEST_F(ConcreteWireTest, IntegerValuesKeepTheirIntegerPart) {
   EXPECT_EQ(net.b->getValue(*s), 0);
   EXPECT_EQ(net.m->getValue(*s), 4);
   EXPECT_EQ(s->clockValues()[1], 1.25);
+}
+
+// A number written with a point and no digits after it ends a line of the request like any other.
+TEST_F(ConcreteWireTest, ANumberThatEndsWithItsPointIsThatNumber) {
+  std::istringstream in("0.\n2 0 0 7 3. 7 1 0 0 2.\n1 1 5 0\n.\nquit\n");
+  ConcreteRequest request(readConcretePayload(in));
+  EXPECT_EQ(request.readNumber(), 0);
+  std::unique_ptr<ConcreteState> s = request.readState(system());
+  EXPECT_EQ(net.a->getValue(*s), 3);
+  EXPECT_EQ(s->clockValues()[2], 2);
+  std::vector<Edge*> edges{qFive, nullptr};
+  EXPECT_EQ(request.readTransition(system()), internEdgeVector(edges.data()));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "quit\n");
 }
 
 TEST_F(ConcreteWireTest, RefusesStatesOfAnotherShape) {
@@ -246,7 +267,7 @@ TEST(ConcreteWireCommitted, AStateThatCannotDelayAnswersZero) {
   EXPECT_EQ(written(*system, *state), "1 0 2 0 0 2.000000 1 0.000000 0 ");
 }
 
-TEST(ConcretePayload, EndsAtTheFirstDotBeforeANewline) {
+TEST(ConcretePayload, EndsAtTheFirstDotOfItsOwnBeforeANewline) {
   struct Case {
     const char* name;
     const char* input;
@@ -258,6 +279,10 @@ TEST(ConcretePayload, EndsAtTheFirstDotBeforeANewline) {
       {"dot after the numbers", "1 2.500000 3 .\nquit\n", "1 2.500000 3 ", "quit\n"},
       {"carriage returns", "1 2\r\n.\r\nquit\n", "1 2\n", "quit\n"},
       {"decimal points inside numbers", "1.5 2.\t.\n", "1.5 2.\t", ""},
+      {"a number that ends a line with its point", "1 0 2 0 2.\n1 0 0 0\n.\nquit\n",
+       "1 0 2 0 2.\n1 0 0 0\n", "quit\n"},
+      {"a negative one", "0\n-2.\r\n.\n", "0\n-2.\n", ""},
+      {"nothing before the dot", ".\nquit\n", "", "quit\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

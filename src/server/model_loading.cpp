@@ -165,6 +165,11 @@ void newXMLSystem(Session& session, int32_t protocolVersion) {
   writeSystemDescription(out, *system, protocolVersion);
 }
 
+bool holdsCreatedProcesses(const ModelChecker& checker) {
+  const ObjectRef<System> system = checker.getSystem();
+  return system.get() != nullptr && !system->getDynamicProcesses().empty();
+}
+
 }  // namespace
 
 void newXMLSystem2(Session& session) { newXMLSystem(session, 2); }
@@ -180,6 +185,12 @@ void ensureModelChecker(ServerState& state) {
   if (state.parsedModel == nullptr) throw ProtocolError("No system received");
   state.modelChecker =
       ObjectRef<ModelChecker>(new ModelChecker(state.parsedModel.get(), state.options));
+}
+
+ModelKeptAsLoaded::~ModelKeptAsLoaded() {
+  if (state.modelChecker.get() != nullptr && holdsCreatedProcesses(*state.modelChecker)) {
+    state.releaseCurrentModelChecker();
+  }
 }
 
 std::unique_ptr<QELT::TimedAutomataSystem> readCurrentModelAgain(const ServerState& state) {

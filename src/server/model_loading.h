@@ -30,6 +30,24 @@ void newXMLSystem3(Session& session);
 // building are not examined here.
 void ensureModelChecker(ServerState& state);
 
+// Keeps the model as the client loaded it through one command that may create processes (a
+// concrete step, a query whose runs spawn): creating one compiles an instance into the System,
+// which stays there. However the command ends, a model checker whose System holds processes
+// created at run time, which a fresh compilation never has, is dropped, and the next command
+// that needs one builds it again from the model.
+//
+//   const ModelKeptAsLoaded kept(session.state);   // first in the handler
+class ModelKeptAsLoaded {
+ public:
+  explicit ModelKeptAsLoaded(ServerState& server) : state(server) {}
+  ModelKeptAsLoaded(const ModelKeptAsLoaded&) = delete;
+  ModelKeptAsLoaded& operator=(const ModelKeptAsLoaded&) = delete;
+  ~ModelKeptAsLoaded();
+
+ private:
+  ServerState& state;
+};
+
 // A new parsed model read from the current model's document, as the current one was read. Throws
 // ProtocolError "No system received" without a current model.
 std::unique_ptr<QELT::TimedAutomataSystem> readCurrentModelAgain(const ServerState& state);

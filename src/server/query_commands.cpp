@@ -129,6 +129,8 @@ void checkScenarioQuery(Session& session, const std::string& text,
 // the client sent as its start.
 void checkQuery(Session& session, std::unique_ptr<StartState> start) {
   ServerState& state = session.state;
+  // The runs of a statistical query compile the processes they create into the System.
+  const ModelKeptAsLoaded kept(state);
   const std::string text = readQuery(session.in);
   QELT::TimedAutomataSystem& model = *state.modelChecker->getParsedSystem();
   const QueryDiagnosticsScope diagnostics(model);

@@ -1,14 +1,17 @@
 // The simulation commands served on small models, as the command loop serves them: the windows a
 // concrete step lists (guards and invariants with integer and double bounds, broadcasts with
 // guarded receivers, priorities, an edge that creates a process), answers written whole, the
-// transitions symbolic simulation offers, and requests that answer the same however often they
-// are asked.
+// transitions symbolic simulation offers, requests that answer the same however often they are
+// asked (meta variables and created processes, which the wire does not carry, included), and the
+// clock values a request may hold.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "checker/model_checker.h"
+#include "model/system.h"
 #include "server/command_loop.h"
 
 namespace {
@@ -363,6 +366,125 @@ TEST(SimulationRequests, AnswerTheSameWhenRepeated) {
     SCOPED_TRACE(k);
     EXPECT_EQ(serve(state, "getTransitions", "0 \n.\n.\n0 \n.\n"), first);
     EXPECT_EQ(serve(state, "concreteGetSuccessor", step), concrete);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the wire does not carry: a request steps from the state as the client sent it, with the
+// meta variables (kept in the System, not in states) at their initial values and no process
+// created at run time, however often it is asked and whatever was asked before.
+
+// m counts the loop's turns; B and C are entered only with m at 0, and hold m at 1.
+const std::string kMetaModel =
+    "<nta><declaration>meta int[0,9] m;</declaration>"
+    "<template><name>P</name><location id=\"a\"><name>A</name></location>"
+    "<location id=\"b\"><name>B</name><label kind=\"invariant\">m == 1</label></location>"
+    "<location id=\"c\"><name>C</name><label kind=\"invariant\">m == 1</label></location>"
+    "<init ref=\"a\"/>"
+    "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"guard\">m &lt; 9</label>"
+    "<label kind=\"assignment\">m++</label></transition>"
+    "<transition><source ref=\"a\"/><target ref=\"b\"/><label kind=\"guard\">m == 0</label>"
+    "<label kind=\"assignment\">m++</label></transition>"
+    "<transition><source ref=\"a\"/><target ref=\"c\"/><label kind=\"guard\">m == 0</label>"
+    "<label kind=\"assignment\">m++</label></transition>"
+    "</template><system>system P;</system></nta>";
+
+TEST(SimulationRequests, MetaVariablesStartEachRequestAtTheirInitialValues) {
+  ServerState state;
+  load(state, kMetaModel);
+  const std::string always = "0.000000 0 inf 1 ";
+  // From A with m at 0 every edge is enabled, and each target holds m at 1: no edge listed reads
+  // what another one's update wrote.
+  const std::string loop = serve(state, "concreteGetSuccessor", "0\n1 0 1 0\n1 0 0 0\n.\n");
+  EXPECT_EQ(loop, "ok\n1 0 1 0 0 inf 1 ok\n" + line(always, always, "1 0 0 ; ") +
+                      line(always, always, "1 0 1 ; ") + line(always, always, "1 0 2 ; ") +
+                      "\n.\n0 \n.\n");
+  const std::string stateA = "0 \n.\n.\n.\n";
+  const std::string transitions = serve(state, "getTransitions", stateA);
+  const std::string source = "0 \n.\n.\n\n.\n";
+  EXPECT_EQ(transitions, "ok\n0\n" + source + "1 0 0 ; \n.\n" + source + "0\n" + source +
+                             "1 0 1 ; \n.\n1 \n.\n.\n\n.\n0\n" + source +
+                             "1 0 2 ; \n.\n2 \n.\n.\n\n.\n\n.\n");
+  // More often than the loop could turn if m kept its value from one request to the next.
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(serve(state, "concreteGetSuccessor", "0\n1 0 1 0\n1 0 0 0\n.\n"), loop);
+    EXPECT_EQ(serve(state, "getTransitions", stateA), transitions);
+  }
+}
+
+// Parent creates a Child every 2 time units; each Child has a clock of its own.
+const std::string kCreatingModel =
+    "<nta><declaration>int[0,9] n; dynamic Child(const int[0,9] id);</declaration>"
+    "<template><name>Child</name><parameter>const int[0,9] id</parameter>"
+    "<declaration>clock y;</declaration>"
+    "<location id=\"c\"><name>C</name><label kind=\"invariant\">y &lt;= 3</label></location>"
+    "<init ref=\"c\"/></template>"
+    "<template><name>Parent</name><declaration>clock x;</declaration>"
+    "<location id=\"p\"><name>P</name><label kind=\"invariant\">x &lt;= 2</label></location>"
+    "<init ref=\"p\"/><transition><source ref=\"p\"/><target ref=\"p\"/>"
+    "<label kind=\"guard\">x == 2</label>"
+    "<label kind=\"assignment\">spawn Child(n), n = n + 1, x = 0</label></transition>"
+    "</template><system>system Parent;</system></nta>";
+
+TEST(SimulationRequests, AStepThatCreatesAProcessLeavesTheModelAsLoaded) {
+  ServerState state;
+  load(state, kCreatingModel);
+  const std::string initial = serve(state, "concreteGetInitial", "");
+  EXPECT_EQ(initial, "ok\n1 0 3 0 0 0 0 0.000000 1 2.000000 0 \n.\n");
+  // The successor as the client holds it: n is 1, x is 0 and the child is not on the wire, nor
+  // in what follows.
+  const std::string at2 = "2.000000 0 2.000000 0 ";
+  const std::string expected =
+      "ok\n1 0 3 1 0 0 0 0.000000 1 2.000000 0 ok\n" + line(at2, at2, "1 0 0 ; ") + "\n.\n0 \n.\n";
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(serve(state, "concreteGetSuccessor", "0\n1 0 3 0 0 2\n1 0 0 0\n.\n"), expected);
+    // The child compiled for the step is no part of the model the next command finds.
+    EXPECT_TRUE(state.modelChecker.get() == nullptr ||
+                state.modelChecker->getSystem()->getDynamicProcesses().empty());
+    EXPECT_EQ(serve(state, "concreteGetInitial", ""), initial);
+  }
+  // The successor's line, sent back, steps on.
+  EXPECT_EQ(
+      serve(state, "concreteGetSuccessor", "0\n1 0 3 1 0 2\n1 0 0 0\n.\n"),
+      "ok\n1 0 3 2 0 0 0 0.000000 1 2.000000 0 ok\n" + line(at2, at2, "1 0 0 ; ") + "\n.\n0 \n.\n");
+  // A step refused after its child was created leaves the model as loaded too: n would leave
+  // its range.
+  const std::string refused = serve(state, "concreteGetSuccessor", "0\n1 0 3 9 0 2\n1 0 0 0\n.\n");
+  EXPECT_EQ(refused.rfind("error\n", 0), 0u) << refused;
+  EXPECT_EQ(serve(state, "concreteGetInitial", ""), initial);
+}
+
+// Clock values as a request writes them: none below 0, and a number with its point at the end of
+// the state's line ("2.") is that number.
+TEST(SimulationRequests, ClockValuesOfARequest) {
+  const std::string model =
+      "<nta><declaration>clock x;</declaration>"
+      "<template><name>P</name>"
+      "<location id=\"a\"><name>A</name><label kind=\"invariant\">x &lt;= 5</label></location>"
+      "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+      "<label kind=\"guard\">x &lt;= 3</label><label kind=\"assignment\">x = 0</label>"
+      "</transition></template><system>system P;</system></nta>";
+  ServerState state;
+  load(state, model);
+  const std::string stepped = serve(state, "concreteGetSuccessor", "0\n1 0 2 0 2\n1 0 0 0\n.\n");
+  EXPECT_EQ(stepped.rfind("ok\n1 0 2 0 0 0.000000 1 5.000000 0 ok\n", 0), 0u) << stepped;
+  const std::string violates = "error\n$State_violates_invariant.\n";
+  struct Case {
+    const char* clock;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"-1", violates},
+      {"-0.000001", violates},
+      {"2.", stepped},
+      {"-0", stepped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clock);
+    const std::string request = std::string("0\n1 0 2 0 ") + c.clock + "\n1 0 0 0\n.\n";
+    EXPECT_EQ(serve(state, "concreteGetSuccessor", request), c.answer);
   }
 }
 

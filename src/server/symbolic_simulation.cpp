@@ -104,6 +104,7 @@ void writeDeadlockedPart(std::ostream& out, FilterConfiguration& registry,
 void getInitialState(Session& session) {
   ensureModelChecker(session.state);
   ObjectRef<System> system = session.state.modelChecker->getSystem();
+  system->restartSystemValues();
   writeInitialSymbolicState(session.out, *system, session.state.zoneFormat);
 }
 
@@ -112,6 +113,9 @@ void getTransitions(Session& session) {
   ensureModelChecker(state);
   ModelChecker& checker = *state.modelChecker;
   ObjectRef<System> system = checker.getSystem();
+  // The state on the wire carries no system-wide values: each request starts from their initial
+  // values, whatever the requests before it left there.
+  system->restartSystemValues();
   const OwnedState read = readSymbolicState(session.in, *system);
   // The answer is built whole first: an error from the model midway (an overflow, an index out of
   // range) is then answered as an error alone, not after a partial "ok".

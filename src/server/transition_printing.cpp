@@ -29,7 +29,12 @@ bool DroppedTransitionFilter::put(Successor* item) {
   if (item == nullptr) return next->put(nullptr);
   // The item's state belongs downstream from here; the transition stays the item's.
   Edge* const* edges = item->edges;
-  if (next->put(item)) return true;
+  System& system = *item->state->getSystem();
+  const bool accepted = next->put(item);
+  // The system-wide values the transition's updates changed are no part of the source: the
+  // guards and updates of the next transition read them as the source has them.
+  system.restartSystemValues();
+  if (accepted) return true;
   const SymbolicState& recorded = *source.recordedSource();
   if (!recorded.zone.isEmpty()) {
     std::ostream& out = source.output();

@@ -6,6 +6,9 @@
 // follows the successor stage: a transition that the later stages drop while its source part is
 // not empty is written there as a "2" block, the source part and the transition line, also for a
 // broadcast, which the successor stage takes only once the source state's transitions are all in.
+// Once a successor has been dealt with, it puts the system-wide values back at their initial
+// values, those of a client's state, so that no transition listed reads what another one's
+// updates wrote there.
 // `PrintTransitionSink` ends the pipeline and writes, per member zone of each target, a "0" block:
 // the recorded source, the transition line and the target state.
 //
@@ -51,7 +54,8 @@ class DroppedTransitionFilter : public pipeline::AbstractFilter<Successor, Succe
   explicit DroppedTransitionFilter(const SourceFilter& sourceFilter) : source(sourceFilter) {}
 
   // Passes the item on with the next stage's answer; a dropped item whose recorded source is not
-  // empty is written as a "2" block. A null item is passed on.
+  // empty is written as a "2" block. A null item is passed on. The System's system-wide values are
+  // restarted after each item.
   bool put(Successor* item) override;
 
  private:

@@ -201,6 +201,10 @@ std::unique_ptr<ConcreteState> takenAt(System& system, const ConcreteState& stat
     taken->setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->target);
   }
   WithoutInstances updated(*taken);
+  // The system-wide values are not copied with the state: each transition is taken from the
+  // values the state starts at (the initial ones, as the wire carries none), not from those the
+  // transition taken before it left.
+  system.restartSystemValues();
   try {
     system.applyUpdates(updated, edges);
   } catch (const CannotEvaluateExpression&) {
