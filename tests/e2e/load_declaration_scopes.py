@@ -19,11 +19,8 @@ too. An internal error, a signal, an exit or a stuck server is a fault. A name o
 is usually not visible where it is used: then the load is refused with "$Unknown_identifier",
 which is also an answer.
 
-A refused load leaves the server serving, so one server is given model after model: after each,
-a model refused at compilation leaves it without a model, as a fresh server starts, and "version"
-marks the end of the model's answers. A server that ended, stalled or wrote on standard error is
-replaced by a fresh one, and a model with a problem is loaded again into a fresh server of its
-own, so that a problem of the model is told apart from one that the earlier loads left behind.
+The models are loaded into one server in turn, each answered as by a fresh server (see
+serial_server.py).
 
 The default run loads one model per scope, construct and naming choice; --seed N with --count K
 also loads K random models that each put several constructs into random scopes. --jobs J shares
@@ -35,16 +32,13 @@ usage: load_declaration_scopes.py SERVER [--seed N --count K] [--jobs J]
 import argparse
 import concurrent.futures
 import itertools
-import os
 import random
 import re
-import select
-import subprocess
 import sys
-import time
 from xml.sax.saxutils import escape
 
-TIME_LIMIT_SECONDS = 20
+import serial_server
+
 
 SCOPES = ["global", "P", "R", "D", "system"]
 
@@ -304,11 +298,14 @@ LOAD_ANSWER = re.compile(
 ENTRY = re.compile(r"(error|warning)\n(.*)\n(\d+) (\d+) (\d+) (\d+)\n(.*)\n")
 
 
-def problems_of(run):
-    """Whether the model was accepted, and what is wrong with one server's answer to: load, query,
-    version, quit."""
-    return bool(re.match(r"ok\n\.\nok\n(?:.*\n)*?\.\n1\n", run.stdout.decode(errors="replace"))), \
-        answer_problems(run)
+def transcript(model):
+    return f"newXMLSystem3\n{model}\n.\nmodelCheck\n{QUERY}\n.\nversion\n"
+
+
+def accepted(run):
+    """Whether the server's answers (load, query, version) show the model accepted."""
+    return run is not None and bool(
+        re.match(r"ok\n\.\nok\n(?:.*\n)*?\.\n1\n", run.stdout.decode(errors="replace")))
 
 
 def answer_problems(run):
@@ -341,164 +338,6 @@ def answer_problems(run):
     return []
 
 
-def load(server, model):
-    """One model loaded into a fresh server: load, query, version, quit."""
-    transcript = f"newXMLSystem3\n{model}\n.\nmodelCheck\n{QUERY}\n.\nversion\nquit\n".encode()
-    try:
-        run = subprocess.run([server], input=transcript, capture_output=True,
-                             timeout=TIME_LIMIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        return False, [f"the server did not finish within {TIME_LIMIT_SECONDS} s"]
-    return problems_of(run)
-
-
-GREETING = b"ok\n.\n"
-
-# A model the server refuses when it compiles it (an initial value out of its range), which leaves
-# the server without a model, as a fresh one starts: loaded after each model, so that the next
-# one is answered as by a fresh server, and so that the model it replaces is released.
-CLEARING_MODEL = ('<nta><declaration>int[0,0] r = 1;</declaration><template><name>T</name>'
-                  '<location id="t"><name>l</name></location><init ref="t"/></template>'
-                  '<system>system T;</system></nta>')
-
-
-class Fault(Exception):
-    """The server ended, stalled, or answered the clearing load or version otherwise."""
-
-
-class Server:
-    """One server process that is given model after model. Each model is followed by the clearing
-    load and "version", whose answers, learnt when the server starts, end the model's answer."""
-
-    def __init__(self, path):
-        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-        self.errors = b""
-        try:
-            self.learn_endings()
-        except Fault:
-            self.kill()
-            raise
-
-    def learn_endings(self):
-        out = self.exchange(b"version\n", lambda text: text.count(b"\n") >= 4)
-        if not out.startswith(GREETING + b"ok\n") or self.errors:
-            raise Fault(f"the server started with {out!r}, {self.errors!r}")
-        self.version = out[len(GREETING):]
-        out = self.exchange(f"newXMLSystem3\n{CLEARING_MODEL}\n.\nversion\n".encode(),
-                            lambda text: text.endswith(self.version))
-        if not re.fullmatch(rb"ok\nerror\n(?:.*\n){3}\.\n0\n", out[:-len(self.version)]):
-            raise Fault(f"the clearing model was answered {out!r}")
-        self.ending = out
-
-    def exchange(self, text, complete):
-        """Sends `text`, then reads standard output until `complete` holds for what came, and
-        standard error alongside."""
-        try:
-            self.process.stdin.write(text)
-            self.process.stdin.flush()
-        except BrokenPipeError:
-            pass
-        out = b""
-        deadline = time.monotonic() + TIME_LIMIT_SECONDS
-        streams = [self.process.stdout, self.process.stderr]
-        while not complete(out):
-            ready = select.select(streams, [], [], max(deadline - time.monotonic(), 0))[0]
-            if not ready:
-                raise Fault(f"the server did not finish within {TIME_LIMIT_SECONDS} s")
-            if self.process.stdout in ready:
-                data = os.read(self.process.stdout.fileno(), 65536)
-                if not data:
-                    raise Fault(f"exit status {self.process.wait()}: {out[-300:]!r}")
-                out += data
-            if self.process.stderr in ready and not self.read_errors():
-                streams.remove(self.process.stderr)
-        while select.select([self.process.stderr], [], [], 0)[0] and self.read_errors():
-            pass
-        return out
-
-    def read_errors(self):
-        """Adds what standard error holds to the errors; whether it held anything."""
-        data = os.read(self.process.stderr.fileno(), 65536)
-        self.errors += data
-        return bool(data)
-
-    def answer(self, model):
-        """The server's answers to the model as a fresh server would give them (greeting, load,
-        query, version), and its standard error meanwhile."""
-        self.errors = b""
-        out = self.exchange(f"newXMLSystem3\n{model}\n.\nmodelCheck\n{QUERY}\n.\n"
-                            f"newXMLSystem3\n{CLEARING_MODEL}\n.\nversion\n".encode(),
-                            lambda text: text.endswith(self.version))
-        if not out.endswith(self.ending):
-            raise Fault(f"the clearing load after it was answered otherwise: {out[-400:]!r}")
-        out = GREETING + out[:-len(self.ending)] + self.version
-        return subprocess.CompletedProcess(self.process.args, 0, out, self.errors)
-
-    def close(self):
-        """Ends the server with "quit"; the problem if it did not end with status 0 and nothing on
-        standard error."""
-        try:
-            self.process.stdin.write(b"quit\n")
-            self.process.stdin.close()
-            status = self.process.wait(timeout=TIME_LIMIT_SECONDS)
-        except (BrokenPipeError, subprocess.TimeoutExpired):
-            self.kill()
-            return f"the server did not end with quit (status {self.process.returncode})"
-        errors = self.process.stderr.read()
-        if status != 0 or errors:
-            return f"exit status {status} at quit, standard error {errors[:200]!r}"
-        return None
-
-    def kill(self):
-        """Ends the server, if it still runs, and closes its pipes."""
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
-        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
-            stream.close()
-
-
-def answer_in_turn(server, models):
-    """(accepted, problems) for each model, the models loaded one after the other into one server;
-    a fresh server follows one that ended, stalled or wrote on standard error. A problem is checked
-    again on a fresh server, so that it is told apart from one that earlier loads left behind."""
-    results = []
-    process = None
-    before = 0
-    for model in models:
-        try:
-            if process is None:
-                process, before = Server(server), 0
-            run = process.answer(model)
-            loaded, problems = problems_of(run)
-            fault = bool(run.stderr)
-        except Fault as error:
-            loaded, problems, fault = False, [str(error)], True
-        if problems:
-            loaded, problems = alone_or_after(server, model, problems, before)
-        if fault and process is not None:
-            process.kill()
-            process = None
-        before += 1
-        results.append((loaded, problems))
-    if process is not None:
-        problem = process.close()
-        if problem:
-            results[-1][1].append(problem)
-    return results
-
-
-def alone_or_after(server, model, problems, before):
-    """The model's problems on a fresh server; those it had on a server that had loaded `before`
-    models when a fresh one answers it rightly."""
-    loaded, alone = load(server, model)
-    if alone:
-        return loaded, alone
-    return loaded, [f"{problem} (after {before} models on one server; a fresh server answers it "
-                    "rightly)" for problem in problems]
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("server")
@@ -511,17 +350,18 @@ def main():
         rng = random.Random(args.seed)
         models += [random_model(rng, i) for i in range(args.count)]
     failed = 0
-    accepted = 0
-    shares = [[model for _, model in models[j::args.jobs]] for j in range(args.jobs)]
+    loaded = 0
+    shares = [[transcript(model) for _, model in models[j::args.jobs]] for j in range(args.jobs)]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        answers = list(pool.map(lambda share: answer_in_turn(args.server, share), shares))
+        answers = list(pool.map(
+            lambda share: serial_server.answer_in_turn(args.server, share, answer_problems), shares))
     ordered = [answers[i % args.jobs][i // args.jobs] for i in range(len(models))]
-    for (label, _), (loaded, problems) in zip(models, ordered):
-        accepted += loaded
+    for (label, _), (run, problems) in zip(models, ordered):
+        loaded += accepted(run)
         for problem in problems:
             failed += 1
             print(f"{label}: {problem}")
-    print(f"{len(models)} models ({accepted} accepted), {failed} problems")
+    print(f"{len(models)} models ({loaded} accepted), {failed} problems")
     return 1 if failed else 0
 
 
