@@ -5,9 +5,9 @@ transcripts send them to one server in turn. A refused load leaves the server se
 transcript a model refused at compilation leaves it without a model, as a fresh server starts (and
 releases the model the transcript loaded, as "quit" would), and "version" marks the end of the
 transcript's answers. A server that ended, stalled or wrote on standard error is replaced by a
-fresh one. A transcript whose answers show a problem is sent again to a fresh server of its own,
-so that a problem of the transcript is told apart from one that the earlier transcripts left
-behind.
+fresh one, started while it served. A transcript whose answers show a problem is sent again to a
+fresh server of its own, so that a problem of the transcript is told apart from one that the
+earlier transcripts left behind.
 """
 
 import os
@@ -32,27 +32,29 @@ class Fault(Exception):
 
 
 class Server:
-    """One server process. The answers to the clearing load and to "version", learnt when it
-    starts, end the answers to each transcript."""
+    """One server process, which starts up while it waits to be used. The answers to the clearing
+    load and to "version" end the answers to each transcript."""
 
     def __init__(self, path):
         self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.errors = b""
-        try:
-            self.learn_ending()
-        except Fault:
-            self.kill()
-            raise
+        self.ending = None
+
+    def begin(self, ending):
+        """Reads the greeting; learns the ending from this server unless it is given."""
+        out = self.exchange(b"", lambda text: len(text) >= len(GREETING))
+        if out != GREETING or self.errors:
+            raise Fault(f"the server started with {out!r}, {self.errors!r}")
+        self.ending = ending or self.learn_ending()
 
     def learn_ending(self):
-        out = self.exchange(b"version\n", lambda text: text.count(b"\n") >= 4)
-        if not out.startswith(GREETING + b"ok\n") or self.errors:
-            raise Fault(f"the server started with {out!r}, {self.errors!r}")
-        version = out[len(GREETING):]
-        self.ending = self.exchange(CLEARING, lambda text: text.endswith(version))
-        if not re.fullmatch(rb"ok\nerror\n(?:.*\n){3}\.\n0\n", self.ending[:-len(version)]):
-            raise Fault(f"the clearing model was answered {self.ending!r}")
+        version = self.exchange(b"version\n", lambda text: text.count(b"\n") >= 2)
+        ending = self.exchange(CLEARING, lambda text: text.endswith(version))
+        if not version.startswith(b"ok\n") or self.errors or not re.fullmatch(
+                rb"ok\nerror\n(?:.*\n){3}\.\n0\n", ending[:-len(version)]):
+            raise Fault(f"the clearing load and version were answered {ending!r}, {self.errors!r}")
+        return ending
 
     def exchange(self, text, complete):
         """Sends `text`, then reads standard output until `complete` holds for what came, and
@@ -127,16 +129,42 @@ def answer_alone(server, commands):
         raise Fault(f"the server did not finish within {TIME_LIMIT_SECONDS} s")
 
 
+class Servers:
+    """Fresh servers, each started while the one before it serves: on a busy machine a start
+    waits long for the processor, and the transcripts need not wait with it."""
+
+    def __init__(self, path):
+        self.path = path
+        self.spare = Server(path)
+        self.ending = None
+
+    def fresh(self):
+        """A server that has greeted, or Fault."""
+        server, self.spare = self.spare, Server(self.path)
+        try:
+            server.begin(self.ending)
+        except Fault:
+            server.kill()
+            raise
+        self.ending = server.ending
+        return server
+
+    def close(self):
+        """Ends the server started last, which served nothing."""
+        self.spare.kill()
+
+
 def answer_in_turn(server, transcripts, check):
     """(run, problems) for each transcript, `check` giving the problems of a run; the run is None
     when the server ended or stalled on the transcript even alone."""
     results = []
+    servers = Servers(server)
     process = None
     before = 0
     for commands in transcripts:
         try:
             if process is None:
-                process, before = Server(server), 0
+                process, before = servers.fresh(), 0
             run = process.answer(commands)
             problems = check(run)
             fault = bool(run.stderr)
@@ -149,6 +177,7 @@ def answer_in_turn(server, transcripts, check):
             process = None
         before += 1
         results.append((run, problems))
+    servers.close()
     if process is not None:
         problem = process.close()
         if problem:
