@@ -1,27 +1,25 @@
 #!/usr/bin/env python3
-"""Loads every model of the language corpus into the real server, one server per model.
+"""Loads every model of the language corpus into the real server.
 
 Each model must load: the server answers "ok" to the load with no "error" record (warnings are
-allowed), writes nothing to standard error and ends with status 0 after "quit".
+allowed), writes nothing to standard error and ends with status 0 after "quit". The models are
+loaded into one server in turn, each answered as by a fresh server (see serial_server.py).
 
 usage: load_corpus.py SERVER CORPUS_DIR
 """
 
 import pathlib
-import subprocess
 import sys
 
-TIME_LIMIT_SECONDS = 20
+import serial_server
 
 
-def load(server, model):
-    """The problems found loading one model; empty when it loaded."""
-    transcript = b"newXMLSystem3\n" + model.read_bytes().rstrip(b"\n") + b"\n.\nquit\n"
-    try:
-        run = subprocess.run([server], input=transcript, capture_output=True,
-                             timeout=TIME_LIMIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        return [f"the server did not finish within {TIME_LIMIT_SECONDS} s"]
+def transcript(model):
+    return "newXMLSystem3\n" + model.read_text(encoding="utf-8").rstrip("\n") + "\n.\n"
+
+
+def problems_of(run):
+    """The problems found in a server's answer to the load of one model; empty when it loaded."""
     problems = []
     lines = run.stdout.decode(errors="replace").split("\n")
     if "ok" not in lines:
@@ -41,9 +39,11 @@ def main():
     if not models:
         print(f"no models in {corpus}")
         return 1
+    answers = serial_server.answer_in_turn(server, [transcript(model) for model in models],
+                                           problems_of)
     failed = 0
-    for model in models:
-        for problem in load(server, model):
+    for model, (_, problems) in zip(models, answers):
+        for problem in problems:
             failed += 1
             print(f"{model.name}: {problem}")
     print(f"{len(models)} models, {failed} problems")

@@ -19,8 +19,12 @@ too. An internal error, a signal, an exit or a stuck server is a fault. A name o
 is usually not visible where it is used: then the load is refused with "$Unknown_identifier",
 which is also an answer.
 
+The models are loaded into one server in turn, each answered as by a fresh server (see
+serial_server.py).
+
 The default run loads one model per scope, construct and naming choice; --seed N with --count K
-also loads K random models that each put several constructs into random scopes.
+also loads K random models that each put several constructs into random scopes. --jobs J shares
+the models among J servers at once.
 
 usage: load_declaration_scopes.py SERVER [--seed N --count K] [--jobs J]
 """
@@ -30,11 +34,11 @@ import concurrent.futures
 import itertools
 import random
 import re
-import subprocess
 import sys
 from xml.sax.saxutils import escape
 
-TIME_LIMIT_SECONDS = 20
+import serial_server
+
 
 SCOPES = ["global", "P", "R", "D", "system"]
 
@@ -294,11 +298,14 @@ LOAD_ANSWER = re.compile(
 ENTRY = re.compile(r"(error|warning)\n(.*)\n(\d+) (\d+) (\d+) (\d+)\n(.*)\n")
 
 
-def problems_of(run):
-    """Whether the model was accepted, and what is wrong with one server's answer to: load, query,
-    version, quit."""
-    return bool(re.match(r"ok\n\.\nok\n(?:.*\n)*?\.\n1\n", run.stdout.decode(errors="replace"))), \
-        answer_problems(run)
+def transcript(model):
+    return f"newXMLSystem3\n{model}\n.\nmodelCheck\n{QUERY}\n.\nversion\n"
+
+
+def accepted(run):
+    """Whether the server's answers (load, query, version) show the model accepted."""
+    return run is not None and bool(
+        re.match(r"ok\n\.\nok\n(?:.*\n)*?\.\n1\n", run.stdout.decode(errors="replace")))
 
 
 def answer_problems(run):
@@ -331,16 +338,6 @@ def answer_problems(run):
     return []
 
 
-def load(server, model):
-    transcript = f"newXMLSystem3\n{model}\n.\nmodelCheck\n{QUERY}\n.\nversion\nquit\n".encode()
-    try:
-        run = subprocess.run([server], input=transcript, capture_output=True,
-                             timeout=TIME_LIMIT_SECONDS)
-    except subprocess.TimeoutExpired:
-        return False, [f"the server did not finish within {TIME_LIMIT_SECONDS} s"]
-    return problems_of(run)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("server")
@@ -353,15 +350,18 @@ def main():
         rng = random.Random(args.seed)
         models += [random_model(rng, i) for i in range(args.count)]
     failed = 0
-    accepted = 0
+    loaded = 0
+    shares = [[transcript(model) for _, model in models[j::args.jobs]] for j in range(args.jobs)]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for (label, _), (loaded, problems) in zip(
-                models, pool.map(lambda m: load(args.server, m[1]), models)):
-            accepted += loaded
-            for problem in problems:
-                failed += 1
-                print(f"{label}: {problem}")
-    print(f"{len(models)} models ({accepted} accepted), {failed} problems")
+        answers = list(pool.map(
+            lambda share: serial_server.answer_in_turn(args.server, share, answer_problems), shares))
+    ordered = [answers[i % args.jobs][i // args.jobs] for i in range(len(models))]
+    for (label, _), (run, problems) in zip(models, ordered):
+        loaded += accepted(run)
+        for problem in problems:
+            failed += 1
+            print(f"{label}: {problem}")
+    print(f"{len(models)} models ({loaded} accepted), {failed} problems")
     return 1 if failed else 0
 
 

@@ -98,8 +98,16 @@ class Server:
                                         stderr=subprocess.DEVNULL)
         self.pending = b""
         self.deadline = None
-        self.expect("ok")
-        self.expect(".")
+
+    def greet(self):
+        """Reads the greeting; the server, once it has greeted."""
+        try:
+            self.expect("ok")
+            self.expect(".")
+        except Exception:
+            self.kill()
+            raise
+        return self
 
     def send(self, text):
         try:
@@ -381,6 +389,28 @@ def corpus(folders):
     return list(unique.values())
 
 
+class StartedServers:
+    """Servers started ahead of their use: on a busy machine a start waits long for the processor,
+    and a request that needs a fresh server need not wait with it."""
+
+    def __init__(self, binary, count):
+        self.binary = binary
+        self.lock = threading.Lock()
+        self.spares = [Server(binary) for _ in range(count)]
+
+    def take(self):
+        """A server that has greeted and served nothing."""
+        with self.lock:
+            server = self.spares.pop(0)
+            self.spares.append(Server(self.binary))
+        return server.greet()
+
+    def close(self):
+        """Ends the servers started last, which served nothing."""
+        for server in self.spares:
+            server.kill()
+
+
 # -------------------------------------------------------------------------------------------------
 # Requests.
 
@@ -388,10 +418,10 @@ def option_lines(options):
     return "".join(f"{key} {value}\n" for key, value in options.items())
 
 
-def fresh_answer(binary, model, options, kind, text, time_limit):
+def fresh_answer(servers, model, options, kind, text, time_limit):
     """A fresh server's answer to one request on the model under the options; None when it does
     not answer within the limit."""
-    server = Server(binary)
+    server = servers.take()
     try:
         server.limit(time_limit)
         server.send("setOptions\n" + option_lines(options) + ".\n")
@@ -434,8 +464,8 @@ def request(server, kind, text):
 class FreshAnswers:
     """The fresh servers' answers, each request answered once."""
 
-    def __init__(self, binary, time_limit):
-        self.binary = binary
+    def __init__(self, servers, time_limit):
+        self.servers = servers
         self.time_limit = time_limit
         self.answers = {}
         self.endless = set()
@@ -457,7 +487,7 @@ class FreshAnswers:
                 return self.answers[key]
             if endless in self.endless:
                 return None
-        answer = fresh_answer(self.binary, model, options, kind, text, self.time_limit)
+        answer = fresh_answer(self.servers, model, options, kind, text, self.time_limit)
         with self.lock:
             self.runs += 1
             self.timeouts += answer is None
@@ -525,10 +555,10 @@ BROKEN_MODELS = ["<nta><declaration>int x</declaration></nta>",
 class Session:
     """One random session against one server, with the fresh answers it is compared with."""
 
-    def __init__(self, number, seed, binary, models, fresh, avoid):
+    def __init__(self, number, seed, servers, models, fresh, avoid):
         self.number = number
         self.rng = random.Random(seed)
-        self.binary = binary
+        self.servers = servers
         self.models = models
         self.fresh = fresh
         self.avoid = avoid
@@ -557,7 +587,7 @@ class Session:
         return self.built_with
 
     def run(self):
-        self.server = Server(self.binary)
+        self.server = self.servers.take()
         try:
             # Some sessions start as a client that applies the defaults getOptionsInfo announces,
             # some from options drawn whole, so that the settings that only matter together
@@ -876,10 +906,19 @@ def main():
         parser.error(f"--hashsizes takes some of {CHOICES['hashsize']}")
     CHOICES["hashsize"] = hashsizes
     models = corpus(args.folders)
-    fresh = FreshAnswers(args.server, args.time_limit)
+    servers = StartedServers(args.server, args.jobs)
+    try:
+        return serve_sessions(args, models, servers, avoid)
+    finally:
+        servers.close()
+
+
+def serve_sessions(args, models, servers, avoid):
+    """Runs the sessions the arguments ask for; the exit status."""
+    fresh = FreshAnswers(servers, args.time_limit)
 
     def make(number):
-        return Session(number, args.seed * 1000003 + number, args.server, models, fresh, avoid)
+        return Session(number, args.seed * 1000003 + number, servers, models, fresh, avoid)
 
     if args.only is not None:
         session = make(args.only).run()
