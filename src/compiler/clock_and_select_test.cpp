@@ -27,14 +27,6 @@ process Q() {
 }
 )";
 
-std::vector<int32_t> opcodesFrom(Program& program, uint32_t from) {
-  std::vector<int32_t> opcodes;
-  for (uint32_t i = from; i < program.size(); i += 1 + Program::operandCount(program.opcodeAt(i))) {
-    opcodes.push_back(program.opcodeAt(i));
-  }
-  return opcodes;
-}
-
 TEST(ClockConstraints, LowerBoundCompilesToANegatedConstraint) {
   OptimiserSetting plain(false);
   CompiledModel model(kClockModel);

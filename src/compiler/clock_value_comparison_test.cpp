@@ -9,6 +9,7 @@
 #include <string>
 
 #include "compiler/compiler_test_support.h"
+#include "compiler/program_test_support.h"
 
 namespace compiler_test {
 namespace {
@@ -20,14 +21,6 @@ int[0,3] n = 2;
 double d = 1.25;
 double e[2] = {0.5, 3.0};
 )";
-
-std::vector<int32_t> opcodesFrom(Program& program, uint32_t from) {
-  std::vector<int32_t> opcodes;
-  for (uint32_t i = from; i < program.size(); i += 1 + Program::operandCount(program.opcodeAt(i))) {
-    opcodes.push_back(program.opcodeAt(i));
-  }
-  return opcodes;
-}
 
 bool has(const std::vector<int32_t>& opcodes, int32_t opcode) {
   return std::find(opcodes.begin(), opcodes.end(), opcode) != opcodes.end();

@@ -18,6 +18,15 @@
 
 namespace compiler_test {
 
+// The opcodes of the program from the instruction at `from` on, each once.
+inline std::vector<int32_t> opcodesFrom(Program& program, uint32_t from) {
+  std::vector<int32_t> opcodes;
+  for (uint32_t i = from; i < program.size(); i += 1 + Program::operandCount(program.opcodeAt(i))) {
+    opcodes.push_back(program.opcodeAt(i));
+  }
+  return opcodes;
+}
+
 struct Instruction {
   int32_t opcode;
   int32_t a = 0;

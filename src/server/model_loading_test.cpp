@@ -1,12 +1,13 @@
 #include "server/model_loading.h"
 
-#include "server/protocol_error.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "language/typechecker/xml_text_test_support.h"
+#include "server/protocol_error.h"
 
 namespace {
 
@@ -27,19 +28,7 @@ const std::string kCompileError = R"(<nta><declaration>int[0,3] n = 5;</declarat
   <system>system P;</system></nta>
 )";
 
-std::string escapeXml(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '<') {
-      escaped += "&lt;";
-    } else if (c == '&') {
-      escaped += "&amp;";
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
+using xml_test::escapeXml;
 
 std::string load(ServerState& state, const std::string& document, int version = 3) {
   std::istringstream in(document + ".\n");

@@ -22,6 +22,13 @@ def session(server, model, commands, queries, time_limit=TIME_LIMIT_SECONDS):
     return run.stdout.decode()
 
 
+def statistical_options(alpha, step):
+    """The options command setting the statistical parameters: deltaMinus deltaPlus alpha beta
+    epsilon u0 u1 bucket-width bucket-count resolution time-step."""
+    line = f"statistical 0.01 0.01 {alpha} 0.05 0.05 0.9 1.1 0 0 4000 {step}"
+    return f"setOptions\n{line}\n.\n".encode()
+
+
 def result_blocks(server, model, queries):
     """Loads the model, asks each query and returns [(status letter, text field), ...] in order."""
     text = session(server, model, b"", queries)

@@ -28,19 +28,12 @@ usage: statistical_clock_value_reads.py SERVER CASE_DIR
 import pathlib
 import sys
 
-from result_blocks import checked_sessions, estimate, largest, never, simulated
+from result_blocks import (checked_sessions, estimate, largest, never, simulated,
+                           statistical_options)
 
 TIME_LIMIT_SECONDS = 120
 
-
-def options(alpha, step):
-    """The option line: deltaMinus deltaPlus alpha beta epsilon u0 u1 bucket-width bucket-count
-    resolution time-step."""
-    line = f"statistical 0.01 0.01 {alpha} 0.05 0.05 0.9 1.1 0 0 4000 {step}"
-    return f"setOptions\n{line}\n.\n".encode()
-
-
-REPORT = options(0.05, 0.01)
+REPORT = statistical_options(0.05, 0.01)
 
 
 def off_time(least, horizon):
@@ -92,7 +85,7 @@ def waiting(case):
                                             ("x * 1.0 &lt;= 10000.5", 10000.5, 0.1, 10),
                                             ("x * 1.0 &lt;= 20.5", 20.5, 0.0002, 2)]:
         model = filled(wait, INVARIANT=invariant, GUARD="1")
-        found.append((model, options(0.000001, step),
+        found.append((model, statistical_options(0.000001, step),
                       [(f"Pr[<={horizon}](<> P.Out)", estimate((horizon - 1) / (bound - 1))),
                        ("Pr[<=1](<> P.Out)", never)]))
     return found
@@ -100,7 +93,7 @@ def waiting(case):
 
 def leaving(case):
     leave = (case / "leave.xml").read_text()
-    return [(leave, options(0.000001, step),
+    return [(leave, statistical_options(0.000001, step),
              [("Pr[<=20](<> P.s && P.x > 5.05)", estimate(4.95 / 8)),
               ("Pr[<=20](P.x * 1.0 <= 5.05 U P.done)", estimate(3.05 / 8)),
               ("Pr[<=20](<> P.s && P.x > 5)", estimate(5 / 8))])

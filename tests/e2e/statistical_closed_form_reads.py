@@ -22,17 +22,9 @@ import math
 import pathlib
 import sys
 
-from result_blocks import checked_sessions, estimate, largest, refused
+from result_blocks import checked_sessions, estimate, largest, refused, statistical_options
 
 TIME_LIMIT_SECONDS = 120
-
-
-def options(alpha, step):
-    """The option line: deltaMinus deltaPlus alpha beta epsilon u0 u1 bucket-width bucket-count
-    resolution time-step."""
-    line = f"statistical 0.01 0.01 {alpha} 0.05 0.05 0.9 1.1 0 0 4000 {step}"
-    return f"setOptions\n{line}\n.\n".encode()
-
 
 BEYOND = ("Cannot tell whether the query turns before the run ends: code that reads a clock's "
           "value is followed at most 4503600 time units ahead.")
@@ -44,17 +36,17 @@ def sessions(case):
     alone = (case / "alone.xml").read_text()
     found = []
     for step in (0.3, 0.7):
-        found.append((counter.replace("BOUND", "3"), options(0.05, step),
+        found.append((counter.replace("BOUND", "3"), statistical_options(0.05, step),
                       [("E[<=9; 20](max: cnt)", largest(3)),
                        ("Pr[<=9](<> cnt >= 3)", estimate(1)),
                        ("E[<=300; 5](max: cnt)", largest(100))]))
-    found.append((counter.replace("BOUND", "1"), options(0.05, 0.3),
+    found.append((counter.replace("BOUND", "1"), statistical_options(0.05, 0.3),
                   [("E[<=7; 20](max: cnt)", largest(7))]))
     for step in (1, 0.1):
-        found.append((leaving, options(0.000001, step),
+        found.append((leaving, statistical_options(0.000001, step),
                       [("Pr[<=20](<> P.s && x >= 5.05 && x <= 5.06)", estimate(math.exp(-1.01))),
                        ("Pr[<=20](<> P.s && x * 1.0 == 5.25)", estimate(math.exp(-1.05)))]))
-    found.append((alone, options(0.05, 0.01),
+    found.append((alone, statistical_options(0.05, 0.01),
                   [("Pr[<=10000000](<> x * 1.0 > 5000000)", estimate(1)),
                    ("Pr[<=10000000](<> sqrt(x) > 3000)", refused(BEYOND)),
                    ("Pr[<=10](<> x > 5)", estimate(1))]))

@@ -23,16 +23,15 @@ import math
 import pathlib
 import sys
 
-from result_blocks import checked_sessions, estimate, mitl
+from result_blocks import checked_sessions, estimate, mitl, statistical_options
 
 TIME_LIMIT_SECONDS = 120
 
 
+
 def options(step):
-    """deltaMinus deltaPlus alpha beta epsilon u0 u1 bucket-width bucket-count resolution
-    time-step."""
-    line = f"statistical 0.01 0.01 0.000001 0.05 0.05 0.9 1.1 0 0 4000 {step}"
-    return f"setOptions\n{line}\n.\n".encode()
+    """The statistical options at alpha 1e-6 and the time step."""
+    return statistical_options(0.000001, step)
 
 
 def sessions(case):

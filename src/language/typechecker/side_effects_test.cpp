@@ -10,6 +10,7 @@
 #include "language/parser/query_collector_test_support.h"
 #include "language/typechecker/entry_points.h"
 #include "language/typechecker/type_checker.h"
+#include "language/typechecker/xml_text_test_support.h"
 
 namespace {
 
@@ -32,19 +33,7 @@ std::string replaced(std::string text, const std::string& hole, const std::strin
   return text;
 }
 
-std::string escapeXml(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    if (c == '<') {
-      escaped += "&lt;";
-    } else if (c == '&') {
-      escaped += "&amp;";
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
+using xml_test::escapeXml;
 
 // A model whose global declarations end with `globals`, whose location carries `location` and
 // whose edge carries `edge` (label elements), its process made with the argument `argument`.
