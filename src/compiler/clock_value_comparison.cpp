@@ -160,8 +160,15 @@ std::optional<ClosedForm> closedForm(const expression_t& e) {
   if (collect(e[0], 1, form) == Shape::kOther || collect(e[1], -1, form) == Shape::kOther) {
     return std::nullopt;
   }
+  const bool readsClocks = !form.clocks.empty();
+  std::erase_if(form.clocks, [](const Term& term) { return term.factor == 0; });
   ClosedForm found{e.getKind(), {}, {}, 0, std::move(form.offsets)};
-  if (form.clocks.size() == 1) {
+  if (form.clocks.empty()) {
+    if (!readsClocks) return std::nullopt;
+    // Clocks times 0 leave the numbers alone, compared as a difference of the reference clock
+    // with itself: nothing moves.
+    found.factor = 1;
+  } else if (form.clocks.size() == 1) {
     found.clockI = form.clocks[0].value;
     found.factor = form.clocks[0].factor;
   } else if (form.clocks.size() == 2 && form.clocks[0].factor == -form.clocks[1].factor) {
@@ -172,8 +179,9 @@ std::optional<ClosedForm> closedForm(const expression_t& e) {
   } else {
     return std::nullopt;
   }
-  if (!std::isfinite(found.factor) || std::abs(found.factor) <= kSmallestFactor)
+  if (!std::isfinite(found.factor) || std::abs(found.factor) <= kSmallestFactor) {
     return std::nullopt;
+  }
   if (found.factor < 0) found.kind = mirrored(found.kind);
   return found;
 }

@@ -29,13 +29,14 @@ bool has(const std::vector<int32_t>& opcodes, int32_t opcode) {
 TEST(ClockValueComparisons, ClosedFormsCompileToConstraintsAndTheRestReadValues) {
   CompiledModel model(kValueModel);
   Program& program = model.compiler->getProgram();
-  const char* closed[] = {
-      "x >= 1.5",          "1.5 > x",       "x * 1.0 <= 3",      "2 * x <= 3",
-      "x * 0.1 <= 0.3",    "x - y >= 0.5",  "x >= y + 0.5",      "d >= x",
-      "x == 1.5",          "x != 1.5",      "-x < -1.5",         "x + 0.5 >= n",
-      "(x - y) * 2.0 < 1", "x * -2.0 > -3", "x >= e[1] - d * 2", "x * 1.0 > 5000000"};
-  const char* read[] = {"sqrt(x) > 1.5", "x * y >= 3",   "x * d <= 3",    "x * 0.0 <= 1.0",
-                        "x + y <= 3.0",  "x / 2.0 <= 1", "fabs(x) < 2.0", "x - 2 * y <= 1.0"};
+  const char* closed[] = {"x >= 1.5",          "1.5 > x",        "x * 1.0 <= 3",
+                          "2 * x <= 3",        "x * 0.1 <= 0.3", "x - y >= 0.5",
+                          "x >= y + 0.5",      "d >= x",         "x == 1.5",
+                          "x != 1.5",          "-x < -1.5",      "x + 0.5 >= n",
+                          "(x - y) * 2.0 < 1", "x * -2.0 > -3",  "x >= e[1] - d * 2",
+                          "x * 1.0 > 5000000", "x * 0.0 <= 1.0"};
+  const char* read[] = {"sqrt(x) > 1.5", "x * y >= 3",    "x * d <= 3",      "x + y <= 3.0",
+                        "x / 2.0 <= 1",  "fabs(x) < 2.0", "x - 2 * y <= 1.0"};
   for (const char* text : closed) {
     const auto from = static_cast<uint32_t>(program.label());
     model.compiler->compileExpression(model.parse(text));
@@ -71,6 +72,8 @@ TEST(ClockValueComparisons, ClosedFormsAnswerAsTheValuesCompare) {
       {"x != y", [](double a, double b) { return a != b; }},
       {"x + 0.5 >= n", [](double a, double) { return a + 0.5 >= 2; }},
       {"x >= e[1] - d * 2", [](double a, double) { return a >= 0.5; }},
+      {"x * 0.0 <= 1.0", [](double, double) { return true; }},
+      {"x * 0.0 + y >= 1", [](double, double b) { return b >= 1; }},
   };
   std::mt19937 random(11);
   std::uniform_int_distribution<int32_t> quarters(0, 16);
