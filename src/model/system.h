@@ -193,8 +193,8 @@ class System : public base::Object, public ModelElement {
   // Every floating-point cell of the state at its initial value: the declared value of each
   // ordinary double variable, 0 in the cells of dynamic processes.
   void setInitialDoubles(DiscreteState& state);
-  // Every system-wide value (the meta variables kept in the System, not in states) back at the
-  // value it started with when the model was compiled.
+  // Every system-wide value (the meta variables kept in the System, not in states) at its declared
+  // value, as every initial state and every stochastic run starts.
   void restartSystemValues();
   // The initial concrete state, owned by the caller; InitialStateUndefinedException as above.
   std::unique_ptr<ConcreteState> makeInitialConcreteState();

@@ -75,6 +75,7 @@ void System::runInitialiser(PublicState& state) {
 }
 
 OwnedState System::makeInitialState(const uint8_t* mask) {
+  restartSystemValues();
   OwnedState state = allocateState();
   zeroCells(state->integerVectorMutable());
   zeroCells(state->metaVectorMutable());
@@ -92,6 +93,7 @@ OwnedState System::makeInitialState(const uint8_t* mask) {
 }
 
 std::unique_ptr<ConcreteState> System::makeInitialConcreteState() {
+  restartSystemValues();
   auto state = std::make_unique<ConcreteState>(*this);
   setInitialValues(*this, *state);
   setInitialDoubles(*state);
@@ -107,6 +109,7 @@ std::unique_ptr<ConcreteState> System::makeInitialConcreteState() {
 }
 
 std::unique_ptr<PolyhedraState> System::makeInitialPolyhedraState() {
+  restartSystemValues();
   auto state = std::make_unique<PolyhedraState>(*this);
   enterInitialLocations(*this, *state);
   setInitialValues(*this, *state);

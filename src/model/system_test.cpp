@@ -138,14 +138,15 @@ TEST(System, SystemMetaRegistrations) {
   EXPECT_TRUE(s->usesFloatingPoint);
 }
 
-// The values no state holds go back to those a freshly compiled model starts with: an integer's
-// lower bound, a double's declared value, in ordinary and dynamic registrations alike. State cells
-// are left alone.
+// The values no state holds go to their declared values (an integer's lower bound where its
+// declared value is out of range), in ordinary and dynamic registrations alike, and so does every
+// initial state. State cells are left alone.
 TEST(System, RestartingSystemValues) {
   ObjectRef<System> s(new System);
   Variable* a = s->addVariable("a", 0, 9, 0, false);
   Variable* sm = s->addSystemMetaVariable("sm", -1, 4, 2, false);
   Variable* dsm = s->addSystemMetaVariable("dsm", 3, 7, 5, true);
+  Variable* wide = s->addSystemMetaVariable("wide", 0, 3, 8, false);
   Variable* sf = s->addSystemMetaFPVariable("sf", false, 0.5);
   Variable* dsf = s->addSystemMetaFPVariable("dsf", true, -2.25);
   TestState state;
@@ -156,10 +157,14 @@ TEST(System, RestartingSystemValues) {
   dsf->setDouble(state, 1e9);
   s->restartSystemValues();
   EXPECT_EQ(a->getValue(state), 6);
-  EXPECT_EQ(sm->getValue(state), -1);
-  EXPECT_EQ(dsm->getValue(state), 3);
+  EXPECT_EQ(sm->getValue(state), 2);
+  EXPECT_EQ(dsm->getValue(state), 5);
+  EXPECT_EQ(wide->getValue(state), 0);
   EXPECT_EQ(sf->getDouble(state), 0.5);
   EXPECT_EQ(dsf->getDouble(state), -2.25);
+  ASSERT_TRUE(sm->setValue(state, 4));
+  s->makeInitialState(nullptr);
+  EXPECT_EQ(sm->getValue(state), 2);
 }
 
 TEST(System, ClocksAndTheirAccessor) {

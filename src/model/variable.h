@@ -217,8 +217,8 @@ class LocationVariable : public Variable {
   Location* location;  // not owned: the System's location table holds it
 };
 
-// A system-wide integer whose value lives in the variable, not in states; it starts at its lower
-// bound.
+// A system-wide integer whose value lives in the variable, not in states. It starts at its lower
+// bound, and each initial state and each run moves it to its declared value (restart).
 class SystemMetaVariable : public Variable {
  public:
   SystemMetaVariable(int32_t startValue, int32_t lowerBound, int32_t upperBound,
@@ -226,8 +226,8 @@ class SystemMetaVariable : public Variable {
   int32_t getValue(PublicState& state) override;
   bool setValue(PublicState& state, int32_t value) override;
   void describe(std::ostream& out) override;
-  // Back to the value it started with.
-  void restart() { currentValue = lower; }
+  // At its declared value, or its lower bound where that value is out of range.
+  void restart() { currentValue = inRange(initialValue) ? initialValue : lower; }
 
  private:
   int32_t currentValue;

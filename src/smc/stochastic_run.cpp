@@ -65,6 +65,8 @@ RunStarter::RunStarter(System& owner) : system(owner) {
 }
 
 ConcreteState& RunStarter::start(const ConcreteState& initial) {
+  // The meta variables kept in the System carry no value over from the run before.
+  system.restartSystemValues();
   if (state == nullptr) {
     state = std::make_unique<ConcreteState>(initial);
   } else {
