@@ -3,6 +3,7 @@
 import pathlib
 import re
 import subprocess
+import sys
 import tempfile
 
 TIME_LIMIT_SECONDS = 20
@@ -147,3 +148,10 @@ def checked_sessions(server, sessions, time_limit):
                 print(f"{query}: {problem}")
     print(f"{asked} answers, {failed} problems")
     return failed
+
+
+def checked_case_folder(sessions, time_limit):
+    """The exit status of a script run as `SCRIPT SERVER CASE_DIR`: the sessions that
+    sessions(CASE_DIR) gives, checked on SERVER, 1 when any answer is wrong."""
+    server, case = sys.argv[1], pathlib.Path(sys.argv[2])
+    return 1 if checked_sessions(server, sessions(case), time_limit) else 0

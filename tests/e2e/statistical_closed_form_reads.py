@@ -19,10 +19,9 @@ usage: statistical_closed_form_reads.py SERVER CASE_DIR
 """
 
 import math
-import pathlib
 import sys
 
-from result_blocks import checked_sessions, estimate, largest, refused, statistical_options
+from result_blocks import checked_case_folder, estimate, largest, refused, statistical_options
 
 TIME_LIMIT_SECONDS = 120
 
@@ -53,10 +52,5 @@ def sessions(case):
     return found
 
 
-def main():
-    server, case = sys.argv[1], pathlib.Path(sys.argv[2])
-    return 1 if checked_sessions(server, sessions(case), TIME_LIMIT_SECONDS) else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(checked_case_folder(sessions, TIME_LIMIT_SECONDS))
