@@ -1,5 +1,5 @@
 // Comparisons that read clock values in a closed form: a clock, a clock difference or a clock
-// times a constant, shifted by values free of clocks, compared with a number. They are compiled as
+// times or divided by a constant, shifted by values free of clocks, compared with a number. They are compiled as
 // the clock constraint they amount to (x * 0.1 <= 0.3 as x <= 0.3 / 0.1), answered by
 // PublicState::compareClocks, so that what follows a clock along a delay knows where the answer
 // turns instead of probing for it; a state with clock values answers them as it answers any clock
@@ -91,6 +91,27 @@ Shape collectProduct(const expression_t& e, double factor, LinearForm& form) {
   return Shape::kLinear;
 }
 
+// factor * (e0 / e1): a number, or a linear side divided by a constant other than 0.
+Shape collectQuotient(const expression_t& e, double factor, LinearForm& form) {
+  const size_t clocks = form.clocks.size();
+  const size_t offsets = form.offsets.size();
+  const Shape left = collect(e[0], 1, form);
+  const size_t rightClocks = form.clocks.size();
+  const size_t rightOffsets = form.offsets.size();
+  const Shape right = collect(e[1], 1, form);
+  if (left == Shape::kClockFree && right == Shape::kClockFree) {
+    return asOneNumber(e, factor, form, clocks, offsets);
+  }
+  const std::optional<double> divisor = constantFactor(e[1]);
+  if (left != Shape::kLinear || right != Shape::kClockFree || !divisor || *divisor == 0) {
+    return Shape::kOther;
+  }
+  form.clocks.resize(rightClocks);
+  form.offsets.resize(rightOffsets);
+  scaleSince(form, clocks, offsets, factor / *divisor);
+  return Shape::kLinear;
+}
+
 Shape collect(const expression_t& e, double factor, LinearForm& form) {
   // Clocks are the references collected as clocks; every other reference is a number.
   if (isClockReference(e)) {
@@ -126,11 +147,7 @@ Shape collect(const expression_t& e, double factor, LinearForm& form) {
       return operand;
     }
     case QELT::MULT: return collectProduct(e, factor, form);
-    case QELT::DIV: {
-      const bool numbers = collect(e[0], 1, form) == Shape::kClockFree &&
-                           collect(e[1], 1, form) == Shape::kClockFree;
-      return numbers ? asOneNumber(e, factor, form, clocks, offsets) : Shape::kOther;
-    }
+    case QELT::DIV: return collectQuotient(e, factor, form);
     default: return Shape::kOther;
   }
 }

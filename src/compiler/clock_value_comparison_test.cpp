@@ -34,9 +34,11 @@ TEST(ClockValueComparisons, ClosedFormsCompileToConstraintsAndTheRestReadValues)
                           "x >= y + 0.5",      "d >= x",         "x == 1.5",
                           "x != 1.5",          "-x < -1.5",      "x + 0.5 >= n",
                           "(x - y) * 2.0 < 1", "x * -2.0 > -3",  "x >= e[1] - d * 2",
-                          "x * 1.0 > 5000000", "x * 0.0 <= 1.0"};
-  const char* read[] = {"sqrt(x) > 1.5", "x * y >= 3",    "x * d <= 3",      "x + y <= 3.0",
-                        "x / 2.0 <= 1",  "fabs(x) < 2.0", "x - 2 * y <= 1.0"};
+                          "x * 1.0 > 5000000", "x * 0.0 <= 1.0", "x / 2.0 <= 1",
+                          "(x - y) / -4 > d",  "x / 0.1 >= 7"};
+  const char* read[] = {"sqrt(x) > 1.5", "x * y >= 3",       "x * d <= 3",   "x + y <= 3.0",
+                        "2.0 / x <= 1",  "fabs(x) < 2.0",    "x / d <= 1",   "x / 0.0 <= 1",
+                        "x / y <= 1",    "x - 2 * y <= 1.0"};
   for (const char* text : closed) {
     const auto from = static_cast<uint32_t>(program.label());
     model.compiler->compileExpression(model.parse(text));
@@ -74,6 +76,9 @@ TEST(ClockValueComparisons, ClosedFormsAnswerAsTheValuesCompare) {
       {"x >= e[1] - d * 2", [](double a, double) { return a >= 0.5; }},
       {"x * 0.0 <= 1.0", [](double, double) { return true; }},
       {"x * 0.0 + y >= 1", [](double, double b) { return b >= 1; }},
+      {"x / 2.0 <= 1", [](double a, double) { return a <= 2; }},
+      {"(x - y) / -4 > d", [](double a, double b) { return a - b < -5; }},
+      {"x / 0.25 - y / 0.25 >= 2", [](double a, double b) { return a - b >= 0.5; }},
   };
   std::mt19937 random(11);
   std::uniform_int_distribution<int32_t> quarters(0, 16);
@@ -108,6 +113,8 @@ TEST(ClockValueComparisons, NonStrictBoundsAdmitTheToleranceOfClockConstraints) 
       {"x == 1.2345", 1.2345 + 4e-15, true},
       {"x * 3.0 >= 1.0", 1.0 / 3.0, true},
       {"x * 3.0 <= 1.0", 1.0 / 3.0, true},
+      {"x / 0.1 <= 30", 3, true},
+      {"x / 3.0 >= 0.1", 0.3, true},
   };
   for (const Case& c : cases) {
     ObjectRef<Expression> compiled = model.compiler->makeRuntimeExpression(model.parse(c.text));
