@@ -480,6 +480,12 @@ std::string conjunction(const Network& network, const std::vector<IntAtom>& ints
   return joined(parts, " && ");
 }
 
+std::string guardText(const Network& network, const Edge& edge) {
+  if (edge.clockGuardText.empty()) return conjunction(network, edge.intGuard, edge.clockGuard);
+  const std::string ints = conjunction(network, edge.intGuard, {});
+  return ints.empty() ? edge.clockGuardText : ints + " && " + edge.clockGuardText;
+}
+
 std::string assignmentText(const Network& network, const Assignment& assignment) {
   switch (assignment.kind) {
     case Assignment::Kind::kInteger:
@@ -536,9 +542,8 @@ void writeTemplate(std::ostringstream& out, const Network& network, const Templa
     if (edge.selectUpper >= 0) {
       out << label("select", "i : int[0," + std::to_string(edge.selectUpper) + "]");
     }
-    if (!edge.intGuard.empty() || !edge.clockGuard.empty()) {
-      out << label("guard", conjunction(network, edge.intGuard, edge.clockGuard));
-    }
+    const std::string guard = guardText(network, edge);
+    if (!guard.empty()) out << label("guard", guard);
     if (edge.sync.channel >= 0) out << label("synchronisation", syncText(network, edge.sync));
     if (!edge.updates.empty()) {
       std::vector<std::string> updates;

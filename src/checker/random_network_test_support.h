@@ -77,6 +77,9 @@ struct Edge {
   int selectUpper = -1;  // "i : int[0,selectUpper]", or none
   std::vector<IntAtom> intGuard;
   std::vector<ClockAtom> clockGuard;
+  // Written in place of the clock guard's atoms when not empty: the same constraint in another
+  // form.
+  std::string clockGuardText;
   Sync sync;
   std::vector<Assignment> updates;
 };

@@ -352,4 +352,31 @@ TEST(ClockValueRuns, TurnsPastTheLookAheadAreFoundOrRefused) {
   expectNever(*session.run("Pr[<=4000000](<> sqrt(x) > 3000)"));
 }
 
+TEST(ClockValueRuns, AStepThatEndsOnAQueryBoundWithinItsToleranceIsAHit) {
+  // Ten steps of 0.1 bring y to 0.9999999999999999, where y >= 1 holds within the tolerance of
+  // non-strict bounds while its turn in exact arithmetic lies just past the step: every run first
+  // sees P.wait && y >= 1 at 1, whether Q has left (at rate 1) or not. The fault missed the turn
+  // and saw it only at Q's transition, in e^-1 of the runs.
+  const char* const model = R"(
+clock y, z;
+double r = 2.0;
+process P() { state wait { y <= 5 }, done; init wait;
+  trans wait -> done { guard y >= 5; }; }
+process Q() { state go[1], gone; init go;
+  trans go -> gone { }; }
+process Stepper() { state s { z' == r }; init s; }
+system P, Q, Stepper;
+)";
+  VerifierOptions options;
+  options.timeStep = 0.1;
+  StatisticalSession session(model, options);
+  ObjectRef<QueryJob> job = session.run("simulate 500 [<=5] {y} : P.wait && y >= 1");
+  ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+  const SimulationTrajectories& runs = job->trajectories;
+  ASSERT_EQ(runs.keptRuns, 500);
+  for (int64_t run = 0; run < runs.keptRuns; ++run) {
+    EXPECT_NEAR(runs.series.at(0).trajectoryAt(run).points.back().first, 1, 1e-9) << run;
+  }
+}
+
 }  // namespace

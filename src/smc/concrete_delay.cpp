@@ -155,19 +155,20 @@ bool ConcreteDelay::put(ConcreteState* state) {
   }
 
   // A stepped run that no bound in time ends, in which nothing can happen any more, ends as a run
-  // that does not step ends: its delay is infinite, and the query and the stop condition end it
-  // where they turn.
-  const bool over = stepped && endsWhenIdle && !race.sampled && race.smallestBound == kInfinity &&
-                    !mayActLater(*state, rates.data());
-  double best = boundedDelay(*state, rates.data(), over ? kInfinity : race.best);
+  // that does not step ends: its delay is infinite, or reaches at once the nearest invariant bound
+  // of a process that cannot leave (where the run is time-locked), and the query and the stop
+  // condition end it where they turn. Stepping there would take bound / step steps.
+  const bool idle = stepped && endsWhenIdle && !race.sampled && !mayActLater(*state, rates.data());
+  double best = boundedDelay(*state, rates.data(), idle ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
-  const DelayEnd end = endOfDelay(*state, rates.data(), best);
+  DelayEnd end = endOfDelay(*state, rates.data(), best);
   best = end.delay;
 
   advance(*state, rates.data(), best);
   // After an infinite delay the clocks stand at infinity, where an invariant that held at every
   // instant may read a value no instant gives (infinity times 0).
   if (best < kInfinity) checkInvariants(*state);
+  if (end.hitAfterDelay) end.hit = holdsNow(*state, rates.data(), *expression);
   bool stop = end.stop;
   if (end.stopAfterDelay) stop = stopCondition->evaluate(*state) != 0;
   if (hasStopCondition && stopConditionFlag != nullptr) *stopConditionFlag = stop;
@@ -411,7 +412,7 @@ ConcreteDelay::EnablingDelays ConcreteDelay::enablingDelays(ConcreteState& state
 
 ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const double* rates,
                                                   double best) {
-  DelayEnd end{best, false, false, false};
+  DelayEnd end{best, false, false, false, false};
   // A value read from a moving clock may turn the answer at any instant of the delay: it ends
   // where the search finds the turn.
   const auto firstHolding = [&](Expression& condition, const char* what) {
@@ -434,6 +435,8 @@ ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const do
     if (lo > 0 && lo <= end.delay && lo < kInfinity) {
       end.delay = lo;
       end.hit = true;
+    } else {
+      end.hitAfterDelay = !query.reads && !query.holds && lo > end.delay && lo < kInfinity;
     }
   }
   if (!hasStopCondition) return end;
@@ -456,6 +459,11 @@ ConcreteDelay::DelayEnd ConcreteDelay::endOfDelay(ConcreteState& state, const do
     }
   }
   return end;
+}
+
+bool ConcreteDelay::holdsNow(ConcreteState& state, const double* rates, Expression& condition) {
+  CSDecorator d(state, rates);
+  return condition.evaluate(d) != 0;
 }
 
 bool ConcreteDelay::mayActLater(ConcreteState& state, const double* rates) {

@@ -130,14 +130,20 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
                                 double readStep);
   // Where a delay of `best` ends for the query expression and the stop condition: at the first
   // instant the query holds (a hit), the stop condition holds (stop) or the stop condition's
-  // compiled code may change its answer (decided again after the delay).
+  // compiled code may change its answer (decided again after the delay). The query's bound may be
+  // met where the delay ends, within the tolerance of non-strict bounds, while its turn in exact
+  // arithmetic lies a little beyond: the query is then decided again after the delay
+  // (hitAfterDelay), so that a step that lands there is a hit.
   struct DelayEnd {
     double delay;
     bool hit;
     bool stop;
     bool stopAfterDelay;
+    bool hitAfterDelay;
   };
   DelayEnd endOfDelay(ConcreteState& state, const double* rates, double best);
+  // `condition` on `state` within the tolerance of non-strict bounds.
+  bool holdsNow(ConcreteState& state, const double* rates, Expression& condition);
   // For a stepped run in which no process drew a delay: whether time changes something that may
   // still let one act (a clock or exit rate that reads a moving clock's value, a guard that uses
   // floating point and may turn).

@@ -94,4 +94,21 @@ TEST(SteppedDeadEnds, ARunInStepsThatCanStillActGoesOn) {
   }
 }
 
+TEST(SteppedDeadEnds, ARunInStepsThatCanNoLongerActReachesAFarBoundAtOnce) {
+  // Nothing can act in Out, whose invariant closes a billion time units ahead: every run is
+  // time-locked there, found in one delay rather than a hundred billion steps. A run bounded in
+  // time ends long before.
+  const std::string far = "{ z <= 1000000000.5 }";
+  StatisticalSession session(model("x <= 4.5", far.c_str(), "").c_str());
+  for (const char* query : {"Pr[#<=3](<> done == 2)", "Pr (<>[0;5] done == 2)"}) {
+    SCOPED_TRACE(query);
+    ObjectRef<QueryJob> job = session.run(query);
+    EXPECT_EQ(job->status, JobStatus::kFailed);
+    const std::string message = session.checker->getMessage();
+    EXPECT_NE(message.find("z=1000000000.5 "), std::string::npos) << message;
+    EXPECT_NE(message.find("is time-locked."), std::string::npos) << message;
+  }
+  expectNever(*session.run("Pr[<=10](<> done == 2)"));
+}
+
 }  // namespace
