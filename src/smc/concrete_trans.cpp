@@ -66,6 +66,7 @@ bool ConcreteTrans::put(ConcreteSuccessor* successor) {
       reportTimeLock(state, -1);
       return false;
     }
+    if (!passesStepsWithoutTransition) return true;
   }
 
   for (int32_t j = 0; j < processCount; ++j) {

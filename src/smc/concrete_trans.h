@@ -50,6 +50,10 @@ class ConcreteTrans : public pipeline::AbstractFilter<ConcreteSuccessor, Concret
   // valid-sample bits, cleared for every process that takes part in a transition.
   int64_t* transitionCounter = nullptr;
   std::vector<bool>* validSamples = nullptr;
+  // Whether a winner of the race with no enabled edge passes the delayed state on as a step of
+  // the run. An MITL run observes only the states transitions lead to, as a run in steps of delta
+  // time does, and turns it off.
+  bool passesStepsWithoutTransition = true;
 
  private:
   struct Branch {

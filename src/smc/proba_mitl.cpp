@@ -121,6 +121,7 @@ void ProbaMitl::prepare() {
   run.delay->runBound = 0;
   run.delay->timeBounded = false;
   run.delay->endsWhenIdle = true;
+  run.transitions->passesStepsWithoutTransition = false;
   sink->decided = &decided;
   sink->satisfied = &run.satisfied;
   sink->delay = &stepDelay;
@@ -190,8 +191,9 @@ bool ProbaMitl::runOnce(const ConcreteState& initial, RunStarter& starter, doubl
     decidedAt = observedAt;
     const int64_t observed = sink->getObservations();
     run.entry->put(&state);
-    // A step that fired no transition (a step of delta time where the model runs in steps, or a
-    // delay cut short of the winner's) leaves the run in the state observed last.
+    // A step that fired no transition (a step of delta time where the model runs in steps, a
+    // delay cut short of the winner's, or a winner whose edges have closed) leaves the run in the
+    // state observed last.
     if (sink->getObservations() == observed) {
       sink->stay();
     } else {

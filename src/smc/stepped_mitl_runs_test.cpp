@@ -1,9 +1,10 @@
 // MITL formulas on runs in steps of delta time against the same formulas on runs that do not step:
 // a run in steps observes the initial state and the state after each transition, as an exact run
 // does, each with the whole time until the next observed state, and it ends as a deadlock once
-// nothing can happen any more. Every form of a model, stepped at every time step or not stepped at
-// all, gives the closed form of its leaving time: eventually, always and until, with windows that
-// are open or not yet open when the run reaches its dead end.
+// nothing can happen any more; a process that wins the race where its edges have closed leads to
+// no observed state. Every form of a model, stepped at every time step or not stepped at all,
+// gives the closed form of its leaving time: eventually, always and until, with windows that are
+// open or not yet open when the run reaches its dead end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,10 +41,29 @@ process Dm() { state d { f <= 1.0 }; init d; }
 system P@D;
 )";
 
+// A leaves s at rate 1; B's only edge opens once x reaches 6, for an instant (@G is ==) or for
+// good (>=), and B races at rate 1 from there. Where it wins at an instant its edge has closed, no
+// transition fires and no state is observed.
+const char* const kLateEdge = R"(
+clock x;
+double f = 0.0;
+process A() { state s[1:1], done; init s;
+  trans s -> done { }; }
+process B() { state b[1:1], out; init b;
+  trans b -> out { guard x @G 6; }; }
+process Dm() { state d { f <= 1.0 }; init d; }
+system A, B@D;
+)";
+
 struct Form {
   std::string model;
   bool stepped;
 };
+
+std::vector<Form> lateEdge(const char* opens) {
+  const std::string model = replaced(kLateEdge, "@G", opens);
+  return {{replaced(model, "@D", ""), false}, {replaced(model, "@D", ", Dm"), true}};
+}
 
 Form leave(const char* invariant, const char* guard, bool withStepper) {
   const std::string model = replaced(replaced(kLeave, "@I", invariant), "@G", guard);
@@ -102,6 +122,16 @@ std::vector<Model> models() {
         {"Pr (<>[0;1] P.done)", 1 - e},
         {"Pr ([][0;1] P.s)", e},
         {"Pr ((P.s) U[1;3] (P.done))", e - e3}}},
+      // B never moves: A's done is observed once, when A gets there.
+      {"an edge open for an instant",
+       lateEdge("=="),
+       {{"Pr (<>[6;7] A.done)", std::exp(-6.0) - std::exp(-7.0)},
+        {"Pr (<>[7;13] A.done)", std::exp(-7.0) - std::exp(-13.0)}}},
+      // B leaves at 6 plus an exponential time of rate 1, and the state it leads to is observed.
+      {"an edge open for good",
+       lateEdge(">="),
+       {{"Pr (<>[6;7] A.done)", 1 - std::exp(-1.0)},
+        {"Pr (<>[7;13] A.done)", std::exp(-1.0) - std::exp(-7.0)}}},
   };
 }
 
