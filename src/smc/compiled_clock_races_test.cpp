@@ -95,6 +95,41 @@ TEST(CompiledClockRaces, AGuardThatUsesFloatingPointIsAHybridGuardOverEveryClock
   }
 }
 
+TEST(CompiledClockRaces, AReceivingEdgeWithAHybridGuardWaitsForItsSender) {
+  // R receives once x has passed 0.5. A receiving edge cannot start an action, so its hybrid
+  // guard needs no urgent channel, and on an urgent one it does not act at once where it holds.
+  const char* const kReceiver = R"(
+clock x;
+@C chan go;
+process S() { @S }
+process R() { state l0, done; init l0; trans l0 -> done { guard x * 1.0 >= 0.5; sync go?; }; }
+system S, R;
+)";
+  struct Case {
+    const char* channel;
+    const char* sender;
+    double probability;
+  };
+  const Case cases[] = {
+      // S sends at rate 1.
+      {"broadcast", "state l0[1:1], done; init l0; trans l0 -> done { sync go!; };",
+       std::exp(-0.5) - std::exp(-5.0)},
+      // S moves on at 0.7, where R's guard holds, and sends at 1.
+      {"urgent broadcast",
+       "state l0 { x <= 0.7 }, l1, done; init l0;"
+       " trans l0 -> l1 { guard x >= 0.7; }, l1 -> done { guard x >= 1; sync go!; };",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    const std::string model = replaced(replaced(kReceiver, "@C", c.channel), "@S", c.sender);
+    StatisticalSession session(model.c_str());
+    ObjectRef<QueryJob> job = session.run("Pr[<=5](<> R.done)");
+    EXPECT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    expectInterval(*job, c.probability);
+  }
+}
+
 TEST(CompiledClockRaces, InvariantsThatReadValuesCloseWhereTheyTurn) {
   // With its guard x >= 1, Parent leaves at a time in [1, B) (weak bounds: [1, B]), never later;
   // the runs that compare the largest value of `done` used to pass the bound and end the server.

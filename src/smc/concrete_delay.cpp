@@ -253,6 +253,8 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
     if (e->getClockGuard()->usesFloatingPoint()) {
       if (!e->evaluateClockGuard(state)) continue;
       const int32_t ch = e->getSync()->evaluate(state);
+      // A receiving edge cannot start an action: its sender decides when it is taken.
+      if (ch < 0) continue;
       if (!urgentChannel(ch)) {
         reportHybridGuardWithoutUrgentChannel(state, i);
         return false;
