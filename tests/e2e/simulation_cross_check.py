@@ -546,7 +546,8 @@ def clipped(windows, bound, strict):
 
 # holds: what the oracle says of the windows at a delay; taken: whether taking the line's
 # transition there is allowed, where the two differ.
-Condition = collections.namedtuple("Condition", "name holds windows line below_bound taken",
+Condition = collections.namedtuple("Condition",
+                                   "name holds windows line below_bound atoms taken",
                                    defaults=[None])
 
 
@@ -601,8 +602,9 @@ class FamilyChecker(Checker):
         values = lambda d: self.values_at(state, clocks, d)
         invariant = lambda d: model.invariant_holds(location, values(d))
         bound, strict = state.bound
+        own = model.locations[location][1]
         found = [Condition("the largest delay", invariant, [Window(0.0, False, bound, strict)],
-                           None, False)]
+                           None, False, own)]
         for e, edge in enumerate(model.edges):
             if edge.source != location:
                 continue
@@ -610,16 +612,26 @@ class FamilyChecker(Checker):
             guard = lambda d, edge=edge: invariant(d) and edge.guard_holds(values(d))
             taken = lambda d, edge=edge: invariant(d) and model.step_holds(edge, values(d))
             found.append(Condition(f"the guard window of edge {e}", guard,
-                                   [l.guard for l in mine if l.guard], None, False))
+                                   [l.guard for l in mine if l.guard], None, False,
+                                   own + edge.guard))
             found.append(Condition(f"the admissible window of edge {e}",
                                    taken if model.steps_where_listed(edge) else guard,
                                    [l.admissible for l in mine if l.admissible],
-                                   mine[0] if mine else None, False, taken))
-        for r, (name, _) in enumerate(model.rows):
+                                   mine[0] if mine else None, False,
+                                   own + edge.guard + model.locations[edge.target][1], taken))
+        for r, (name, row) in enumerate(model.rows):
             found.append(Condition(f"the gantt row {name}",
                                    lambda d, r=r: model.row_holds(r, values(d)),
-                                   [w for row, w in gantt if row == r and w], None, True))
-        return found
+                                   [w for row, w in gantt if row == r and w], None, True, row))
+        return [c for c in found if not self.standing(state, clocks, c)]
+
+    def standing(self, state, clocks, condition):
+        """Conditions whose clocks' difference stands on a bound are left out (see
+        ValueFormModel.standing): the oracle cannot tell which side rounding puts it on."""
+        if not self.model.standing(condition.atoms, self.session.clocks, clocks, state.rates):
+            return False
+        self.checked["conditions left out: a difference of clocks on its bound"] += 1
+        return True
 
     def compare_with_oracle(self, state, clocks, lines, gantt):
         bound, strict = state.bound
@@ -632,10 +644,8 @@ class FamilyChecker(Checker):
         self.compare_mirrored_rows(state, lines, gantt)
 
     def width(self, state, clocks, end):
-        """How far from a written end its turn is looked for: the six digits it is written with,
-        and a few units of the last place of the clock values there."""
-        largest = max(abs(c) for c in clocks_after(state, clocks, end))
-        return 2 * self.written + 16 * math.ulp(largest)
+        """How far from a written end its turn is looked for: the six digits it is written with."""
+        return 2 * self.written + 4 * math.ulp(end)
 
     def compare_windows(self, state, clocks, condition):
         bound, _ = state.bound

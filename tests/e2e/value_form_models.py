@@ -5,10 +5,11 @@ cross-check.
 A model has one process P with the clocks x, y and z, a double d, a meta integer m and an integer
 n. From its initial location A (no invariant) an edge leads to each location B1.. and one back
 from each; A also loops on itself. Each location B has an invariant drawn from upper bounds
-(closed, strict, a clock times a constant, a double, a clock that stops, a square root), the
-edges into it updates drawn from clock resets, a clock set to a value that is no straight line
-(x = y * y), steps of the double and of the meta integer, and a spawn of a child process; the
-edges out of it and A's loop carry guards of one or two comparisons drawn from:
+(closed, strict, a clock times a constant, a double, a clock that stops, a square root, the meta
+integer), the edges into it updates drawn from clock resets, a clock set to a value that is no
+straight line (x = y * y), steps of the double up or down and of the meta integer, and a spawn of
+a child process; the edges out of it and A's loop carry guards of one or two comparisons drawn
+from:
   - closed forms: a clock, reversed, times a constant, shifted by a number, a clock difference,
     or a clock against the double, compared with constants that are not whole (0.3, 2.7, 25.5);
   - forms without a closed form, found by probing: sqrt(x), x * y, x + y.
@@ -139,6 +140,8 @@ def invariant_atom(draw):
     if form == 4:
         return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: math.sqrt(v[x]),
                            op, math.sqrt(c))
+    if form == 5 and draw.random() < 0.3:
+        return Atom("m < 1", True, lambda v: v["m"] < 1)
     return closed_atom(f"{number(c)} {MIRRORED[op]} {x}", x, None, MIRRORED[op], -1, [(c, 1)])
 
 
@@ -220,9 +223,11 @@ class ValueFormModel:
     def draw_updates(self, draw):
         updates = [clock_update(draw) for _ in range(draw.choice((0, 1, 2)))]
         if draw.random() < 0.4:
-            updates.append(Update("d = d + 0.3"))
+            step = draw.choice((0.3, -0.3))
+            updates.append(Update(f"d = d + {number(step)}",
+                                  lambda v: v.__setitem__("d", v["d"] + step)))
         if draw.random() < 0.3:
-            updates.append(Update("m = m + 1"))
+            updates.append(Update("m = m + 1", lambda v: v.__setitem__("m", v["m"] + 1)))
         if draw.random() < 0.3:
             updates.append(Update("n = (n + 1) % 4"))
         if self.spawns and draw.random() < 0.6:
@@ -235,6 +240,7 @@ class ValueFormModel:
     def values(self, clock_names, clocks):
         values = {name: value for name, value in zip(clock_names, clocks)}
         values["d"] = self.double_initial
+        values["m"] = 0
         return values
 
     def invariant_holds(self, location, values):
@@ -245,13 +251,16 @@ class ValueFormModel:
 
     def step_holds(self, edge, values):
         """Whether taking the edge at these values of its source is allowed: the guard holds and
-        the target's invariant holds after the updates (the source's invariant is asked apart)."""
+        the target's invariant holds after the updates, both with the values they leave and with
+        the double and the meta integer back at their initial values, as the client holds the
+        successor (the source's invariant is asked apart)."""
         if not edge.guard_holds(values):
             return False
         after = dict(values)
         for update in edge.updates:
             update.apply(after)
-        return self.invariant_holds(edge.target, after)
+        held = dict(after, d=self.double_initial, m=0)
+        return self.invariant_holds(edge.target, after) and self.invariant_holds(edge.target, held)
 
     def steps_where_listed(self, edge):
         """Whether the admissible window of the edge is where taking it is allowed. An edge that
@@ -275,6 +284,23 @@ class ValueFormModel:
                 found.append((bound - ((values[i] if i else 0.0) - (values[j] if j else 0.0)))
                              / slope)
         return found
+
+    def standing(self, atoms, clock_names, clocks, rates):
+        """Whether some closed form of the atoms compares two clocks that move together and are
+        apart by its bound, as far as rounding tells: in floating point their difference wobbles
+        about the bound from one delay to the next, and the server takes it as constant."""
+        values = self.values(clock_names, clocks)
+        rate = dict(zip(clock_names, rates))
+        for atom in atoms:
+            if atom.meets is None:
+                continue
+            i, j, bound = atom.meets(values)
+            if not i or not j or rate[i] != rate[j] or rate[i] == 0:
+                continue
+            if abs(values[i] - values[j] - bound) <= 1e-9 * max(1.0, abs(values[i]),
+                                                                abs(values[j])):
+                return True
+        return False
 
     def row_holds(self, row, values):
         return all(atom.holds(values) for atom in self.rows[row][1])
