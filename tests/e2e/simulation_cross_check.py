@@ -544,8 +544,9 @@ def clipped(windows, bound, strict):
     return cut
 
 
-# holds: what the oracle says of the windows at a delay; taken: whether taking the line's
-# transition there is allowed, where the two differ.
+LARGEST_DELAY = "the largest delay"
+# holds: what the oracle says of the windows at a delay; atoms: the comparisons it reads; taken:
+# whether taking the line's transition there is allowed, where the two differ.
 Condition = collections.namedtuple("Condition",
                                    "name holds windows line below_bound atoms taken",
                                    defaults=[None])
@@ -603,7 +604,7 @@ class FamilyChecker(Checker):
         invariant = lambda d: model.invariant_holds(location, values(d))
         bound, strict = state.bound
         own = model.locations[location][1]
-        found = [Condition("the largest delay", invariant, [Window(0.0, False, bound, strict)],
+        found = [Condition(LARGEST_DELAY, invariant, [Window(0.0, False, bound, strict)],
                            None, False, own)]
         for e, edge in enumerate(model.edges):
             if edge.source != location:
@@ -619,10 +620,10 @@ class FamilyChecker(Checker):
                                    [l.admissible for l in mine if l.admissible],
                                    mine[0] if mine else None, False,
                                    own + edge.guard + model.locations[edge.target][1], taken))
-        for r, (name, row) in enumerate(model.rows):
+        for r, (name, atoms) in enumerate(model.rows):
             found.append(Condition(f"the gantt row {name}",
                                    lambda d, r=r: model.row_holds(r, values(d)),
-                                   [w for row, w in gantt if row == r and w], None, True, row))
+                                   [w for row, w in gantt if row == r and w], None, True, atoms))
         return [c for c in found if not self.standing(state, clocks, c)]
 
     def standing(self, state, clocks, condition):
@@ -708,7 +709,7 @@ class FamilyChecker(Checker):
         if abs(at - end) > self.written + 2 * math.ulp(at):
             self.fault(f"from {state} at clocks {clocks}: {condition.name} ends at {end} "
                        f"{'open' if strict else 'closed'}, the oracle's turn is at {at}")
-        if condition is not None and condition.name == "the largest delay":
+        if condition.name == LARGEST_DELAY:
             for d in [low, high] + beside(low, high):
                 self.compare_wait(state, clocks, d, condition.holds(d))
         elif condition.line is not None:
