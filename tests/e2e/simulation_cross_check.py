@@ -532,6 +532,14 @@ def beside(low, high):
     return [d for d in (below, above) if d >= 0]
 
 
+def past_first_admissible(lines, d):
+    """Whether d lies in a guard window after the admissible window listed with it: only the first
+    admissible part of a guard window is listed."""
+    return any(contains(l.guard, d) and l.admissible is not None and
+               (d > l.admissible.upper or d == l.admissible.upper and l.admissible.upper_strict)
+               for l in lines)
+
+
 def clipped(windows, bound, strict):
     """The windows cut at the largest delay."""
     cut = []
@@ -546,10 +554,11 @@ def clipped(windows, bound, strict):
 
 LARGEST_DELAY = "the largest delay"
 # holds: what the oracle says of the windows at a delay; atoms: the comparisons it reads; taken:
-# whether taking the line's transition there is allowed, where the two differ.
+# whether taking the line's transition there is allowed, where the two differ; told: whether the
+# windows say anything at a delay.
 Condition = collections.namedtuple("Condition",
-                                   "name holds windows line below_bound atoms taken",
-                                   defaults=[None])
+                                   "name holds windows line below_bound atoms taken told",
+                                   defaults=[None, lambda d: True])
 
 
 class FamilyChecker(Checker):
@@ -572,6 +581,9 @@ class FamilyChecker(Checker):
         if isinstance(fresh, str):
             self.fault(f"the state {state} reached was refused: {fresh}")
             return state, []
+        # Its largest delay as this request finds it: the state line of the step that reached the
+        # state was found from the clock values before they were written in six digits.
+        state = state._replace(bound=fresh[0].bound)
         _, lines, gantt = fresh
         self.compare_steps(state, [l for l in lines
                                    if self.model.steps_where_listed(self.edge(l))])
@@ -619,7 +631,8 @@ class FamilyChecker(Checker):
                                    taken if model.steps_where_listed(edge) else guard,
                                    [l.admissible for l in mine if l.admissible],
                                    mine[0] if mine else None, False,
-                                   own + edge.guard + model.locations[edge.target][1], taken))
+                                   own + edge.guard + model.locations[edge.target][1], taken,
+                                   lambda d, mine=mine: not past_first_admissible(mine, d)))
         for r, (name, atoms) in enumerate(model.rows):
             found.append(Condition(f"the gantt row {name}",
                                    lambda d, r=r: model.row_holds(r, values(d)),
@@ -671,7 +684,7 @@ class FamilyChecker(Checker):
             [marks[-1] + 1.5, marks[-1] + 7.25]
         delays += [e + s * 2 * self.width(state, clocks, e) for e in marks[1:] for s in (-1, 1)]
         for d in delays:
-            if d < 0 or condition.below_bound and d >= bound:
+            if d < 0 or condition.below_bound and d >= bound or not condition.told(d):
                 continue
             self.checked["delays compared with the oracle"] += 1
             listed = any(contains(w, d) for w in condition.windows)
