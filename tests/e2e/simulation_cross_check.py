@@ -78,6 +78,8 @@ FEATURES = [
     ["negated-guards", "strict-bounds", "double-updates"],
     ["negated-guards", "strict-bounds", "double-bounds", "double-updates"],
 ]
+# Clock values up to which the walks go on: past it a delay of 1 is lost in rounding.
+LARGEST_CLOCK = 2.0 ** 53
 # Faults reported in full per network; the rest are counted.
 REPORTED = 3
 
@@ -847,8 +849,10 @@ def walk(session, checker, steps, draw):
                           f"the delay drawn was refused: {answer}")
             return
         state, lines, gantt = answer
-        if not all(math.isfinite(c) for c in state.clocks):
-            checker.checked["walks ended at an infinite clock"] += 1
+        # A clock set to y * y again and again grows past where a unit of delay still changes
+        # it, and the successor of a step there no longer tells which clocks it follows.
+        if not all(c < LARGEST_CLOCK for c in state.clocks):
+            checker.checked["walks ended at a clock past 2^53"] += 1
             state, chosen, clocks = initial, None, initial.clocks
             continue
         if draw.random() < 0.3:
