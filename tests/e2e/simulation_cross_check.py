@@ -685,8 +685,14 @@ class FamilyChecker(Checker):
         delays = [0.0] + [(a + b) / 2 for a, b in zip(marks, marks[1:])] + \
             [marks[-1] + 1.5, marks[-1] + 7.25]
         delays += [e + s * 2 * self.width(state, clocks, e) for e in marks[1:] for s in (-1, 1)]
+        # Every written end but a closed start at 0 may lie up to its rounding from its turn (an
+        # end below 5e-7 is written 0.000000).
+        rounded = [e for w in condition.windows
+                   for e, start in ((w.lower, True), (w.upper, False))
+                   if e < INFINITY and not (start and e == 0 and not w.lower_strict)]
         for d in delays:
-            if d < 0 or condition.below_bound and d >= bound or not condition.told(d):
+            if d < 0 or condition.below_bound and d >= bound or not condition.told(d) or \
+                    any(abs(d - e) < self.width(state, clocks, e) for e in rounded):
                 continue
             self.checked["delays compared with the oracle"] += 1
             listed = any(contains(w, d) for w in condition.windows)
