@@ -344,6 +344,9 @@ class Checker:
         self.draw = draw
         self.faults = []
         self.checked = collections.Counter()
+        # Whether two ends written alike are the same delay: not where something is probed, as a
+        # probed turn lies at one of two neighbouring delays that are written alike.
+        self.exact_ends = True
 
     def fault(self, text):
         self.faults.append(f"{self.name}: {text}")
@@ -474,7 +477,8 @@ class Checker:
         bound, strict = state.bound
         for l in lines:
             w = l.admissible
-            if w and (w.upper > bound or w.upper == bound and strict and not w.upper_strict):
+            if w and (w.upper > bound or w.upper == bound and strict and not w.upper_strict and
+                      self.exact_ends):
                 self.fault(f"from {state}: {l.text!r} is admissible past the largest delay")
         self.checked["largest delays compared with windows"] += 1
         self.wait_largest_delay(state)
@@ -575,6 +579,7 @@ class FamilyChecker(Checker):
         # Ends of windows of code without a closed form are probed: they may lie as far from the
         # turn as the ends of windows written in six digits may lie from each other.
         self.written = MARGIN if model.probed() else WRITTEN
+        self.exact_ends = not model.probed()
 
     def check_state(self, state, lines, gantt):
         """The windows listed for the state by a request of its own (doubles and meta variables at
@@ -758,6 +763,8 @@ class FamilyChecker(Checker):
                 continue
             rows = clipped([w for row, w in gantt if row == r and w], bound, strict)
             guards = [l.guard for l in lines if l.edges == f"1 0 {e} ;" and l.guard]
+            if not self.exact_ends and any(bound in (w.lower, w.upper) for w in rows + guards):
+                continue
             self.checked["gantt rows compared with guard windows"] += 1
             if sorted(rows) != sorted(guards):
                 self.fault(f"from {state}: the gantt row {name} holds in {rows}, the guard of "
