@@ -393,12 +393,16 @@ TEST(SimulationRequests, MetaVariablesStartEachRequestAtTheirInitialValues) {
   ServerState state;
   load(state, kMetaModel);
   const std::string always = "0.000000 0 inf 1 ";
-  // From A with m at 0 every edge is enabled, and each target holds m at 1: no edge listed reads
-  // what another one's update wrote.
+  const std::string never = "0.000000 1 -1.000000 0 ";
+  // From A with m at 0 every edge is enabled: no edge listed reads what another one's update
+  // wrote. B and C hold m at 1 right after the update, but the state the client then holds has m
+  // at 0 again, which a step refuses: neither is admissible.
   const std::string loop = serve(state, "concreteGetSuccessor", "0\n1 0 1 0\n1 0 0 0\n.\n");
   EXPECT_EQ(loop, "ok\n1 0 1 0 0 inf 1 ok\n" + line(always, always, "1 0 0 ; ") +
-                      line(always, always, "1 0 1 ; ") + line(always, always, "1 0 2 ; ") +
+                      line(always, never, "1 0 1 ; ") + line(always, never, "1 0 2 ; ") +
                       "\n.\n0 \n.\n");
+  EXPECT_EQ(serve(state, "concreteGetSuccessor", "0\n1 0 1 0\n1 0 1 0\n.\n"),
+            "error\n$State_violates_invariant.\n");
   const std::string stateA = "0 \n.\n.\n.\n";
   const std::string transitions = serve(state, "getTransitions", stateA);
   const std::string source = "0 \n.\n.\n\n.\n";

@@ -19,6 +19,7 @@
 #include "pipeline/property_keys.h"
 #include "pipeline/successor_filter.h"
 #include "pipeline/successor_filter_broadcast.h"
+#include "server/concrete_wire.h"
 #include "server/delay_line.h"
 #include "server/delay_pieces.h"
 
@@ -291,6 +292,19 @@ bool onLine(const DelayLine& successor, const ConcreteState& between, double del
   return true;
 }
 
+// The invariants of the state the client holds after the step: its doubles and the system-wide
+// values at their initial values, as the next request reads them. A step checks them there as well
+// as with the values its updates left, so a target invariant that reads a double the transition
+// changes (x <= d after d = d + 0.3) admits only the delays both allow. Leaves the system-wide
+// values at their initial values.
+bool heldInvariantsHold(System& system, ConcreteState& taken, DelayLine* along) {
+  system.restartSystemValues();
+  const std::unique_ptr<ConcreteState> held = heldByClient(taken);
+  if (along == nullptr) return system.checkInvariants(*held, nullptr);
+  DelayLineState heldAlong(*held, *along);
+  return system.checkInvariants(heldAlong, nullptr);
+}
+
 // Which parts of the piece the transition may be taken in: the piece cut along the successor's
 // line by the target invariants, each part with whether they hold. Where the successor's clocks
 // are no straight line in the delay, the transition is taken at each delay looked at, as code
@@ -308,13 +322,19 @@ std::vector<std::pair<DelayPiece, bool>> admissibleParts(System& system, Concret
   if (!onLine(successor, *between, delay + 0.5)) {
     const DelayPieces::Condition admissible = [&] {
       const std::unique_ptr<ConcreteState> taken = takenAt(system, state, line, edges);
-      return !taken || system.checkInvariants(*taken, nullptr);
+      return !taken || (system.checkInvariants(*taken, nullptr) &&
+                        heldInvariantsHold(system, *taken, nullptr));
     };
     return partsAlong(line, piece, readStep, admissible);
   }
   DelayLineState along(*at, successor);
-  return partsAlong(successor, piece, readStep,
-                    [&] { return system.checkInvariants(along, nullptr); });
+  return partsAlong(successor, piece, readStep, [&] {
+    if (!system.checkInvariants(along, nullptr)) return false;
+    const bool held = heldInvariantsHold(system, *at, &successor);
+    // The system-wide values the transition leaves, for the next delay looked at.
+    takenAt(system, state, line, edges);
+    return held;
+  });
 }
 
 // The first admissible window within a run of pieces where the transition is enabled.

@@ -16,7 +16,9 @@
 // Admissible delays are found on the successor's own line: the transition is taken on a copy of
 // the state at a delay of each piece and at one more, which tells for every clock of the
 // successor whether it was reset or follows a clock of the state, and the target invariants are
-// cut along that line. A transition whose updates need the run's record of dynamic processes (it
+// cut along that line, as the step checks them: with the values the updates left, and with the
+// doubles and system-wide values back at their initial values, as the client holds the
+// successor. A transition whose updates need the run's record of dynamic processes (it
 // creates or ends a process) is not taken, since that would change the model: its admissible
 // window is its guard window over the current processes.
 //
