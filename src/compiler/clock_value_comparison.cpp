@@ -63,52 +63,72 @@ void scaleSince(LinearForm& form, size_t clocks, size_t offsets, double by) {
   for (size_t k = offsets; k < form.offsets.size(); ++k) form.offsets[k].factor *= by;
 }
 
+// The two operands of a binary node collected one after the other, with where each one's terms
+// begin in the form.
+struct Operands {
+  Shape left;
+  Shape right;
+  size_t clocks;
+  size_t offsets;
+  size_t rightClocks;
+  size_t rightOffsets;
+
+  bool numbers() const { return left == Shape::kClockFree && right == Shape::kClockFree; }
+};
+
+Operands collectOperands(const expression_t& e, LinearForm& form) {
+  Operands found{};
+  found.clocks = form.clocks.size();
+  found.offsets = form.offsets.size();
+  found.left = collect(e[0], 1, form);
+  found.rightClocks = form.clocks.size();
+  found.rightOffsets = form.offsets.size();
+  found.right = collect(e[1], 1, form);
+  return found;
+}
+
+// Keeps the left operand's terms, scaled, and drops the right one's.
+void keepLeft(LinearForm& form, const Operands& operands, double by) {
+  form.clocks.resize(operands.rightClocks);
+  form.offsets.resize(operands.rightOffsets);
+  scaleSince(form, operands.clocks, operands.offsets, by);
+}
+
+// Keeps the right operand's terms, scaled, and drops the left one's.
+void keepRight(LinearForm& form, const Operands& operands, double by) {
+  form.clocks.erase(form.clocks.begin() + static_cast<long>(operands.clocks),
+                    form.clocks.begin() + static_cast<long>(operands.rightClocks));
+  form.offsets.erase(form.offsets.begin() + static_cast<long>(operands.offsets),
+                     form.offsets.begin() + static_cast<long>(operands.rightOffsets));
+  scaleSince(form, operands.clocks, operands.offsets, by);
+}
+
 // factor * (e0 * e1): a number, or a linear side times a constant.
 Shape collectProduct(const expression_t& e, double factor, LinearForm& form) {
-  const size_t clocks = form.clocks.size();
-  const size_t offsets = form.offsets.size();
-  const Shape left = collect(e[0], 1, form);
-  const size_t rightClocks = form.clocks.size();
-  const size_t rightOffsets = form.offsets.size();
-  const Shape right = collect(e[1], 1, form);
-  if (left == Shape::kOther || right == Shape::kOther) return Shape::kOther;
-  if (left == Shape::kClockFree && right == Shape::kClockFree) {
-    return asOneNumber(e, factor, form, clocks, offsets);
-  }
-  const std::optional<double> constant = constantFactor(left == Shape::kLinear ? e[1] : e[0]);
-  if (left == right || !constant) return Shape::kOther;
-  if (left == Shape::kLinear) {
-    form.clocks.resize(rightClocks);
-    form.offsets.resize(rightOffsets);
-    scaleSince(form, clocks, offsets, factor * *constant);
+  const Operands operands = collectOperands(e, form);
+  if (operands.left == Shape::kOther || operands.right == Shape::kOther) return Shape::kOther;
+  if (operands.numbers()) return asOneNumber(e, factor, form, operands.clocks, operands.offsets);
+  const bool linearLeft = operands.left == Shape::kLinear;
+  const std::optional<double> constant = constantFactor(linearLeft ? e[1] : e[0]);
+  if (operands.left == operands.right || !constant) return Shape::kOther;
+  if (linearLeft) {
+    keepLeft(form, operands, factor * *constant);
   } else {
-    form.clocks.erase(form.clocks.begin() + static_cast<long>(clocks),
-                      form.clocks.begin() + static_cast<long>(rightClocks));
-    form.offsets.erase(form.offsets.begin() + static_cast<long>(offsets),
-                       form.offsets.begin() + static_cast<long>(rightOffsets));
-    scaleSince(form, clocks, offsets, factor * *constant);
+    keepRight(form, operands, factor * *constant);
   }
   return Shape::kLinear;
 }
 
 // factor * (e0 / e1): a number, or a linear side divided by a constant other than 0.
 Shape collectQuotient(const expression_t& e, double factor, LinearForm& form) {
-  const size_t clocks = form.clocks.size();
-  const size_t offsets = form.offsets.size();
-  const Shape left = collect(e[0], 1, form);
-  const size_t rightClocks = form.clocks.size();
-  const size_t rightOffsets = form.offsets.size();
-  const Shape right = collect(e[1], 1, form);
-  if (left == Shape::kClockFree && right == Shape::kClockFree) {
-    return asOneNumber(e, factor, form, clocks, offsets);
-  }
+  const Operands operands = collectOperands(e, form);
+  if (operands.numbers()) return asOneNumber(e, factor, form, operands.clocks, operands.offsets);
   const std::optional<double> divisor = constantFactor(e[1]);
-  if (left != Shape::kLinear || right != Shape::kClockFree || !divisor || *divisor == 0) {
+  if (operands.left != Shape::kLinear || operands.right != Shape::kClockFree || !divisor ||
+      *divisor == 0) {
     return Shape::kOther;
   }
-  form.clocks.resize(rightClocks);
-  form.offsets.resize(rightOffsets);
-  scaleSince(form, clocks, offsets, factor / *divisor);
+  keepLeft(form, operands, factor / *divisor);
   return Shape::kLinear;
 }
 
