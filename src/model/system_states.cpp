@@ -56,13 +56,7 @@ void System::setInitialDoubles(DiscreteState& state) {
 
 void System::restartSystemValues() {
   for (const std::vector<ObjectRef<Variable>>* list : {&variables, &dynamicVariables}) {
-    for (const ObjectRef<Variable>& variable : *list) {
-      if (auto* integer = dynamic_cast<SystemMetaVariable*>(variable.get())) {
-        integer->restart();
-      } else if (auto* real = dynamic_cast<SystemMetaFPVariable*>(variable.get())) {
-        real->restart();
-      }
-    }
+    for (const ObjectRef<Variable>& variable : *list) variable->restart();
   }
 }
 

@@ -46,6 +46,9 @@ class Variable : public TrivialExpression {
   virtual void describe(std::ostream& out);
   virtual void initialise(PublicState& state, int32_t value);
   virtual void initialiseDouble(PublicState& state, double value);
+  // A value the variable keeps in itself, not in states (a system-wide one), back at its declared
+  // value; nothing for the others.
+  virtual void restart() {}
   virtual void setDynamic();
   virtual bool isDynamic();
 
@@ -227,7 +230,7 @@ class SystemMetaVariable : public Variable {
   bool setValue(PublicState& state, int32_t value) override;
   void describe(std::ostream& out) override;
   // At its declared value, or its lower bound where that value is out of range.
-  void restart() { currentValue = inRange(initialValue) ? initialValue : lower; }
+  void restart() override { currentValue = inRange(initialValue) ? initialValue : lower; }
 
  private:
   int32_t currentValue;
@@ -243,7 +246,7 @@ class SystemMetaFPVariable : public Variable {
   bool setDouble(PublicState& state, double value) override;
   void describe(std::ostream& out) override;
   // Back to the value it started with.
-  void restart() { value = firstValue; }
+  void restart() override { value = firstValue; }
 
  private:
   double value;
