@@ -23,8 +23,9 @@ import sys
 from xml.sax.saxutils import escape
 
 from result_blocks import estimate, largest, never, query_answers, refused
+from time_limits import scaled
 
-TIME_LIMIT_SECONDS = 60
+TIME_LIMIT_SECONDS = scaled(60)
 
 FUNCTIONS = ("int g(int i) { spawn Child(i); return 1; } int h(int i) { return g(i) + 0; } "
              "int quiet(int i) { return 1; }")
