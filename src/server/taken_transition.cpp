@@ -121,21 +121,30 @@ std::shared_ptr<const InstanceTable> startingRecords(System& system, const Concr
 
 }  // namespace
 
-ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine,
-                         std::vector<std::optional<ClockLine>> clockLines, DelayLine::Tally start)
-    : StateDecorator(state),
-      values(state),
-      line(delayLine),
-      lines(std::move(clockLines)),
-      since(start) {}
-
 ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine)
-    : ClocksAlong(state, delayLine, {}, delayLine.tally()) {
+    : StateDecorator(state), values(state), line(delayLine), since(delayLine.tally()) {
   const uint64_t count = std::min<uint64_t>(line.clockCount(), state.clockVector().size());
   for (uint32_t k = 0; k < count; ++k) {
     lines.emplace_back(line.clockLine(k));
     state.clockValues()[k] = line.clockLine(k).at(line.delay());
   }
+}
+
+ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine,
+                         std::vector<std::optional<ClockLine>> clockLines, bool byValue)
+    : StateDecorator(state),
+      values(state),
+      line(delayLine),
+      lines(std::move(clockLines)),
+      since(delayLine.tally()),
+      settled(byValue) {}
+
+void ClocksAlong::settle() {
+  if (!settled) settled = comparesByValue();
+}
+
+bool ClocksAlong::comparesByValue() const {
+  return settled ? *settled : line.tally().movingReads != since.movingReads;
 }
 
 std::optional<ClockLine> ClocksAlong::lineOf(uint32_t clock) const {
@@ -153,7 +162,7 @@ double ClocksAlong::valueOf(uint32_t clock) {
 bool ClocksAlong::compare(uint32_t i, uint32_t j, bool strict, double bound) {
   const std::optional<ClockLine> lineI = lineOf(i);
   const std::optional<ClockLine> lineJ = lineOf(j);
-  if (lineI && lineJ && line.tally().movingReads == since.movingReads) {
+  if (lineI && lineJ && !comparesByValue()) {
     return line.holdsOn(*lineI, *lineJ, strict, bound);
   }
   return clockConstraintHolds(valueOf(i), valueOf(j), strict, bound);
@@ -207,8 +216,8 @@ void ClocksAlong::copyClock(uint32_t x, uint32_t y) {
 
 void ClocksAlong::setClock(uint32_t clock, double value) {
   // A number computed from a moving clock's value may move with the delay in any way.
-  const bool fixed = line.tally().movingReads == since.movingReads;
-  write(clock, fixed ? std::optional<ClockLine>(ClockLine{value, 0}) : std::nullopt, value);
+  const bool moving = comparesByValue();
+  write(clock, moving ? std::nullopt : std::optional<ClockLine>(ClockLine{value, 0}), value);
 }
 
 void ClocksAlong::getClock(uint32_t clock, double& value) { value = valueOf(clock); }
@@ -261,6 +270,7 @@ bool TakenTransition::taken() {
     return true;
   });
   if (!updated) return false;
+  along.settle();
   if (created) created = withCreated(created, *successor.instances(), along.independentCounts());
   // Each check is a test that gives later ones nothing: an error of one depends on the delay when
   // it met a turn or read a moving clock itself, or reads values the updates computed from them.
@@ -278,7 +288,7 @@ bool TakenTransition::taken() {
   const std::unique_ptr<ConcreteState> held = heldByClient(successor);
   std::vector<std::optional<ClockLine>> heldLines = along.clockLines();
   heldLines.resize(std::min<uint64_t>(heldLines.size(), system.getClockVariableIndices().size()));
-  ClocksAlong heldAlong(*held, line, std::move(heldLines), start);
+  ClocksAlong heldAlong(*held, line, std::move(heldLines), along.comparesByValue());
   return passes([&] { return heldAlong.clocksAtLeastZero(); }) &&
          passes([&] { return system.checkInvariants(heldAlong, nullptr); }) && passes([&] {
            ClockRateBits rates(system.clockCount());

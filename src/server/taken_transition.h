@@ -34,18 +34,20 @@ class System;
 // A concrete state whose clocks are lines in the delay of a DelayLine, or, where no line is known,
 // the values the state holds for the line's current delay. Clock constraints and reads are
 // answered along the lines through the DelayLine; clock writes go to the state and give the clock
-// its new line. From the first read of a moving value on (counted from `since`), constraints are
-// compared by value: what the code computed from that read may move with the delay in a way no
-// line tells, and the read makes the caller look along the delay. Owns neither the state nor the
-// line.
+// its new line. Once the updates run on it have read a moving value, constraints are compared by
+// value: what the updates computed from that read (a bound in a double, a clock) may move with the
+// delay in a way no line tells, and the read makes the caller look along the delay. Owns neither
+// the state nor the line.
 class ClocksAlong : public StateDecorator {
  public:
-  // The clocks without a line are the state's own values; `lines` may be shorter than the clocks.
-  ClocksAlong(ConcreteState& state, DelayLine& line, std::vector<std::optional<ClockLine>> lines,
-              DelayLine::Tally since);
   // Every clock of the state on the line's own lines, its value set to the one at the line's
-  // current delay.
+  // current delay: the state before the updates run on it.
   ClocksAlong(ConcreteState& state, DelayLine& line);
+  // A state the updates are done with: the clocks without a line are the state's own values
+  // (`lines` may be shorter than the clocks), and constraints are compared by value when
+  // `byValue`.
+  ClocksAlong(ConcreteState& state, DelayLine& line, std::vector<std::optional<ClockLine>> lines,
+              bool byValue);
 
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
@@ -58,6 +60,9 @@ class ClocksAlong : public StateDecorator {
   void getClock(uint32_t clock, double& value) override;
   uint64_t dynamicProcessCount() override { return values.dynamicProcessCount(); }
 
+  // The updates are done: whether constraints are compared by value no longer changes.
+  void settle();
+  bool comparesByValue() const;
   // No clock is below 0, as a step requires of the states it reaches.
   bool clocksAtLeastZero();
   const std::vector<std::optional<ClockLine>>& clockLines() const { return lines; }
@@ -76,7 +81,9 @@ class ClocksAlong : public StateDecorator {
   ConcreteState& values;
   DelayLine& line;
   std::vector<std::optional<ClockLine>> lines;
+  // What the line had noted before the updates ran.
   DelayLine::Tally since;
+  std::optional<bool> settled;
 };
 
 // The invariants of the current locations of the processes created at run time hold on the state.

@@ -102,6 +102,20 @@ TEST_F(ClocksAlongTest, ANumberComputedFromAMovingClockIsAValue) {
   EXPECT_FALSE(along.clocksAtLeastZero());
 }
 
+// Once the updates are done, reads by the code that checks the successor compute no bound the
+// successor holds: constraints keep their exact turns.
+TEST_F(ClocksAlongTest, ReadsAfterTheUpdatesLeaveConstraintsExact) {
+  line.moveTo(1);
+  ClocksAlong along(*state, line);
+  along.settle();
+  double y = 0;
+  along.getClock(2, y);
+  EXPECT_FALSE(along.comparesByValue());
+  line.forget();
+  EXPECT_TRUE(along.compareClocks(1, 0, false, 3));
+  EXPECT_EQ(line.turns().size(), 1u);
+}
+
 TEST_F(ClocksAlongTest, AClockSetBelowZeroStaysThere) {
   ClocksAlong along(*state, line);
   EXPECT_TRUE(along.clocksAtLeastZero());
