@@ -2,7 +2,7 @@
 // What may happen next from a concrete state, as the answer to a concrete step writes it: for
 // every enabled transition (transition_windows.h) a line with the window of delays in which its
 // guard holds and the window in which taking it is admissible, and for every gantt chart row the
-// delays during which its condition holds.
+// delays during which its condition holds, with the value it shows there.
 //
 // One transition line: "1 " (some edge uncontrollable) or "0 ", the guard window and the
 // admissible window as delay bounds, "0 ", the number of edges, the edge identities, then a
@@ -34,7 +34,8 @@ void writeTransitionLines(std::ostream& out, const std::vector<TransitionWindow>
 
 // Writes the gantt chart entries of the concrete state: their number and a blank, then for each
 // the row number, the value and the earliest and latest delay bounds, then a newline and a line
-// "."; flushes. A row has one entry for each window of delays in which its condition holds
-// without a break, found as the transition windows are (`readStep` as there); where time may not
-// pass, one at delay 0 when it holds there.
+// "."; flushes. A row has one entry for each window of delays in which its condition holds and
+// its value stays the same without a break, found as the transition windows are (`readStep` as
+// there); where time may not pass, one at delay 0 when it holds there. Code of a row that fails
+// at some delays only shows nothing there.
 void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete, double readStep);
