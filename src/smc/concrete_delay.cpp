@@ -47,6 +47,7 @@ struct ConcreteDelay::Race {
   bool sampled = false;
   double best = kInfinity;
   double smallestBound = kInfinity;
+  std::vector<PartlyFollowed> partlyFollowed;
 };
 
 ConcreteDelay::ConcreteDelay(bool boundedByExpression)
@@ -125,6 +126,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   race.must = false;
   race.sampled = false;
   race.smallestBound = kInfinity;
+  race.partlyFollowed.clear();
   race.best = stepped ? deltaTime : kInfinity;
   const bool committed = state->anyCommitted();
   for (uint32_t i = 0; i < n; ++i) {
@@ -161,6 +163,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   const bool idle = stepped && endsWhenIdle && !race.sampled && !mayActLater(*state, rates.data());
   double best = boundedDelay(*state, rates.data(), idle ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
+  best = afterPartlyFollowed(*state, rates.data(), race, best);
   DelayEnd end = endOfDelay(*state, rates.data(), best);
   best = end.delay;
 
@@ -199,21 +202,8 @@ bool ConcreteDelay::raceProcess(ConcreteState& state, const double* rates, bool 
     race.must = true;
     return true;
   }
-  CSDecorator invariantBounds(state, rates);
-  // Compiled code decides its clock comparisons on states (a quantifier over the instances of a
-  // dynamic template): watched, it answers as the state and tells when an answer may turn.
-  invariantBounds.watchCompiledCode(deltaTime);
-  const ObjectRef<Expression>& invariant = location.getInvariant();
-  if (invariant && invariant->evaluate(invariantBounds) == 0) {
-    throw Bug("State does not satisfy invariant");
-  }
-  double bound = invariantBounds.getUpperBound();
-  bool closesNow = invariantBounds.isOnBoundary();
-  if (invariant && invariantBounds.getChangeDelay() < bound) {
-    bound = compiledInvariantBound(state, rates, i, location, invariantBounds.readsMovingClock(),
-                                   bound);
-    closesNow = closesNow || bound <= 0;
-  }
+  bool closesNow = false;
+  const double bound = invariantBound(state, rates, i, location, race, closesNow);
   if (closesNow) {
     race.mustAct.push_back(i);
     race.must = true;
@@ -345,20 +335,55 @@ bool ConcreteDelay::enabling(ConcreteState& state, const double* rates, Edge& ed
   return true;
 }
 
-double ConcreteDelay::compiledInvariantBound(ConcreteState& state, const double* rates,
-                                             uint32_t process, Location& location, bool readsValues,
-                                             double bound) {
-  // A kept bound loses a little precision with every delay taken from it; within a step of its
-  // end it is found again, from close by.
-  double holds = kInfinity;
-  if (readsValues && keptBounds.find(process, holds) && holds > deltaTime) {
-    return std::min(holds, bound);
+double ConcreteDelay::invariantBound(ConcreteState& state, const double* rates, uint32_t process,
+                                     Location& location, Race& race, bool& closesNow) {
+  const ObjectRef<Expression>& invariant = location.getInvariant();
+  CSDecorator bounds(state, rates);
+  // A turn of compiled code kept from an earlier step still holds while the run has only delayed
+  // since; the code then need only answer as the state does. A kept turn loses a little precision
+  // with every delay taken from it; within a step of its end it is found again, from close by.
+  InvariantSpan span{kInfinity, 0};
+  const bool known = invariant && keptBounds.find(process, span) && span.holds > deltaTime;
+  if (known) {
+    bounds.answerCompiledCode();
+  } else {
+    // Compiled code decides its clock comparisons on states (a quantifier over the instances of a
+    // dynamic template, a comparison in a closed form, a read of a clock's value): watched, it
+    // answers as the state and tells when an answer may turn.
+    bounds.watchCompiledCode(deltaTime);
   }
+  if (invariant && invariant->evaluate(bounds) == 0) throw Bug("State does not satisfy invariant");
+  const double bound = bounds.getUpperBound();
+  closesNow = bounds.isOnBoundary();
+  if (!known) {
+    if (!invariant || bounds.getChangeDelay() >= bound) return bound;
+    span = compiledInvariantSpan(state, rates, process, location, bound);
+  }
+  // Followed only part of the way to its bound, short of where code that reads clock values can be
+  // followed at all, the invariant may still end within the delay the race settles on: looked at
+  // again there.
+  if (span.holds == kInfinity && span.looked < bound && span.looked < CompiledTurns::kReach) {
+    race.partlyFollowed.push_back({process, span.looked, bound});
+  }
+  const double holds = std::min(span.holds, bound);
+  closesNow = closesNow || holds <= 0;
+  return holds;
+}
+
+InvariantSpan ConcreteDelay::compiledInvariantSpan(ConcreteState& state, const double* rates,
+                                                   uint32_t process, Location& location,
+                                                   double horizon) {
   // A process that may leave draws its delay up to the bound, wherever the bound lies; for one that
-  // cannot, a bound past the end of the run bounds nothing.
+  // cannot, a bound past the end of the run bounds nothing, unless a delay reaches past the end
+  // (afterPartlyFollowed).
   const bool mayLeave =
       !model->getProcess(process)->getOutgoing(static_cast<uint64_t>(location.getNumber())).empty();
-  const double horizon = mayLeave ? bound : std::min(bound, boundedDelay(state, rates, kInfinity));
+  if (!mayLeave) horizon = std::min(horizon, boundedDelay(state, rates, kInfinity));
+  return followInvariant(state, rates, process, location, horizon);
+}
+
+InvariantSpan ConcreteDelay::followInvariant(ConcreteState& state, const double* rates,
+                                             uint32_t process, Location& location, double horizon) {
   const InvariantSpan span =
       turns.from(state, rates, deltaTime).lastHolding(*location.getInvariant(), horizon);
   if (turns.stoppedAtReach()) {
@@ -366,8 +391,20 @@ double ConcreteDelay::compiledInvariantBound(ConcreteState& state, const double*
         state, rates,
         "the invariant of " + model->getProcess(process)->getName() + "." + location.getName());
   }
-  if (readsValues) keptBounds.keep(process, span, state, stepRates);
-  return std::min(span.holds, bound);
+  keptBounds.keep(process, span, state, stepRates);
+  return span;
+}
+
+double ConcreteDelay::afterPartlyFollowed(ConcreteState& state, const double* rates,
+                                          const Race& race, double best) {
+  for (const PartlyFollowed& followed : race.partlyFollowed) {
+    if (best <= followed.looked) continue;
+    const InvariantSpan span =
+        followInvariant(state, rates, followed.process, *state.getLocation(followed.process),
+                        std::min(followed.bound, best));
+    best = std::min(best, span.holds);
+  }
+  return best;
 }
 
 double ConcreteDelay::boundedDelay(ConcreteState& state, const double* rates, double best) {

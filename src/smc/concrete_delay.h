@@ -7,7 +7,8 @@
 // exponential delay with the location's exit rate. The smallest proposal wins; ties are broken
 // uniformly. A process that must act at once (committed, urgent, at the boundary of its invariant)
 // wins without a race and no time passes. A delay that another process's invariant cuts short of
-// the smallest proposal lets no one act. The stage advances the clocks of the state in place and
+// the smallest proposal lets no one act; no delay, however long the time step or the smallest
+// proposal, passes the end of an invariant. The stage advances the clocks of the state in place and
 // hands a ConcreteSuccessor (the same state and the winner, or -1) to the next stage. A drawn delay
 // is kept, decreasing with time, until its process takes part in a transition (the transition
 // stage clears its valid-sample bit), unless the model has global state or runs in stepped mode.
@@ -83,6 +84,13 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
 
  private:
   struct Race;
+  // A process whose invariant's compiled code was followed up to `looked`, short of the bound of
+  // its constraints, without a turn.
+  struct PartlyFollowed {
+    uint32_t process;
+    double looked;
+    double bound;
+  };
 
   // One of the (non-empty) processes, uniformly.
   uint32_t pick(const std::vector<uint32_t>& processes);
@@ -94,12 +102,21 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
                   Location& location, double bound, double& sample, bool& skip);
   void advance(ConcreteState& state, const double* rates, double delay);
   // The delay after which the invariant of `location`, where `process` is, holding now, stops
-  // holding, where its compiled code may turn before `bound`, until which its other constraints
-  // hold: the last delay before the first turn of the compiled code, or the bound when nothing
-  // turns before it (or, for a process without edges, before the end of the run). A bound found by
-  // reading clock values is kept while the run only delays.
-  double compiledInvariantBound(ConcreteState& state, const double* rates, uint32_t process,
-                                Location& location, bool readsValues, double bound);
+  // holding; `closesNow`: it must be left at once. Where its compiled code may turn before the
+  // bound of its constraints, the last delay before the first turn of the code (kept while the run
+  // only delays), or the bound when nothing turns before it.
+  double invariantBound(ConcreteState& state, const double* rates, uint32_t process,
+                        Location& location, Race& race, bool& closesNow);
+  // How long that compiled code goes on holding, looked for up to `horizon` or, for a process
+  // without edges, up to the end of the run if that comes first.
+  InvariantSpan compiledInvariantSpan(ConcreteState& state, const double* rates, uint32_t process,
+                                      Location& location, double horizon);
+  // The search of compiledInvariantSpan up to `horizon`, its span kept.
+  InvariantSpan followInvariant(ConcreteState& state, const double* rates, uint32_t process,
+                                Location& location, double horizon);
+  // `best`, or the earlier turn of an invariant followed only part of the way to it.
+  double afterPartlyFollowed(ConcreteState& state, const double* rates, const Race& race,
+                             double best);
   // When an edge that may start an action is enabled.
   struct Enabling {
     int32_t sync;  // the channel value of its synchronisation

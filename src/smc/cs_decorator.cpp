@@ -40,7 +40,7 @@ bool CSDecorator::constrainAll(const dbm::ClockConstraint* constraints, uint64_t
 
 bool CSDecorator::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
   if (!watching) return true;
-  if (bound < RAW_INFINITY) {
+  if (notingTurns && bound < RAW_INFINITY) {
     noteChange(i, j, dbm_isStrict(bound), static_cast<double>(dbm_rawToValue(bound)));
   }
   return wrapped->constrain(i, j, bound);
@@ -48,18 +48,18 @@ bool CSDecorator::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
 
 bool CSDecorator::constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) {
   if (!watching) return true;
-  noteChange(i, j, strict, bound);
+  if (notingTurns) noteChange(i, j, strict, bound);
   return wrapped->constrainDouble(i, j, strict, bound);
 }
 
 bool CSDecorator::compareClocks(uint32_t i, uint32_t j, bool strict, double bound) {
-  if (watching) noteChange(i, j, strict, bound);
+  if (notingTurns) noteChange(i, j, strict, bound);
   return wrapped->compareClocks(i, j, strict, bound);
 }
 
 void CSDecorator::getClock(uint32_t clock, double& value) {
   wrapped->getClock(clock, value);
-  if (!watching || readStep <= 0 || clock == 0 || rates[clock] == 0) return;
+  if (!notingTurns || readStep <= 0 || clock == 0 || rates[clock] == 0) return;
   movingRead = true;
   if (readStep < change) change = readStep;
   // At a turn a read may find the value unchanged for up to this distance (or one unit of its

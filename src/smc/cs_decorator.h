@@ -58,7 +58,15 @@ class CSDecorator : public StateDecorator {
   // read from a moving clock may be trusted; 0 when such a read limits nothing.
   void watchCompiledCode(double step) {
     watching = true;
+    notingTurns = true;
     readStep = step;
+  }
+  // Compiled code answers as on the state, as watched, but nothing is noted of when its answers
+  // turn: for an invariant whose turn is already known, where finding it again would cost most of
+  // a step.
+  void answerCompiledCode() {
+    watching = true;
+    notingTurns = false;
   }
 
   bool isOnBoundary() const { return boundary; }
@@ -86,6 +94,7 @@ class CSDecorator : public StateDecorator {
   double lower = -1;
   double upper;
   bool watching = false;
+  bool notingTurns = false;
   double readStep = 0;
   double change;
   bool movingRead = false;

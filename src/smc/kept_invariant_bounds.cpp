@@ -32,9 +32,9 @@ void KeptInvariantBounds::follow(const ConcreteState& state, const std::vector<d
   if (rates != trailRates || !sameRunState(*trail, state)) forget();
 }
 
-bool KeptInvariantBounds::find(uint32_t process, double& bound) const {
+bool KeptInvariantBounds::find(uint32_t process, InvariantSpan& span) const {
   if (!following || process >= spans.size() || spans[process].looked <= 0) return false;
-  bound = spans[process].holds;
+  span = spans[process];
   return true;
 }
 

@@ -4,6 +4,7 @@
 // every input is then served there as the server serves it, without a thread of its own per input
 // (a thread with a 1 GiB stack costs a sanitizer build milliseconds to start and end).
 #include "base/large_stack.h"
+#include "drawn_time_steps.h"
 #include "fuzz_entries.h"
 
 #include <pthread.h>
@@ -11,9 +12,13 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv,
                                    int (*callback)(const uint8_t* data, std::size_t size));
+extern "C" std::size_t LLVMFuzzerMutate(uint8_t* data, std::size_t size, std::size_t maxSize);
 
 namespace {
 
@@ -38,6 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::KORVEL_FUZZ_ENTRY(data, size);
   return 0;
 }
+
+#ifdef KORVEL_FUZZ_DRAWS_TIME_STEPS
+// One mutation in four sets the statistical time step of the transcript to one drawn beyond the
+// end of an invariant of its model (drawn_time_steps.h); the others are libFuzzer's own.
+extern "C" std::size_t LLVMFuzzerCustomMutator(uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed) {
+  if (seed % 4 == 0) {
+    const std::string drawn =
+        fuzz::withDrawnTimeStep(std::string(reinterpret_cast<const char*>(data), size), seed / 4);
+    if (drawn.size() <= maxSize &&
+        drawn != std::string_view(reinterpret_cast<const char*>(data), size)) {
+      std::memcpy(data, drawn.data(), drawn.size());
+      return drawn.size();
+    }
+  }
+  return LLVMFuzzerMutate(data, size, maxSize);
+}
+#endif
 
 int main(int argc, char** argv) {
   blockAlarm(SIG_BLOCK);
