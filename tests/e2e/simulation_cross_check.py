@@ -10,7 +10,13 @@ compared with a constant or a double) is the clock constraint it amounts to, in 
 fails at it; code without a closed form (sqrt(x), x * y, x + y) is probed, its window ends narrowed
 to neighbouring floating-point delays. Every window end, the largest delay of the state line and
 every gantt row end where its condition, evaluated at that delay, turns, and a step of a listed
-transition is accepted inside its admissible window and refused outside its guard window.
+transition is accepted inside its admissible window and refused outside its guard window. Code
+runs only where a step runs it: an invariant counts up to its first end along the delay, and a
+transition's updates and target invariants run only at delays inside its guard window; a delay at
+which they fail is not admissible, and the step there answers their error. Code that fails at
+every delay of a guard window, and a target location whose clock rate is neither 0 nor 1, make the
+whole answer that error. A gantt row has one entry per window in which its condition holds and its
+value stays the same.
 
 Two kinds of models are walked from their initial states by concrete steps ("concreteGetSuccessor"),
 each a transition and a delay drawn from the windows the previous answer listed:
@@ -21,9 +27,14 @@ each a transition and a delay drawn from the windows the previous answer listed:
     and priorities;
   - models of value forms (value_form_models.py): constants with fractions not exact in binary,
     clocks times constants, shifted clocks, differences with a stopped clock (x' == 0), doubles
-    and meta variables updated on the step, clocks set to y * y, guards that open late under a
-    closed or strict invariant bound, square roots, products and sums of clocks, gantt rows over
-    the same forms, and edges that spawn a child process.
+    and meta variables updated on the step, clocks set to y * y and to values that may be below 0,
+    guards that open late under a closed or strict invariant bound, square roots, products and
+    sums of clocks, invariants that fail past some clock value (x / (c - x), sqrt(c - x),
+    ln(c - x)), updates that set n from a comparison of a clock's value into invariants that read
+    n, guards paired with updates that fail where the guard does not hold or on part of where it
+    does, gantt rows over the same forms and rows whose value reads a clock, edges that spawn a
+    child process whose invariant may bound a clock, and traps: an edge into a location whose
+    clock rate is neither 0 nor 1, one that sets n out of its range.
 At every state of a walk:
   - at delays between and around every window end, the transitions listed are those symbolic
     simulation offers ("getTransitions") from the clock region of the state delayed that long, and
@@ -43,6 +54,10 @@ At every state of a walk:
     the last place beside them and 1e-9 and 1e-6 away answer as the oracle; a gantt row whose
     condition is a guard holds where that guard's windows say; the clock rates are the location's;
     and at some states the same for clock values drawn from 1e-9 to 1e9;
+  - on models of value forms, every answer is the oracle's: "ok", or the error it gives (a
+    refused step, an evaluation error, a clock rate), for steps, waits and states sent alone;
+    symbolic steps ("getTransitions") from A, whose edges write clocks from values, are refused
+    with "$Property_cannot_be_checked_on_this_system", and the server answers what follows;
   - concreteGetInitial answers as the first time, after spawning steps too, and every simulation
     request, asked again later after other requests, answers as the first time;
   - every answer is well framed: its status line, then exactly the parts of its form, nothing else.
@@ -131,6 +146,12 @@ class Session(trace_replay.Server):
         super().__init__(binary)
         self.asked = {}     # request text -> (answer lines, parser)
         self.order = []     # request texts in the order first asked
+
+    def send(self, text):
+        try:
+            super().send(text)
+        except BrokenPipeError as error:
+            raise ProtocolFault("the server no longer reads requests") from error
 
     def line(self):
         text = super().line()
@@ -232,7 +253,7 @@ class Session(trace_replay.Server):
         if len(tokens) != 1 + 6 * int(tokens[0]):
             raise ProtocolFault(f"gantt line {tokens!r}")
         self.expect(".")
-        gantt = [(int(tokens[k]), parse_window(tokens[k + 2:k + 6]))
+        gantt = [(int(tokens[k]), int(tokens[k + 1]), parse_window(tokens[k + 2:k + 6]))
                  for k in range(1, len(tokens), 6)]
         return state, lines, gantt
 
@@ -397,6 +418,9 @@ class Checker:
                     self.fault(f"from {state}: {l.text!r} ends at {end} "
                                f"{'open' if strict else 'closed'}, but getTransitions "
                                f"{'offers' if offered else 'does not offer'} it there")
+
+    def start(self):
+        """Checks of the model loaded, before its walk."""
 
     def check_state(self, state, lines, gantt):
         """Every check of one state of the walk; the lines to walk on from it."""
@@ -570,8 +594,10 @@ Condition = collections.namedtuple("Condition",
 class FamilyChecker(Checker):
     """The checks of a model of value forms: besides those of every network, each window of a
     state, its largest delay and its gantt rows against the model's oracle at the clock values of
-    each delay, and steps at and beside every end; at some states, the same for a state of the
-    same location with clock values drawn from 1e-9 to 1e9."""
+    each delay, and steps at and beside every end, each answer (taken, or refused with the message
+    the oracle gives) as the oracle says; at some states, the same for a state of the same location
+    with clock values drawn from 1e-9 to 1e9; and symbolic steps from A where its edges write
+    clocks from values, which are refused while the server serves on."""
 
     def __init__(self, session, name, model, draw):
         super().__init__(session, name, False, True, draw)
@@ -581,46 +607,106 @@ class FamilyChecker(Checker):
         self.written = MARGIN if model.probed() else WRITTEN
         self.exact_ends = not model.probed()
 
+    # --- The oracle's answers ------------------------------------------------------------------
+
+    def valuation(self, state, clocks):
+        """The values the oracle reads: the clocks given, n as the state has it, the double and
+        the meta integer at their initial values."""
+        n = state.values[self.session.variables.index("n")]
+        return self.model.values(self.session.clocks, clocks, n)
+
+    def values_at(self, state, clocks, d):
+        return self.valuation(state, clocks_after(state, clocks, d))
+
+    def edge(self, line):
+        return self.model.edges[int(line.edges.split()[2])]
+
+    def location_text(self, state):
+        name, invariant, _ = self.model.locations[state.locations[0]]
+        return f"{name} {{{' && '.join(a.text for a in invariant)}}}"
+
+    def compare_answer(self, answer, wanted, what):
+        """Whether the answer (a parsed answer or the message of a refusal) is "ok" where the
+        oracle wants no error, and one of the errors it wants otherwise; a fault where not."""
+        got = answer[len("error: "):] if isinstance(answer, str) else None
+        if got is None and wanted is None or wanted is not None and got in wanted:
+            return True
+        self.fault(f"{what} answered {'ok' if got is None else repr(got)}, expected "
+                   f"{'ok' if wanted is None else ' or '.join(map(repr, wanted))}")
+        return False
+
+    def start(self):
+        """A symbolic step from the initial state."""
+        if self.model.symbolic_refusals() is not None:
+            self.check_symbolic_step(self.session.initial_state().text,
+                                     "the initial symbolic state")
+
+    def check_symbolic_step(self, text, where):
+        """A symbolic step from A, some of whose edges write a clock from a value, is refused, and
+        the server answers the request that follows it."""
+        wanted = self.model.symbolic_refusals()
+        if wanted is None:
+            return
+        answer = self.session.ask("getTransitions\n" + text, self.session.transitions_answer)
+        self.checked["symbolic steps of clocks written from values"] += 1
+        self.compare_answer(answer if isinstance(answer, str) else None, wanted,
+                            f"getTransitions from {where}, whose edges write clocks from values,")
+        try:
+            self.session.concrete_initial()
+        except ProtocolFault as fault:
+            raise ProtocolFault(f"after getTransitions from {where}, concreteGetInitial was not "
+                                f"answered: {fault}") from fault
+
+    # --- The checks of a state -----------------------------------------------------------------
+
     def check_state(self, state, lines, gantt):
         """The windows listed for the state by a request of its own (doubles and meta variables at
         their initial values, as every later request has them)."""
         fresh = self.session.step(state, state.clocks, None)
-        if isinstance(fresh, str):
-            self.fault(f"the state {state} reached was refused: {fresh}")
+        wanted = self.model.answer(state.locations[0], self.valuation(state, state.clocks))
+        if not self.compare_answer(fresh, wanted, f"the state {state} reached, sent alone,") or \
+                isinstance(fresh, str):
             return state, []
         # Its largest delay as this request finds it: the state line of the step that reached the
         # state was found from the clock values before they were written in six digits.
         state = state._replace(bound=fresh[0].bound)
         _, lines, gantt = fresh
-        self.compare_steps(state, [l for l in lines
-                                   if self.model.steps_where_listed(self.edge(l))])
+        self.compare_steps(state, lines)
         self.compare_largest_delay(state, lines)
         self.compare_with_oracle(state, state.clocks, lines, gantt)
         if self.draw.random() < 0.4:
             self.check_drawn_state(state)
+        if state.locations[0] == 0 and self.draw.random() < 0.3:
+            self.check_symbolic_step(region_text(state, delayed(state, 0)),
+                                     f"the clock region of {state}")
         return state, lines
 
     def wait_largest_delay(self, state):
         """Waited at and beside the turn of the invariant, in compare_with_oracle."""
 
-    def edge(self, line):
-        return self.model.edges[int(line.edges.split()[2])]
+    def compare_step(self, state, clocks, line, d, expected, how):
+        """A step of the line's transition at the clocks answers as the oracle says; `expected`
+        is what the windows listed say of it, where they tell."""
+        answer = self.session.step(state, clocks, line.edges)
+        self.checked[how] += 1
+        edge = self.edge(line)
+        wanted = self.model.answer(state.locations[0], self.valuation(state, clocks), edge)
+        listed = "" if expected is None else \
+            f" (its windows {'list' if expected else 'leave out'} the delay)"
+        self.compare_answer(answer, wanted, f"from {state} after {d} (clocks {clocks}), "
+                                            f"{self.model.describe(edge)}{listed}")
 
     def allows(self, state, line, clocks):
-        """An edge that creates a process may be listed as admissible where the step is refused
-        (see ValueFormModel.steps_where_listed): the walk takes it only where the oracle allows."""
-        values = self.model.values(self.session.clocks, clocks)
-        return self.model.invariant_holds(state.locations[0], values) and \
-            self.model.step_holds(self.edge(line), values)
-
-    def values_at(self, state, clocks, d):
-        return self.model.values(self.session.clocks, clocks_after(state, clocks, d))
+        """The walk takes a transition only where the oracle has the step answered."""
+        return self.model.answer(state.locations[0], self.valuation(state, clocks),
+                                 self.edge(line)) is None
 
     def conditions(self, state, clocks, lines, gantt):
         """What each listed window says, with what the oracle says of it at a delay."""
         model, location = self.model, state.locations[0]
+        start = self.valuation(state, clocks)
         values = lambda d: self.values_at(state, clocks, d)
-        invariant = lambda d: model.invariant_holds(location, values(d))
+        invariant = lambda d: model.invariant_until(location, start, d)
         bound, strict = state.bound
         own = model.locations[location][1]
         found = [Condition(LARGEST_DELAY, invariant, [Window(0.0, False, bound, strict)],
@@ -631,34 +717,43 @@ class FamilyChecker(Checker):
             mine = [l for l in lines if l.edges == f"1 0 {e} ;"]
             guard = lambda d, edge=edge: invariant(d) and edge.guard_holds(values(d))
             taken = lambda d, edge=edge: invariant(d) and model.step_holds(edge, values(d))
-            found.append(Condition(f"the guard window of edge {e}", guard,
+            reads = [a for u in edge.updates for a in u.reads]
+            found.append(Condition(f"the guard window of {model.describe(edge)}", guard,
                                    [l.guard for l in mine if l.guard], None, False,
                                    own + edge.guard))
-            found.append(Condition(f"the admissible window of edge {e}",
-                                   taken if model.steps_where_listed(edge) else guard,
+            found.append(Condition(f"the admissible window of {model.describe(edge)}", taken,
                                    [l.admissible for l in mine if l.admissible],
                                    mine[0] if mine else None, False,
-                                   own + edge.guard + model.locations[edge.target][1], taken,
-                                   lambda d, mine=mine: not past_first_admissible(mine, d)))
-        for r, (name, atoms) in enumerate(model.rows):
-            found.append(Condition(f"the gantt row {name}",
-                                   lambda d, r=r: model.row_holds(r, values(d)),
-                                   [w for row, w in gantt if row == r and w], None, True, atoms))
+                                   own + edge.guard + reads + model.locations[edge.target][1],
+                                   taken, lambda d, mine=mine: not past_first_admissible(mine, d)))
+        for r, row in enumerate(model.rows):
+            for value in row.values:
+                found.append(Condition(
+                    f"the gantt row {row.name} ({' && '.join(a.text for a in row.atoms)} -> "
+                    f"{row.value_text}) at the value {value}",
+                    lambda d, r=r, row=row, value=value:
+                        model.row_holds(r, values(d)) and row.value(values(d)) == value,
+                    [w for k, v, w in gantt if k == r and v == value and w], None, True,
+                    row.atoms))
         return [c for c in found if not self.standing(state, clocks, c)]
 
     def standing(self, state, clocks, condition):
         """Conditions whose clocks' difference stands on a bound are left out (see
         ValueFormModel.standing): the oracle cannot tell which side rounding puts it on."""
-        if not self.model.standing(condition.atoms, self.session.clocks, clocks, state.rates):
+        if not self.model.standing(condition.atoms, self.valuation(state, clocks),
+                                   self.model.rates(state.locations[0])):
             return False
         self.checked["conditions left out: a difference of clocks on its bound"] += 1
         return True
 
     def compare_with_oracle(self, state, clocks, lines, gantt):
-        bound, strict = state.bound
         rates = self.model.rates(state.locations[0])
         if [rates[c] for c in self.session.clocks[1:]] != state.rates[1:]:
             self.fault(f"from {state}: the clock rates are not those of the location")
+        for row, value, window in gantt:
+            if row >= len(self.model.rows) or value not in self.model.rows[row].values:
+                self.fault(f"from {state}: the gantt entry of row {row} has the value {value}, "
+                           f"which the row never takes")
         conditions = self.conditions(state, clocks, lines, gantt)
         for condition in conditions:
             self.compare_windows(state, clocks, condition)
@@ -709,7 +804,8 @@ class FamilyChecker(Checker):
     def instant(self, state, clocks, holds, end, width):
         """A delay near the written end of a window of one instant at which the condition holds:
         next to where some closed form meets its bound."""
-        for meets in self.model.instants(self.session.clocks, clocks, state.rates):
+        for meets in self.model.instants(self.valuation(state, clocks),
+                                         self.model.rates(state.locations[0])):
             if abs(meets - end) > width:
                 continue
             below = above = meets
@@ -737,7 +833,7 @@ class FamilyChecker(Checker):
                        f"{'open' if strict else 'closed'}, the oracle's turn is at {at}")
         if condition.name == LARGEST_DELAY:
             for d in [low, high] + beside(low, high):
-                self.compare_wait(state, clocks, d, condition.holds(d))
+                self.compare_wait(state, clocks, d)
         elif condition.line is not None:
             delays = [low, high] + beside(low, high) + \
                 [at + s * b for b in BESIDE for s in (-1, 1) if at + s * b >= 0]
@@ -745,23 +841,26 @@ class FamilyChecker(Checker):
                 self.compare_step(state, clocks_after(state, clocks, d), condition.line, d,
                                   condition.taken(d), "steps at and beside ends against the oracle")
 
-    def compare_wait(self, state, clocks, d, holds):
-        answer = self.session.step(state, clocks_after(state, clocks, d), None)
+    def compare_wait(self, state, clocks, d):
+        """Waiting d, the state sent alone at the clocks after it, answers as the oracle says."""
+        after = clocks_after(state, clocks, d)
+        answer = self.session.step(state, after, None)
         self.checked["waits at and beside the largest delay"] += 1
-        if isinstance(answer, str) == holds:
-            self.fault(f"from {state} at clocks {clocks}: waiting {d} "
-                       f"{'was refused: ' + answer if holds else 'was allowed'}; the oracle's "
-                       f"invariant {'holds' if holds else 'fails'} there")
+        self.compare_answer(answer, self.model.answer(state.locations[0],
+                                                      self.valuation(state, after)),
+                            f"from {state} at clocks {clocks}, waiting {d} (clocks {after}) in "
+                            f"{self.location_text(state)}")
 
     def compare_mirrored_rows(self, state, lines, gantt):
         """A gantt row whose condition is the guard of an edge from the state's location holds,
         up to the largest delay, where the edge's guard windows say."""
         bound, strict = state.bound
-        for r, (name, _) in enumerate(self.model.rows):
+        for r, row in enumerate(self.model.rows):
+            name = row.name
             e = int(name[1:]) if name.startswith("G") else None
             if e is None or self.model.edges[e].source != state.locations[0]:
                 continue
-            rows = clipped([w for row, w in gantt if row == r and w], bound, strict)
+            rows = clipped([w for k, _, w in gantt if k == r and w], bound, strict)
             guards = [l.guard for l in lines if l.edges == f"1 0 {e} ;" and l.guard]
             if not self.exact_ends and any(bound in (w.lower, w.upper) for w in rows + guards):
                 continue
@@ -786,13 +885,10 @@ class FamilyChecker(Checker):
             clocks[2] = clocks[1] + self.draw.choice((0.3, 0.7, 2.7, 0.1))
         answer = self.session.step(state, clocks, None)
         self.checked["states drawn with clock values from 1e-9 to 1e9"] += 1
-        holds = self.model.invariant_holds(state.locations[0],
-                                           self.model.values(self.session.clocks, clocks))
-        if isinstance(answer, str) == holds:
-            self.fault(f"the state {state} at clocks {clocks} was "
-                       f"{'refused: ' + answer if holds else 'accepted'}; the oracle's invariant "
-                       f"{'holds' if holds else 'fails'} there")
-        if isinstance(answer, str):
+        wanted = self.model.answer(state.locations[0], self.valuation(state, clocks))
+        if not self.compare_answer(answer, wanted, f"the state {state} sent at clocks {clocks} "
+                                                   f"in {self.location_text(state)}") or \
+                isinstance(answer, str):
             return
         drawn, lines, gantt = answer
         self.compare_with_oracle(drawn, clocks, lines, gantt)
@@ -914,6 +1010,7 @@ def check_value_forms(binary, seed, steps):
 def run_walk(session, checker, document, steps, draw):
     try:
         session.load_text(document)
+        checker.start()
         walk(session, checker, steps, draw)
         # Every request once more, the last first.
         session.ask_again(list(reversed(session.order)))
