@@ -162,7 +162,8 @@ class FamilyChecker(Checker):
         self.compare_with_oracle(state, state.clocks, lines, gantt)
         if self.draw.random() < 0.4:
             self.check_drawn_state(state)
-        if state.locations[0] == 0 and self.draw.random() < 0.3:
+        # A symbolic state carries its bounds as 32-bit integers, twice the constant.
+        if state.locations[0] == 0 and max(state.clocks) < 1e8 and self.draw.random() < 0.3:
             self.check_symbolic_step(region_text(state, delayed(state, 0)),
                                      f"the clock region of {state}")
         return state, lines

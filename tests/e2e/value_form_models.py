@@ -211,7 +211,7 @@ def guard_atom(draw):
         return kept_from_failing(draw, x)
     op = op if op != "==" else ">="
     if form == 6:
-        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: math.sqrt(v[x]),
+        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: square_root(v[x]),
                            op, math.sqrt(c))
     if form == 7:
         return probed_atom(f"{x} * {y} {op} {number(c)}", lambda v: v[x] * v[y], op, c)
@@ -245,7 +245,7 @@ def invariant_atom(draw):
     if form == 3:
         return closed_atom(f"{x} - {y} {op} {number(c)}", x, y, op, 1, [(c, -1)])
     if form == 4:
-        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: math.sqrt(v[x]),
+        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: square_root(v[x]),
                            op, math.sqrt(c))
     if form == 5 and draw.random() < 0.3:
         return Atom("m < 1", True, lambda v: v["m"] < 1)
@@ -288,7 +288,7 @@ def conditional_update(draw, x, c, high, low):
         condition = closed_atom(f"{x} * 1.0 >= {number(c)}", x, None, ">=", 1.0, [(c, -1)])
     else:
         s = math.sqrt(c)
-        condition = probed_atom(f"sqrt({x}) >= {number(s)}", lambda v: math.sqrt(v[x]), ">=", s)
+        condition = probed_atom(f"sqrt({x}) >= {number(s)}", lambda v: square_root(v[x]), ">=", s)
     return Update(f"n = ({condition.text}) ? {high} : {low}",
                   lambda v: set_n(v, high if condition.holds(v) else low), reads=(condition,))
 
@@ -427,12 +427,12 @@ class ValueFormModel:
             self.locations.append(("R", [], ()))
             j = draw.randint(1, 3)
             self.edges.append(Edge(draw.randint(1, self.bs), len(self.locations) - 1,
-                                   [Atom(f"n == {j}", True, lambda v: v["n"] == j)], [],
+                                   [Atom(f"n == {j}", True, lambda v, j=j: v["n"] == j)], [],
                                    wire(f"[P.R:{clock}] Clock rate({rate}) must be 0 or 1.")))
         if draw.random() < 0.2:
             j = draw.randint(1, 3)
             self.edges.append(Edge(draw.randint(1, self.bs), 0,
-                                   [Atom(f"n == {j}", True, lambda v: v["n"] == j)],
+                                   [Atom(f"n == {j}", True, lambda v, j=j: v["n"] == j)],
                                    [Update("n = 5", lambda v: set_n(v, 5))]))
 
     @staticmethod
@@ -444,7 +444,7 @@ class ValueFormModel:
             reads = closed_atom(f"{x} * 1.0 >= {number(c)}", x, None, ">=", 1.0, [(c, -1)])
         else:
             s = math.sqrt(c)
-            reads = probed_atom(f"sqrt({x}) >= {number(s)}", lambda v: math.sqrt(v[x]), ">=", s)
+            reads = probed_atom(f"sqrt({x}) >= {number(s)}", lambda v: square_root(v[x]), ">=", s)
         return Row("Val", [guard_atom(draw)], f"({reads.text} ? 1 : 2)",
                    lambda v: 1 if reads.holds(v) else 2, (1, 2))
 
@@ -485,7 +485,9 @@ class ValueFormModel:
         where the step is taken: its guard holds, its updates run, and after them the target's
         invariant holds with the values they leave and with the double and the meta integer back
         at their initial values, as the client holds the successor, no clock is below 0 and the
-        invariant of every child created holds), and the successor as the client holds it."""
+        invariant of every child created holds), and the successor as the client holds it. As in
+        the step, the target's invariant is evaluated before the clocks are looked at: where it
+        fails to evaluate at a clock below 0 (sqrt(x)), its error is the answer."""
         if not edge.guard_holds(values):
             return GUARDS, None
         after = dict(values)
