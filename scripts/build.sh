@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Configures and builds Korvel with Ninja in build/ (Release, -O2). Pass KORVEL_SANITIZE=ON in the
-# environment for an AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/, and
-# KORVEL_WERROR=ON to treat compiler warnings as errors.
+# environment for an AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/.
+# Compiler warnings are errors, so that every build of a checkout compiles alike and each reuses
+# what another compiled (KORVEL_WERROR=OFF turns that off).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build
+build_dir=$(bash scripts/build-dir.sh)
 args=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
-werror=(-DKORVEL_WERROR="${KORVEL_WERROR:-OFF}")
+werror=(-DKORVEL_WERROR="${KORVEL_WERROR:-ON}")
 if [ "${KORVEL_SANITIZE:-OFF}" = "ON" ]; then
-  build_dir=build-sanitize
   args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON)
 fi
 

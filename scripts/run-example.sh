@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/build.sh
-build/src/server/korvel < examples/session.txt
+"$(bash scripts/build-dir.sh)/src/server/korvel" < examples/session.txt

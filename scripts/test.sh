@@ -5,8 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-# The tests gate every change, so a warning fails them as an error would.
-KORVEL_WERROR="${KORVEL_WERROR:-ON}" bash scripts/build.sh
-build_dir=build
-[ "${KORVEL_SANITIZE:-OFF}" = "ON" ] && build_dir=build-sanitize
+bash scripts/build.sh
+build_dir=$(bash scripts/build-dir.sh)
 ctest --test-dir "$build_dir" --output-on-failure -LE slow -j "$(nproc)"

@@ -95,7 +95,8 @@ class ModelChecker : public base::Object {
   // Runs one job: compiles the query, collects its clock bounds, prepares the search and runs the
   // checker. The outcome is the job's status (and traces) and the result message. Refusals
   // (SystemException, the job's own fail) leave it with the status "running"; a compilation fault
-  // of the model or the query is recorded in the model's error list and the status is "failed".
+  // of the model or the query is recorded in the model's error list, the status is "failed" and
+  // the fault's text is the result message.
   void run(AbstractJob& job);
   // Runs the jobs in order; with the reuse option all are compiled first and share one set of
   // clock bounds. Ends early once a stop was requested.
@@ -176,6 +177,8 @@ class ModelChecker : public base::Object {
   void compileComparison(AbstractJob& job, const ObjectRef<Expression>& deadlock);
   void compileSimulation(AbstractJob& job, const ObjectRef<Expression>& deadlock);
   void recordModelFault(const QELT::position_t& position, const char* message);
+  // Records the fault, fails the job and makes the fault's text the result message.
+  void failOnModelFault(AbstractJob& runJob, const QELT::position_t& position, const char* text);
   bool canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const;
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);
   void addSearchAuxiliaries();

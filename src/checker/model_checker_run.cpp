@@ -94,18 +94,23 @@ void ModelChecker::execute(AbstractJob& runJob, const ExtrapolationInfo& queryBo
   try {
     executePrepared(runJob, queryBounds);
   } catch (const CompileError& e) {
-    lastKind.reset();
-    recordModelFault(e.getPosition(), e.what());
-    runJob.setStatus(JobStatus::kFailed);
+    failOnModelFault(runJob, e.getPosition(), e.what());
   } catch (const CannotEvaluateExpression& e) {
-    lastKind.reset();
-    recordModelFault(e.getPosition(), e.what());
-    runJob.setStatus(JobStatus::kFailed);
+    failOnModelFault(runJob, e.getPosition(), e.what());
   } catch (...) {
     // A search that ended by an exception left its exploration incomplete: never reuse it.
     lastKind.reset();
     throw;
   }
+}
+
+void ModelChecker::failOnModelFault(AbstractJob& runJob, const QELT::position_t& position,
+                                    const char* text) {
+  lastKind.reset();
+  recordModelFault(position, text);
+  runJob.setStatus(JobStatus::kFailed);
+  // The answer says why the query failed ("Division by zero"), unless the run said more.
+  if (message.empty()) message = text;
 }
 
 void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo& queryBounds) {

@@ -224,10 +224,13 @@ system P;
   reuse.reuse = true;
   Session session(text, reuse);
   EXPECT_EQ(session.status("E<> i == 3"), JobStatus::kFailed);
+  // The failure says why, and the next run starts without that message.
+  EXPECT_EQ(session.checker->getMessage(), "Index out of range");
   session.parsed->clearErrors();
   EXPECT_EQ(session.status("A[] i <= 2"), JobStatus::kFailed);
   session.parsed->clearErrors();
   EXPECT_EQ(session.status("E<> i == 1"), JobStatus::kSatisfied);
+  EXPECT_EQ(session.checker->getMessage(), "");
 }
 
 TEST(ModelCheckerRun, ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget) {

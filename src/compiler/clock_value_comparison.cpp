@@ -15,7 +15,7 @@ using QELT::position_t;
 
 namespace {
 
-// The smallest factor a clock may carry: a double operand of a division must be larger.
+// The smallest factor a clock may carry, and the largest divisor a division refuses as 0.
 constexpr double kSmallestFactor = 0x1p-52;
 
 std::optional<double> constantFactor(const expression_t& e) {
@@ -119,13 +119,15 @@ Shape collectProduct(const expression_t& e, double factor, LinearForm& form) {
   return Shape::kLinear;
 }
 
-// factor * (e0 / e1): a number, or a linear side divided by a constant other than 0.
+// factor * (e0 / e1): a number, or a linear side divided by a constant that a division takes. A
+// divisor within the smallest factor of 0 fails the division ("Division by zero"), as it does when
+// a variable holds it, so it is left to the code that answers so.
 Shape collectQuotient(const expression_t& e, double factor, LinearForm& form) {
   const Operands operands = collectOperands(e, form);
   if (operands.numbers()) return asOneNumber(e, factor, form, operands.clocks, operands.offsets);
   const std::optional<double> divisor = constantFactor(e[1]);
   if (operands.left != Shape::kLinear || operands.right != Shape::kClockFree || !divisor ||
-      *divisor == 0) {
+      std::abs(*divisor) <= kSmallestFactor) {
     return Shape::kOther;
   }
   keepLeft(form, operands, factor / *divisor);

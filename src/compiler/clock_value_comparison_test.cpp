@@ -123,5 +123,46 @@ TEST(ClockValueComparisons, NonStrictBoundsAdmitTheToleranceOfClockConstraints) 
   }
 }
 
+// A division refuses divisors within 2^-52 of 0: such a constant divides a clock as a variable
+// holding it does, failing with "Division by zero", instead of making a clock constraint that
+// holds only at 0. Just past 2^-52 the closed form stands.
+TEST(ClockValueComparisons, DivisorsNearZeroFailAsTheyDoInVariables) {
+  struct Case {
+    const char* divisor;
+    double value;
+    bool divides;
+  };
+  const Case cases[] = {
+      {"1e-17", 1e-17, false},
+      {"2.220446049250313e-16", 0x1p-52, false},
+      {"-2.220446049250313e-16", -0x1p-52, false},
+      {"2.2204460492503136e-16", std::nextafter(0x1p-52, 1.0), true},
+      {"1e-15", 1e-15, true},
+      {"-1e-15", -1e-15, true},
+  };
+  for (const Case& c : cases) {
+    CompiledModel model(std::string("clock x; double v = ") + c.divisor + ";");
+    Program& program = model.compiler->getProgram();
+    for (const std::string& text :
+         {std::string("x / ") + c.divisor + " <= 1", std::string("x / v <= 1")}) {
+      const auto from = static_cast<uint32_t>(program.label());
+      ObjectRef<Expression> compiled = model.compiler->makeRuntimeExpression(model.parse(text));
+      const bool constant = text.find('v') == std::string::npos;
+      if (constant) {
+        EXPECT_EQ(has(opcodesFrom(program, from), opClockCompare), c.divides) << text;
+      }
+      if (!c.divides) {
+        model.state->setClock(1, 0.0);
+        EXPECT_THROW(compiled->evaluate(*model.state), CannotEvaluateExpression) << text;
+        continue;
+      }
+      for (const double x : {0.0, 1e-13}) {
+        model.state->setClock(1, x);
+        EXPECT_EQ(compiled->evaluate(*model.state) != 0, x / c.value <= 1) << text << " at " << x;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace compiler_test

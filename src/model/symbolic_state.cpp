@@ -158,7 +158,9 @@ void SymbolicState::resetClock(uint32_t clock, int32_t value) { zone.assignValue
 
 void SymbolicState::copyClock(uint32_t x, uint32_t y) { zone.assignClock(x, y); }
 
-void SymbolicState::setClock(uint32_t, double) { throw Bug("SymbolicState: clock <- double"); }
+void SymbolicState::setClock(uint32_t, double) {
+  throw SystemException("$Property_cannot_be_checked_on_this_system");
+}
 
 void SymbolicState::getClock(uint32_t clock, double& value) {
   if (clock >= zone.getDimension()) throw Bug("SymbolicState: clock -> double");

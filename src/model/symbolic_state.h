@@ -48,7 +48,8 @@ class SymbolicState : public DiscreteState {
   bool compareClocks(uint32_t i, uint32_t j, bool strict, double bound) override;
   void resetClock(uint32_t clock, int32_t value) override;
   void copyClock(uint32_t x, uint32_t y) override;
-  // Real clock values do not exist here: Bug "SymbolicState: clock <- double".
+  // A zone holds no clock set to a computed value: SystemException
+  // "$Property_cannot_be_checked_on_this_system", the refusal of a query on such a model.
   void setClock(uint32_t clock, double value) override;
   // The value at which the zone pins the clock (the initial state, a clock just reset), so that
   // compiled code reading a clock's value (an invariant 1.7 > x) can be checked on the initial

@@ -402,9 +402,16 @@ TEST_F(SymbolicStateTest, DelayUnderAnInvariant) {
   s->recycle();
 }
 
+// A client can ask for a symbolic step over an update that sets a clock to a computed value: it
+// is refused as a query on such a model is, not taken for an internal fault.
 TEST_F(SymbolicStateTest, ClockValuesCannotBeSetInAZone) {
   SymbolicState* s = system().makeInitialState(nullptr).release();
-  EXPECT_THROW(s->setClock(1, 2.0), Bug);
+  try {
+    s->setClock(1, 2.0);
+    ADD_FAILURE() << "a computed clock value was taken into a zone";
+  } catch (const SystemException& e) {
+    EXPECT_STREQ(e.what(), "$Property_cannot_be_checked_on_this_system");
+  }
   EXPECT_TRUE(s->tightenDouble(1, 0, true, -5.0));
   s->recycle();
 }

@@ -15,7 +15,9 @@ import resource
 import subprocess
 import sys
 
-TIME_LIMIT_SECONDS = 120
+from time_limits import scaled
+
+TIME_LIMIT_SECONDS = scaled(120)
 BOUND = 250000
 GREETING = b"ok\n.\n"
 TRUE = b"ok\nT\n.\n-1 0 \n"

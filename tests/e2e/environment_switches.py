@@ -28,7 +28,9 @@ import subprocess
 import sys
 import tempfile
 
-TIME_LIMIT_SECONDS = 30
+from time_limits import scaled
+
+TIME_LIMIT_SECONDS = scaled(30)
 GREETING = b"ok\n.\n"
 
 

@@ -14,7 +14,9 @@ import pathlib
 import subprocess
 import sys
 
-TIME_LIMIT_SECONDS = 20
+from time_limits import scaled
+
+TIME_LIMIT_SECONDS = scaled(20)
 
 # The symbolic queries and the status letter each must get on a fresh server.
 SYMBOLIC = [

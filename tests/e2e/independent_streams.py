@@ -12,7 +12,9 @@ import pathlib
 import subprocess
 import sys
 
-TIME_LIMIT_SECONDS = 20
+from time_limits import scaled
+
+TIME_LIMIT_SECONDS = scaled(20)
 QUERY = b"simulate 5 [<=5] {n}"
 
 

@@ -14,7 +14,9 @@ import subprocess
 import sys
 from xml.sax.saxutils import escape
 
-TIME_LIMIT_SECONDS = 60
+from time_limits import scaled
+
+TIME_LIMIT_SECONDS = scaled(60)
 SUM_TERMS = 998
 
 

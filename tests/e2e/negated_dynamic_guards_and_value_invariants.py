@@ -24,8 +24,9 @@ import re
 import sys
 
 from result_blocks import checked_sessions, estimate, largest, never, simulated
+from time_limits import scaled
 
-TIME_LIMIT_SECONDS = 60
+TIME_LIMIT_SECONDS = scaled(60)
 # deltaMinus deltaPlus alpha beta epsilon u0 u1 bucket-width bucket-count resolution time-step
 OPTIONS = b"setOptions\nstatistical 0.01 0.01 0.000001 0.05 0.05 0.9 1.1 0 0 4000 0.01\n.\n"
 

@@ -6,7 +6,9 @@ import subprocess
 import sys
 import tempfile
 
-TIME_LIMIT_SECONDS = 20
+from time_limits import scaled
+
+TIME_LIMIT_SECONDS = scaled(20)
 
 
 def session(server, model, commands, queries, time_limit=TIME_LIMIT_SECONDS):

@@ -24,7 +24,9 @@ import resource
 import subprocess
 import sys
 
-TIME_LIMIT_SECONDS = 20
+from time_limits import scaled
+
+TIME_LIMIT_SECONDS = scaled(20)
 
 
 def read_masks(case):

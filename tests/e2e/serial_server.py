@@ -25,7 +25,9 @@ import select
 import subprocess
 import time
 
-TIME_LIMIT_SECONDS = 20
+from time_limits import scaled
+
+TIME_LIMIT_SECONDS = scaled(20)
 GREETING = b"ok\n.\n"
 # Transcripts sent ahead of the one being answered.
 AHEAD = 8

@@ -35,6 +35,8 @@ import threading
 import time
 import xml.etree.ElementTree as ElementTree
 
+from time_limits import scaled
+
 # What --avoid can leave out, with the requests each name stands for: each met a fault once, and a
 # run can look past a fault while it is open.
 AVOIDABLE = {
@@ -52,7 +54,7 @@ AVOIDABLE = {
     "spawned-state": "getTransitions and modelCheckFromState on models that spawn processes",
 }
 
-ANSWER_TIME_LIMIT = 120  # seconds the session may take for a request a fresh server answered
+ANSWER_TIME_LIMIT = scaled(120)  # seconds the session may take for a request a fresh server answered
 
 # The server's options at start, and the choices getOptionsInfo advertises for each key. hashsize
 # 31 and 32 (256 and 512 MB tables) are left out: two servers at once would take a gigabyte.
@@ -915,7 +917,7 @@ def main():
 
 def serve_sessions(args, models, servers, avoid):
     """Runs the sessions the arguments ask for; the exit status."""
-    fresh = FreshAnswers(servers, args.time_limit)
+    fresh = FreshAnswers(servers, scaled(args.time_limit))
 
     def make(number):
         return Session(number, args.seed * 1000003 + number, servers, models, fresh, avoid)
@@ -949,7 +951,7 @@ def serve_sessions(args, models, servers, avoid):
     for fault in faults:
         print(fault)
     print(f"{sessions} sessions over {len(models)} models, {compared} answers compared with "
-          f"{fresh.runs} fresh servers ({fresh.timeouts} gave no answer in {args.time_limit} s, "
+          f"{fresh.runs} fresh servers ({fresh.timeouts} gave no answer in {fresh.time_limit} s, "
           f"{skipped} requests not sent), {len(faults)} faults")
     return 1 if faults else 0
 

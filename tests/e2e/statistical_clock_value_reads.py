@@ -30,8 +30,9 @@ import sys
 
 from result_blocks import (checked_sessions, estimate, largest, never, simulated,
                            statistical_options)
+from time_limits import scaled
 
-TIME_LIMIT_SECONDS = 120
+TIME_LIMIT_SECONDS = scaled(120)
 
 REPORT = statistical_options(0.05, 0.01)
 

@@ -22,8 +22,9 @@ import math
 import sys
 
 from result_blocks import checked_case_folder, estimate, largest, refused, statistical_options
+from time_limits import scaled
 
-TIME_LIMIT_SECONDS = 120
+TIME_LIMIT_SECONDS = scaled(120)
 
 BEYOND = ("Cannot tell whether the query turns before the run ends: code that reads a clock's "
           "value is followed at most 4503600 time units ahead.")

@@ -19,8 +19,9 @@ import math
 import sys
 
 from result_blocks import checked_case_folder, estimate, mitl, statistical_options
+from time_limits import scaled
 
-TIME_LIMIT_SECONDS = 120
+TIME_LIMIT_SECONDS = scaled(120)
 STEPS = (1, 0.3, 0.7, 0.01)
 
 EXPONENTIAL = '<label kind="exponentialrate">1:5</label>'

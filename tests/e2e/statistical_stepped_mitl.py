@@ -23,8 +23,9 @@ import math
 import sys
 
 from result_blocks import checked_case_folder, estimate, mitl, statistical_options
+from time_limits import scaled
 
-TIME_LIMIT_SECONDS = 120
+TIME_LIMIT_SECONDS = scaled(120)
 
 
 

@@ -19,8 +19,9 @@ import re
 import sys
 
 from result_blocks import NUMBER, interval, query_answers, session
+from time_limits import scaled
 
-TIME_LIMIT_SECONDS = 60
+TIME_LIMIT_SECONDS = scaled(60)
 ALPHAS = ["1e-15", "1e-16", "1e-50", "1e-300", "4.9406564584124654e-324"]
 EPSILON = 0.3
 # deltaMinus deltaPlus alpha beta epsilon u0 u1 bucket-width bucket-count resolution time-step

@@ -27,7 +27,9 @@ import select
 import subprocess
 import sys
 
-ANSWER_TIME_LIMIT_SECONDS = 20
+from time_limits import scaled
+
+ANSWER_TIME_LIMIT_SECONDS = scaled(20)
 
 # ---------------------------------------------------------------------------------------------
 # Zones. A bound is the raw value of the zone library: twice the constant, plus 1 when the bound

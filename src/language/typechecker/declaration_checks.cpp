@@ -126,6 +126,8 @@ void TypeChecker::visitFunction(function_t& definition) {
   }
   if (!definition.body) return;
 
+  // The body runs inside the updates that call it; a call elsewhere is refused where it stands.
+  const UpdateCode body(*this);
   this->function = &definition;
   definition.body->accept(this);
   this->function = nullptr;

@@ -16,6 +16,7 @@ int32_t acceptIfAny(const std::unique_ptr<Statement>& statement, StatementVisito
 
 bool TypeChecker::checkAssignment(const expression_t& expr) {
   if (expr.empty()) return true;
+  const UpdateCode update(*this);
   if (!checkExpression(expr)) return false;
   // A call of a void function is a valid update.
   if (!isAssignable(expr.getType()) && !isVoid(expr)) {
@@ -51,10 +52,11 @@ int32_t TypeChecker::visitExprStatement(ExprStatement* stat) {
 }
 
 int32_t TypeChecker::visitAssertStatement(AssertStatement* stat) {
-  // An assertion need not be Boolean; it only must not change anything.
+  // An assertion need not be Boolean; it only must not write anything. It runs inside the update
+  // that calls its function, where a spawn is allowed.
   const expression_t& expr = stat->expr;
   static constexpr const char* kRefusal = "$Assertion_must_be_side-effect_free";
-  if (!expr.empty() && checkEffectFreeExpression(expr, kRefusal) && expr.hasSideEffects()) {
+  if (!expr.empty() && checkEffectFreeHere(expr, kRefusal) && hasSideEffectsHere(expr)) {
     reportError(expr, kRefusal);
   }
   return 0;
@@ -100,10 +102,10 @@ int32_t TypeChecker::visitBlockStatement(BlockStatement* stat) {
     if (type.getKind() == TYPEDEF || symbol.getData() == nullptr) continue;
     variable_t& variable = *static_cast<variable_t*>(symbol.getData());
     // Local initialisers run when the function is called, so they need not be known at compile
-    // time; they must not change anything.
+    // time; they must not write anything, though they may spawn as the update that calls them.
     static constexpr const char* kRefusal = "$Initialiser_must_be_side-effect_free";
-    if (variable.init.empty() || !checkEffectFreeExpression(variable.init, kRefusal)) continue;
-    if (variable.init.hasSideEffects()) {
+    if (variable.init.empty() || !checkEffectFreeHere(variable.init, kRefusal)) continue;
+    if (hasSideEffectsHere(variable.init)) {
       reportError(variable.init, kRefusal);
     } else {
       variable.init = checkInitialiser(type, variable.init);

@@ -17,6 +17,7 @@ TypeChecker::TypeChecker(TimedAutomataSystem* model) : system(model) {
   // The set must be complete before the first check asks it.
   model->accept(compileTimeComputableValues);
   // These two expressions get no other check; they run on every step, whichever processes move.
+  const UpdateCode updates(*this);
   for (const expression_t& update : {model->getBeforeUpdate(), model->getAfterUpdate()}) {
     if (checkExpression(update)) {
       checkSystemWideNames(
@@ -50,9 +51,9 @@ bool TypeChecker::checkExpression(expression_t expr) {
   for (size_t i = 0; i < n; ++i) {
     const expression_t& child = expr[uint32_t(i)];
     // A quantifier's body is evaluated once per value, wherever the quantifier stands, so it
-    // refuses side effects even in an update.
+    // refuses writes even in an update; outside one it refuses spawns too.
     const bool ok = isQuantifier(expr.getKind()) && i == 1
-                        ? checkEffectFreeExpression(child, "$Expression_must_be_side-effect_free")
+                        ? checkEffectFreeHere(child, "$Expression_must_be_side-effect_free")
                         : checkExpression(child);
     if (!ok) childrenOk = false;
   }
@@ -79,6 +80,14 @@ bool TypeChecker::checkEffectFreeExpression(const expression_t& expr, const std:
   if (checkExpression(expr)) return true;
   if (system->getErrors().size() == errors) reportError(expr, refusal);
   return false;
+}
+
+bool TypeChecker::checkEffectFreeHere(const expression_t& expr, const std::string& refusal) {
+  return insideUpdate ? checkExpression(expr) : checkEffectFreeExpression(expr, refusal);
+}
+
+bool TypeChecker::hasSideEffectsHere(const expression_t& expr) const {
+  return insideUpdate ? expr.changesAnyVariable() : expr.hasSideEffects();
 }
 
 namespace {

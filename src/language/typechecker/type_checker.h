@@ -96,6 +96,13 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   // and `refusal` is recorded at the whole expression. Answers whether the tree is well typed; the
   // caller judges the side effects of a well-typed tree (hasSideEffects) after its own rules.
   bool checkEffectFreeExpression(const expression_t& expr, const std::string& refusal);
+  // Types an expression that must be free of the side effects the code around it refuses. Inside
+  // an update (insideUpdate) that is only a write, which the caller judges (hasSideEffectsHere),
+  // and a spawn is typed as in the update itself; elsewhere it is checkEffectFreeExpression.
+  bool checkEffectFreeHere(const expression_t& expr, const std::string& refusal);
+  // Whether a well-typed expression has a side effect that the code around it refuses: inside an
+  // update a possible write, elsewhere a write or a spawn (hasSideEffects).
+  bool hasSideEffectsHere(const expression_t& expr) const;
   // Types one query and checks it as a whole: free of side effects, a formula, foreach only as an
   // observed expression of a simulation, no nested path quantifiers. Problems go to the error
   // list; nothing is returned.
@@ -204,6 +211,22 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   // comma expression from what typing it found.
   bool mayHaveSideEffects(const expression_t& expr) const;
 
+  // Marks what is typed during its life as code that runs only inside an update, and restores the
+  // mark it found when it ends.
+  class UpdateCode {
+   public:
+    explicit UpdateCode(TypeChecker& owner) : checker(owner), outer(owner.insideUpdate) {
+      checker.insideUpdate = true;
+    }
+    UpdateCode(const UpdateCode&) = delete;
+    UpdateCode& operator=(const UpdateCode&) = delete;
+    ~UpdateCode() { checker.insideUpdate = outer; }
+
+   private:
+    TypeChecker& checker;
+    const bool outer;
+  };
+
   TimedAutomataSystem* system;
   CompileTimeComputableValues compileTimeComputableValues;
   // The function whose body is being visited, or null; return statements read its return type.
@@ -212,6 +235,15 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   int32_t syncStyle = SYNC_STYLE_NONE;
   // The template whose declarations and edges are being visited, or null; only exit reads it.
   template_t* currentTemplate = nullptr;
+  // Whether the code being typed runs only inside a transition's update: an update of an edge or a
+  // scenario, a system-wide update, or a function body. A spawn there creates a process as the
+  // update means to, so it is no side effect that an assertion, a local initialiser or a
+  // quantifier's body there refuses. Everywhere else (guards, synchronisations, weights,
+  // invariants and rates, process arguments, global initialisers, properties) the code only reads
+  // the state, and a spawn is refused like a write. A function body is typed once whoever calls
+  // it: its spawns are charged to each call through the function's record (function_t::spawns),
+  // so a call where only the state is read is refused there.
+  bool insideUpdate = false;
   // Whether each comma expression typed so far may change the state. A chain of updates
   // ((a = 1, b = 2), c = 3), ... is typed bottom up and every level asks this of the chain below
   // it: remembering the answers keeps a chain of many thousand updates linear.

@@ -43,7 +43,7 @@ TypeChecker::Outcome TypeChecker::typeBinder(const expression_t& expr) {
   const type_t type = binderType(kind, body);
   if (type.empty()) reportError(body, kind == SUM ? "$Number_expected" : "$Boolean_expected");
   // A side effect is reported but leaves the binder well typed; the caller may refuse it again.
-  if (body.hasSideEffects()) reportError(body, "$Expression_must_be_side-effect_free");
+  if (hasSideEffectsHere(body)) reportError(body, "$Expression_must_be_side-effect_free");
   // Without a type the walk adds "$Type_error" at the binder.
   return type.empty() ? Outcome::noRule() : Outcome::typed(type);
 }
