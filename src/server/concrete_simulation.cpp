@@ -14,6 +14,7 @@
 #include "server/concrete_wire.h"
 #include "server/model_loading.h"
 #include "server/protocol_error.h"
+#include "server/taken_transition.h"
 #include "server/transition_windows.h"
 
 namespace {
@@ -24,8 +25,10 @@ bool clocksAtLeastZero(const ConcreteState& state) {
   return std::all_of(values.begin(), values.end(), [](double value) { return value >= 0; });
 }
 
+// The invariants of every process hold, those of the processes the step created included.
 void requireInvariants(System& system, ConcreteState& state) {
-  if (!clocksAtLeastZero(state) || !system.checkInvariants(state, nullptr)) {
+  if (!clocksAtLeastZero(state) || !system.checkInvariants(state, nullptr) ||
+      !createdProcessesHold(system, state)) {
     throw ProtocolError("$State_violates_invariant");
   }
 }
@@ -56,9 +59,6 @@ void writeWhatFollows(std::ostream& out, ModelChecker& checker, System& system,
       out, transitionWindows(checker.getFilterConfiguration(), system, successor, readStep),
       stateCanDelay(system, successor));
   out << "\n.\n";
-  // The windows took each transition on a copy of the state, which leaves the system-wide values
-  // the last one's updates gave them.
-  system.restartSystemValues();
   writeGanttRows(out, system, successor, readStep);
 }
 

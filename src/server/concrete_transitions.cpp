@@ -1,7 +1,9 @@
 #include "server/concrete_transitions.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <iomanip>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,9 @@ void writeWindow(std::ostream& out, const DelayWindow& window) {
   writeBound(out, window.lower, window.lowerStrict);
   writeBound(out, window.upper, window.upperStrict);
 }
+
+// No value of a gantt row is this: every value is a 32-bit integer.
+constexpr DelayPieces::Answer kNothingShown = std::numeric_limits<DelayPieces::Answer>::min();
 
 struct GanttEntry {
   int32_t row;
@@ -67,14 +72,23 @@ void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete, 
   std::vector<GanttEntry> entries;
   for (const GanttChart& chart : system.getGanttCharts()) {
     for (const GanttMapping& mapping : chart.mappings) {
-      const DelayPieces::Condition holds = [&] { return mapping.condition->evaluate(along) != 0; };
+      // The value shown at the line's delay, or none where the condition fails. Both follow the
+      // delay; an error their code raises at some delays only shows nothing there.
+      const DelayPieces::Condition shown = [&] {
+        const bool holds = unlessDelayDependentError(
+            line, false, [&] { return mapping.condition->evaluate(along) != 0; });
+        if (!holds) return kNothingShown;
+        return unlessDelayDependentError(line, kNothingShown, [&] {
+          return DelayPieces::Answer{mapping.value->evaluate(along)};
+        });
+      };
       // Where time may not pass, a row that holds now is shown at delay 0 alone.
       const DelayRange delays =
           canDelay ? DelayRange::startingAt(0) : DelayRange{0, true, 0, false};
-      for (const DelayWindow& window : holdingWindows(line, delays, readStep, holds)) {
-        line.moveTo(window.lowerStrict ? DelayPiece{window.lower, window.upper}.inside()
-                                       : window.lower);
-        entries.push_back({chart.number, mapping.value->evaluate(along), window});
+      for (const AnsweredWindow& shownWindow :
+           answeredWindows(line, delays, readStep, shown, kNothingShown)) {
+        entries.push_back(
+            {chart.number, static_cast<int32_t>(shownWindow.answer), shownWindow.window});
       }
     }
   }

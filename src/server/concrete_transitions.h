@@ -34,7 +34,8 @@ void writeTransitionLines(std::ostream& out, const std::vector<TransitionWindow>
 
 // Writes the gantt chart entries of the concrete state: their number and a blank, then for each
 // the row number, the value and the earliest and latest delay bounds, then a newline and a line
-// "."; flushes. A row has one entry for each window of delays in which its condition holds
-// without a break, found as the transition windows are (`readStep` as there); where time may not
-// pass, one at delay 0 when it holds there.
+// "."; flushes. A row has one entry for each window of delays in which its condition holds and
+// its value stays the same without a break, found as the transition windows are (`readStep` as
+// there); where time may not pass, one at delay 0 when it holds there. Code of a row that fails
+// at some delays only shows nothing there.
 void writeGanttRows(std::ostream& out, System& system, ConcreteState& concrete, double readStep);

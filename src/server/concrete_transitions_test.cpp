@@ -14,12 +14,17 @@
 #include "model/edge.h"
 #include "model/small_network_test_support.h"
 #include "model/system.h"
+#include "server/simulation_test_support.h"
 
 namespace {
 
 using model_test::clockGuard;
 using model_test::constant;
 using model_test::SmallNetwork;
+using server_test::escaped;
+using server_test::label;
+using server_test::load;
+using server_test::serve;
 
 TEST(WriteBound, ValuesFlagsAndInfinities) {
   struct Case {
@@ -153,6 +158,46 @@ TEST(ConcreteTransitionsCommitted, NoDelayGivesZeroWindowsAndEntries) {
   std::ostringstream gantt;
   writeGanttRows(gantt, *system, *concrete, 0.01);
   EXPECT_EQ(gantt.str(), "1 0 9 0.000000 0 0.000000 0 \n.\n");
+}
+
+// Rows of compiled models whose conditions and values read clock values, from x = 0 in A: a value
+// follows the delay as a condition does, each value its own entry, and code that fails only past
+// where a row holds (sqrt(5.0 - x) past 5) shows nothing there. Code that fails at every delay is
+// the answer.
+TEST(GanttRows, ValuesFollowTheDelay) {
+  struct Case {
+    const char* invariant;  // of A
+    const char* rows;
+    const char* answer;  // the gantt line, or the whole answer
+  };
+  const Case cases[] = {
+      {"", "G: x <= 10 -> (x * 1.0 >= 2 ? 1 : 2);",
+       "2 0 2 0.000000 0 2.000000 1 0 1 2.000000 0 10.000000 0 "},
+      {"", "G: x <= 10 -> (sqrt(x) >= 1.5 ? 1 : 2);",
+       "2 0 2 0.000000 0 2.250000 1 0 1 2.250000 0 10.000000 0 "},
+      {"", "G: x <= 4 -> 1, x >= 1 -> (x * 1.0 >= 2 ? 3 : 3);",
+       "2 0 1 0.000000 0 4.000000 0 0 3 1.000000 0 inf 1 "},
+      {"x <= 4", "G: sqrt(5.0 - x) >= 1 -> 1;", "1 0 1 0.000000 0 4.000000 0 "},
+      {"", "G: x <= 10 -> 1 / m;", "error\nDivision by zero.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    ServerState state;
+    load(state,
+         "<nta><declaration>clock x; int m;</declaration><template><name>P</name>"
+         "<location id=\"a\"><name>A</name>" +
+             label("invariant", c.invariant) +
+             "</location><init ref=\"a\"/>"
+             "<transition><source ref=\"a\"/><target ref=\"a\"/></transition>"
+             "</template><system>" +
+             escaped(std::string("system P;\ngantt {\n") + c.rows + "\n}") + "</system></nta>");
+    const std::string answer = serve(state, "concreteGetSuccessor", "0\n1 0 3 0 0 0\n1 0 0 0\n.\n");
+    const size_t last = answer.rfind("\n.\n", answer.size() - 4);
+    const std::string gantt = answer.rfind("error\n", 0) == 0 || last == std::string::npos
+                                  ? answer
+                                  : answer.substr(last + 3, answer.size() - last - 3 - 3);
+    EXPECT_EQ(gantt, c.answer) << answer;
+  }
 }
 
 }  // namespace

@@ -36,34 +36,47 @@ void DelayLine::check(uint32_t clock) const {
   }
 }
 
-const std::optional<ConstraintTurn>& DelayLine::turnOf(uint32_t i, uint32_t j, bool strict,
+const std::optional<ConstraintTurn>& DelayLine::turnOf(ClockLine i, ClockLine j, bool strict,
                                                        double bound) {
-  const auto key = std::make_tuple(i, j, strict, bound);
+  const auto key = std::make_tuple(i.origin, i.rate, j.origin, j.rate, strict, bound);
   auto known = found.find(key);
-  if (known == found.end()) {
-    known = found.emplace(key, constraintTurn(clockLine(i), clockLine(j), strict, bound)).first;
-  }
+  if (known == found.end()) known = found.emplace(key, constraintTurn(i, j, strict, bound)).first;
   return known->second;
 }
 
 bool DelayLine::holds(uint32_t i, uint32_t j, bool strict, double bound) {
   check(i);
   check(j);
+  return holdsOn(clockLine(i), clockLine(j), strict, bound);
+}
+
+bool DelayLine::holdsOn(ClockLine i, ClockLine j, bool strict, double bound) {
   if (std::isnan(bound)) return false;
-  const std::optional<ConstraintTurn>& turn = turnOf(i, j, strict, bound);
   // A difference that does not move keeps the answer it has where the clocks stand.
-  if (!turn) return clockConstraintHolds(origins[i], origins[j], strict, bound);
+  if (i.rate == j.rate) return clockConstraintHolds(i.origin, j.origin, strict, bound);
+  const std::optional<ConstraintTurn>& turn = turnOf(i, j, strict, bound);
+  if (!turn) return clockConstraintHolds(i.origin, j.origin, strict, bound);
   if (!std::isfinite(turn->delay)) return turn->holdsAt(at, strict);
   noted.push_back({turn->delay, turn->tolerance});
+  ++counted.turns;
   if (std::abs(at - turn->delay) <= turn->tolerance) return !strict;
   return turn->holdsAt(at, strict);
 }
 
 double DelayLine::value(uint32_t clock) {
   check(clock);
-  if (slopes[clock] == 0) return origins[clock];
+  return valueOn(clockLine(clock));
+}
+
+double DelayLine::valueOn(ClockLine clock) {
+  if (clock.rate == 0) return clock.origin;
+  noteMovingRead();
+  return clock.origin + clock.rate * at;
+}
+
+void DelayLine::noteMovingRead() {
   movingRead = true;
-  return origins[clock] + slopes[clock] * at;
+  ++counted.movingReads;
 }
 
 void DelayLine::forget() {

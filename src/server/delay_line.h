@@ -15,7 +15,9 @@
 // turns comes first. Every turn met is noted, with that tolerance, for a caller that cuts the
 // delays into pieces on which no answer changes. A clock's value, as other compiled code reads it,
 // is origin + slope * t in floating point; a read of a moving clock is noted too, since the code's
-// answer may then turn anywhere.
+// answer may then turn anywhere. Other states whose clocks are lines in the same delay (a
+// successor's, whose clocks an update reset or copied) ask about their lines through the same
+// object, so that one caller sees every turn met along the delay.
 //
 //   DelayLine line = DelayLine::following(system, state);   // its clock values and rates
 //   line.moveTo(1.5);
@@ -24,12 +26,15 @@
 //   line.turns();                  // the delays at which the constraints it met turn
 
 #include <cstdint>
+#include <exception>
 #include <map>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <vector>
 
 #include "model/clock_turn.h"
+#include "model/exceptions.h"
 #include "model/state_decorators.h"
 #include "model/symbolic_state.h"
 
@@ -64,6 +69,11 @@ class DelayLine : public ClockProbe {
   bool holds(uint32_t i, uint32_t j, bool strict, double bound) override;
   // The clock's value at the current delay; notes a read of a moving clock. Bug as holds.
   double value(uint32_t clock) override;
+  // The same questions about two values that are lines in this line's delay.
+  bool holdsOn(ClockLine i, ClockLine j, bool strict, double bound);
+  double valueOn(ClockLine clock);
+  // Notes a read of a value that moves with the delay but is no line in it.
+  void noteMovingRead();
 
   // What was noted since the last `forget`: the turns (finite, in the order met) and whether a
   // moving clock's value was read.
@@ -71,19 +81,53 @@ class DelayLine : public ClockProbe {
   bool readMovingClock() const { return movingRead; }
   void forget();
 
+  // How many turns and moving reads were noted since the line was made; `forget` keeps them. An
+  // evaluation during which neither grew answered alike at every delay.
+  struct Tally {
+    uint64_t turns = 0;
+    uint64_t movingReads = 0;
+    bool operator==(const Tally&) const = default;
+  };
+  Tally tally() const { return counted; }
+
  private:
   void check(uint32_t clock) const;
-  // The turn of x_i - x_j < bound (or <= bound) along the line; none when it does not turn.
-  const std::optional<ConstraintTurn>& turnOf(uint32_t i, uint32_t j, bool strict, double bound);
+  // The turn of i - j < bound (or <= bound) along the delay; none when it does not turn.
+  const std::optional<ConstraintTurn>& turnOf(ClockLine i, ClockLine j, bool strict, double bound);
 
   std::vector<double> origins;
   std::vector<double> slopes;
   double at = 0;
   std::vector<DelayTurn> noted;
   bool movingRead = false;
+  Tally counted;
   // The turns found so far: a constraint is met at every delay looked at.
-  std::map<std::tuple<uint32_t, uint32_t, bool, double>, std::optional<ConstraintTurn>> found;
+  std::map<std::tuple<double, double, double, double, bool, double>, std::optional<ConstraintTurn>>
+      found;
 };
+
+// Evaluates code at the line's delay. An evaluation error raised after the code met a turn or read
+// a moving clock depends on the delay: it answers `otherwise` there, as a step at that delay is
+// refused. So does any error of code that reads what other code computed from the delay
+// (`readsMovedValues`). Another error is raised at every delay alike and passes, as do internal
+// errors and exhausted memory.
+//
+//   bool holds = unlessDelayDependentError(line, false, [&] { return invariant.evaluate(view); });
+template <class Answer, class Evaluation>
+Answer unlessDelayDependentError(const DelayLine& line, Answer otherwise,
+                                 const Evaluation& evaluate, bool readsMovedValues = false) {
+  const DelayLine::Tally before = line.tally();
+  try {
+    return evaluate();
+  } catch (const Bug&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    if (!readsMovedValues && line.tally() == before) throw;
+    return otherwise;
+  }
+}
 
 // A state whose clock questions a line answers: constraints hold or fail at the line's delay,
 // clock values are read from it, and clock writes are dropped. Everything else (cells, locations,

@@ -107,4 +107,51 @@ TEST(DelayLine, ValuesAndWhatIsNoted) {
   EXPECT_THROW(l.holds(0, 3, false, 1), Bug);
 }
 
+// Values that are lines in the delay without being clocks of the line (a successor's clocks)
+// turn where they meet their bounds, and what is noted is counted past `forget`.
+TEST(DelayLine, LinesOfOtherValuesAndTheTally) {
+  DelayLine l = line();
+  l.moveTo(1);
+  const ClockLine copied{2, 1};  // 2 + t
+  const ClockLine reset{0, 0};
+  EXPECT_TRUE(l.holdsOn(copied, reset, false, 3));  // up to 1
+  EXPECT_FALSE(l.holdsOn(copied, reset, true, 3));
+  ASSERT_EQ(l.turns().size(), 2u);
+  EXPECT_DOUBLE_EQ(l.turns()[0].delay, 1);
+  EXPECT_TRUE(l.holdsOn(reset, ClockLine{}, false, 0));  // no turn between values at rest
+  EXPECT_EQ(l.valueOn(reset), 0);
+  EXPECT_FALSE(l.readMovingClock());
+  EXPECT_EQ(l.valueOn(copied), 3);
+  l.noteMovingRead();
+  const DelayLine::Tally tally = l.tally();
+  EXPECT_EQ(tally.turns, 2u);
+  EXPECT_EQ(tally.movingReads, 2u);
+  l.forget();
+  EXPECT_EQ(l.tally(), tally);
+}
+
+// An evaluation error counts as the answer at a delay only where the code depended on the delay.
+TEST(DelayLine, ErrorsThatDependOnTheDelay) {
+  DelayLine l = line();
+  const auto fails = [](auto&& before) {
+    return [before]() -> bool {
+      before();
+      throw CannotEvaluateExpression("Division by zero", QELT::position_t());
+    };
+  };
+  EXPECT_THROW(unlessDelayDependentError(l, false, fails([] {})), CannotEvaluateExpression);
+  EXPECT_TRUE(unlessDelayDependentError(l, true, fails([&] { l.value(1); })));
+  EXPECT_TRUE(unlessDelayDependentError(l, true, fails([&] { l.holds(1, 0, false, 5); })));
+  EXPECT_TRUE(unlessDelayDependentError(l, true, fails([] {}), true));
+  // A read of a stopped clock depends on nothing; an internal error always passes.
+  EXPECT_THROW(unlessDelayDependentError(l, false, fails([&] { l.value(2); })),
+               CannotEvaluateExpression);
+  EXPECT_THROW(unlessDelayDependentError(l, false,
+                                         [&]() -> bool {
+                                           l.value(1);
+                                           throw Bug("impossible");
+                                         }),
+               Bug);
+}
+
 }  // namespace

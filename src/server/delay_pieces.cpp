@@ -134,11 +134,11 @@ std::vector<double> DelayPieces::looks(const DelayPiece& piece) const {
   return delays;
 }
 
-bool DelayPieces::answerAt(double delay, const DelayPiece& piece, const Condition& condition,
-                           bool& cut) {
+DelayPieces::Answer DelayPieces::answerAt(double delay, const DelayPiece& piece,
+                                          const Condition& condition, bool& cut) {
   line.moveTo(delay);
   line.forget();
-  const bool answer = condition();
+  const Answer answer = condition();
   for (const DelayTurn& turn : line.turns()) {
     if (turn.delay > piece.from && turn.delay < piece.to) cut = addCut(turn) || cut;
   }
@@ -151,9 +151,9 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
   bool exact = false;
   bool cut = false;
   const std::vector<double> delays = looks(piece);
-  bool answer = answerAt(delays.front(), piece, condition, exact);
+  Answer answer = answerAt(delays.front(), piece, condition, exact);
   for (size_t k = 1; k < delays.size() && !exact; ++k) {
-    const bool next = answerAt(delays[k], piece, condition, exact);
+    const Answer next = answerAt(delays[k], piece, condition, exact);
     if (next != answer && !exact) {
       // Narrowed to two neighbouring delays.
       double low = delays[k - 1];
@@ -169,7 +169,7 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
       }
       if (!exact) {
         // The cut takes the answer a client finds at the delay as written.
-        const bool written = answerAt(writtenDelay(high), piece, condition, exact);
+        const Answer written = answerAt(writtenDelay(high), piece, condition, exact);
         cut = addCut({written == next ? high : low, 0}) || cut;
       }
     }
@@ -189,21 +189,32 @@ DelayWindow spanning(const DelayPiece& first, const DelayPiece& last) {
 
 std::vector<DelayWindow> holdingWindows(DelayLine& line, DelayRange range, double readStep,
                                         const DelayPieces::Condition& condition) {
+  std::vector<DelayWindow> windows;
+  const DelayPieces::Condition holds = [&] { return DelayPieces::Answer{condition() != 0}; };
+  for (const AnsweredWindow& held : answeredWindows(line, range, readStep, holds, 0)) {
+    windows.push_back(held.window);
+  }
+  return windows;
+}
+
+std::vector<AnsweredWindow> answeredWindows(DelayLine& line, DelayRange range, double readStep,
+                                            const DelayPieces::Condition& condition,
+                                            DelayPieces::Answer none) {
   DelayPieces pieces(line, range, readStep);
   pieces.cut({condition});
-  std::vector<DelayWindow> windows;
+  std::vector<AnsweredWindow> windows;
   std::vector<DelayPiece> run;
+  DelayPieces::Answer kept = none;
   const auto close = [&] {
-    if (!run.empty()) windows.push_back(spanning(run.front(), run.back()));
+    if (!run.empty()) windows.push_back({spanning(run.front(), run.back()), kept});
     run.clear();
   };
   for (const DelayPiece& piece : pieces.pieces()) {
     line.moveTo(piece.inside());
-    if (!condition()) {
-      close();
-      continue;
-    }
-    if (!run.empty() && !touches(run.back(), piece)) close();
+    const DelayPieces::Answer answer = condition();
+    if (!run.empty() && (answer != kept || !touches(run.back(), piece))) close();
+    if (answer == none) continue;
+    kept = answer;
     run.push_back(piece);
   }
   close();

@@ -1,9 +1,9 @@
 #pragma once
-// DelayPieces: a range of delays cut into pieces on which given conditions (guards, invariants)
-// keep their answers: single delays, where an answer may turn, and the open intervals between
-// them. Each condition is evaluated along a DelayLine, which notes the exact turns of the clock
-// constraints it meets; cutting at those turns and looking again at every piece (compiled code may
-// meet other constraints elsewhere) settles every constraint exactly.
+// DelayPieces: a range of delays cut into pieces on which given conditions (guards, invariants,
+// the value a gantt row shows) keep their answers: single delays, where an answer may turn, and
+// the open intervals between them. Each condition is evaluated along a DelayLine, which notes the
+// exact turns of the clock constraints it meets; cutting at those turns and looking again at every
+// piece (compiled code may meet other constraints elsewhere) settles every constraint exactly.
 //
 // Compiled code that reads a moving clock's value without a closed form (sqrt(x) > 2, x * y >= 3)
 // hides where its answer turns. Within a piece where a condition did, the condition is looked at
@@ -18,6 +18,7 @@
 //   pieces.cut({[&] { return guard->evaluate(view) != 0; }});
 //   for (const DelayPiece& piece : pieces.pieces()) { line.moveTo(piece.inside()); ... }
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -61,8 +62,11 @@ struct DelayWindow {
 
 class DelayPieces {
  public:
-  // Evaluated with the line at the delay to look at; true when the condition holds there.
-  using Condition = std::function<bool()>;
+  // Evaluated with the line at the delay to look at: what the condition answers there, 1 (true)
+  // or 0 (false) for one that holds or fails, any value for one that tells more. Pieces are cut
+  // where the answer changes.
+  using Answer = int64_t;
+  using Condition = std::function<Answer()>;
 
   // Neither the line nor anything the conditions use is owned. `readStep` (> 0) is the distance
   // between looks at code that reads a moving clock.
@@ -88,7 +92,7 @@ class DelayPieces {
   std::vector<double> looks(const DelayPiece& piece) const;
   // Evaluates the condition at `delay`, cutting at the exact turns it meets inside the piece;
   // `cut` tells whether it did.
-  bool answerAt(double delay, const DelayPiece& piece, const Condition& condition, bool& cut);
+  Answer answerAt(double delay, const DelayPiece& piece, const Condition& condition, bool& cut);
 
   DelayLine& line;
   DelayRange range;
@@ -104,3 +108,15 @@ DelayWindow spanning(const DelayPiece& first, const DelayPiece& last);
 // break, in increasing order.
 std::vector<DelayWindow> holdingWindows(DelayLine& line, DelayRange range, double readStep,
                                         const DelayPieces::Condition& condition);
+
+// A window of delays and the one answer a condition gives all over it.
+struct AnsweredWindow {
+  DelayWindow window;
+  DelayPieces::Answer answer;
+};
+
+// The windows of the range in which the condition answers something other than `none`, each as
+// long as it keeps one answer without a break, in increasing order.
+std::vector<AnsweredWindow> answeredWindows(DelayLine& line, DelayRange range, double readStep,
+                                            const DelayPieces::Condition& condition,
+                                            DelayPieces::Answer none);

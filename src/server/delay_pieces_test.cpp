@@ -141,4 +141,28 @@ TEST(DelayPieces, TurnsMergeWithinTheSmallerTolerance) {
   EXPECT_EQ(pieces.toleranceAt(5.05), 0);
 }
 
+// A condition that tells more than whether it holds: the value a gantt row shows. From x = 0.3:
+// 2 up to 1.7, then 1 (x >= 2) up to 3.7 (x <= 4, by a value read), then nothing.
+TEST(AnsweredWindows, OneWindowForEachAnswerKeptWithoutABreak) {
+  constexpr DelayPieces::Answer kNone = -1;
+  Cutting cutting;
+  const DelayPieces::Condition shown = [&]() -> DelayPieces::Answer {
+    if (cutting.x() > 4) return kNone;
+    return cutting.from(2) ? 1 : 2;
+  };
+  const std::vector<AnsweredWindow> windows =
+      answeredWindows(cutting.line, DelayRange::startingAt(0), 0.01, shown, kNone);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].answer, 2);
+  EXPECT_EQ(windows[0].window.lower, 0);
+  EXPECT_FALSE(windows[0].window.lowerStrict);
+  EXPECT_NEAR(windows[0].window.upper, 1.7, 1e-12);
+  EXPECT_TRUE(windows[0].window.upperStrict);
+  EXPECT_EQ(windows[1].answer, 1);
+  EXPECT_EQ(windows[1].window.lower, windows[0].window.upper);
+  EXPECT_FALSE(windows[1].window.lowerStrict);
+  EXPECT_NEAR(windows[1].window.upper, 3.7, 1e-12);
+  EXPECT_FALSE(windows[1].window.upperStrict);
+}
+
 }  // namespace

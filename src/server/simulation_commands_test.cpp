@@ -6,55 +6,20 @@
 // clock values a request may hold.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "checker/model_checker.h"
 #include "model/system.h"
 #include "server/command_loop.h"
+#include "server/simulation_test_support.h"
 
 namespace {
 
-// One command line and its payload served on the state, as the command loop serves them: the whole
-// answer.
-std::string serve(ServerState& state, const std::string& command, const std::string& payload) {
-  std::istringstream in(payload);
-  std::ostringstream out;
-  Session session{in, out, state};
-  const CommandEntry* entry = lookupCommand(command.data(), command.size());
-  try {
-    entry->handler(session);
-  } catch (const std::exception&) {
-    EXPECT_TRUE(answerCurrentException(out));
-  }
-  return out.str();
-}
-
-void load(ServerState& state, const std::string& model) {
-  const std::string answer = serve(state, "newXMLSystem3", model + "\n.\n");
-  ASSERT_EQ(answer.rfind("ok\n.\n", 0), 0u) << answer;
-}
-
-// The transition lines of a concrete step's answer on a model without gantt chart (between the
-// "ok" after the successor's state line and the lines that end the answer); the whole answer
-// when it is not one.
-std::string transitionLines(const std::string& answer) {
-  const std::string end = "\n.\n0 \n.\n";
-  const size_t first = answer.find("ok\n");
-  const size_t second = answer.find("ok\n", first + 3);
-  if (first != 0 || second == std::string::npos || answer.size() < second + 3 + end.size() ||
-      answer.compare(answer.size() - end.size(), end.size(), end) != 0) {
-    return answer;
-  }
-  return answer.substr(second + 3, answer.size() - end.size() - second - 3);
-}
-
-// A transition line of controllable edges: "0 ", the two windows, "0 " and the edges.
-std::string line(const std::string& guard, const std::string& admissible,
-                 const std::string& edges) {
-  return "0 " + guard + admissible + "0 " + edges + "\n.\n ";
-}
+using server_test::line;
+using server_test::load;
+using server_test::serve;
+using server_test::transitionLines;
 
 // ---------------------------------------------------------------------------------------------
 // Guards and invariants with integer and double bounds. P goes from A to B with x = 0.3 and lists

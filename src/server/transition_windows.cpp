@@ -1,7 +1,6 @@
 #include "server/transition_windows.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -9,7 +8,6 @@
 #include "checker/filter_configuration.h"
 #include "model/concrete_state.h"
 #include "model/edge.h"
-#include "model/exceptions.h"
 #include "model/location.h"
 #include "model/process.h"
 #include "model/symbolic_state.h"
@@ -19,9 +17,9 @@
 #include "pipeline/property_keys.h"
 #include "pipeline/successor_filter.h"
 #include "pipeline/successor_filter_broadcast.h"
-#include "server/concrete_wire.h"
 #include "server/delay_line.h"
 #include "server/delay_pieces.h"
+#include "server/taken_transition.h"
 
 namespace {
 
@@ -141,15 +139,25 @@ void mergeOrder(std::vector<Transition>& order, const std::vector<Transition>& s
   }
 }
 
+// The invariants hold at the line's delay, as `along` answers them. An invariant is asked only up
+// to its first end along the delay: past it, code may fail that no step runs (x / (3.0 - x) at 3),
+// and an error of such code answers that the invariants do not hold there.
+bool invariantsHold(System& system, PublicState& along, const DelayLine& line) {
+  return unlessDelayDependentError(line, false,
+                                   [&] { return system.checkInvariants(along, nullptr); });
+}
+
 // The delays from 0 on along which the invariants hold without a break.
-DelayRange allowedDelays(DelayLine& line, double readStep,
-                         const DelayPieces::Condition& invariants) {
+DelayRange allowedDelays(System& system, DelayLine& line, DelayLineState& along, double readStep) {
+  const DelayPieces::Condition invariants = [&] {
+    return DelayPieces::Answer{invariantsHold(system, along, line)};
+  };
   DelayPieces pieces(line, DelayRange::startingAt(0), readStep);
   pieces.cut({invariants});
   DelayRange range{0, true, 0, false};
   for (const DelayPiece& piece : pieces.pieces()) {
     line.moveTo(piece.inside());
-    if (!invariants()) break;
+    if (invariants() == 0) break;
     range.to = piece.to;
     range.toIncluded = piece.single();
   }
@@ -166,98 +174,12 @@ std::vector<DelayPieces::Condition> guardConditions(System& system, ConcreteStat
     const Process& process = *system.getProcesses()[p];
     for (const ObjectRef<Edge>& edge : process.getOutgoing(location->getNumber())) {
       Edge* e = edge.get();
-      conditions.emplace_back([e, &along] { return e->evaluateGuard(along); });
-      conditions.emplace_back([e, &along] { return e->evaluateClockGuard(along); });
+      conditions.emplace_back([e, &along] { return DelayPieces::Answer{e->evaluateGuard(along)}; });
+      conditions.emplace_back(
+          [e, &along] { return DelayPieces::Answer{e->evaluateClockGuard(along)}; });
     }
   }
   return conditions;
-}
-
-// The state as it is when updates need the run's record of dynamic processes: such an update is
-// refused (the interpreter's run-time error), and the refusal noted.
-class WithoutInstances : public StateDecorator {
- public:
-  explicit WithoutInstances(ConcreteState& state) : StateDecorator(state) {}
-  ConcreteState* asConcrete() override {
-    asked = true;
-    return nullptr;
-  }
-  uint64_t dynamicProcessCount() override { return wrapped->dynamicProcessCount(); }
-  bool askedForInstances() const { return asked; }
-
- private:
-  bool asked = false;
-};
-
-// A copy of the state after the transition taken at the line's delay, its clocks read from the
-// line; null when its updates need the record of dynamic processes. Guards are not tested: the
-// caller knows they hold there.
-std::unique_ptr<ConcreteState> takenAt(System& system, const ConcreteState& state, DelayLine& line,
-                                       Transition edges) {
-  auto taken = std::make_unique<ConcreteState>(state);
-  double* clocks = taken->clockValues();
-  const uint64_t count = std::min<uint64_t>(line.clockCount(), taken->clockVector().size());
-  for (uint32_t k = 1; k < count; ++k) clocks[k] = line.value(k);
-  for (Transition e = edges; *e != nullptr; ++e) {
-    taken->setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->target);
-  }
-  WithoutInstances updated(*taken);
-  // The system-wide values are not copied with the state: each transition is taken from the
-  // values the state starts at (the initial ones, as the wire carries none), not from those the
-  // transition taken before it left.
-  system.restartSystemValues();
-  try {
-    system.applyUpdates(updated, edges);
-  } catch (const CannotEvaluateExpression&) {
-    if (updated.askedForInstances()) return nullptr;
-    throw;
-  }
-  return taken;
-}
-
-std::unique_ptr<ConcreteState> takenAt(System& system, const ConcreteState& state, DelayLine& line,
-                                       Transition edges, double delay) {
-  line.moveTo(delay);
-  return takenAt(system, state, line, edges);
-}
-
-// The clock of the state that `clock` of a successor follows, judged by its values in the
-// successors taken at `delay` and one unit later; none when it follows no clock of the state.
-std::optional<uint32_t> followedClock(const DelayLine& line, uint32_t clock, double now,
-                                      double then, double delay) {
-  const auto follows = [&](uint32_t source) {
-    return source < line.clockCount() && line.slope(source) != 0 &&
-           now == line.clockLine(source).at(delay) && then == line.clockLine(source).at(delay + 1);
-  };
-  if (follows(clock)) return clock;  // not changed by the transition
-  for (uint32_t source = 1; source < line.clockCount(); ++source) {
-    if (follows(source)) return source;  // copied
-  }
-  return std::nullopt;
-}
-
-// The line of the successor's clocks, from the successors taken at `delay` and one unit later: a
-// clock that did not move was reset, one that moved with a clock of the state follows it from
-// that clock's own origin, so that its turns are those the state's own line finds.
-DelayLine successorLine(const DelayLine& line, const ConcreteState& at, const ConcreteState& later,
-                        double delay) {
-  const uint64_t count = at.clockVector().size();
-  std::vector<double> origins(count, 0);
-  std::vector<double> slopes(count, 0);
-  for (uint32_t k = 1; k < count; ++k) {
-    const double now = at.clockValues()[k];
-    const double then = later.clockValues()[k];
-    origins[k] = now;
-    if (now == then) continue;
-    if (const std::optional<uint32_t> source = followedClock(line, k, now, then, delay)) {
-      origins[k] = line.origin(*source);
-      slopes[k] = line.slope(*source);
-    } else {
-      slopes[k] = then - now;
-      origins[k] = now - slopes[k] * delay;
-    }
-  }
-  return DelayLine(std::move(origins), std::move(slopes));
 }
 
 // The piece cut along the line by the condition, each part with whether it holds.
@@ -267,84 +189,29 @@ std::vector<std::pair<DelayPiece, bool>> partsAlong(DelayLine& line, const Delay
   std::vector<std::pair<DelayPiece, bool>> parts;
   if (piece.single()) {
     line.moveTo(piece.from);
-    parts.emplace_back(piece, condition());
+    parts.emplace_back(piece, condition() != 0);
     return parts;
   }
   DelayPieces cut(line, {piece.from, false, piece.to, false}, readStep);
   cut.cut({condition});
   for (const DelayPiece& part : cut.pieces()) {
     line.moveTo(part.inside());
-    parts.emplace_back(part, condition());
+    parts.emplace_back(part, condition() != 0);
   }
   return parts;
 }
 
-// Whether the successor's clocks lie on its line at a third delay, halfway between the two it was
-// drawn through, as far as rounding tells: an update that is no straight line in the delay
-// (x = y * y) does not.
-bool onLine(const DelayLine& successor, const ConcreteState& between, double delay) {
-  constexpr double kRoundingRoom = 1e-9;
-  for (uint32_t k = 1; k < successor.clockCount(); ++k) {
-    const double expected = successor.clockLine(k).at(delay);
-    const double value = between.clockValues()[k];
-    if (std::abs(value - expected) > kRoundingRoom * std::max(1.0, std::abs(value))) return false;
-  }
-  return true;
-}
-
-// The invariants of the state the client holds after the step: its doubles and the system-wide
-// values at their initial values, as the next request reads them. A step checks them there as well
-// as with the values its updates left, so a target invariant that reads a double the transition
-// changes (x <= d after d = d + 0.3) admits only the delays both allow. Leaves the system-wide
-// values at their initial values.
-bool heldInvariantsHold(System& system, ConcreteState& taken, DelayLine* along) {
-  system.restartSystemValues();
-  const std::unique_ptr<ConcreteState> held = heldByClient(taken);
-  if (along == nullptr) return system.checkInvariants(*held, nullptr);
-  DelayLineState heldAlong(*held, *along);
-  return system.checkInvariants(heldAlong, nullptr);
-}
-
-// Which parts of the piece the transition may be taken in: the piece cut along the successor's
-// line by the target invariants, each part with whether they hold. Where the successor's clocks
-// are no straight line in the delay, the transition is taken at each delay looked at, as code
-// that reads clock values is looked at.
-std::vector<std::pair<DelayPiece, bool>> admissibleParts(System& system, ConcreteState& state,
-                                                         DelayLine& line, Transition edges,
-                                                         const DelayPiece& piece, double readStep) {
-  const double delay = piece.inside();
-  const std::unique_ptr<ConcreteState> at = takenAt(system, state, line, edges, delay);
-  if (!at) return {{piece, true}};
-  const std::unique_ptr<ConcreteState> later = takenAt(system, state, line, edges, delay + 1);
-  const std::unique_ptr<ConcreteState> between = takenAt(system, state, line, edges, delay + 0.5);
-  if (!later || !between) return {{piece, true}};
-  DelayLine successor = successorLine(line, *at, *later, delay);
-  if (!onLine(successor, *between, delay + 0.5)) {
-    const DelayPieces::Condition admissible = [&] {
-      const std::unique_ptr<ConcreteState> taken = takenAt(system, state, line, edges);
-      return !taken || (system.checkInvariants(*taken, nullptr) &&
-                        heldInvariantsHold(system, *taken, nullptr));
-    };
-    return partsAlong(line, piece, readStep, admissible);
-  }
-  DelayLineState along(*at, successor);
-  return partsAlong(successor, piece, readStep, [&] {
-    if (!system.checkInvariants(along, nullptr)) return false;
-    const bool held = heldInvariantsHold(system, *at, &successor);
-    // The system-wide values the transition leaves, for the next delay looked at.
-    takenAt(system, state, line, edges);
-    return held;
-  });
-}
-
-// The first admissible window within a run of pieces where the transition is enabled.
-std::optional<DelayWindow> firstAdmissible(System& system, ConcreteState& state, DelayLine& line,
-                                           Transition edges, const std::vector<DelayPiece>& run,
-                                           double readStep) {
+// The first admissible window within a run of pieces where the transition is enabled: each piece
+// cut where taking the transition there turns between taken and refused.
+std::optional<DelayWindow> firstAdmissible(TakenTransition& transition, DelayLine& line,
+                                           const std::vector<DelayPiece>& run, double readStep) {
+  const DelayPieces::Condition admissible = [&] {
+    return DelayPieces::Answer{transition.admissible()};
+  };
   std::optional<DelayPiece> first;
   DelayPiece last{};
   for (const DelayPiece& piece : run) {
-    for (const auto& [part, holds] : admissibleParts(system, state, line, edges, piece, readStep)) {
+    for (const auto& [part, holds] : partsAlong(line, piece, readStep, admissible)) {
       if (!holds) {
         if (first) return spanning(*first, last);
         continue;
@@ -397,8 +264,7 @@ DelayLimit largestDelay(System& system, ConcreteState& state, double readStep) {
   if (!stateCanDelay(system, state)) return {0, false};
   DelayLine line = DelayLine::following(system, state);
   DelayLineState along(state, line);
-  const DelayRange allowed =
-      allowedDelays(line, readStep, [&] { return system.checkInvariants(along, nullptr); });
+  const DelayRange allowed = allowedDelays(system, line, along, readStep);
   return {allowed.to, !allowed.toIncluded};
 }
 
@@ -414,8 +280,7 @@ std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, S
                                                 ConcreteState& state, double readStep) {
   DelayLine line = DelayLine::following(system, state);
   DelayLineState along(state, line);
-  const DelayRange allowed =
-      allowedDelays(line, readStep, [&] { return system.checkInvariants(along, nullptr); });
+  const DelayRange allowed = allowedDelays(system, line, along, readStep);
   DelayPieces cuts(line, allowed, readStep);
   cuts.cut(guardConditions(system, state, along));
 
@@ -426,6 +291,7 @@ std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, S
 
   std::vector<TransitionWindow> windows;
   for (Transition transition : found.order) {
+    TakenTransition taken(system, state, line, transition);
     std::vector<DelayPiece> run;
     for (size_t p = 0; p <= found.pieces.size(); ++p) {
       const bool enabled = p < found.pieces.size() &&
@@ -438,7 +304,7 @@ std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, S
       }
       if (!run.empty()) {
         windows.push_back({transition, spanning(run.front(), run.back()),
-                           firstAdmissible(system, state, line, transition, run, readStep)});
+                           firstAdmissible(taken, line, run, readStep)});
         run.clear();
         // The piece that ended the run may begin the next one.
         if (p < found.pieces.size() && std::find(found.enabled[p].begin(), found.enabled[p].end(),

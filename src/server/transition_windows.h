@@ -13,14 +13,17 @@
 // creates a process is offered like any other. A transition enabled on consecutive pieces has one
 // guard window over them, exact at both ends; one enabled on pieces apart has one window each.
 //
-// Admissible delays are found on the successor's own line: the transition is taken on a copy of
-// the state at a delay of each piece and at one more, which tells for every clock of the
-// successor whether it was reset or follows a clock of the state, and the target invariants are
-// cut along that line, as the step checks them: with the values the updates left, and with the
-// doubles and system-wide values back at their initial values, as the client holds the
-// successor. A transition whose updates need the run's record of dynamic processes (it
-// creates or ends a process) is not taken, since that would change the model: its admissible
-// window is its guard window over the current processes.
+// Admissible delays are found as a step finds them (taken_transition.h): within each run of
+// pieces where the transition is enabled, and there only, it is taken on a copy of the state at
+// the delays looked at, its updates asking about clocks along the delay, and the successor checked
+// as the step checks it: no clock below 0, its invariants with the values the updates left and with
+// the doubles and system-wide values back at their initial values, as the client holds it, and
+// valid clock rates. The run is cut where that answer turns, so that a step inside the admissible
+// window is taken and one outside it refused, whatever the updates read. A transition that creates
+// a process creates it on the copy, as the step does, and its child's invariant counts too.
+// Invariants are asked only up to their first end along the delay. An evaluation error raised at
+// some delays only (by code that read a moving clock or met a turn) means that the step is refused
+// there; one raised at every delay is the answer's.
 //
 //   std::vector<TransitionWindow> windows =
 //       transitionWindows(checker.getFilterConfiguration(), system, state, options.timeStep);
@@ -50,14 +53,17 @@ struct TransitionWindow {
 
 // The windows in the order in which the successor stages offer the transitions; a transition
 // enabled in separate windows comes once for each, in increasing order. `readStep` (> 0) is how
-// often code that reads a moving clock's value is looked at. Throws what evaluating the guards,
-// invariants and updates throws, and RuntimeException for an invalid clock rate.
+// often code that reads a moving clock's value is looked at. Throws what evaluating the guards
+// throws, what evaluating invariants and updates throws at every delay, and RuntimeException for
+// an invalid clock rate of the state or of a successor. Leaves the system-wide values at their
+// initial values. A transition that creates a process compiles it into the System.
 std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
                                                 ConcreteState& state, double readStep);
 
 // The largest delay that the invariants of the current locations allow from the state, found as
 // the windows are (0, not strict, where time may not pass; +infinity, strict, where nothing bounds
-// the delay). The invariants hold at the state itself.
+// the delay): up to their first end, where an error their code raises at some delays only ends
+// them too. The invariants hold at the state itself.
 DelayLimit largestDelay(System& system, ConcreteState& state, double readStep);
 
 // No process is in a committed or urgent location and no urgent synchronisation is enabled, as

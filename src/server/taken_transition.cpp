@@ -1,0 +1,298 @@
+#include "server/taken_transition.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "language/system.h"
+#include "model/edge.h"
+#include "model/exceptions.h"
+#include "model/location.h"
+#include "model/process.h"
+#include "model/system.h"
+#include "server/concrete_wire.h"
+
+namespace {
+
+// How many processes of each dynamic template are alive in the state's records.
+std::vector<uint64_t> liveCounts(const ConcreteState& state) {
+  std::vector<uint64_t> counts;
+  if (const InstanceTable* table = state.instances()) {
+    for (const TemplateInstances& record : *table) counts.push_back(record.liveCount);
+  }
+  return counts;
+}
+
+// The records without their retired processes, those of the selected templates or all: a creation
+// from them compiles a new one.
+void dropRetired(InstanceTable& table, const std::vector<bool>* selected = nullptr) {
+  for (size_t k = 0; k < table.size(); ++k) {
+    if (selected == nullptr || (k < selected->size() && (*selected)[k])) {
+      table[k].processes.resize(table[k].liveCount);
+    }
+  }
+}
+
+// For each record of created processes, whether its dynamic template has parameters: an instance
+// is compiled with the arguments of its creation, which for a template without parameters are
+// always the same.
+std::vector<bool> parameterised(const System& system) {
+  std::vector<bool> flags(system.getDynamicTemplates().size(), false);
+  for (const QELT::template_t* dynamicTemplate : system.getDynamicTemplates()) {
+    if (dynamicTemplate == nullptr || dynamicTemplate->dynindex < 0 ||
+        static_cast<size_t>(dynamicTemplate->dynindex) >= flags.size()) {
+      continue;
+    }
+    const QELT::frame_t& parameters = dynamicTemplate->parameters;
+    flags[static_cast<size_t>(dynamicTemplate->dynindex)] =
+        !parameters.empty() && parameters.getSize() > 0;
+  }
+  return flags;
+}
+
+// The successor a take runs the updates on. At each question about the records of created
+// processes (a creation asks first) it checks whether the take has met anything that depends on
+// the delay; from the first such question on, the retired processes of templates with parameters
+// are not revived, since the arguments of a creation may now differ from those they were compiled
+// with.
+class Taking : public ClocksAlong {
+ public:
+  Taking(ConcreteState& successor, DelayLine& delays, const std::vector<bool>& withParameters)
+      : ClocksAlong(successor, delays), taken(successor), parameters(withParameters) {}
+
+  ConcreteState* asConcrete() override {
+    if (!dependent && delays().tally() != start()) {
+      dependent = true;
+      independent = liveCounts(taken);
+      if (InstanceTable* table = taken.instances()) dropRetired(*table, &parameters);
+    }
+    return &taken;
+  }
+
+  // For each dynamic template, how many of the processes in the successor's records were alive or
+  // created with the arguments every take gives them: before the take met anything that depends
+  // on the delay, or at any time for a template without parameters.
+  std::vector<uint64_t> independentCounts() const {
+    std::vector<uint64_t> counts = liveCounts(taken);
+    for (size_t k = 0; dependent && k < counts.size() && k < independent.size(); ++k) {
+      if (k < parameters.size() && parameters[k]) counts[k] = independent[k];
+    }
+    return counts;
+  }
+
+ private:
+  ConcreteState& taken;
+  const std::vector<bool>& parameters;
+  bool dependent = false;
+  std::vector<uint64_t> independent;
+};
+
+// The records a take starts from, with the processes `after` created independently of the delay
+// added as retired ones; `before` itself when it created none.
+std::shared_ptr<const InstanceTable> withCreated(const std::shared_ptr<const InstanceTable>& before,
+                                                 const InstanceTable& after,
+                                                 const std::vector<uint64_t>& independent) {
+  std::shared_ptr<InstanceTable> grown;
+  for (size_t k = 0; k < before->size() && k < after.size() && k < independent.size(); ++k) {
+    const uint64_t kept = (*before)[k].processes.size();
+    const uint64_t created = std::min<uint64_t>(independent[k], after[k].processes.size());
+    if (created <= kept) continue;
+    if (!grown) grown = std::make_shared<InstanceTable>(*before);
+    std::vector<ObjectRef<Process>>& processes = (*grown)[k].processes;
+    processes.insert(processes.end(), after[k].processes.begin() + static_cast<long>(kept),
+                     after[k].processes.begin() + static_cast<long>(created));
+  }
+  if (grown) return grown;
+  return before;
+}
+
+// The records the takes from the state start from: none for a model that creates no processes,
+// else the state's live processes (its retired ones are not revived: their clocks would follow the
+// state's own lines).
+std::shared_ptr<const InstanceTable> startingRecords(System& system, const ConcreteState& state) {
+  if (const InstanceTable* own = state.instances()) {
+    auto table = std::make_shared<InstanceTable>(*own);
+    dropRetired(*table);
+    return table;
+  }
+  if (system.getDynamicTemplates().empty()) return nullptr;
+  return std::make_shared<InstanceTable>(system.getDynamicTemplates().size());
+}
+
+}  // namespace
+
+ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine)
+    : StateDecorator(state), values(state), line(delayLine), since(delayLine.tally()) {
+  const uint64_t count = std::min<uint64_t>(line.clockCount(), state.clockVector().size());
+  for (uint32_t k = 0; k < count; ++k) {
+    lines.emplace_back(line.clockLine(k));
+    state.clockValues()[k] = line.clockLine(k).at(line.delay());
+  }
+}
+
+ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine,
+                         std::vector<std::optional<ClockLine>> clockLines, bool byValue)
+    : StateDecorator(state),
+      values(state),
+      line(delayLine),
+      lines(std::move(clockLines)),
+      since(delayLine.tally()),
+      settled(byValue) {}
+
+void ClocksAlong::settle() {
+  if (!settled) settled = comparesByValue();
+}
+
+bool ClocksAlong::comparesByValue() const {
+  return settled ? *settled : line.tally().movingReads != since.movingReads;
+}
+
+std::optional<ClockLine> ClocksAlong::lineOf(uint32_t clock) const {
+  if (clock < lines.size()) return lines[clock];
+  if (clock < values.clockVector().size()) return ClockLine{values.clockValues()[clock], 0};
+  throw Bug("ClocksAlong: clock " + std::to_string(clock) + " is not a clock of the state");
+}
+
+double ClocksAlong::valueOf(uint32_t clock) {
+  if (const std::optional<ClockLine> known = lineOf(clock)) return line.valueOn(*known);
+  line.noteMovingRead();
+  return values.clockValues()[clock];
+}
+
+bool ClocksAlong::compare(uint32_t i, uint32_t j, bool strict, double bound) {
+  const std::optional<ClockLine> lineI = lineOf(i);
+  const std::optional<ClockLine> lineJ = lineOf(j);
+  if (lineI && lineJ && !comparesByValue()) {
+    return line.holdsOn(*lineI, *lineJ, strict, bound);
+  }
+  return clockConstraintHolds(valueOf(i), valueOf(j), strict, bound);
+}
+
+void ClocksAlong::write(uint32_t clock, std::optional<ClockLine> written, double value) {
+  lineOf(clock);  // a clock of the state
+  for (uint64_t k = lines.size(); k <= clock; ++k) {
+    lines.emplace_back(ClockLine{values.clockValues()[k], 0});
+  }
+  lines[clock] = written;
+  values.clockValues()[clock] = value;
+}
+
+bool ClocksAlong::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
+  // Every record is answered, so that each notes its turn.
+  bool all = true;
+  for (uint64_t k = 0; k < count; ++k) {
+    all = constrain(static_cast<uint32_t>(constraints[k].i),
+                    static_cast<uint32_t>(constraints[k].j), constraints[k].bound) &&
+          all;
+  }
+  return all;
+}
+
+bool ClocksAlong::tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  return compare(i, j, strict, bound);
+}
+
+bool ClocksAlong::constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) {
+  if (dbm_isInfinite(bound)) return true;
+  return compare(i, j, dbm_isStrict(bound), static_cast<double>(dbm_rawToValue(bound)));
+}
+
+bool ClocksAlong::constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) {
+  return compare(i, j, strict, bound);
+}
+
+bool ClocksAlong::compareClocks(uint32_t i, uint32_t j, bool strict, double bound) {
+  return compare(i, j, strict, bound);
+}
+
+void ClocksAlong::resetClock(uint32_t clock, int32_t value) {
+  write(clock, ClockLine{static_cast<double>(value), 0}, value);
+}
+
+void ClocksAlong::copyClock(uint32_t x, uint32_t y) {
+  const std::optional<ClockLine> copied = lineOf(y);
+  write(x, copied, values.clockValues()[y]);
+}
+
+void ClocksAlong::setClock(uint32_t clock, double value) {
+  // A number computed from a moving clock's value may move with the delay in any way.
+  const bool moving = comparesByValue();
+  write(clock, moving ? std::nullopt : std::optional<ClockLine>(ClockLine{value, 0}), value);
+}
+
+void ClocksAlong::getClock(uint32_t clock, double& value) { value = valueOf(clock); }
+
+bool ClocksAlong::clocksAtLeastZero() {
+  // Every clock is asked, so that each notes its turn.
+  bool all = true;
+  for (uint32_t k = 1; k < values.clockVector().size(); ++k) all = !compare(k, 0, true, 0) && all;
+  return all;
+}
+
+bool createdProcessesHold(System& system, PublicState& state) {
+  const uint64_t first = system.getProcesses().size();
+  for (uint64_t p = first; p < first + state.dynamicProcessCount(); ++p) {
+    Location* location = state.getLocation(static_cast<uint32_t>(p));
+    if (location == nullptr || !location->getInvariant()) continue;
+    if (location->getInvariant()->evaluate(state) == 0) return false;
+  }
+  return true;
+}
+
+TakenTransition::TakenTransition(System& owner, ConcreteState& from, DelayLine& delayLine,
+                                 Edge* const* transition)
+    : system(owner),
+      state(from),
+      line(delayLine),
+      edges(transition),
+      created(startingRecords(owner, from)),
+      withParameters(parameterised(owner)) {}
+
+bool TakenTransition::admissible() {
+  const bool answer = taken();
+  system.restartSystemValues();
+  return answer;
+}
+
+bool TakenTransition::taken() {
+  // The system-wide values are not copied with the state: each take starts from the values the
+  // state starts at (the initial ones, as the wire carries none).
+  system.restartSystemValues();
+  const DelayLine::Tally start = line.tally();
+  ConcreteState successor(state);
+  if (created) successor.setInstances(std::make_shared<InstanceTable>(*created));
+  for (Edge* const* e = edges; *e != nullptr; ++e) {
+    successor.setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->target);
+  }
+  Taking along(successor, line, withParameters);
+  const bool updated = unlessDelayDependentError(line, false, [&] {
+    system.applyUpdates(along, edges);
+    return true;
+  });
+  if (!updated) return false;
+  along.settle();
+  if (created) created = withCreated(created, *successor.instances(), along.independentCounts());
+  // Each check is a test that gives later ones nothing: an error of one depends on the delay when
+  // it met a turn or read a moving clock itself, or reads values the updates computed from them.
+  const bool moved = line.tally() != start;
+  const auto passes = [&](const auto& check) {
+    return unlessDelayDependentError(line, false, check, moved);
+  };
+  if (!passes([&] { return along.clocksAtLeastZero(); }) ||
+      !passes([&] { return system.checkInvariants(along, nullptr); }) ||
+      !passes([&] { return createdProcessesHold(system, along); })) {
+    return false;
+  }
+  // The successor as the client holds it: the step checks it too, and computes its clock rates.
+  system.restartSystemValues();
+  const std::unique_ptr<ConcreteState> held = heldByClient(successor);
+  std::vector<std::optional<ClockLine>> heldLines = along.clockLines();
+  heldLines.resize(std::min<uint64_t>(heldLines.size(), system.getClockVariableIndices().size()));
+  ClocksAlong heldAlong(*held, line, std::move(heldLines), along.comparesByValue());
+  return passes([&] { return heldAlong.clocksAtLeastZero(); }) &&
+         passes([&] { return system.checkInvariants(heldAlong, nullptr); }) && passes([&] {
+           ClockRateBits rates(system.clockCount());
+           system.computeClockRates(heldAlong, rates.words());
+           return true;
+         });
+}

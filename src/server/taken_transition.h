@@ -1,0 +1,123 @@
+#pragma once
+// A transition taken from a concrete state after a delay, as a concrete step takes it, with every
+// question its code asks about clocks answered along the delay, so that a caller cutting the
+// delays into pieces (delay_pieces.h) sees where the answer of the step turns.
+//
+// The successor's clocks are lines in the delay t before the transition: a clock the updates leave
+// follows the state's own line, one they reset or set to a number stays there, one they copy
+// follows the copied clock. Their updates, the invariants of the locations they lead to and the
+// check that no clock is below 0 ask about those lines through the state's DelayLine, which notes
+// each turn met, wherever in the updates a value read from a clock (x >= 2 ? 5 : 0) decides what
+// follows. A value computed from a moving clock's value (x = y * y, d = 1.0 / (x - 2.0)) is no
+// line: it is read, and what it decides is compared, at the delay looked at, and the read is noted,
+// so that the caller looks along the delay there.
+//
+//   DelayLine line = DelayLine::following(system, state);
+//   TakenTransition transition(system, state, line, edges);
+//   line.moveTo(1.5);
+//   transition.admissible();   // a step after a delay of 1.5 would be taken; line.turns() tell
+//                              // where that answer may turn
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "model/clock_turn.h"
+#include "model/concrete_state.h"
+#include "model/state_decorators.h"
+#include "server/delay_line.h"
+
+class Edge;
+class System;
+
+// A concrete state whose clocks are lines in the delay of a DelayLine, or, where no line is known,
+// the values the state holds for the line's current delay. Clock constraints and reads are
+// answered along the lines through the DelayLine; clock writes go to the state and give the clock
+// its new line. Once the updates run on it have read a moving value, constraints are compared by
+// value: what the updates computed from that read (a bound in a double, a clock) may move with the
+// delay in a way no line tells, and the read makes the caller look along the delay. Owns neither
+// the state nor the line.
+class ClocksAlong : public StateDecorator {
+ public:
+  // Every clock of the state on the line's own lines, its value set to the one at the line's
+  // current delay: the state before the updates run on it.
+  ClocksAlong(ConcreteState& state, DelayLine& line);
+  // A state the updates are done with: the clocks without a line are the state's own values
+  // (`lines` may be shorter than the clocks), and constraints are compared by value when
+  // `byValue`.
+  ClocksAlong(ConcreteState& state, DelayLine& line, std::vector<std::optional<ClockLine>> lines,
+              bool byValue);
+
+  bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
+  bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
+  bool constrain(uint32_t i, uint32_t j, dbm::raw_bound_t bound) override;
+  bool constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
+  bool compareClocks(uint32_t i, uint32_t j, bool strict, double bound) override;
+  void resetClock(uint32_t clock, int32_t value) override;
+  void copyClock(uint32_t x, uint32_t y) override;
+  void setClock(uint32_t clock, double value) override;
+  void getClock(uint32_t clock, double& value) override;
+  uint64_t dynamicProcessCount() override { return values.dynamicProcessCount(); }
+
+  // The updates are done: whether constraints are compared by value no longer changes.
+  void settle();
+  bool comparesByValue() const;
+  // No clock is below 0, as a step requires of the states it reaches.
+  bool clocksAtLeastZero();
+  const std::vector<std::optional<ClockLine>>& clockLines() const { return lines; }
+
+ protected:
+  DelayLine& delays() { return line; }
+  DelayLine::Tally start() const { return since; }
+
+ private:
+  // Bug for a clock the state does not have.
+  std::optional<ClockLine> lineOf(uint32_t clock) const;
+  double valueOf(uint32_t clock);
+  bool compare(uint32_t i, uint32_t j, bool strict, double bound);
+  void write(uint32_t clock, std::optional<ClockLine> written, double value);
+
+  ConcreteState& values;
+  DelayLine& line;
+  std::vector<std::optional<ClockLine>> lines;
+  // What the line had noted before the updates ran.
+  DelayLine::Tally since;
+  std::optional<bool> settled;
+};
+
+// The invariants of the current locations of the processes created at run time hold on the state.
+// System::checkInvariants asks those of the model's own processes.
+bool createdProcessesHold(System& system, PublicState& state);
+
+// One transition of a concrete state, taken at the delays a DelayLine of the state is moved to. A
+// process it creates is compiled into the System once, and created again from there at the other
+// delays (compiling one leaves it in the System, which a caller serving a request drops, see
+// ModelKeptAsLoaded); one with arguments whose creation came after the code met anything that
+// depends on the delay is compiled afresh, as its arguments may differ. Neither the System, the
+// state nor the line is owned.
+class TakenTransition {
+ public:
+  TakenTransition(System& system, ConcreteState& state, DelayLine& line, Edge* const* edges);
+
+  // Whether a step of the transition at the line's delay is taken: the successor, with the values
+  // the updates left and as the client holds it (doubles and system-wide values at their initial
+  // values, no created processes), has no clock below 0, meets its invariants, and its clock
+  // rates are valid. Guards are not tested: the caller knows they hold. An error the code raises
+  // at this delay only (after meeting a turn or reading a moving clock) answers false; one it would
+  // raise at every delay passes. Leaves the system-wide values at their initial values.
+  bool admissible();
+
+ private:
+  bool taken();
+
+  System& system;
+  ConcreteState& state;
+  DelayLine& line;
+  Edge* const* edges;
+  // The records of created processes each take starts from: the state's own, and the processes
+  // created so far, retired for the next take to revive.
+  std::shared_ptr<const InstanceTable> created;
+  // For each record, whether its dynamic template has parameters.
+  std::vector<bool> withParameters;
+};
