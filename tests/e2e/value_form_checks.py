@@ -204,7 +204,7 @@ class FamilyChecker(Checker):
             mine = [l for l in lines if l.edges == f"1 0 {e} ;"]
             guard = lambda d, edge=edge: invariant(d) and edge.guard_holds(values(d))
             taken = lambda d, edge=edge: invariant(d) and model.step_holds(edge, values(d))
-            reads = [a for u in edge.updates for a in u.reads]
+            reads = [a for u in edge.updates for a in u.compares]
             found.append(Condition(f"the guard window of {model.describe(edge)}", guard,
                                    [l.guard for l in mine if l.guard], None, False,
                                    own + edge.guard))

@@ -29,10 +29,11 @@ The oracle keeps the one rule of the server: a closed form is the clock constrai
 (x * 0.1 <= 0.3 is x <= 0.3 / 0.1 in floating point); a non-strict bound holds within 1e-14 of
 it, a strict one fails at it; a form without a closed form is evaluated as written. Code runs only
 where a step runs it: an invariant counts along a delay up to its first end, a transition's
-updates and target invariants only at delays inside its guard window, and a delay at which they
-fail is one at which the transition is not admissible. Code that fails at every delay of a guard
-window makes the whole answer that error, as does a target location whose clock rate is neither 0
-nor 1.
+updates and target invariants only at delays inside its guard window, and a delay at which code
+reading a clock that moves with the delay fails is one at which the transition is not admissible.
+A step whose successor has a clock below 0 is refused before its target invariant is evaluated.
+Code that fails without reading a moving clock, and so at every delay of a guard window, makes the
+whole answer that error, as does a target location whose clock rate is neither 0 nor 1.
 """
 
 import math
@@ -49,9 +50,6 @@ FACTORS = (0.1, 0.3, 0.5, 2, 3)
 SHIFTS = (0.3, 0.25, 1.7)
 DOUBLE_INITIALS = (0.3, 2.7, 4.5)
 MIRRORED = {"<": ">", "<=": ">=", "==": "==", ">=": "<=", ">": "<"}
-# Delays at which a transition is tried to tell whether its code fails all along its guard window:
-# what fails in these models fails from some clock value on, or at a single instant.
-PROBES = (0.0, 1e-6, 0.5, 3.0, 1000.0)
 
 
 def number(value):
@@ -254,26 +252,30 @@ def invariant_atom(draw):
 
 class Update:
     """An assignment: its text, what it does to the values (it may raise EvaluationError), whether
-    it writes a clock from a value (a symbolic state has no such value) and the comparisons of clock
-    values it reads."""
+    it writes a clock from a value (a symbolic state has no such value), the comparisons of clock
+    values it reads, the values it reads and the clock it writes from them."""
 
-    def __init__(self, text, apply=lambda values: None, from_value=False, reads=()):
-        self.text, self.apply, self.from_value, self.reads = text, apply, from_value, reads
+    def __init__(self, text, apply=lambda values: None, from_value=False, compares=(), uses=(),
+                 writes=None):
+        self.text, self.apply, self.from_value = text, apply, from_value
+        self.compares, self.uses, self.writes = compares, uses, writes
 
 
 def clock_update(draw):
     x, y = draw.sample(CLOCKS, 2)
     kind = draw.randrange(12)
     if kind < 3:
-        return Update(f"{x} = 0", lambda v: v.__setitem__(x, 0.0))
+        return Update(f"{x} = 0", lambda v: v.__setitem__(x, 0.0), writes=x)
     if kind < 6:
-        return Update(f"{x} = {y} * {y}", lambda v: v.__setitem__(x, v[y] * v[y]), True)
+        return Update(f"{x} = {y} * {y}", lambda v: v.__setitem__(x, v[y] * v[y]), True,
+                      uses=(y,), writes=x)
     if kind < 9:
-        return Update(f"{x} = 2", lambda v: v.__setitem__(x, 2.0))
+        return Update(f"{x} = 2", lambda v: v.__setitem__(x, 2.0), writes=x)
     if kind < 11:
         s = draw.choice((1.0, 0.5, 2.7))
-        return Update(f"{x} = {y} - {number(s)}", lambda v: v.__setitem__(x, v[y] - s), True)
-    return Update(f"{x} = -0.5", lambda v: v.__setitem__(x, -0.5), True)
+        return Update(f"{x} = {y} - {number(s)}", lambda v: v.__setitem__(x, v[y] - s), True,
+                      uses=(y,), writes=x)
+    return Update(f"{x} = -0.5", lambda v: v.__setitem__(x, -0.5), True, writes=x)
 
 
 def set_n(values, value):
@@ -290,7 +292,8 @@ def conditional_update(draw, x, c, high, low):
         s = math.sqrt(c)
         condition = probed_atom(f"sqrt({x}) >= {number(s)}", lambda v: square_root(v[x]), ">=", s)
     return Update(f"n = ({condition.text}) ? {high} : {low}",
-                  lambda v: set_n(v, high if condition.holds(v) else low), reads=(condition,))
+                  lambda v: set_n(v, high if condition.holds(v) else low), compares=(condition,),
+                  uses=(x,))
 
 
 def paired_guard(draw):
@@ -303,7 +306,7 @@ def paired_guard(draw):
         op = draw.choice(("<", ">"))
         return (closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)]),
                 Update(f"d = 1.0 / ({x} - {number(c)})",
-                       lambda v: v.__setitem__("d", divide(1.0, v[x] - c))))
+                       lambda v: v.__setitem__("d", divide(1.0, v[x] - c)), uses=(x,)))
     bound = draw.choice(CONSTANTS) * draw.choice((1, 10))
     fails = bound + draw.choice((0.5, 2.7)) if draw.random() < 0.5 else \
         max(0.1, bound - draw.choice((0.5, 1.25)))
@@ -413,7 +416,8 @@ class ValueFormModel:
         # clocks, which grow along the walk, do not leave it failing at every delay.
         for clock in [a.fails_past for a in invariant if a.fails_past]:
             if draw.random() < 0.5:
-                updates.append(Update(f"{clock} = 0", lambda v, c=clock: v.__setitem__(c, 0.0)))
+                updates.append(Update(f"{clock} = 0", lambda v, c=clock: v.__setitem__(c, 0.0),
+                                      writes=clock))
         self.locations[k] = (name, invariant, stopped)
         return updates
 
@@ -481,29 +485,40 @@ class ValueFormModel:
         return bound_holds(values[clock], 0.0, False, k + bound)
 
     def take(self, edge, values):
-        """(refusal, successor): what taking the edge at these values of its source answers (None
-        where the step is taken: its guard holds, its updates run, and after them the target's
-        invariant holds with the values they leave and with the double and the meta integer back
-        at their initial values, as the client holds the successor, no clock is below 0 and the
-        invariant of every child created holds), and the successor as the client holds it. As in
-        the step, the target's invariant is evaluated before the clocks are looked at: where it
-        fails to evaluate at a clock below 0 (sqrt(x)), its error is the answer."""
+        """(refusal, successor, moving): what taking the edge at these values of its source answers
+        (None where the step is taken: its guard holds, its updates run, no clock is below 0, and
+        the target's invariant holds with the values the updates leave and with the double and the
+        meta integer back at their initial values, as the client holds the successor, and the
+        invariant of every child created holds), the successor as the client holds it, and whether
+        an evaluation error refusing it came from code that read a clock moving with the delay."""
         if not edge.guard_holds(values):
-            return GUARDS, None
+            return GUARDS, None, False
         after = dict(values)
-        try:
-            for update in edge.updates:
+        moving = {c for c, rate in self.rates(edge.source).items() if rate}
+        for update in edge.updates:
+            try:
                 update.apply(after)
-            target_holds = self.invariant_holds(edge.target, after)
-        except EvaluationError as error:
-            return error.answer, None
+            except EvaluationError as error:
+                return error.answer, None, bool(moving.intersection(update.uses))
+            if update.writes:
+                if moving.intersection(update.uses):
+                    moving.add(update.writes)
+                else:
+                    moving.discard(update.writes)
+        if any(after[c] < 0 for c in CLOCKS):
+            return VIOLATES, None, False
+        for atom in self.locations[edge.target][1]:
+            try:
+                if not atom.holds(after):
+                    return VIOLATES, None, False
+            except EvaluationError as error:
+                return error.answer, None, atom.fails_past in moving
         held = dict(after, d=self.double_initial, m=0)
         held.pop("children", None)
-        if not target_holds or any(after[c] < 0 for c in CLOCKS) or \
-                not all(self.child_holds(k, after) for k in after.get("children", ())) or \
+        if not all(self.child_holds(k, after) for k in after.get("children", ())) or \
                 not self.invariant_holds(edge.target, held):
-            return VIOLATES, None
-        return None, held
+            return VIOLATES, None, False
+        return None, held, False
 
     def step_holds(self, edge, values):
         return self.take(edge, values)[0] is None
@@ -511,9 +526,10 @@ class ValueFormModel:
     def listing_errors(self, location, values):
         """The error answers of listing what the state can do next, any one of which the listing
         answers (none where it answers): a transition into a location whose clock rate is neither
-        0 nor 1, and one whose code fails at every delay of its guard window, in the order of the
-        edges. What fails in these models fails from some clock value on, or at an instant, and
-        every edge that can fail throughout is enabled at once where it is enabled at all."""
+        0 nor 1, and one whose code fails without reading a clock that moves with the delay, and
+        so at every delay of its guard window, in the order of the edges. Code that reads a moving
+        clock refuses only the delays at which it fails. Every edge of these models whose code can
+        fail so is enabled at once where it is enabled at all."""
         errors = []
         for edge in self.edges:
             if edge.source != location or not edge.guard_holds(values):
@@ -521,12 +537,9 @@ class ValueFormModel:
             if edge.rate_error:
                 errors.append(edge.rate_error)
                 continue
-            rates = self.rates(location)
-            answers = [self.take(edge, delayed(values, rates, d))[0] for d in PROBES
-                       if d == 0 or self.invariant_until(location, values, d) and
-                       edge.guard_holds(delayed(values, rates, d))]
-            if all(a not in (None, VIOLATES, GUARDS) for a in answers):
-                errors += [a for a in dict.fromkeys(answers) if a not in errors]
+            refusal, _, moving = self.take(edge, values)
+            if refusal not in (None, VIOLATES, GUARDS) and not moving:
+                errors.append(refusal)
         return errors
 
     def answer(self, location, values, edge=None):
@@ -539,7 +552,7 @@ class ValueFormModel:
             return [error.answer]
         target, successor = location, values
         if edge is not None:
-            refusal, successor = self.take(edge, values)
+            refusal, successor, _ = self.take(edge, values)
             if refusal is not None:
                 return [refusal]
             target = edge.target
@@ -556,7 +569,7 @@ class ValueFormModel:
     def atoms(self):
         return [a for _, inv, _ in self.locations for a in inv] + \
             [a for e in self.edges for a in e.guard] + \
-            [a for e in self.edges for u in e.updates for a in u.reads] + \
+            [a for e in self.edges for u in e.updates for a in u.compares] + \
             [a for row in self.rows for a in row.atoms]
 
     def instants(self, values, rates):
