@@ -290,9 +290,10 @@ class FamilyChecker(Checker):
 
     def instant(self, state, clocks, holds, end, width):
         """A delay near the written end of a window of one instant at which the condition holds:
-        next to where some closed form meets its bound."""
-        for meets in self.model.instants(self.valuation(state, clocks),
-                                         self.model.rates(state.locations[0])):
+        next to where some closed form meets its bound, or to the end as written (a clock set from
+        another one reaching 0 where an invariant closes)."""
+        for meets in [end] + self.model.instants(self.valuation(state, clocks),
+                                                 self.model.rates(state.locations[0])):
             if abs(meets - end) > width:
                 continue
             below = above = meets
