@@ -393,7 +393,10 @@ std::vector<std::string> disagreements(const std::vector<Outcome>& outcomes) {
       found.push_back(head + "answered " + shown(outcome) + ", [" + definite->how + "] answered " +
                       shown(*definite));
     } else if (outcome.exact && reference != nullptr && outcome.message && reference->message &&
-               *outcome.message != *reference->message) {
+               *outcome.message != *reference->message &&
+               // A failed search names the fault it met first, which the search order chooses
+               // among several: only its verdict is compared.
+               outcome.status != JobStatus::kFailed) {
       found.push_back(head + "answered " + shown(outcome) + ", [" + reference->how + "] answered " +
                       shown(*reference));
     }

@@ -2,7 +2,7 @@
 // What may happen next from a concrete state, as the answer to a concrete step writes it: for
 // every enabled transition (transition_windows.h) a line with the window of delays in which its
 // guard holds and the window in which taking it is admissible, and for every gantt chart row the
-// delays during which its condition holds.
+// delays during which its condition holds, with the value it shows there.
 //
 // One transition line: "1 " (some edge uncontrollable) or "0 ", the guard window and the
 // admissible window as delay bounds, "0 ", the number of edges, the edge identities, then a

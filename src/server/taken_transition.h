@@ -5,12 +5,12 @@
 //
 // The successor's clocks are lines in the delay t before the transition: a clock the updates leave
 // follows the state's own line, one they reset or set to a number stays there, one they copy
-// follows the copied clock. Their updates, the invariants of the locations they lead to and the
-// check that no clock is below 0 ask about those lines through the state's DelayLine, which notes
-// each turn met, wherever in the updates a value read from a clock (x >= 2 ? 5 : 0) decides what
-// follows. A value computed from a moving clock's value (x = y * y, d = 1.0 / (x - 2.0)) is no
-// line: it is read, and what it decides is compared, at the delay looked at, and the read is noted,
-// so that the caller looks along the delay there.
+// follows the copied clock. The updates, the invariants of the locations the transition leads to
+// and the check that no clock is below 0 ask about those lines through the state's DelayLine,
+// which notes each turn met, wherever in the updates a value read from a clock (x >= 2 ? 5 : 0)
+// decides what follows. A value computed from a moving clock's value (x = y * y, d = 1.0 / (x
+// - 2.0)) is no line: it is read, and what it decides is compared, at the delay looked at, and the
+// read is noted, so that the caller looks along the delay there.
 //
 //   DelayLine line = DelayLine::following(system, state);
 //   TakenTransition transition(system, state, line, edges);
@@ -102,10 +102,11 @@ class TakenTransition {
 
   // Whether a step of the transition at the line's delay is taken: the successor, with the values
   // the updates left and as the client holds it (doubles and system-wide values at their initial
-  // values, no created processes), has no clock below 0, meets its invariants, and its clock
-  // rates are valid. Guards are not tested: the caller knows they hold. An error the code raises
-  // at this delay only (after meeting a turn or reading a moving clock) answers false; one it would
-  // raise at every delay passes. Leaves the system-wide values at their initial values.
+  // values, no created processes), has no clock below 0, meets its invariants (a created
+  // process's own included), and its clock rates are valid. Guards are not tested: the caller knows
+  // they hold. An error the code raises at this delay only (after meeting a turn or reading a
+  // moving clock) answers false; one it would raise at every delay passes. Leaves the system-wide
+  // values at their initial values.
   bool admissible();
 
  private:
@@ -115,8 +116,8 @@ class TakenTransition {
   ConcreteState& state;
   DelayLine& line;
   Edge* const* edges;
-  // The records of created processes each take starts from: the state's own, and the processes
-  // created so far, retired for the next take to revive.
+  // The records of created processes each take starts from: the state's live processes, and the
+  // processes created so far, retired for the next take to revive.
   std::shared_ptr<const InstanceTable> created;
   // For each record, whether its dynamic template has parameters.
   std::vector<bool> withParameters;
