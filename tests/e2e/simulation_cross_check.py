@@ -63,7 +63,7 @@ At every state of a walk:
   - every answer is well framed: its status line, then exactly the parts of its form, nothing else.
 
 usage: simulation_cross_check.py SERVER GENERATOR --seed N (--networks K | --minutes M) [--steps S]
-                                [--value-forms]
+                                [--value-forms] [--late-spawns]
 """
 import argparse
 import collections
@@ -164,9 +164,9 @@ def check_network(binary, generator, seed, steps):
     return run_walk(session, checker, document, steps, draw)
 
 
-def check_value_forms(binary, seed, steps):
+def check_value_forms(binary, seed, steps, late_spawns):
     draw = random.Random(seed)
-    model = ValueFormModel(draw)
+    model = ValueFormModel(draw, late_spawns)
     name = f"value form model {seed}"
     session = Session(binary)
     return run_walk(session, FamilyChecker(session, name, model, draw), model.document(name),
@@ -198,6 +198,9 @@ def main():
     parser.add_argument("--networks", type=int)
     parser.add_argument("--minutes", type=float)
     parser.add_argument("--steps", type=int, default=12)
+    parser.add_argument("--late-spawns", action="store_true",
+                        help="let models of value forms spawn after code that computes a value "
+                             "from a moving clock, whose listings take long")
     parser.add_argument("--value-forms", action="store_true",
                         help="walk the models of value forms alone, not the random networks")
     args = parser.parse_args()
@@ -208,7 +211,7 @@ def main():
             (deadline is not None and time.monotonic() < deadline):
         checkers = [] if args.value_forms else \
             [check_network(args.server, args.generator, seed, args.steps)]
-        checkers.append(check_value_forms(args.server, seed, args.steps))
+        checkers.append(check_value_forms(args.server, seed, args.steps, args.late_spawns))
         for checker in checkers:
             faults += checker.faults[:REPORTED]
             if len(checker.faults) > REPORTED:

@@ -355,7 +355,8 @@ class Row:
 class ValueFormModel:
     """A drawn model and its oracle."""
 
-    def __init__(self, draw):
+    def __init__(self, draw, late_spawns=True):
+        self.late_spawns = late_spawns
         self.double_initial = draw.choice(DOUBLE_INITIALS)
         self.spawns = draw.random() < 0.4
         # The child's invariant may bound a clock of P where the child is created.
@@ -412,6 +413,11 @@ class ValueFormModel:
                                                  low))
             if draw.random() < 0.5:
                 invariant = invariant + [n_bound_atom(x, draw.choice((0.5, 3.0)))]
+        # A spawn after code that computes a value from a moving clock (x = y * y, x = y - 0.5,
+        # sqrt(x) >= 1.5 ? 1 : 0) makes every listing of the edge cost about a hundred plain ones:
+        # unless such spawns are asked for, edges spawn first, so that a short run stays short.
+        if not self.late_spawns:
+            updates.sort(key=lambda u: not u.text.startswith("spawn"))
         # Code that fails past some value of a clock: often reset on the way in, so that A's
         # clocks, which grow along the walk, do not leave it failing at every delay.
         for clock in [a.fails_past for a in invariant if a.fails_past]:
