@@ -355,7 +355,7 @@ class Row:
 class ValueFormModel:
     """A drawn model and its oracle."""
 
-    def __init__(self, draw, late_spawns=True):
+    def __init__(self, draw, late_spawns=False):
         self.late_spawns = late_spawns
         self.double_initial = draw.choice(DOUBLE_INITIALS)
         self.spawns = draw.random() < 0.4
@@ -367,9 +367,10 @@ class ValueFormModel:
         for k in range(1, draw.randint(2, 4)):
             self.locations.append(late_location(draw) if late and k == 1 else
                                   draw_location(draw, k))
-        self.bs = len(self.locations) - 1
-        self.edges = [Edge(0, k, [], self.draw_updates(draw, k)) for k in range(1, self.bs + 1)]
-        for k in range(1, self.bs + 1):
+        self.b_count = len(self.locations) - 1
+        self.edges = [Edge(0, k, [], self.draw_updates(draw, k))
+                      for k in range(1, self.b_count + 1)]
+        for k in range(1, self.b_count + 1):
             guard = [guard_atom(draw) for _ in range(1 if draw.random() < 0.7 else 2)]
             updates = [clock_update(draw)] if draw.random() < 0.3 else []
             if late and k == 1:
@@ -381,7 +382,8 @@ class ValueFormModel:
         self.edges.append(Edge(0, 0, [guard_atom(draw)], []))
         self.draw_traps(draw)
         # A row for the guard of each edge back to A, then one of its own.
-        self.rows = [Row(f"G{e}", self.edges[e].guard) for e in range(self.bs, 2 * self.bs)]
+        self.rows = [Row(f"G{e}", self.edges[e].guard)
+                     for e in range(self.b_count, 2 * self.b_count)]
         own = kept_from_failing(draw, draw.choice(CLOCKS)) if draw.random() < 0.2 else \
             guard_atom(draw)
         self.rows.append(Row("Own", [own]))
@@ -436,12 +438,12 @@ class ValueFormModel:
             self.rate = (clock, rate)
             self.locations.append(("R", [], ()))
             j = draw.randint(1, 3)
-            self.edges.append(Edge(draw.randint(1, self.bs), len(self.locations) - 1,
+            self.edges.append(Edge(draw.randint(1, self.b_count), len(self.locations) - 1,
                                    [Atom(f"n == {j}", True, lambda v, j=j: v["n"] == j)], [],
                                    wire(f"[P.R:{clock}] Clock rate({rate}) must be 0 or 1.")))
         if draw.random() < 0.2:
             j = draw.randint(1, 3)
-            self.edges.append(Edge(draw.randint(1, self.bs), 0,
+            self.edges.append(Edge(draw.randint(1, self.b_count), 0,
                                    [Atom(f"n == {j}", True, lambda v, j=j: v["n"] == j)],
                                    [Update("n = 5", lambda v: set_n(v, 5))]))
 
