@@ -135,7 +135,7 @@ class FamilyChecker(Checker):
             return
         answer = self.session.ask("getTransitions\n" + text, self.session.transitions_answer)
         self.checked["symbolic steps of clocks written from values"] += 1
-        self.compare_answer(answer if isinstance(answer, str) else None, wanted,
+        self.compare_answer(answer, wanted,
                             f"getTransitions from {where}, whose edges write clocks from values,")
         try:
             self.session.concrete_initial()
@@ -290,10 +290,14 @@ class FamilyChecker(Checker):
 
     def instant(self, state, clocks, holds, end, width):
         """A delay near the written end of a window of one instant at which the condition holds:
-        next to where some closed form meets its bound, or to the end as written (a clock set from
-        another one reaching 0 where an invariant closes)."""
-        for meets in [end] + self.model.instants(self.valuation(state, clocks),
-                                                 self.model.rates(state.locations[0])):
+        next to where some closed form meets its bound, to the end as written, or to where a
+        moving clock reaches a number of a few digits (x reaching 1.0 where x - 0.5 - 0.5 >= 0 opens
+        and sqrt(x) <= 1.0 closes)."""
+        candidates = [end] + self.model.instants(self.valuation(state, clocks),
+                                                 self.model.rates(state.locations[0]))
+        candidates += [round(c + end, digits) - c for c, r in zip(clocks[1:], state.rates[1:])
+                       if r for digits in range(7)]
+        for meets in candidates:
             if abs(meets - end) > width:
                 continue
             below = above = meets
