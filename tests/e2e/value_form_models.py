@@ -1,31 +1,48 @@
-"""Small random models of the comparisons users write about clock values, each with an oracle
-that answers them at given clock values as the semantics says, for the concrete simulation
+"""Small random models of the comparisons and updates users write about clock values, each with an
+oracle that answers them at given clock values as the semantics says, for the concrete simulation
 cross-check.
 
 A model has one process P with the clocks x, y and z, a double d, a meta integer m and an integer
 n. From its initial location A (no invariant) an edge leads to each location B1.. and one back
 from each; A also loops on itself. Each location B has an invariant drawn from upper bounds
 (closed, strict, a clock times a constant, a double, a clock that stops, a square root, the meta
-integer), the edges into it updates drawn from clock resets, a clock set to a value that is no
-straight line (x = y * y), steps of the double up or down and of the meta integer, and a spawn of
-a child process; the edges out of it and A's loop carry guards of one or two comparisons drawn
-from:
+integer, a clock against n plus a constant) and from code that fails past some clock value and
+ends before it fails (x / (c - x) <= k, sqrt(c - x) >= k, ln(c - x) >= k). The edges into it
+carry updates drawn from clock resets, a clock set to a value that is no straight line
+(x = y * y) or one that may be below 0 (x = y - 1.0, x = -0.5), steps of the double up or down and
+of the meta integer, n set by a comparison of a clock's value (n = (x * 1.0 >= 2.7) ? 3 : 0), and
+a spawn of a child process whose invariant may bound a clock at its creation. The edges out of it
+and A's loop carry guards of one or two comparisons drawn from:
   - closed forms: a clock, reversed, times a constant, shifted by a number, a clock difference,
     or a clock against the double, compared with constants that are not whole (0.3, 2.7, 25.5);
-  - forms without a closed form, found by probing: sqrt(x), x * y, x + y.
-A guard that opens late under an invariant bound (x <= 30 and x >= 25.5) is drawn on purpose,
-and the gantt block has one row per guard of a B edge, holding where that guard holds, and one
-row of its own.
+  - forms without a closed form, found by probing: sqrt(x), x * y, x + y, and a bound that keeps
+    failing code from running (x <= 4.0 && sqrt(5.0 - x) >= 1.0).
+Some edges back to A pair their guard with an update that fails where the guard does not hold
+(x < 2.7 with d = 1.0 / (x - 2.7)), or on part of where it holds (x <= 4.5 with
+n = (x * 1.0 >= 2.0) ? 5 : 0 into the range of n). Some models have traps that no step may take:
+an edge, enabled by a value of n, into a location whose clock rate is neither 0 nor 1, or one that
+sets n out of its range. A guard that opens late under an invariant bound (x <= 30 and x >= 25.5)
+is drawn on purpose, and the gantt block has one row per guard of a B edge, holding where that
+guard holds, one row of its own and sometimes a row whose value reads a clock.
 
 The oracle keeps the one rule of the server: a closed form is the clock constraint it amounts to
 (x * 0.1 <= 0.3 is x <= 0.3 / 0.1 in floating point); a non-strict bound holds within 1e-14 of
-it, a strict one fails at it; a form without a closed form is evaluated as written.
+it, a strict one fails at it; a form without a closed form is evaluated as written. Code runs only
+where a step runs it: an invariant counts along a delay up to its first end, a transition's
+updates and target invariants only at delays inside its guard window, and a delay at which code
+reading a clock that moves with the delay fails is one at which the transition is not admissible.
+A step whose successor has a clock below 0 is refused before its target invariant is evaluated.
+Code that fails without reading a moving clock, and so at every delay of a guard window, makes the
+whole answer that error, as does a target location whose clock rate is neither 0 nor 1.
 """
 
 import math
 from xml.sax.saxutils import escape
 
 TOLERANCE = 1e-14
+# A divisor this close to 0 is a division by zero, for doubles as for integers.
+DIVISION_EPSILON = 2.220446049250313e-16
+INFINITY = float("inf")
 CLOCKS = ("x", "y", "z")
 # Constants with fractions, several of them not exact in binary.
 CONSTANTS = (0.3, 0.5, 0.7, 1.25, 2.7, 3.3, 4.5, 0.1, 6.75, 9.9)
@@ -39,19 +56,67 @@ def number(value):
     return repr(float(value))
 
 
+def wire(message):
+    """A message as an error answer writes it: a text field, its dots doubled, ended by a dot."""
+    return message.replace(".", "..") + "."
+
+
+VIOLATES = wire("$State_violates_invariant")
+GUARDS = wire("$State_does_not_satisfy_guards_of_transition")
+CANNOT_CHECK = wire("$Property_cannot_be_checked_on_this_system")
+NEEDS_CONCRETE = wire("Dynamic processes need a concrete state")
+
+
+class EvaluationError(Exception):
+    """Code that cannot be evaluated at these values, with the error answer it gives."""
+
+    def __init__(self, message):
+        super().__init__(message)
+        self.answer = wire(message)
+
+
+def divide(a, b):
+    if -DIVISION_EPSILON <= b <= DIVISION_EPSILON:
+        raise EvaluationError("Division by zero")
+    return a / b
+
+
+def square_root(a):
+    if a < 0:
+        raise EvaluationError("Sqrt of negative number")
+    return math.sqrt(a)
+
+
+def logarithm(a):
+    if a <= 0:
+        raise EvaluationError("Log of non-positive number")
+    return math.log(a)
+
+
 def bound_holds(value_i, value_j, strict, bound):
     difference = value_i - value_j
     return difference < bound if strict else difference <= bound + TOLERANCE
 
 
+def delayed(values, rates, d):
+    """The values after a delay d, each clock moving at its rate."""
+    return dict(values, **{c: values[c] + d if rates[c] else values[c] for c in CLOCKS})
+
+
 class Atom:
     """A comparison: its text, whether it has a closed form, and its answer at clock values
-    (a dict from clock names, and "d" for the double, to floats)."""
+    (a dict from clock names, "d" for the double and "n" for the integer, to numbers), which may
+    raise EvaluationError."""
 
-    def __init__(self, text, closed, holds, meets=None):
+    def __init__(self, text, closed, holds, meets=None, pole=None, fails_past=None):
         self.text, self.closed, self.holds = text, closed, holds
         # Closed forms: the clocks and the number their difference meets at the bound.
         self.meets = meets
+        # Code that turns back to holding past where it failed: the delay, from given values and
+        # clock rates, from which on its answer no longer counts.
+        self.pole = pole
+        # Code that fails past some value of this clock.
+        self.fails_past = fails_past
 
 
 def closed_atom(text, clock_i, clock_j, op, factor, offsets):
@@ -88,13 +153,41 @@ def probed_atom(text, read, op, constant):
     return Atom(text, False, lambda values: compare(float(read(values)), float(constant)))
 
 
+def failing_atom(draw, x):
+    """(atom, c): code without a closed form that fails past the clock value c (x / (c - x) at c
+    alone, holding again beyond it) and holds from 0 up to its first end, before c."""
+    kind = draw.randrange(3)
+    if kind == 0:
+        c, k = draw.choice((3.0, 5.0, 7.5)), draw.choice((10.0, 2.0, 0.5))
+        return Atom(f"{x} / ({number(c)} - {x}) <= {number(k)}", False,
+                    lambda v: divide(v[x], c - v[x]) <= k,
+                    pole=lambda v, rates: c - v[x] if rates[x] and v[x] < c else INFINITY,
+                    fails_past=x), c
+    if kind == 1:
+        c, k = draw.choice((5.0, 7.5, 3.3)), draw.choice((1.0, 0.5, 1.5))
+        return Atom(f"sqrt({number(c)} - {x}) >= {number(k)}", False,
+                    lambda v: square_root(c - v[x]) >= k, fails_past=x), c
+    c, k = draw.choice((5.0, 7.5, 3.3)), draw.choice((0.0, 0.5, 1.0))
+    return Atom(f"ln({number(c)} - {x}) >= {number(k)}", False,
+                lambda v: logarithm(c - v[x]) >= k, fails_past=x), c
+
+
+def kept_from_failing(draw, x):
+    """Failing code behind a bound of the clock that keeps it from running where it would fail."""
+    inner, c = failing_atom(draw, x)
+    below = max(0.1, c - draw.choice((0.25, 1.0, 2.5)))
+    bound = closed_atom(f"{x} <= {number(below)}", x, None, "<=", 1, [(below, -1)])
+    return Atom(f"{bound.text} && {inner.text}", False,
+                lambda v: bound.holds(v) and inner.holds(v))
+
+
 def guard_atom(draw):
     """One comparison of the forms users write."""
     x, y = draw.sample(CLOCKS, 2)
     op = draw.choice(("<", "<=", ">=", ">", ">=", "==") if draw.random() < 0.2 else
                      ("<", "<=", ">=", ">"))
     c = draw.choice(CONSTANTS) * draw.choice((1, 1, 2, 10))
-    form = draw.randrange(9)
+    form = draw.randrange(9) if draw.random() < 0.95 else 9
     if form == 0:
         return closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)])
     if form == 1:
@@ -112,13 +205,20 @@ def guard_atom(draw):
         return closed_atom(f"{x} - {y} {op} {number(c)}", x, y, op, 1, [(c, -1)])
     if form == 5:
         return closed_atom(f"{x} {op} d", x, None, op, 1, [("d", -1)])
+    if form == 9:
+        return kept_from_failing(draw, x)
     op = op if op != "==" else ">="
     if form == 6:
-        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: math.sqrt(v[x]),
+        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: square_root(v[x]),
                            op, math.sqrt(c))
     if form == 7:
         return probed_atom(f"{x} * {y} {op} {number(c)}", lambda v: v[x] * v[y], op, c)
     return probed_atom(f"{x} + {y} {op} {number(c)}", lambda v: v[x] + v[y], op, c)
+
+
+def n_bound_atom(x, c):
+    """x * 1.0 <= n + c: a closed form whose bound is the integer n, which updates may set."""
+    return closed_atom(f"{x} * 1.0 <= n + {number(c)}", x, None, "<=", 1.0, [("n", -1), (c, -1)])
 
 
 def invariant_atom(draw):
@@ -126,6 +226,11 @@ def invariant_atom(draw):
     x, y = draw.sample(CLOCKS, 2)
     op = draw.choice(("<", "<="))
     c = draw.choice(CONSTANTS) * draw.choice((1, 10))
+    kind = draw.random()
+    if kind < 0.22:
+        return failing_atom(draw, x)[0]
+    if kind < 0.3:
+        return n_bound_atom(x, draw.choice((0.5, 3.0, 2.7)))
     form = draw.randrange(6)
     if form == 0:
         return closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)])
@@ -138,7 +243,7 @@ def invariant_atom(draw):
     if form == 3:
         return closed_atom(f"{x} - {y} {op} {number(c)}", x, y, op, 1, [(c, -1)])
     if form == 4:
-        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: math.sqrt(v[x]),
+        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: square_root(v[x]),
                            op, math.sqrt(c))
     if form == 5 and draw.random() < 0.3:
         return Atom("m < 1", True, lambda v: v["m"] < 1)
@@ -146,20 +251,67 @@ def invariant_atom(draw):
 
 
 class Update:
-    """An assignment: its text and what it does to the clock values."""
+    """An assignment: its text, what it does to the values (it may raise EvaluationError), whether
+    it writes a clock from a value (a symbolic state has no such value), the comparisons of clock
+    values it reads, the values it reads and the clock it writes from them."""
 
-    def __init__(self, text, apply=lambda values: None):
-        self.text, self.apply = text, apply
+    def __init__(self, text, apply=lambda values: None, from_value=False, compares=(), uses=(),
+                 writes=None):
+        self.text, self.apply, self.from_value = text, apply, from_value
+        self.compares, self.uses, self.writes = compares, uses, writes
 
 
 def clock_update(draw):
     x, y = draw.sample(CLOCKS, 2)
-    kind = draw.randrange(3)
-    if kind == 0:
-        return Update(f"{x} = 0", lambda v: v.__setitem__(x, 0.0))
-    if kind == 1:
-        return Update(f"{x} = {y} * {y}", lambda v: v.__setitem__(x, v[y] * v[y]))
-    return Update(f"{x} = 2", lambda v: v.__setitem__(x, 2.0))
+    kind = draw.randrange(12)
+    if kind < 3:
+        return Update(f"{x} = 0", lambda v: v.__setitem__(x, 0.0), writes=x)
+    if kind < 6:
+        return Update(f"{x} = {y} * {y}", lambda v: v.__setitem__(x, v[y] * v[y]), True,
+                      uses=(y,), writes=x)
+    if kind < 9:
+        return Update(f"{x} = 2", lambda v: v.__setitem__(x, 2.0), writes=x)
+    if kind < 11:
+        s = draw.choice((1.0, 0.5, 2.7))
+        return Update(f"{x} = {y} - {number(s)}", lambda v: v.__setitem__(x, v[y] - s), True,
+                      uses=(y,), writes=x)
+    return Update(f"{x} = -0.5", lambda v: v.__setitem__(x, -0.5), True, writes=x)
+
+
+def set_n(values, value):
+    if not 0 <= value <= 3:
+        raise EvaluationError("Assignment is out of range")
+    values["n"] = value
+
+
+def conditional_update(draw, x, c, high, low):
+    """n = (a comparison of x's value with c) ? high : low, the comparison closed or probed."""
+    if draw.random() < 0.5:
+        condition = closed_atom(f"{x} * 1.0 >= {number(c)}", x, None, ">=", 1.0, [(c, -1)])
+    else:
+        s = math.sqrt(c)
+        condition = probed_atom(f"sqrt({x}) >= {number(s)}", lambda v: square_root(v[x]), ">=", s)
+    return Update(f"n = ({condition.text}) ? {high} : {low}",
+                  lambda v: set_n(v, high if condition.holds(v) else low), compares=(condition,),
+                  uses=(x,))
+
+
+def paired_guard(draw):
+    """(guard atom, update) of an edge back to A whose update fails where its guard does not hold:
+    a division by x - c under x < c or x > c, n set out of its range from some value of x on,
+    beyond the guard's bound or inside it."""
+    x = draw.choice(CLOCKS)
+    if draw.random() < 0.5:
+        c = draw.choice(CONSTANTS) * draw.choice((1, 10))
+        op = draw.choice(("<", ">"))
+        return (closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)]),
+                Update(f"d = 1.0 / ({x} - {number(c)})",
+                       lambda v: v.__setitem__("d", divide(1.0, v[x] - c)), uses=(x,)))
+    bound = draw.choice(CONSTANTS) * draw.choice((1, 10))
+    fails = bound + draw.choice((0.5, 2.7)) if draw.random() < 0.5 else \
+        max(0.1, bound - draw.choice((0.5, 1.25)))
+    return (closed_atom(f"{x} <= {number(bound)}", x, None, "<=", 1, [(bound, -1)]),
+            conditional_update(draw, x, fails, 5, 0))
 
 
 def draw_location(draw, k):
@@ -182,45 +334,65 @@ def late_guard(bound_atom):
 
 
 class Edge:
-    def __init__(self, source, target, guard, updates):
+    def __init__(self, source, target, guard, updates, rate_error=None):
         self.source, self.target, self.guard, self.updates = source, target, guard, updates
+        # An edge into a location whose clock rate is neither 0 nor 1: the error of every step.
+        self.rate_error = rate_error
 
     def guard_holds(self, values):
         return all(atom.holds(values) for atom in self.guard)
 
 
+class Row:
+    """A gantt row: its name, its condition's atoms, its value's text and the value at given
+    values, and the values it may take."""
+
+    def __init__(self, name, atoms, value_text="1", value=lambda v: 1, values=(1,)):
+        self.name, self.atoms = name, atoms
+        self.value_text, self.value, self.values = value_text, value, values
+
+
 class ValueFormModel:
     """A drawn model and its oracle."""
 
-    def __init__(self, draw):
+    def __init__(self, draw, late_spawns=False):
+        self.late_spawns = late_spawns
         self.double_initial = draw.choice(DOUBLE_INITIALS)
         self.spawns = draw.random() < 0.4
+        # The child's invariant may bound a clock of P where the child is created.
+        self.child_bound = (draw.choice(CLOCKS), draw.choice((2.5, 6.5, 10.25))) \
+            if self.spawns and draw.random() < 0.5 else None
         late = draw.random() < 0.5
         self.locations = [("A", [], ())]
         for k in range(1, draw.randint(2, 4)):
             self.locations.append(late_location(draw) if late and k == 1 else
                                   draw_location(draw, k))
-        self.edges = [Edge(0, k, [], self.draw_updates(draw))
-                      for k in range(1, len(self.locations))]
-        for k in range(1, len(self.locations)):
+        self.b_count = len(self.locations) - 1
+        self.edges = [Edge(0, k, [], self.draw_updates(draw, k))
+                      for k in range(1, self.b_count + 1)]
+        for k in range(1, self.b_count + 1):
             guard = [guard_atom(draw) for _ in range(1 if draw.random() < 0.7 else 2)]
+            updates = [clock_update(draw)] if draw.random() < 0.3 else []
             if late and k == 1:
                 guard = [late_guard(self.locations[1][1][0])]
-            updates = [clock_update(draw)] if draw.random() < 0.3 else []
+            elif draw.random() < 0.3:
+                atom, update = paired_guard(draw)
+                guard, updates = [atom], [update] + updates
             self.edges.append(Edge(k, 0, guard, updates))
         self.edges.append(Edge(0, 0, [guard_atom(draw)], []))
+        self.draw_traps(draw)
         # A row for the guard of each edge back to A, then one of its own.
-        self.rows = [(f"G{e}", self.edges[e].guard)
-                     for e in range(len(self.locations) - 1, len(self.edges) - 1)]
-        self.rows.append(("Own", [guard_atom(draw)]))
+        self.rows = [Row(f"G{e}", self.edges[e].guard)
+                     for e in range(self.b_count, 2 * self.b_count)]
+        own = kept_from_failing(draw, draw.choice(CLOCKS)) if draw.random() < 0.2 else \
+            guard_atom(draw)
+        self.rows.append(Row("Own", [own]))
+        if draw.random() < 0.5:
+            self.rows.append(self.value_row(draw))
 
-    @staticmethod
-    def draw_location(draw, k):
-        invariant = [invariant_atom(draw) for _ in range(draw.choice((0, 1, 1, 2)))]
-        stopped = tuple(draw.sample(CLOCKS, 1)) if draw.random() < 0.3 else ()
-        return (f"B{k}", invariant, stopped)
-
-    def draw_updates(self, draw):
+    def draw_updates(self, draw, k):
+        """The updates of the edge from A into B_k; where one sets n from a clock's value, B_k's
+        invariant often reads n."""
         updates = [clock_update(draw) for _ in range(draw.choice((0, 1, 2)))]
         if draw.random() < 0.4:
             step = draw.choice((0.3, -0.3))
@@ -229,18 +401,72 @@ class ValueFormModel:
         if draw.random() < 0.3:
             updates.append(Update("m = m + 1", lambda v: v.__setitem__("m", v["m"] + 1)))
         if draw.random() < 0.3:
-            updates.append(Update("n = (n + 1) % 4"))
+            updates.append(Update("n = (n + 1) % 4", lambda v: set_n(v, (v["n"] + 1) % 4)))
         if self.spawns and draw.random() < 0.6:
-            updates.append(Update("spawn Child(n)"))
+            updates.append(Update("spawn Child(n)",
+                                  lambda v: v.__setitem__("children",
+                                                          v.get("children", ()) + (v["n"],))))
         draw.shuffle(updates)
+        name, invariant, stopped = self.locations[k]
+        if draw.random() < 0.25:
+            x = draw.choice(CLOCKS)
+            high, low = draw.sample((0, 1, 2, 3), 2)
+            updates.insert(0, conditional_update(draw, x, draw.choice((2.0, 1.25, 4.5)), high,
+                                                 low))
+            if draw.random() < 0.5:
+                invariant = invariant + [n_bound_atom(x, draw.choice((0.5, 3.0)))]
+        # A spawn after code that computes a value from a moving clock (x = y * y, x = y - 0.5,
+        # sqrt(x) >= 1.5 ? 1 : 0) makes every listing of the edge cost about a hundred plain ones:
+        # unless such spawns are asked for, edges spawn first, so that a short run stays short.
+        if not self.late_spawns:
+            updates.sort(key=lambda u: not u.text.startswith("spawn"))
+        # Code that fails past some value of a clock: often reset on the way in, so that A's
+        # clocks, which grow along the walk, do not leave it failing at every delay.
+        for clock in [a.fails_past for a in invariant if a.fails_past]:
+            if draw.random() < 0.5:
+                updates.append(Update(f"{clock} = 0", lambda v, c=clock: v.__setitem__(c, 0.0),
+                                      writes=clock))
+        self.locations[k] = (name, invariant, stopped)
         return updates
+
+    def draw_traps(self, draw):
+        """An edge from some B, enabled by a value of n, into a location R whose clock rate is
+        neither 0 nor 1; an edge back to A, enabled by a value of n, that sets n out of range."""
+        self.rate = None
+        if draw.random() < 0.25:
+            clock, rate = draw.choice(CLOCKS), draw.choice((2, 3, -1))
+            self.rate = (clock, rate)
+            self.locations.append(("R", [], ()))
+            j = draw.randint(1, 3)
+            self.edges.append(Edge(draw.randint(1, self.b_count), len(self.locations) - 1,
+                                   [Atom(f"n == {j}", True, lambda v, j=j: v["n"] == j)], [],
+                                   wire(f"[P.R:{clock}] Clock rate({rate}) must be 0 or 1.")))
+        if draw.random() < 0.2:
+            j = draw.randint(1, 3)
+            self.edges.append(Edge(draw.randint(1, self.b_count), 0,
+                                   [Atom(f"n == {j}", True, lambda v, j=j: v["n"] == j)],
+                                   [Update("n = 5", lambda v: set_n(v, 5))]))
+
+    @staticmethod
+    def value_row(draw):
+        """A row whose value reads a clock: it holds with one value on one part of its windows and
+        another on the rest."""
+        x, c = draw.choice(CLOCKS), draw.choice((2.0, 1.25, 4.5, 0.7))
+        if draw.random() < 0.5:
+            reads = closed_atom(f"{x} * 1.0 >= {number(c)}", x, None, ">=", 1.0, [(c, -1)])
+        else:
+            s = math.sqrt(c)
+            reads = probed_atom(f"sqrt({x}) >= {number(s)}", lambda v: square_root(v[x]), ">=", s)
+        return Row("Val", [guard_atom(draw)], f"({reads.text} ? 1 : 2)",
+                   lambda v: 1 if reads.holds(v) else 2, (1, 2))
 
     # --- The oracle ------------------------------------------------------------------------------
 
-    def values(self, clock_names, clocks):
+    def values(self, clock_names, clocks, n):
         values = {name: value for name, value in zip(clock_names, clocks)}
         values["d"] = self.double_initial
         values["m"] = 0
+        values["n"] = n
         return values
 
     def invariant_holds(self, location, values):
@@ -249,53 +475,134 @@ class ValueFormModel:
     def rates(self, location):
         return {c: 0 if c in self.locations[location][2] else 1 for c in CLOCKS}
 
-    def step_holds(self, edge, values):
-        """Whether taking the edge at these values of its source is allowed: the guard holds and
-        the target's invariant holds after the updates, both with the values they leave and with
-        the double and the meta integer back at their initial values, as the client holds the
-        successor (the source's invariant is asked apart)."""
-        if not edge.guard_holds(values):
+    def invariant_until(self, location, values, d):
+        """Whether the location's invariant holds all along a delay d from these values: an
+        invariant counts up to its first end, and code that fails past it makes it end."""
+        rates = self.rates(location)
+        if any(d >= a.pole(values, rates) for a in self.locations[location][1] if a.pole):
             return False
+        try:
+            return self.invariant_holds(location, delayed(values, rates, d))
+        except EvaluationError:
+            return False
+
+    def child_holds(self, k, values):
+        if self.child_bound is None:
+            return True
+        clock, bound = self.child_bound
+        return bound_holds(values[clock], 0.0, False, k + bound)
+
+    def take(self, edge, values):
+        """(refusal, successor, moving): what taking the edge at these values of its source answers
+        (None where the step is taken: its guard holds, its updates run, no clock is below 0, and
+        the target's invariant holds with the values the updates leave and with the double and the
+        meta integer back at their initial values, as the client holds the successor, and the
+        invariant of every child created holds), the successor as the client holds it, and whether
+        an evaluation error refusing it came from code that read a clock moving with the delay."""
+        if not edge.guard_holds(values):
+            return GUARDS, None, False
         after = dict(values)
+        moving = {c for c, rate in self.rates(edge.source).items() if rate}
         for update in edge.updates:
-            update.apply(after)
+            try:
+                update.apply(after)
+            except EvaluationError as error:
+                return error.answer, None, bool(moving.intersection(update.uses))
+            if update.writes:
+                if moving.intersection(update.uses):
+                    moving.add(update.writes)
+                else:
+                    moving.discard(update.writes)
+        if any(after[c] < 0 for c in CLOCKS):
+            return VIOLATES, None, False
+        for atom in self.locations[edge.target][1]:
+            try:
+                if not atom.holds(after):
+                    return VIOLATES, None, False
+            except EvaluationError as error:
+                return error.answer, None, atom.fails_past in moving
         held = dict(after, d=self.double_initial, m=0)
-        return self.invariant_holds(edge.target, after) and self.invariant_holds(edge.target, held)
+        held.pop("children", None)
+        if not all(self.child_holds(k, after) for k in after.get("children", ())) or \
+                not self.invariant_holds(edge.target, held):
+            return VIOLATES, None, False
+        return None, held, False
 
-    def steps_where_listed(self, edge):
-        """Whether the admissible window of the edge is where taking it is allowed. An edge that
-        creates a process is not taken to find that window (it would change the model): its
-        admissible window is its guard window."""
-        return not any(u.text.startswith("spawn") for u in edge.updates)
+    def step_holds(self, edge, values):
+        return self.take(edge, values)[0] is None
 
-    def instants(self, clock_names, clocks, rates):
+    def listing_errors(self, location, values):
+        """The error answers of listing what the state can do next, any one of which the listing
+        answers (none where it answers): a transition into a location whose clock rate is neither
+        0 nor 1, and one whose code fails without reading a clock that moves with the delay, and
+        so at every delay of its guard window, in the order of the edges. Code that reads a moving
+        clock refuses only the delays at which it fails. Every edge of these models whose code can
+        fail so is enabled at once where it is enabled at all."""
+        errors = []
+        for edge in self.edges:
+            if edge.source != location or not edge.guard_holds(values):
+                continue
+            if edge.rate_error:
+                errors.append(edge.rate_error)
+                continue
+            refusal, _, moving = self.take(edge, values)
+            if refusal not in (None, VIOLATES, GUARDS) and not moving:
+                errors.append(refusal)
+        return errors
+
+    def answer(self, location, values, edge=None):
+        """The error answers, any one of which a step of the edge from the state (without an edge:
+        the state sent alone) answers; None where it answers "ok"."""
+        try:
+            if not self.invariant_holds(location, values):
+                return [VIOLATES]
+        except EvaluationError as error:
+            return [error.answer]
+        target, successor = location, values
+        if edge is not None:
+            refusal, successor, _ = self.take(edge, values)
+            if refusal is not None:
+                return [refusal]
+            target = edge.target
+        return self.listing_errors(target, successor) or None
+
+    def symbolic_refusals(self):
+        """The refusals of a symbolic step from A, whose edges write a clock from a value, which a
+        symbolic state does not have; None where none does. A spawn before it is refused too."""
+        updates = [u for e in self.edges if e.source == 0 and e.target != 0 for u in e.updates]
+        if not any(u.from_value for u in updates):
+            return None
+        return [CANNOT_CHECK, NEEDS_CONCRETE] if self.spawns else [CANNOT_CHECK]
+
+    def atoms(self):
+        return [a for _, inv, _ in self.locations for a in inv] + \
+            [a for e in self.edges for a in e.guard] + \
+            [a for e in self.edges for u in e.updates for a in u.compares] + \
+            [a for row in self.rows for a in row.atoms]
+
+    def instants(self, values, rates):
         """The delays at which the clocks of some closed form meet its bound."""
-        values = self.values(clock_names, clocks)
-        rate = dict(zip(clock_names, rates))
-        atoms = [a for _, inv, _ in self.locations for a in inv] + \
-            [a for e in self.edges for a in e.guard] + [a for _, g in self.rows for a in g]
         found = []
-        for atom in atoms:
+        for atom in self.atoms():
             if atom.meets is None:
                 continue
             i, j, bound = atom.meets(values)
-            slope = (rate[i] if i else 0) - (rate[j] if j else 0)
+            slope = (rates[i] if i else 0) - (rates[j] if j else 0)
             if slope != 0:
                 found.append((bound - ((values[i] if i else 0.0) - (values[j] if j else 0.0)))
                              / slope)
         return found
 
-    def standing(self, atoms, clock_names, clocks, rates):
+    @staticmethod
+    def standing(atoms, values, rates):
         """Whether some closed form of the atoms compares two clocks that move together and are
         apart by its bound, as far as rounding tells: in floating point their difference wobbles
         about the bound from one delay to the next, and the server takes it as constant."""
-        values = self.values(clock_names, clocks)
-        rate = dict(zip(clock_names, rates))
         for atom in atoms:
             if atom.meets is None:
                 continue
             i, j, bound = atom.meets(values)
-            if not i or not j or rate[i] != rate[j] or rate[i] == 0:
+            if not i or not j or rates[i] != rates[j] or rates[i] == 0:
                 continue
             if abs(values[i] - values[j] - bound) <= 1e-9 * max(1.0, abs(values[i]),
                                                                 abs(values[j])):
@@ -303,13 +610,21 @@ class ValueFormModel:
         return False
 
     def row_holds(self, row, values):
-        return all(atom.holds(values) for atom in self.rows[row][1])
+        return all(atom.holds(values) for atom in self.rows[row].atoms)
 
     def probed(self):
         """Whether some comparison of the model has no closed form."""
-        atoms = [a for _, inv, _ in self.locations for a in inv] + \
-            [a for e in self.edges for a in e.guard] + [a for _, g in self.rows for a in g]
-        return any(not a.closed for a in atoms)
+        return any(not a.closed for a in self.atoms())
+
+    def describe(self, edge):
+        """The edge as written: where it goes, its guard, its updates and the target's
+        invariant."""
+        names = [name for name, _, _ in self.locations]
+        invariant = " && ".join(a.text for a in self.locations[edge.target][1])
+        return (f"the edge {names[edge.source]} -> {names[edge.target]} "
+                f"[{' && '.join(a.text for a in edge.guard)}] "
+                f"{{{', '.join(u.text for u in edge.updates)}}} into "
+                f"{{{invariant}}}")
 
     # --- The document ----------------------------------------------------------------------------
 
@@ -319,7 +634,10 @@ class ValueFormModel:
 
         locations = ""
         for k, (name, invariant, stopped) in enumerate(self.locations):
-            text = " && ".join([f"{c}' == 0" for c in stopped] + [a.text for a in invariant])
+            rates = [f"{c}' == 0" for c in stopped]
+            if name == "R":
+                rates = [f"{self.rate[0]}' == {self.rate[1]}"]
+            text = " && ".join(rates + [a.text for a in invariant])
             locations += f'    <location id="l{k}"><name>{name}</name>{label("invariant", text)}' \
                          f'</location>\n'
         transitions = ""
@@ -329,13 +647,16 @@ class ValueFormModel:
             transitions += f'    <transition><source ref="l{e.source}"/>' \
                            f'<target ref="l{e.target}"/>{label("guard", guard)}' \
                            f'{label("assignment", update)}</transition>\n'
-        rows = "".join(f"  {name}: {' && '.join(a.text for a in guard)} -> 1;\n"
-                       for name, guard in self.rows)
+        rows = "".join(f"  {row.name}: {' && '.join(a.text for a in row.atoms)} -> "
+                       f"{row.value_text};\n" for row in self.rows)
         child = ""
         if self.spawns:
-            child = """  <template><name>Child</name><parameter>const int[0,3] k</parameter>
+            bound = f" && {self.child_bound[0]} <= k + {number(self.child_bound[1])}" \
+                if self.child_bound else ""
+            child = f"""  <template><name>Child</name><parameter>const int[0,3] k</parameter>
     <declaration>clock c;</declaration>
-    <location id="c0"><name>C</name><label kind="invariant">c &lt;= 2</label></location>
+    <location id="c0"><name>C</name><label kind="invariant">{escape("c <= 2" + bound)}</label>\
+</location>
     <init ref="c0"/>
     <transition><source ref="c0"/><target ref="c0"/><label kind="guard">c &gt;= 2</label>""" \
                 """<label kind="assignment">exit()</label></transition>
