@@ -1,13 +1,16 @@
 #include "server/transition_windows.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
 #include "checker/filter_configuration.h"
 #include "model/concrete_state.h"
 #include "model/edge.h"
+#include "model/exceptions.h"
 #include "model/location.h"
 #include "model/process.h"
 #include "model/symbolic_state.h"
@@ -224,6 +227,25 @@ std::optional<DelayWindow> firstAdmissible(TakenTransition& transition, DelayLin
   return std::nullopt;
 }
 
+// The order in which the stages offer the transitions when every clock constraint holds. Under
+// that probe, code behind a clock constraint runs that no delay runs (ln(5.0 - y) behind
+// y <= 4.75 at y = 12): an evaluation error it raises leaves the order to the pieces, whose
+// evaluations run the code as a step runs it and raise what every delay raises.
+std::vector<Transition> orderOffered(EnabledTransitions& stages, SymbolicState& view,
+                                     const DelayLine& line) {
+  EverythingHolds everything(line);
+  const ProbeScope scope(everything);
+  try {
+    return stages.from(view);
+  } catch (const Bug&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 // What the successor stages take at each piece, with the order over all of them. Cuts where they
 // met a constraint inside a piece and looks again.
 struct EnabledByPiece {
@@ -237,11 +259,7 @@ EnabledByPiece enabledByPiece(EnabledTransitions& stages, SymbolicState& view, D
   EnabledByPiece result;
   for (int round = 0; round <= kRecuts; ++round) {
     result = EnabledByPiece{cuts.pieces(), {}, {}};
-    {
-      EverythingHolds everything(line);
-      const ProbeScope scope(everything);
-      result.order = stages.from(view);
-    }
+    result.order = orderOffered(stages, view, line);
     bool recut = false;
     for (const DelayPiece& piece : result.pieces) {
       line.moveTo(piece.inside());

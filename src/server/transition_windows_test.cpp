@@ -212,6 +212,42 @@ TEST(AdmissibleWindows, CodeThatFailsAtEveryDelayIsTheAnswer) {
   }
 }
 
+// Code behind a clock constraint of a guard runs only where the constraint holds, as a step runs
+// it: past x = 5, sqrt(7.5 - x) and ln(5.0 - x) fail at every delay, yet the guard is false there
+// before they run, so the listing answers and the steps are refused by the guard.
+TEST(AdmissibleWindows, CodeBehindAClockConstraintRunsOnlyWhereItHolds) {
+  struct Case {
+    const char* guard;
+    double clock;
+    const char* listed;  // the window of guard and admissible delays both; none when empty
+  };
+  const Case cases[] = {
+      {"x <= 5.0 && sqrt(7.5 - x) >= 1.0", 12, nullptr},
+      {"x <= 5.0 && sqrt(7.5 - x) >= 1.0", 338.25, nullptr},
+      {"x <= 5.0 && sqrt(7.5 - x) >= 1.0", 4, "0.000000 0 1.000000 0 "},
+      {"x <= 4.75 && ln(5.0 - x) >= 0.5", 12, nullptr},
+      {"x <= 4.75 && ln(5.0 - x) >= 0.5", 3, "0.000000 0 0.351279 1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.guard) + " from " + std::to_string(c.clock));
+    ServerState state;
+    load(state, stepModel({"clock x;", c.guard, "", "", ""}));
+    const std::string listed = transitionLines(
+        serve(state, "concreteGetSuccessor", stepRequest(stateText(2, {}, {c.clock}, 0), 0)));
+    if (c.listed == nullptr) {
+      EXPECT_EQ(listed, "");
+      expectStepsFollow(state, 0, 1, {}, {c.clock}, {0, true, 0, true}, {{0, false, 1, false}});
+      continue;
+    }
+    ASSERT_EQ(listed, line(c.listed, c.listed, "1 0 1 ; "));
+    std::istringstream in(listed);
+    int uncontrollable = 0;
+    in >> uncontrollable;
+    const WrittenWindow guard = readWindow(in);
+    expectStepsFollow(state, 0, 1, {}, {c.clock}, guard, {guard});
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The largest delay of invariants without a closed form, which fail to evaluate past their first
 // end: from x = 0 in B, x / (3.0 - x) <= 10 holds up to 30/11 (2.7272727…, so a wait of 2.727273
