@@ -174,6 +174,30 @@ TEST(CompiledClockRaces, InvariantsThatReadValuesCloseWhereTheyTurn) {
   }
 }
 
+// Two processes whose invariants end at one instant, the second's in a closed form: both must act
+// there, each first in half of the runs, whether the run steps or not. A closed form that ended a
+// stepped delay a few units of the last place past its constraint form lost every such tie.
+TEST(CompiledClockRaces, InvariantsEndingAtOneInstantTieWhateverTheirForm) {
+  const char* const tie = R"(
+clock x;
+int first;
+process A() { state w { x <= 4 }, d; init w;
+  trans w -> d { guard x >= 4; assign first = (first == 0) ? 1 : first; }; }
+process B() { state w { @I }, d; init w;
+  trans w -> d { guard x >= 4; assign first = (first == 0) ? 2 : first; }; }
+system A, B;
+)";
+  for (const char* invariant : {"x <= 4", "x * 1.0 <= 4", "4.0 >= x", "!(x * 1.0 > 4)"}) {
+    for (const double step : {0.0, 1.0, 0.3}) {
+      SCOPED_TRACE(std::string(invariant) + " at step " + std::to_string(step));
+      VerifierOptions options = strictOptions(0.05);
+      if (step > 0) options.timeStep = step;
+      StatisticalSession session(replaced(tie, "@I", invariant).c_str(), options);
+      expectInterval(*session.run("Pr[<=5](<> first == 2)"), 0.5);
+    }
+  }
+}
+
 // The bound of an invariant decided by compiled code lies past the end of the run: the process
 // still draws its delay up to it, here uniformly on [0, 8), and leaves by time 1 with probability
 // 1/8, as under the constraint x < 8.

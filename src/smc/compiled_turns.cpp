@@ -72,8 +72,8 @@ CompiledTurns::Watched CompiledTurns::watch(PublicState& at, Expression& conditi
   CSDecorator watched(at, rates);
   watched.watchCompiledCode(step);
   const bool answer = condition.evaluate(watched) != 0;
-  return {answer, watched.getChangeDelay(), watched.readsMovingClock(),
-          watched.getReadResolution()};
+  return {answer, watched.getChangeDelay(), watched.getLastBeforeChange(),
+          watched.readsMovingClock(), watched.getReadResolution()};
 }
 
 CompiledTurns::Watched CompiledTurns::probeAt(Expression& condition, double delay) {
@@ -99,15 +99,25 @@ CompiledTurns::Turn CompiledTurns::nextTurn(Expression& condition, double horizo
     if (now.read && elapsed + now.change > kFarthest) break;
     const double before = elapsed;
     const bool read = now.read;
+    const double last = now.lastBeforeChange;
     moveClocks(*ahead, rates, now.change);
     elapsed += now.change;
     now = watch(*ahead, condition);
     if (now.answer == from) continue;
     if (read) return bisect(condition, from, before, elapsed);
-    // The delay noted for a comparison's turn reaches the new answer.
-    return {stillGiving(condition, from, elapsed - kTurnMargin), elapsed, kInfinity};
+    return {lastGiving(condition, from, before, last, elapsed), elapsed, kInfinity};
   }
   return probeAhead(condition, from, elapsed, horizon);
+}
+
+double CompiledTurns::lastGiving(Expression& condition, bool from, double before, double last,
+                                 double after) {
+  // Where the comparison's constraint form ends the delay, if the code still answers as before
+  // there: a closed form and its constraint then end a race's delays at the same delay.
+  const double atConstraint = before + last;
+  if (atConstraint < after && probeAt(condition, atConstraint).answer == from) return atConstraint;
+  // The delay noted for a comparison's turn reaches the new answer.
+  return stillGiving(condition, from, after - kTurnMargin);
 }
 
 double CompiledTurns::stillGiving(Expression& condition, bool from, double delay) {

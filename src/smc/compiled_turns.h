@@ -64,11 +64,12 @@ class CompiledTurns {
   static constexpr double kReach = 0x1p52 * 1e-9;
 
  private:
-  // The answer of `condition` on `at`, watched; `change`, `read` and `resolution` as the decorator
-  // tells them.
+  // The answer of `condition` on `at`, watched; `change`, `lastBeforeChange`, `read` and
+  // `resolution` as the decorator tells them.
   struct Watched {
     bool answer;
     double change;
+    double lastBeforeChange;
     bool read;
     double resolution;
   };
@@ -84,6 +85,9 @@ class CompiledTurns {
   // `condition` watched on the state moved by `delay` in one delay.
   Watched probeAt(Expression& condition, double delay);
   Turn nextTurn(Expression& condition, double horizon);
+  // The last delay before the turn of a comparison found at `after` that gives the answer `from`:
+  // `before` plus `last`, where the comparison's constraint form ends the delay, when it does.
+  double lastGiving(Expression& condition, bool from, double before, double last, double after);
   // `delay`, or the delay just short of it at which the state moved in one delay still gives the
   // answer `from`.
   double stillGiving(Expression& condition, bool from, double delay);

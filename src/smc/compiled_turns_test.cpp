@@ -182,6 +182,37 @@ TEST(CompiledTurns, AnInvariantAtItsClosedBoundClosesNow) {
   }
 }
 
+// A closed form ends where its constraint form bounds the delay, to the last bit, from values a
+// run reaches in steps as well as from round ones: a race between the two then ties.
+TEST(CompiledTurns, AnInvariantEndsWhereItsConstraintFormDoes) {
+  struct Case {
+    const char* form;
+    const char* constraint;
+  };
+  const Case cases[] = {
+      {"x * 1.0 <= 4", "x <= 4"},
+      {"4.0 >= x", "x <= 4"},
+      {"!(x * 1.0 > 4)", "x <= 4"},
+      {"x * 1.0 < 4", "x < 4"},
+      {"!(x * 1.0 >= 4)", "x < 4"},
+      {"x * 1.0 <= 1500.5", "x <= 1500.5"},
+  };
+  for (const Case& c : cases) {
+    for (const double from : {0.0, 1.0, 3.0, 0.1 + 0.2, 2.7, 0.3 * 13}) {
+      SCOPED_TRACE(std::string(c.form) + " from " + std::to_string(from));
+      Search closed(c.form, "x >= 0", from);
+      Search constraint(c.constraint, "x >= 0", from);
+      CSDecorator bounds(*constraint.state, constraint.rates.data());
+      ASSERT_NE(constraint.invariant_->evaluate(bounds), 0);
+      CompiledTurns turns;
+      const InvariantSpan span = turns.from(*closed.state, closed.rates.data(), 0.01)
+                                     .lastHolding(*closed.invariant_, kInf);
+      EXPECT_EQ(span.holds, bounds.getUpperBound());
+      EXPECT_TRUE(closed.holdsAfter(*closed.invariant_, span.holds));
+    }
+  }
+}
+
 TEST(CompiledTurns, AConditionHoldsFromTheFirstDelayItHoldsAt) {
   // A strict bound in a closed form is met 1e-9 past it, as a clock constraint's; one read by
   // value where it first holds, past the snapping distance at an integer.

@@ -61,7 +61,10 @@ void CSDecorator::getClock(uint32_t clock, double& value) {
   wrapped->getClock(clock, value);
   if (!notingTurns || readStep <= 0 || clock == 0 || rates[clock] == 0) return;
   movingRead = true;
-  if (readStep < change) change = readStep;
+  if (readStep < change) {
+    change = readStep;
+    lastBeforeChange = std::numeric_limits<double>::quiet_NaN();
+  }
   // At a turn a read may find the value unchanged for up to this distance (or one unit of its
   // precision); a state short of a turn at an integer lies farther than that from it, or it would
   // have snapped, so its turn is more than twice the distance away.
@@ -75,7 +78,10 @@ void CSDecorator::getClock(uint32_t clock, double& value) {
 // 0, stands still. Its turn is where a state moved by a delay answers it otherwise
 // (model/clock_turn.h), and lies on the bound's side; the delay noted reaches the new answer, a
 // little past a turn that still gives the old one. A turn the state has passed by less than its
-// tolerance is where it stands, as a state on a constraint's boundary is.
+// tolerance is where it stands, as a state on a constraint's boundary is. The last delay that
+// keeps the old answer is where the constraint form of the comparison bounds the delay: the turn in
+// exact arithmetic, or kDelta short of it where the turn gives the new answer; within the turn's
+// tolerance of the state, that is now.
 void CSDecorator::noteChange(uint32_t i, uint32_t j, bool strict, double c) {
   // The values first: reading them refuses a clock the state does not have.
   const ClockLine first{clockValue(i), i == 0 ? 0 : rates[i]};
@@ -88,7 +94,11 @@ void CSDecorator::noteChange(uint32_t i, uint32_t j, bool strict, double c) {
   const double delay = !oldAnswerAtTurn                 ? turn->delay
                        : turn->delay <= turn->tolerance ? kDelta
                                                         : turn->delay + kDelta;
-  if (delay > 0 && delay < change) change = delay;
+  if (delay <= 0 || delay >= change) return;
+  change = delay;
+  const double exact = (c - first.origin + second.origin) / (first.rate - second.rate);
+  const double last = oldAnswerAtTurn ? exact : exact - kDelta;
+  lastBeforeChange = last <= turn->tolerance ? 0 : last;
 }
 
 double CSDecorator::clockValue(uint32_t clock) {

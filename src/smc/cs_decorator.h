@@ -24,6 +24,7 @@
 //   double latest = bounds.getUpperBound(); // +inf when the invariant bounds nothing
 
 #include <cstdint>
+#include <limits>
 
 #include "model/state_decorators.h"
 
@@ -74,6 +75,11 @@ class CSDecorator : public StateDecorator {
   double getUpperBound() const { return upper; }
   // +infinity when no watched constraint changes its answer.
   double getChangeDelay() const { return change; }
+  // The last delay that keeps the answer of the comparison whose turn is the change delay, as its
+  // constraint form bounds the delay (x * 1.0 <= 4 from x = 3: 1, where x <= 4 ends, not the last
+  // delay within the tolerance of the bound); NaN when a read of a moving clock limits the change
+  // delay, or nothing does.
+  double getLastBeforeChange() const { return lastBeforeChange; }
   // Watched code read the value of a moving clock: its answer may turn at any instant before the
   // change delay, not only at it.
   bool readsMovingClock() const { return movingRead; }
@@ -97,6 +103,7 @@ class CSDecorator : public StateDecorator {
   bool notingTurns = false;
   double readStep = 0;
   double change;
+  double lastBeforeChange = std::numeric_limits<double>::quiet_NaN();
   bool movingRead = false;
   double readResolution = 0;
   const double* rates;  // not owned
