@@ -84,15 +84,18 @@ void DelayLine::forget() {
   movingRead = false;
 }
 
-bool DelayLineState::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
-  // Every record is answered, so that each notes its turn.
+bool constrainEach(PublicState& state, const dbm::ClockConstraint* constraints, uint64_t count) {
   bool all = true;
   for (uint64_t k = 0; k < count; ++k) {
-    all = constrain(static_cast<uint32_t>(constraints[k].i),
-                    static_cast<uint32_t>(constraints[k].j), constraints[k].bound) &&
+    all = state.constrain(static_cast<uint32_t>(constraints[k].i),
+                          static_cast<uint32_t>(constraints[k].j), constraints[k].bound) &&
           all;
   }
   return all;
+}
+
+bool DelayLineState::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
+  return constrainEach(*this, constraints, count);
 }
 
 bool DelayLineState::tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) {

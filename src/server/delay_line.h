@@ -129,6 +129,10 @@ Answer unlessDelayDependentError(const DelayLine& line, Answer otherwise,
   }
 }
 
+// The conjunction of the records, each answered through `state.constrain`, none skipped, so that
+// every one notes its turn.
+bool constrainEach(PublicState& state, const dbm::ClockConstraint* constraints, uint64_t count);
+
 // A state whose clock questions a line answers: constraints hold or fail at the line's delay,
 // clock values are read from it, and clock writes are dropped. Everything else (cells, locations,
 // the system, dynamic instances) is the wrapped state's. Owns neither.

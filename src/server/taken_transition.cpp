@@ -178,14 +178,7 @@ void ClocksAlong::write(uint32_t clock, std::optional<ClockLine> written, double
 }
 
 bool ClocksAlong::constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) {
-  // Every record is answered, so that each notes its turn.
-  bool all = true;
-  for (uint64_t k = 0; k < count; ++k) {
-    all = constrain(static_cast<uint32_t>(constraints[k].i),
-                    static_cast<uint32_t>(constraints[k].j), constraints[k].bound) &&
-          all;
-  }
-  return all;
+  return constrainEach(*this, constraints, count);
 }
 
 bool ClocksAlong::tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) {
