@@ -59,7 +59,10 @@ bool DelayLine::holdsOn(ClockLine i, ClockLine j, bool strict, double bound) {
   if (!std::isfinite(turn->delay)) return turn->holdsAt(at, strict);
   noted.push_back({turn->delay, turn->tolerance});
   ++counted.turns;
-  if (std::abs(at - turn->delay) <= turn->tolerance) return !strict;
+  if (std::abs(at - turn->delay) <= turn->tolerance) {
+    // At delay 0 the state is stepped as it stands: its own values answer, as in the step.
+    return at == 0 ? clockConstraintHolds(i.origin, j.origin, strict, bound) : !strict;
+  }
   return turn->holdsAt(at, strict);
 }
 

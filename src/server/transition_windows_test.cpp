@@ -248,6 +248,34 @@ TEST(AdmissibleWindows, CodeBehindAClockConstraintRunsOnlyWhereItHolds) {
   }
 }
 
+// A strict bound whose closed form the state stands within the tolerance of: at delay 0 the state
+// is stepped as it stands, so its own values answer there. x + 1.7 < 2.7 is x < 1.0000000000000002
+// in floating point, which x = 1.0 meets and no later delay written in six digits does.
+TEST(AdmissibleWindows, AStrictBoundTheStateStandsOnIsAnsweredAtDelayZeroByItsValues) {
+  struct Case {
+    const char* guard;
+    double clock;
+    const char* window;
+  };
+  const Case cases[] = {
+      {"x + 1.7 < 2.7", 1.0, "0.000000 0 0.000000 0 "},
+      {"x * 1.0 > 1.0", 1.0000000000000002, "0.000000 0 inf 1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.guard) + " from " + std::to_string(c.clock));
+    ServerState state;
+    load(state, stepModel({"clock x;", c.guard, "", "", ""}));
+    const std::string listed = transitionLines(
+        serve(state, "concreteGetSuccessor", stepRequest(stateText(2, {}, {c.clock}, 0), 0)));
+    ASSERT_EQ(listed, line(c.window, c.window, "1 0 1 ; "));
+    std::istringstream in(listed);
+    int uncontrollable = 0;
+    in >> uncontrollable;
+    const WrittenWindow guard = readWindow(in);
+    expectStepsFollow(state, 0, 1, {}, {c.clock}, guard, {guard});
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The largest delay of invariants without a closed form, which fail to evaluate past their first
 // end: from x = 0 in B, x / (3.0 - x) <= 10 holds up to 30/11 (2.7272727…, so a wait of 2.727273
