@@ -3,18 +3,9 @@
 #include <memory>
 
 #include "checker/abstract_job.h"
+#include "model/owned_state.h"
 #include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
-
-namespace {
-
-// Drops the successor: its state goes back to the pool.
-bool dropSuccessor(Successor* item) {
-  item->state->recycle();
-  return false;
-}
-
-}  // namespace
 
 bool canDelayIn(SymbolicState& state) {
   return !state.isCommittedOrUrgent(-1) && !state.hasUrgentSync(-1, nullptr);
@@ -40,14 +31,17 @@ void ConvexDelayFilter::setProperty(const char* key, const void* value) {
 }
 
 bool ConvexDelayFilter::put(Successor* item) {
-  SymbolicState& state = *item->state;
-  if (phi->evaluate(state) == 0) return dropSuccessor(item);
-  if (canDelayIn(state)) {
-    state.applyClockRates();
+  // Held until it is passed on: a state dropped, or refused by a fault of the model (an invalid
+  // clock rate), goes back to the pool.
+  OwnedState state(item->state);
+  if (phi->evaluate(*state) == 0) return false;
+  if (canDelayIn(*state)) {
+    state->applyClockRates();
     // Phi is convex: narrowing the delayed zone keeps exactly what a delay within phi reaches.
-    phi->evaluate(state);
+    phi->evaluate(*state);
   }
-  if (!state.getSystem()->checkInvariants(state, nullptr)) return dropSuccessor(item);
+  if (!state->getSystem()->checkInvariants(*state, nullptr)) return false;
+  state.release();
   return next->put(item);
 }
 
@@ -59,14 +53,16 @@ void RestrictedDelayFilter::setProperty(const char* key, const void* value) {
 }
 
 bool RestrictedDelayFilter::put(Successor* item) {
-  SymbolicState& state = *item->state;
-  if (phi->evaluate(state) == 0) return dropSuccessor(item);
-  if (canDelayIn(state)) {
-    dbm::fed_t reached = delayWithinPhi(state);
-    if (reached.isEmpty()) return dropSuccessor(item);
-    state.zone = reached;
+  // Held until it is passed on, as in the convex stage.
+  OwnedState state(item->state);
+  if (phi->evaluate(*state) == 0) return false;
+  if (canDelayIn(*state)) {
+    dbm::fed_t reached = delayWithinPhi(*state);
+    if (reached.isEmpty()) return false;
+    state->zone = reached;
   }
-  if (!state.getSystem()->checkInvariants(state, nullptr)) return dropSuccessor(item);
+  if (!state->getSystem()->checkInvariants(*state, nullptr)) return false;
+  state.release();
   return next->put(item);
 }
 
