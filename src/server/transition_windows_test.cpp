@@ -64,6 +64,28 @@ void expectStepsFollow(ServerState& state, int location, int edge, const std::ve
   }
 }
 
+// Lists the transitions of A, x at `clock`, where the edge to B has the guard alone: one line whose
+// guard and admissible windows are both `window`, or none for nullptr; steps of the edge at and
+// beside the ends are taken exactly inside it.
+void expectGuardWindow(const char* guard, double clock, const char* window) {
+  SCOPED_TRACE(std::string(guard) + " from " + std::to_string(clock));
+  ServerState state;
+  load(state, stepModel({"clock x;", guard, "", "", ""}));
+  const std::string listed = transitionLines(
+      serve(state, "concreteGetSuccessor", stepRequest(stateText(2, {}, {clock}, 0), 0)));
+  if (window == nullptr) {
+    EXPECT_EQ(listed, "");
+    expectStepsFollow(state, 0, 1, {}, {clock}, {0, true, 0, true}, {{0, false, 1, false}});
+    return;
+  }
+  ASSERT_EQ(listed, line(window, window, "1 0 1 ; "));
+  std::istringstream in(listed);
+  int uncontrollable = 0;
+  in >> uncontrollable;
+  const WrittenWindow written = readWindow(in);
+  expectStepsFollow(state, 0, 1, {}, {clock}, written, {written});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Updates and target invariants that read clock values, clock assignments and created processes.
 
@@ -228,24 +250,7 @@ TEST(AdmissibleWindows, CodeBehindAClockConstraintRunsOnlyWhereItHolds) {
       {"x <= 4.75 && ln(5.0 - x) >= 0.5", 12, nullptr},
       {"x <= 4.75 && ln(5.0 - x) >= 0.5", 3, "0.000000 0 0.351279 1 "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.guard) + " from " + std::to_string(c.clock));
-    ServerState state;
-    load(state, stepModel({"clock x;", c.guard, "", "", ""}));
-    const std::string listed = transitionLines(
-        serve(state, "concreteGetSuccessor", stepRequest(stateText(2, {}, {c.clock}, 0), 0)));
-    if (c.listed == nullptr) {
-      EXPECT_EQ(listed, "");
-      expectStepsFollow(state, 0, 1, {}, {c.clock}, {0, true, 0, true}, {{0, false, 1, false}});
-      continue;
-    }
-    ASSERT_EQ(listed, line(c.listed, c.listed, "1 0 1 ; "));
-    std::istringstream in(listed);
-    int uncontrollable = 0;
-    in >> uncontrollable;
-    const WrittenWindow guard = readWindow(in);
-    expectStepsFollow(state, 0, 1, {}, {c.clock}, guard, {guard});
-  }
+  for (const Case& c : cases) expectGuardWindow(c.guard, c.clock, c.listed);
 }
 
 // A strict bound whose closed form the state stands within the tolerance of: at delay 0 the state
@@ -261,19 +266,7 @@ TEST(AdmissibleWindows, AStrictBoundTheStateStandsOnIsAnsweredAtDelayZeroByItsVa
       {"x + 1.7 < 2.7", 1.0, "0.000000 0 0.000000 0 "},
       {"x * 1.0 > 1.0", 1.0000000000000002, "0.000000 0 inf 1 "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.guard) + " from " + std::to_string(c.clock));
-    ServerState state;
-    load(state, stepModel({"clock x;", c.guard, "", "", ""}));
-    const std::string listed = transitionLines(
-        serve(state, "concreteGetSuccessor", stepRequest(stateText(2, {}, {c.clock}, 0), 0)));
-    ASSERT_EQ(listed, line(c.window, c.window, "1 0 1 ; "));
-    std::istringstream in(listed);
-    int uncontrollable = 0;
-    in >> uncontrollable;
-    const WrittenWindow guard = readWindow(in);
-    expectStepsFollow(state, 0, 1, {}, {c.clock}, guard, {guard});
-  }
+  for (const Case& c : cases) expectGuardWindow(c.guard, c.clock, c.window);
 }
 
 // ---------------------------------------------------------------------------------------------
