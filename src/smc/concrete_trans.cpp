@@ -69,8 +69,11 @@ bool ConcreteTrans::put(ConcreteSuccessor* successor) {
     if (!passesStepsWithoutTransition) return true;
   }
 
-  for (int32_t j = 0; j < processCount; ++j) {
-    Location* location = state.getLocation(static_cast<uint32_t>(j));
+  // Every process the transition left in place, those it created too: a child that starts outside
+  // its invariant makes the transition as unsound as a target location would.
+  const uint64_t live = model->getProcesses().size() + model->getDynamicProcesses().size();
+  for (uint32_t j = 0; j < live; ++j) {
+    Location* location = state.getLocation(j);
     if (location == nullptr || !location->getInvariant()) continue;
     if (location->getInvariant()->evaluate(state) == 0) {
       reportTransitionViolation(state, transition.get(), j);

@@ -294,4 +294,42 @@ TEST(DynamicClockBounds, ALocationWhoseInvariantQuantifiesIsItsOwnCell) {
   EXPECT_TRUE(eventually(session, "exists (c : Child) (Parent.out && c.y > 1.71)"));
 }
 
+// A transition that spawns a child outside its invariant is as unsound as one into a location
+// outside its own: the run reports it, and a child inside its invariant lets P reach b.
+TEST(DynamicClockBounds, AChildSpawnedOutsideItsInvariantIsReportedAsATargetOutsideItsOwnIs) {
+  const char* const spawning = R"(
+clock x;
+dynamic Child();
+process Child() { clock y; state k { @C }; init k; }
+process P() { state a { x <= 10 }, b { @B }; init a;
+  trans a -> b { guard x >= 5; assign spawn Child(); }; }
+system P;
+)";
+  struct Case {
+    const char* child;
+    const char* target;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"x <= 3", "x <= 30", true},
+      {"y <= 2 && x <= 3", "x <= 30", true},
+      {"x <= 30", "x <= 3", true},
+      {"x <= 30", "x <= 30", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.child) + " in the child, " + c.target + " in b");
+    StatisticalSession session(
+        replaced(replaced(spawning, "@C", c.child), "@B", c.target).c_str());
+    ObjectRef<QueryJob> job = session.run("Pr[<=20](<> P.b)");
+    const std::string message = session.checker->getMessage();
+    if (c.reported) {
+      EXPECT_NE(message.find("\nviolates model sanity with transition\n"), std::string::npos)
+          << message;
+    } else {
+      EXPECT_EQ(job->status, JobStatus::kSatisfied) << message;
+      EXPECT_EQ(job->intervalHigh, 1);
+    }
+  }
+}
+
 }  // namespace
