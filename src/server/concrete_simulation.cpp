@@ -34,14 +34,18 @@ void requireInvariants(System& system, ConcreteState& state) {
 }
 
 // Moves each process of the transition along its edge, the guards of every edge evaluated with
-// the earlier processes already moved.
+// the earlier processes already moved. An edge that does not leave its process's location is no
+// more enabled than one whose guard fails: a client naming it would otherwise be handed a
+// successor that no run of the model reaches.
 void takeEdges(ConcreteState& state, Edge* const* transition) {
   for (Edge* const* e = transition; *e != nullptr; ++e) {
     Edge& edge = **e;
-    if (!edge.evaluateGuard(state) || !edge.evaluateClockGuard(state)) {
+    const auto process = static_cast<uint32_t>(edge.getProcess()->getNumber());
+    if (state.getLocation(process) != edge.source || !edge.evaluateGuard(state) ||
+        !edge.evaluateClockGuard(state)) {
       throw ProtocolError("$State_does_not_satisfy_guards_of_transition");
     }
-    state.setLocation(static_cast<uint32_t>(edge.getProcess()->getNumber()), edge.target);
+    state.setLocation(process, edge.target);
   }
 }
 

@@ -457,4 +457,36 @@ TEST(SimulationRequests, ClockValuesOfARequest) {
   }
 }
 
+// An edge is taken only from its own source location: named from any other location it is
+// refused as an edge whose guard fails is, whatever its guard and update, and the request after it
+// steps as before.
+TEST(SimulationRequests, AnEdgeIsTakenOnlyFromItsSource) {
+  const std::string model =
+      "<nta><declaration>clock x, y;</declaration>"
+      "<template><name>P</name><location id=\"a\"><name>A</name></location>"
+      "<location id=\"b\"><name>B</name><label kind=\"invariant\">x &lt;= 3</label></location>"
+      "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/>"
+      "<label kind=\"assignment\">x = y * 2</label></transition>"
+      "<transition><source ref=\"b\"/><target ref=\"a\"/></transition>"
+      "</template><system>system P;</system></nta>";
+  ServerState state;
+  load(state, model);
+  const std::string refused = "error\n$State_does_not_satisfy_guards_of_transition.\n";
+  struct Case {
+    const char* request;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"0\n1 1 3 0 1.5 1.5\n1 0 0 0\n.\n", refused.c_str()},
+      {"0\n1 0 3 0 1.5 1.5\n1 0 1 0\n.\n", refused.c_str()},
+      {"0\n1 0 3 0 1.5 1.5\n1 0 0 0\n.\n", "ok\n1 1 3 0 0 3.000000 1 1.500000 1 0.000000 0 ok\n"},
+      {"0\n1 1 3 0 1.5 1.5\n1 0 1 0\n.\n", "ok\n1 0 3 0 0 1.500000 1 1.500000 1 inf 1 ok\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const std::string answer = serve(state, "concreteGetSuccessor", c.request);
+    EXPECT_EQ(answer.substr(0, std::string(c.answer).size()), c.answer) << answer;
+  }
+}
+
 }  // namespace
