@@ -15,8 +15,11 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int kRounds = 16;
 // Looks one read step apart, before the looks go on at doubling distances.
 constexpr int kSteppedLooks = 2000;
-// Doubling distances end here: no delay of a run comes near.
-constexpr double kFarthest = 1e15;
+// Doubling distances end here. Farther, clock values no longer keep the six digits after the
+// point that a delay on the wire has, and two moving clocks whose difference the delay leaves as it
+// is read as a difference that moves: z - x <= 12.5 with z - x at 12.616497 would seem to hold
+// after a delay of 2^50, where the clocks are rounded to quarters.
+constexpr double kFarthest = 0x1p52 * 1e-6;
 
 // The delay as the wire writes it.
 double writtenDelay(double delay) {
@@ -124,10 +127,11 @@ std::vector<double> DelayPieces::looks(const DelayPiece& piece) const {
     if (piece.from + distance >= piece.to) break;
     delays.push_back(piece.from + distance);
   }
-  while (distance > 0 && distance < kFarthest) {
+  while (distance > 0) {
     distance *= 2;
-    if (piece.from + distance >= piece.to) break;
-    delays.push_back(piece.from + distance);
+    const double delay = piece.from + distance;
+    if (delay >= piece.to || delay > kFarthest) break;
+    delays.push_back(delay);
   }
   std::sort(delays.begin(), delays.end());
   delays.erase(std::unique(delays.begin(), delays.end()), delays.end());

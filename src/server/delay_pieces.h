@@ -8,11 +8,12 @@
 // Compiled code that reads a moving clock's value without a closed form (sqrt(x) > 2, x * y >= 3)
 // hides where its answer turns. Within a piece where a condition did, the condition is looked at
 // every read step (as a stochastic simulation looks at such code), at the first and last delays of
-// the piece, up to a bounded number of steps, then at doubling distances; between two looks that
-// differ, bisection finds two neighbouring floating-point delays with different answers, and the
-// cut goes at the one of the two whose answer the delay as written on the wire has: a client steps
-// at the delay it reads, so sqrt(x) > 1.5 from x = 1 is cut open at 1.25, where it fails. A turn
-// between two looks that agree is not found.
+// the piece, up to a bounded number of steps, then at doubling distances up to some 4.5 billion
+// time units, past which clock values no longer keep the six digits after the point that a delay
+// on the wire has; between two looks that differ, bisection finds two neighbouring floating-point
+// delays with different answers, and the cut goes at the one of the two whose answer the delay as
+// written on the wire has: a client steps at the delay it reads, so sqrt(x) > 1.5 from x = 1 is cut
+// open at 1.25, where it fails. A turn between two looks that agree is not found.
 //
 //   DelayPieces pieces(line, DelayRange::startingAt(0), readStep);
 //   pieces.cut({[&] { return guard->evaluate(view) != 0; }});
