@@ -12,12 +12,13 @@
 // where a step is answered as the window says. A delay within the turn's tolerance stands for the
 // instant at which the bound is met in exact arithmetic, where the constraint answers as its
 // strictness says: x >= 8.25 holds there and x < 8.25 does not, whichever of their floating-point
-// turns comes first. At delay 0 the state's own values answer, as a step of the state answers. Every turn met is noted, with that tolerance, for a caller that cuts the
-// delays into pieces on which no answer changes. A clock's value, as other compiled code reads it,
-// is origin + slope * t in floating point; a read of a moving clock is noted too, since the code's
-// answer may then turn anywhere. Other states whose clocks are lines in the same delay (a
-// successor's, whose clocks an update reset or copied) ask about their lines through the same
-// object, so that one caller sees every turn met along the delay.
+// turns comes first. At delay 0 the state's own values answer, as a step of the state answers.
+// Every turn met is noted, with that tolerance, for a caller that cuts the delays into pieces on
+// which no answer changes. A clock's value, as other compiled code reads it, is origin + slope * t
+// in floating point; a read of a moving clock is noted too, since the code's answer may then turn
+// anywhere. Other states whose clocks are lines in the same delay (a successor's, whose clocks an
+// update reset or copied) ask about their lines through the same object, so that one caller sees
+// every turn met along the delay.
 //
 //   DelayLine line = DelayLine::following(system, state);   // its clock values and rates
 //   line.moveTo(1.5);
@@ -31,6 +32,7 @@
 #include <new>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/clock_turn.h"
@@ -106,6 +108,25 @@ class DelayLine : public ClockProbe {
       found;
 };
 
+// Evaluates code, and answers `otherwise` where it raises an evaluation error of the model for
+// which `answers()` holds; any other error passes, as do internal errors and exhausted memory.
+//
+//   int64_t value = unlessEvaluationError(int64_t{0}, [&] { return code.evaluate(view); },
+//                                         [] { return true; });   // 0 where the code fails
+template <class Answer, class Evaluation, class Answers>
+Answer unlessEvaluationError(Answer otherwise, const Evaluation& evaluate, const Answers& answers) {
+  try {
+    return evaluate();
+  } catch (const Bug&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    if (!answers()) throw;
+    return otherwise;
+  }
+}
+
 // Evaluates code at the line's delay. An evaluation error raised after the code met a turn or read
 // a moving clock depends on the delay: it answers `otherwise` there, as a step at that delay is
 // refused. So does any error of code that reads what other code computed from the delay
@@ -117,16 +138,8 @@ template <class Answer, class Evaluation>
 Answer unlessDelayDependentError(const DelayLine& line, Answer otherwise,
                                  const Evaluation& evaluate, bool readsMovedValues = false) {
   const DelayLine::Tally before = line.tally();
-  try {
-    return evaluate();
-  } catch (const Bug&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    if (!readsMovedValues && line.tally() == before) throw;
-    return otherwise;
-  }
+  return unlessEvaluationError(std::move(otherwise), evaluate,
+                               [&] { return readsMovedValues || line.tally() != before; });
 }
 
 // The conjunction of the records, each answered through `state.constrain`, none skipped, so that

@@ -1,16 +1,13 @@
 #include "server/transition_windows.h"
 
 #include <algorithm>
-#include <exception>
 #include <memory>
-#include <new>
 #include <optional>
 #include <utility>
 
 #include "checker/filter_configuration.h"
 #include "model/concrete_state.h"
 #include "model/edge.h"
-#include "model/exceptions.h"
 #include "model/location.h"
 #include "model/process.h"
 #include "model/symbolic_state.h"
@@ -235,15 +232,8 @@ std::vector<Transition> orderOffered(EnabledTransitions& stages, SymbolicState& 
                                      const DelayLine& line) {
   EverythingHolds everything(line);
   const ProbeScope scope(everything);
-  try {
-    return stages.from(view);
-  } catch (const Bug&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    return {};
-  }
+  return unlessEvaluationError(
+      std::vector<Transition>{}, [&] { return stages.from(view); }, [] { return true; });
 }
 
 // What the successor stages take at each piece, with the order over all of them. Cuts where they
