@@ -35,7 +35,7 @@ bool CSPTransitionFilter::scanProcesses(SymbolicState* state, bool committed) {
   for (uint32_t i = 0; i < processCount; ++i) {
     Location* location = state->getLocation(i);
     for (const ObjectRef<Edge>& edge : processes[i]->getOutgoing(location->getNumber())) {
-      if (!edge->evaluateGuard(*state)) continue;
+      if (!guardErrors.holds([&] { return edge->evaluateGuard(*state); })) continue;
       const int32_t value = edge->getSync()->evaluate(*state);
       if (value < 1 || !isCspChannel(static_cast<uint32_t>(value))) {
         if (committed && !location->isCommitted()) continue;

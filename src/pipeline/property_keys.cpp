@@ -64,6 +64,7 @@ constexpr PropertyKey<const bool*> kPropertyStop{"verifier:STOP"};
 constexpr PropertyKey<TraceStore*> kPropertyTraceStore{"verifier:TRACESTORE"};
 constexpr PropertyKey<const ExtrapolationInfo*> kPropertyExpressionInfo{"verifier:EXPRESSION_INFO"};
 constexpr PropertyKey<System*> kPropertySystem{"verifier:SYSTEM"};
+constexpr PropertyKey<const bool*> kPropertyGuardErrorsDisable{"pipeline:GUARD_ERRORS_DISABLE"};
 
 const char* const kVerifierProperties[kVerifierPropertyCount] = {
     kPropertySmcSamplingTime.text,

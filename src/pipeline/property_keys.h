@@ -7,7 +7,8 @@
 // call, so stages copy the value, except for kPropertyDbmOkPolNok, kPropertyActiveProc and
 // kPropertyRecordSource, whose targets the setter keeps alive for the run; counted objects such as
 // kPropertySystem are held by counted reference by the stages that keep them. The three "base:"
-// keys and the typed setting and reading live in base/property_keys.h.
+// keys and the typed setting and reading live in base/property_keys.h. One key of the stages'
+// own, kPropertyGuardErrorsDisable, is no "verifier:" key: no search sets it.
 //
 //   stages.setProperty(pipeline::kPropertySpaceOpt, &reduction);   // const int32_t*
 //   void MyStage::setProperty(const char* key, const void* value) {
@@ -102,6 +103,12 @@ extern const PropertyKey<const bool*> kPropertyStop;
 extern const PropertyKey<TraceStore*> kPropertyTraceStore;
 extern const PropertyKey<const ExtrapolationInfo*> kPropertyExpressionInfo;
 extern const PropertyKey<System*> kPropertySystem;
+
+// The transition and successor stages take a guard that fails to evaluate on a state for one that
+// does not hold there, instead of passing the error on (const bool*). A concrete listing asks the
+// stages about one delay at a time, and a delay at which a guard cannot be evaluated (ln(3.0 - x)
+// from x = 3 on) is one at which its edge is not enabled.
+extern const PropertyKey<const bool*> kPropertyGuardErrorsDisable;
 
 // Every "verifier:" key text, in declaration order.
 inline constexpr uint64_t kVerifierPropertyCount = 61;

@@ -26,12 +26,13 @@ TEST(PropertyKeys, EveryKeyHasItsOwnText) {
     texts.insert(text);
   }
   for (const char* text :
-       {base::kPropertySize.text, base::kPropertyFlag.text, base::kPropertyExactRelation.text}) {
+       {base::kPropertySize.text, base::kPropertyFlag.text, base::kPropertyExactRelation.text,
+        pipeline::kPropertyGuardErrorsDisable.text}) {
     addresses.insert(text);
     texts.insert(text);
   }
-  EXPECT_EQ(addresses.size(), pipeline::kVerifierPropertyCount + 3);
-  EXPECT_EQ(texts.size(), pipeline::kVerifierPropertyCount + 3);
+  EXPECT_EQ(addresses.size(), pipeline::kVerifierPropertyCount + 4);
+  EXPECT_EQ(texts.size(), pipeline::kVerifierPropertyCount + 4);
 }
 
 int32_t costOf(SymbolicState*) { return 7; }

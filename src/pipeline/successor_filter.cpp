@@ -12,6 +12,7 @@ void SuccessorFilter::setProperty(const char* key, const void* value) {
   } else if (auto source = base::matchProperty(pipeline::kPropertyRecordSource, key, value)) {
     recordSource = *source;
   }
+  guardErrors.setProperty(key, value);
 }
 
 int32_t SuccessorFilter::keepFlag(const SymbolicState& state, const Successor& item) const {
@@ -45,7 +46,7 @@ bool SuccessorFilter::applyTransition(Successor* item) {
 bool SuccessorFilter::applyClockGuards(Successor* item) {
   OwnedState state(item->state);
   for (Edge* const* e = item->edges; *e != nullptr; ++e) {
-    if (!(*e)->evaluateClockGuard(*state)) return false;
+    if (!guardErrors.holds([&] { return (*e)->evaluateClockGuard(*state); })) return false;
   }
   state.release();
   return true;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pipeline/guard_errors.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
 
@@ -32,7 +33,8 @@ class SuccessorFilter : public pipeline::AbstractFilter<Successor, Successor> {
 
   using pipeline::Connectable::setProperty;
   // kPropertySpaceOpt copies the int behind the pointer; kPropertyRecordSource keeps the state
-  // pointer (owned by the setter, alive for the run; null stops the recording).
+  // pointer (owned by the setter, alive for the run; null stops the recording); takes
+  // kPropertyGuardErrorsDisable.
   void setProperty(const char* key, const void* value) override;
   // A null item answers true; an item whose clock guards empty the zone is dropped (false).
   bool put(Successor* item) override;
@@ -48,6 +50,7 @@ class SuccessorFilter : public pipeline::AbstractFilter<Successor, Successor> {
 
   SymbolicState* recordSource = nullptr;  // not owned
   int32_t spaceReduction = 1;
+  GuardErrors guardErrors;
 
  private:
   int32_t keepFlag(const SymbolicState& state, const Successor& item) const;

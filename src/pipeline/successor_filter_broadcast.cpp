@@ -33,12 +33,16 @@ void append(BroadcastHelper& h, Edge* edge) {
 // as the transition filter enumerates them (`receiver` among them). The guard reads its clock
 // comparisons against the state's zone, so that zone must be the source zone or a part of it that
 // holds every record.
-std::vector<Edge*> receivingEdges(Edge* receiver, int32_t value, SymbolicState& state) {
+std::vector<Edge*> receivingEdges(Edge* receiver, int32_t value, SymbolicState& state,
+                                  const GuardErrors& guardErrors) {
   const Process& process = *receiver->getProcess();
   Location* location = state.getLocation(static_cast<uint32_t>(process.getNumber()));
   std::vector<Edge*> edges;
   for (const ObjectRef<Edge>& e : process.getOutgoing(location->getNumber())) {
-    if (e->evaluateGuard(state) && e->getSync()->evaluate(state) == value) edges.push_back(e.get());
+    if (guardErrors.holds([&] { return e->evaluateGuard(state); }) &&
+        e->getSync()->evaluate(state) == value) {
+      edges.push_back(e.get());
+    }
   }
   return edges;
 }
@@ -79,7 +83,7 @@ SuccessorFilterBroadcast::Group SuccessorFilterBroadcast::splitByReceiver(
     std::vector<Edge*> met;
     for (Edge* r : rivals) {
       state.zone = h->zone;
-      if (!r->evaluateClockGuard(state)) continue;
+      if (!guardErrors.holds([&] { return r->evaluateClockGuard(state); })) continue;
       out.subtractFed(state.zone);
       met.push_back(r);
     }
@@ -88,7 +92,7 @@ SuccessorFilterBroadcast::Group SuccessorFilterBroadcast::splitByReceiver(
       continue;
     }
     state.zone = h->zone;
-    const bool takesPart = edge->evaluateClockGuard(state);
+    const bool takesPart = guardErrors.holds([&] { return edge->evaluateClockGuard(state); });
     if (out.isEmpty()) {
       if (!takesPart) continue;  // another edge of the process receives all over h
       append(*h, edge);
@@ -116,7 +120,7 @@ SuccessorFilterBroadcast::Group SuccessorFilterBroadcast::restrictBySender(Group
   Group result;
   for (ObjectRef<BroadcastHelper>& h : group) {
     state.zone = h->zone;
-    if (!edge->evaluateClockGuard(state)) continue;
+    if (!guardErrors.holds([&] { return edge->evaluateClockGuard(state); })) continue;
     h->zone.swap(state.zone);
     append(*h, edge);
     result.push_back(h);
@@ -127,7 +131,7 @@ SuccessorFilterBroadcast::Group SuccessorFilterBroadcast::restrictBySender(Group
 bool SuccessorFilterBroadcast::buffer(Successor* item, int32_t channel) {
   OwnedState state(item->state);
   Edge* sender = item->edges[0];
-  if (!sender->evaluateClockGuard(*state) ||
+  if (!guardErrors.holds([&] { return sender->evaluateClockGuard(*state); }) ||
       (item->constraint && item->constraint->evaluate(*state) == 0)) {
     return false;
   }
@@ -150,7 +154,7 @@ bool SuccessorFilterBroadcast::buffer(Successor* item, int32_t channel) {
       continue;
     }
     state->zone = guarded;
-    const std::vector<Edge*> rivals = receivingEdges(*e, value, *state);
+    const std::vector<Edge*> rivals = receivingEdges(*e, value, *state, guardErrors);
     group = splitByReceiver(group, *e, rivals, *state);
   }
   groups.push_back(std::move(group));

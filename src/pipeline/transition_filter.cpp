@@ -35,6 +35,7 @@ void TransitionFilter::setProperty(const char* key, const void* value) {
   if (auto givenSystem = base::matchProperty(pipeline::kPropertySystem, key, value)) {
     system = *givenSystem;
   }
+  guardErrors.setProperty(key, value);
 }
 
 TransitionFilter::ChannelCounts TransitionFilter::countChannelUse() const {
@@ -182,7 +183,7 @@ bool TransitionFilter::scanProcesses(SymbolicState* state, bool committed) {
     for (const ObjectRef<Edge>& edge : processes[i]->getOutgoing(location->getNumber())) {
       Expression* guard = edge->getGuard().get();
       if (guard != lastGuard) {
-        lastHolds = guard->evaluateSharing(*state, shared) != 0;
+        lastHolds = guardErrors.holds([&] { return guard->evaluateSharing(*state, shared) != 0; });
         lastGuard = guard;
       }
       if (!lastHolds) continue;

@@ -26,6 +26,7 @@
 
 #include "base/object.h"
 #include "model/system.h"
+#include "pipeline/guard_errors.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
 
@@ -36,7 +37,8 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
   }
 
   using pipeline::Connectable::setProperty;
-  // Keeps a counted reference to the System given with kPropertySystem.
+  // Keeps a counted reference to the System given with kPropertySystem; takes
+  // kPropertyGuardErrorsDisable.
   void setProperty(const char* key, const void* value) override;
   // Builds the channel regions for the System's ordinary processes and the channel table. Throws
   // Bug when no System was given.
@@ -73,6 +75,7 @@ class TransitionFilter : public pipeline::AbstractFilter<SymbolicState, Successo
                                   uint32_t channel);
 
   ObjectRef<System> system;
+  GuardErrors guardErrors;
   std::vector<Process*> processes;  // the ordinary processes at prepare, by number
   uint32_t processCount = 0;
   uint32_t channelCount = 0;

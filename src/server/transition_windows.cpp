@@ -98,6 +98,10 @@ class EnabledTransitions {
       transitions->connect(noting);
     }
     stages.setProperty(pipeline::kPropertySystem, &system);
+    // The guards were evaluated along the delay first: one that fails to evaluate at every delay
+    // has failed the listing already, one that fails at some delays leaves its edge out there.
+    const bool guardErrorsDisable = true;
+    stages.setProperty(pipeline::kPropertyGuardErrorsDisable, &guardErrorsDisable);
     stages.prepare();
   }
 
@@ -165,8 +169,11 @@ DelayRange allowedDelays(System& system, DelayLine& line, DelayLineState& along,
   return range;
 }
 
+// Each part of the guard of every edge leaving the current locations. A delay at which a part
+// fails to evaluate is one at which the edge is not enabled (ln(3.0 - x) > 0 from x = 3 on); code
+// that fails at every delay fails the listing.
 std::vector<DelayPieces::Condition> guardConditions(System& system, ConcreteState& state,
-                                                    PublicState& along) {
+                                                    const DelayLine& line, PublicState& along) {
   std::vector<DelayPieces::Condition> conditions;
   for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
     Location* location = state.getLocation(static_cast<uint32_t>(p));
@@ -174,9 +181,15 @@ std::vector<DelayPieces::Condition> guardConditions(System& system, ConcreteStat
     const Process& process = *system.getProcesses()[p];
     for (const ObjectRef<Edge>& edge : process.getOutgoing(location->getNumber())) {
       Edge* e = edge.get();
-      conditions.emplace_back([e, &along] { return DelayPieces::Answer{e->evaluateGuard(along)}; });
-      conditions.emplace_back(
-          [e, &along] { return DelayPieces::Answer{e->evaluateClockGuard(along)}; });
+      conditions.emplace_back([e, &line, &along] {
+        return unlessDelayDependentError(line, DelayPieces::Answer{0},
+                                         [&] { return DelayPieces::Answer{e->evaluateGuard(along)}; });
+      });
+      conditions.emplace_back([e, &line, &along] {
+        return unlessDelayDependentError(
+            line, DelayPieces::Answer{0},
+            [&] { return DelayPieces::Answer{e->evaluateClockGuard(along)}; });
+      });
     }
   }
   return conditions;
@@ -290,7 +303,7 @@ std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, S
   DelayLineState along(state, line);
   const DelayRange allowed = allowedDelays(system, line, along, readStep);
   DelayPieces cuts(line, allowed, readStep);
-  cuts.cut(guardConditions(system, state, along));
+  cuts.cut(guardConditions(system, state, line, along));
 
   OwnedState view = system.allocateState();
   SymbolicState::copyDiscreteResetZone(state, *view);
