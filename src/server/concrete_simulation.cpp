@@ -73,6 +73,7 @@ void concreteGetInitial(Session& session) {
   ObjectRef<System> system = session.state.modelChecker->getSystem();
   system->restartSystemValues();
   std::unique_ptr<ConcreteState> state = system->makeInitialConcreteState();
+  takeClocksAsWritten(*state);
   requireInvariants(*system, *state);
   session.out << "ok\n" << stateLine(*system, *state, session.state.options.timeStep) << "\n.\n";
   session.out.flush();
@@ -96,6 +97,7 @@ void concreteGetSuccessor(Session& session) {
   Edge* const* transition = request.readTransition(*system);
   takeEdges(*state, transition);
   system->applyUpdates(*state, transition);
+  takeClocksAsWritten(*state);
   requireInvariants(*system, *state);
   // The answer is about the state the client holds once it reads the line, which carries no
   // doubles, system-wide values or processes created at run time: a request from it reads them at

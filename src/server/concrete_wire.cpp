@@ -19,6 +19,7 @@
 #include "model/variable.h"
 #include "server/concrete_transitions.h"
 #include "server/protocol_error.h"
+#include "server/written_values.h"
 
 namespace {
 
@@ -130,6 +131,11 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state,
   writeBound(out, largest.value, largest.strict);
 }
 
+void takeClocksAsWritten(ConcreteState& state) {
+  double* values = state.clockValues();
+  for (uint64_t k = 1; k < state.clockVector().size(); ++k) values[k] = asWritten(values[k]);
+}
+
 std::unique_ptr<ConcreteState> heldByClient(ConcreteState& state) {
   System& system = *state.getSystem();
   std::unique_ptr<ConcreteState> held = system.makeInitialConcreteState();
@@ -140,6 +146,7 @@ std::unique_ptr<ConcreteState> heldByClient(ConcreteState& state) {
     variable->setValue(*held, variable->getValue(state));
   }
   std::copy_n(state.clockValues(), wireClockCount(system), held->clockValues());
+  takeClocksAsWritten(*held);
   return held;
 }
 

@@ -38,9 +38,14 @@ class System;
 void writeConcreteState(std::ostream& out, System& system, ConcreteState& state,
                         DelayLimit largest);
 
+// Every clock value of the state as a client reads it back from the state's line. A step answers
+// its successor as written: that is the state the client steps from next, so its invariants and
+// what may follow are asked of it.
+void takeClocksAsWritten(ConcreteState& state);
+
 // The state a client holds once it has read the line of `state`, rebuilt as a request reads it:
 // the locations of the model's processes, the values of the variables and clocks the line
-// carries, and everything else (doubles, hidden meta variables, processes created at run time) at
+// carries (the clocks as written), and everything else (doubles, hidden meta variables, processes created at run time) at
 // its initial value. A state of the same System as `state`, owned by the caller. The system-wide
 // values, which no state holds, are the caller's to restart.
 std::unique_ptr<ConcreteState> heldByClient(ConcreteState& state);

@@ -9,6 +9,7 @@
 #include "model/concrete_state.h"
 #include "model/exceptions.h"
 #include "model/system.h"
+#include "server/written_values.h"
 
 DelayLine::DelayLine(std::vector<double> clockOrigins, std::vector<double> clockSlopes)
     : origins(std::move(clockOrigins)), slopes(std::move(clockSlopes)) {
@@ -36,11 +37,27 @@ void DelayLine::check(uint32_t clock) const {
   }
 }
 
+namespace {
+
+// The turn of the constraint, at the delay as the wire writes it where that delay stands for the
+// same instant: the client steps there, and code that reads values at the end reads them there
+// too (x <= 10 from x = 5 ends at 5, where y * y <= 25 still holds for y = 5, not a hair later).
+std::optional<ConstraintTurn> writtenTurn(ClockLine i, ClockLine j, bool strict, double bound) {
+  std::optional<ConstraintTurn> turn = constraintTurn(i, j, strict, bound);
+  if (turn && std::isfinite(turn->delay)) {
+    const double written = asWritten(turn->delay);
+    if (std::abs(written - turn->delay) <= turn->tolerance) turn->delay = written;
+  }
+  return turn;
+}
+
+}  // namespace
+
 const std::optional<ConstraintTurn>& DelayLine::turnOf(ClockLine i, ClockLine j, bool strict,
                                                        double bound) {
   const auto key = std::make_tuple(i.origin, i.rate, j.origin, j.rate, strict, bound);
   auto known = found.find(key);
-  if (known == found.end()) known = found.emplace(key, constraintTurn(i, j, strict, bound)).first;
+  if (known == found.end()) known = found.emplace(key, writtenTurn(i, j, strict, bound)).first;
   return known->second;
 }
 

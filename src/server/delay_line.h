@@ -12,7 +12,8 @@
 // where a step is answered as the window says. A delay within the turn's tolerance stands for the
 // instant at which the bound is met in exact arithmetic, where the constraint answers as its
 // strictness says: x >= 8.25 holds there and x < 8.25 does not, whichever of their floating-point
-// turns comes first. At delay 0 the state's own values answer, as a step of the state answers.
+// turns comes first. A turn within its tolerance of a delay as the wire writes it lies at that
+// delay, where a client steps and where other code reads the clocks' values at the end. At delay 0 the state's own values answer, as a step of the state answers.
 // Every turn met is noted, with that tolerance, for a caller that cuts the delays into pieces on
 // which no answer changes. A clock's value, as other compiled code reads it, is origin + slope * t
 // in floating point; a read of a moving clock is noted too, since the code's answer may then turn

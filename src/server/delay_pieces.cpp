@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "server/delay_line.h"
+#include "server/written_values.h"
 
 namespace {
 
@@ -21,20 +22,18 @@ constexpr int kSteppedLooks = 2000;
 // after a delay of 2^50, where the clocks are rounded to quarters.
 constexpr double kFarthest = 0x1p52 * 1e-6;
 
-// The delay as the wire writes it.
-double writtenDelay(double delay) {
-  const double scale = std::pow(10.0, kWrittenDelayDigits);
-  const double written = std::round(delay * scale) / scale;
-  return std::isfinite(written) ? written : delay;
-}
-
 bool holdsNoDelay(double from, double to) { return std::nextafter(from, to) >= to; }
 
 }  // namespace
 
 double DelayPiece::inside() const {
   if (single()) return from;
-  if (to == kInfinity) return from + std::max(1.0, from);
+  if (to == kInfinity) {
+    // Within the reach of the looks where the piece starts there: what a piece answers is what
+    // its code answers where the looks have been.
+    const double ahead = std::max(1.0, from);
+    return from < kFarthest ? from + std::min(ahead, (kFarthest - from) / 2) : from + ahead;
+  }
   return from + (to - from) / 2;
 }
 
@@ -133,6 +132,8 @@ std::vector<double> DelayPieces::looks(const DelayPiece& piece) const {
     if (delay >= piece.to || delay > kFarthest) break;
     delays.push_back(delay);
   }
+  // The last look is as far as the looks reach, whatever the read step.
+  if (piece.from < kFarthest && kFarthest < piece.to) delays.push_back(kFarthest);
   std::sort(delays.begin(), delays.end());
   delays.erase(std::unique(delays.begin(), delays.end()), delays.end());
   return delays;
@@ -173,7 +174,7 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
       }
       if (!exact) {
         // The cut takes the answer a client finds at the delay as written.
-        const Answer written = answerAt(writtenDelay(high), piece, condition, exact);
+        const Answer written = answerAt(asWritten(high), piece, condition, exact);
         cut = addCut({written == next ? high : low, 0}) || cut;
       }
     }

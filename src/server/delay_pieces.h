@@ -26,9 +26,6 @@
 
 #include "server/delay_line.h"
 
-// Delays go on the wire in fixed notation with this many digits after the point.
-inline constexpr int kWrittenDelayDigits = 6;
-
 // One single delay (from == to), or the open interval between from and to (to may be +infinity).
 struct DelayPiece {
   double from;

@@ -11,6 +11,7 @@
 #include "model/process.h"
 #include "model/system.h"
 #include "server/concrete_wire.h"
+#include "server/written_values.h"
 
 namespace {
 
@@ -141,6 +142,15 @@ ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine,
 
 void ClocksAlong::settle() {
   if (!settled) settled = comparesByValue();
+  // The successor as the step answers it, written: a clock that follows a line starts from its
+  // written value at delay 0, one without a line holds its written value.
+  for (uint64_t k = 1; k < values.clockVector().size(); ++k) {
+    if (k < lines.size() && lines[k]) {
+      lines[k]->origin = asWritten(lines[k]->origin);
+    } else {
+      values.clockValues()[k] = asWritten(values.clockValues()[k]);
+    }
+  }
 }
 
 bool ClocksAlong::comparesByValue() const {

@@ -60,7 +60,8 @@ class ClocksAlong : public StateDecorator {
   void getClock(uint32_t clock, double& value) override;
   uint64_t dynamicProcessCount() override { return values.dynamicProcessCount(); }
 
-  // The updates are done: whether constraints are compared by value no longer changes.
+  // The updates are done: whether constraints are compared by value no longer changes, and the
+  // clocks are taken as the step writes them.
   void settle();
   bool comparesByValue() const;
   // No clock is below 0, as a step requires of the states it reaches.

@@ -261,7 +261,8 @@ TEST(AdmissibleWindows, CodeBehindAClockConstraintRunsOnlyWhereItHolds) {
 
 // A strict bound whose closed form the state stands within the tolerance of: at delay 0 the state
 // is stepped as it stands, so its own values answer there. x + 1.7 < 2.7 is x < 1.0000000000000002
-// in floating point, which x = 1.0 meets and no later delay written in six digits does.
+// in floating point, which x = 1.0 meets and no later delay written in six digits does; x * 3.0 >
+// 0.3 is x > 0.09999999999999999, which x = 0.1 meets though x * 3 is 0.3 in exact arithmetic.
 TEST(AdmissibleWindows, AStrictBoundTheStateStandsOnIsAnsweredAtDelayZeroByItsValues) {
   struct Case {
     const char* guard;
@@ -270,7 +271,7 @@ TEST(AdmissibleWindows, AStrictBoundTheStateStandsOnIsAnsweredAtDelayZeroByItsVa
   };
   const Case cases[] = {
       {"x + 1.7 < 2.7", 1.0, "0.000000 0 0.000000 0 "},
-      {"x * 1.0 > 1.0", 1.0000000000000002, "0.000000 0 inf 1 "},
+      {"x * 3.0 > 0.3", 0.1, "0.000000 0 inf 1 "},
   };
   for (const Case& c : cases) expectGuardWindow(c.guard, c.clock, c.window);
 }

@@ -16,6 +16,9 @@ Fraction = fractions.Fraction
 INFINITY = float("inf")
 # Window ends are written with six digits: a delay this far from every end is on a known side.
 MARGIN = 2e-6
+# A step answers its successor with its clocks written in six digits, each within this of the
+# value it computed.
+WRITTEN_ROUNDING = 5e-7
 
 Window = collections.namedtuple("Window", "lower lower_strict upper upper_strict")
 Line = collections.namedtuple("Line", "text guard admissible edges")
@@ -358,7 +361,10 @@ class Checker:
     def expected_step(self, state, same, d, bound):
         """Whether taking the transition of the lines `same` after the delay d is accepted, as
         their windows say; None where they do not tell: inside a guard window after its
-        admissible one, or outside every guard window where more than the guards decide."""
+        admissible one, outside every guard window where more than the guards decide, or beside
+        an end where the successor, written in six digits, decides."""
+        if any(near_successor_end(other, d) for other in same):
+            return None
         guard = [other for other in same if contains(other.guard, d)]
         admissible = any(contains(other.admissible, d) for other in guard) and \
             (bound > 0 or d == 0)
@@ -437,6 +443,15 @@ class Checker:
         self.checked["largest delays waited"] += 1
         if isinstance(answer, str):
             self.fault(f"from {state}: waiting the largest delay {bound} was refused: {answer}")
+
+
+def near_successor_end(line, d):
+    """Whether d lies beside an end of the line's admissible window, closer than the rounding of a
+    written clock: where a check of the successor turns there (a target invariant, or the source's
+    own bound that the successor keeps), the step answers as the successor written in six digits
+    does, which the windows do not tell."""
+    ends = {line.admissible.lower, line.admissible.upper} if line.admissible else set()
+    return any(0 < abs(d - e) <= WRITTEN_ROUNDING for e in ends if e != INFINITY)
 
 
 def exact_end(state, end):

@@ -8,6 +8,7 @@ import math
 
 from simulation_checks import INFINITY, MARGIN, Checker, Window, contains, delayed, region_text
 from trace_replay import ProtocolFault
+from value_form_models import written
 
 # Units of the last place beside a turn at which steps are also taken.
 ULPS = 3
@@ -372,13 +373,15 @@ class FamilyChecker(Checker):
     def check_drawn_state(self, state):
         """A state of the same location and values with clock values drawn far and wide, some
         apart by constants of the model."""
-        clocks = [0.0] + [self.draw_clock() for _ in self.session.clocks[1:]]
-        if self.draw.random() < 0.4 and len(clocks) > 2:
-            clocks[2] = clocks[1] + self.draw.choice((0.3, 0.7, 2.7, 0.1))
-        answer = self.session.step(state, clocks, None)
+        sent = [0.0] + [self.draw_clock() for _ in self.session.clocks[1:]]
+        if self.draw.random() < 0.4 and len(sent) > 2:
+            sent[2] = sent[1] + self.draw.choice((0.3, 0.7, 2.7, 0.1))
+        answer = self.session.step(state, sent, None)
+        # What follows is listed of the state as written, which the client holds next.
+        clocks = [written(c) for c in sent]
         self.checked["states drawn with clock values from 1e-9 to 1e9"] += 1
-        wanted = self.model.answer(state.locations[0], self.valuation(state, clocks))
-        if not self.compare_answer(answer, wanted, f"the state {state} sent at clocks {clocks} "
+        wanted = self.model.answer(state.locations[0], self.valuation(state, sent))
+        if not self.compare_answer(answer, wanted, f"the state {state} sent at clocks {sent} "
                                                    f"in {self.location_text(state)}") or \
                 isinstance(answer, str):
             return

@@ -31,7 +31,10 @@ it, a strict one fails at it; a form without a closed form is evaluated as writt
 where a step runs it: an invariant counts along a delay up to its first end, a transition's
 updates and target invariants only at delays inside its guard window, and a delay at which code
 reading a clock that moves with the delay fails is one at which the transition is not admissible.
-A step whose successor has a clock below 0 is refused before its target invariant is evaluated.
+A step answers its successor as the wire writes it, each clock with six digits after the point,
+since the client steps from that state next: its checks are of that state, and a state sent alone
+is listed as written too. A step whose successor has a clock below 0 is refused before its target
+invariant is evaluated.
 Code that fails without reading a moving clock, and so at every delay of a guard window, makes the
 whole answer that error, as does a target location whose clock rate is neither 0 nor 1.
 """
@@ -91,6 +94,16 @@ def logarithm(a):
     if a <= 0:
         raise EvaluationError("Log of non-positive number")
     return math.log(a)
+
+
+def written(value):
+    """The value as the wire writes it, six digits after the point, and a client reads it back."""
+    return float(f"{value:.6f}") if math.isfinite(value) else value
+
+
+def written_clocks(values):
+    """The values with every clock as written: a step answers its successor so."""
+    return dict(values, **{c: written(values[c]) for c in CLOCKS})
 
 
 def bound_holds(value_i, value_j, strict, bound):
@@ -513,6 +526,8 @@ class ValueFormModel:
                     moving.add(update.writes)
                 else:
                     moving.discard(update.writes)
+        # The successor is the state as written: the client steps from it next.
+        after = written_clocks(after)
         if any(after[c] < 0 for c in CLOCKS):
             return VIOLATES, None, False
         for atom in self.locations[edge.target][1]:
@@ -558,12 +573,14 @@ class ValueFormModel:
                 return [VIOLATES]
         except EvaluationError as error:
             return [error.answer]
-        target, successor = location, values
+        target, successor = location, written_clocks(values)
         if edge is not None:
             refusal, successor, _ = self.take(edge, values)
             if refusal is not None:
                 return [refusal]
             target = edge.target
+        elif not self.invariant_holds(location, successor):
+            return [VIOLATES]
         return self.listing_errors(target, successor) or None
 
     def symbolic_refusals(self):
