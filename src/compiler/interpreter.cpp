@@ -2,6 +2,12 @@
 // work and jumps straight to the handler of the next instruction (GCC's labels as values), so there
 // is no central dispatch; the int top lives in a local, the rest of both stacks in the Program's
 // preallocated arrays.
+//
+// A second instance of the same handlers runs code on a state that follows values along a delay
+// (model/moving_value.h): beside each double it keeps how the value moves, asks the state about
+// clocks, floating-point variables and every decision taken on a moving value (a comparison, a
+// failure check, a value read as an integer), and finds each next handler of its own through the
+// opcode of the word, since the code holds the addresses of the first instance's handlers.
 #include <bit>
 #include <cmath>
 #include <string>
@@ -133,6 +139,38 @@ double integerPower(double x, int32_t n) {
 int32_t divide(int32_t a, int32_t b) { return b == -1 ? wrap(-static_cast<int64_t>(a)) : a / b; }
 int32_t modulo(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
 
+// A variable read as an integer along a delay: the state hears of a read of a moving value.
+[[gnu::always_inline]] inline int32_t readValueAlong(const System& system, PublicState& state,
+                                                    ValueLines& lines, int32_t number) {
+  Variable& variable = variableOf(system, number);
+  if (variable.directIntegerCell() < 0 && variable.directOwnValue() == nullptr) {
+    lines.readAsInteger(variable);
+  }
+  return readValue(system, state, number);
+}
+
+// A variable written as an integer along a delay: from now on its value does not move.
+[[gnu::always_inline]] inline bool writeValueAlong(const System& system, PublicState& state,
+                                                   ValueLines& lines, int32_t number,
+                                                   int32_t value) {
+  Variable& variable = variableOf(system, number);
+  if (variable.directIntegerCell() < 0 && variable.directOwnValue() == nullptr) {
+    lines.writtenAsInteger(variable);
+  }
+  return writeValue(system, state, number, value);
+}
+
+// a - b < 0 (strict) or <= 0 along a delay: asked of the state where either moves.
+bool belowAlong(ValueLines& lines, const MovingValue& a, const MovingValue& b, bool strict) {
+  if (!a.moves() && !b.moves()) return strict ? a.value < b.value : a.value <= b.value;
+  return lines.below(a, b, strict);
+}
+
+bool equalAlong(ValueLines& lines, const MovingValue& a, const MovingValue& b) {
+  if (!a.moves() && !b.moves()) return a.value == b.value;
+  return lines.below(a, b, false) && lines.below(b, a, false);
+}
+
 // Keeps the count of runs in progress right when a run ends by an exception.
 class RunCount {
  public:
@@ -153,8 +191,17 @@ int32_t Program::execute(PublicState* state, int32_t start, const StepBudget* bu
   return run(state, start, budget->steps, &budget->position, start);
 }
 
-int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
+int32_t Program::run(PublicState* state, int32_t start, int64_t steps,
                      const QELT::position_t* stepPosition, int32_t budgetEntry) {
+  if (state != nullptr && state->valueLines() != nullptr) {
+    return runIn<true>(state, start, steps, stepPosition, budgetEntry);
+  }
+  return runIn<false>(state, start, steps, stepPosition, budgetEntry);
+}
+
+template <bool kAlong>
+int32_t Program::runIn(PublicState* statePointer, int32_t start, int64_t steps,
+                       const QELT::position_t* stepPosition, int32_t budgetEntry) {
   static const Handler kTable[kOpcodeCount] = {
       &&lPush,
       &&lLoad,
@@ -247,7 +294,7 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
       &&lClockCompare,
   };
   if (start < 0) {
-    buildHandlerTables(kTable);
+    if constexpr (!kAlong) buildHandlerTables(kTable);
     return 0;
   }
   // Every runtime expression starts at the entry the compiler recorded for it.
@@ -256,6 +303,7 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
   }
 
   PublicState& state = statePointer != nullptr ? *statePointer : noState;
+  ValueLines* const lines = kAlong ? state.valueLines() : nullptr;
   System& sys = *system;
   // A run started from inside a run works above the cells of the run that started it.
   const int64_t iBase = runDepth > 0 ? nestedIntBase : 0;
@@ -278,6 +326,11 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
   int64_t frame = -1;
   int64_t stepsLeft = steps;
 
+  // One motion per cell of the double stack, in a run that follows moving values.
+  auto fitMotions = [&] {
+    if (kAlong && motions.size() < doubleStack.size()) motions.resize(doubleStack.size());
+  };
+  fitMotions();
   // Re-reads the arrays after a call that may have compiled code or grown the stacks.
   auto reload = [&](int64_t pcIndex, int64_t spIndex, int64_t dspIndex) {
     codeBase = code.data();
@@ -286,13 +339,30 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
     sp = intStack.data() + spIndex;
     dbottom = doubleStack.data() + dBase;
     dsp = doubleStack.data() + dspIndex;
+    fitMotions();
+  };
+  // The double at `cell` with how it moves, and the same written back.
+  [[maybe_unused]] auto movingAt = [&](const double* cell) -> MovingValue {
+    const Motion& motion = motions[static_cast<uint64_t>(cell - doubleStack.data())];
+    return {*cell, motion.line, motion.straight};
+  };
+  [[maybe_unused]] auto setMoving = [&](double* cell, const MovingValue& value) {
+    *cell = value.value;
+    motions[static_cast<uint64_t>(cell - doubleStack.data())] = {value.line, value.straight};
   };
   auto enterNested = [&]() {
     nestedIntBase = static_cast<int32_t>(sp - intStack.data()) + 1;
     nestedDoubleBase = static_cast<int32_t>(dsp - doubleStack.data());
   };
 
-#define NEXT goto* reinterpret_cast<Handler>(*pc++)
+#define NEXT                                           \
+  do {                                                 \
+    if constexpr (kAlong) {                            \
+      goto* kTable[opcodeOfHandler(*pc++)];            \
+    } else {                                           \
+      goto* reinterpret_cast<Handler>(*pc++);          \
+    }                                                  \
+  } while (false)
 #define OPERAND(k) static_cast<int32_t>(pc[k])
 #define PUSH(x)  \
   do {           \
@@ -316,9 +386,10 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
 #define CONCRETE()                                     \
   (state.asConcrete() != nullptr ? *state.asConcrete() \
                                  : FAIL("Dynamic processes need a concrete state"))
-#define VALUE(v) readValue(sys, state, (v))
-#define SET(v, x) \
-  if (!writeValue(sys, state, (v), (x))) FAIL("Assignment is out of range")
+#define VALUE(v) (kAlong ? readValueAlong(sys, state, *lines, (v)) : readValue(sys, state, (v)))
+#define SET(v, x)                                                                             \
+  if (!(kAlong ? writeValueAlong(sys, state, *lines, (v), (x)) : writeValue(sys, state, (v), (x)))) \
+  FAIL("Assignment is out of range")
 #define BINARY(expression)   \
   {                          \
     const int32_t b = top;   \
@@ -326,19 +397,31 @@ int32_t Program::run(PublicState* statePointer, int32_t start, int64_t steps,
     top = (expression);      \
     NEXT;                    \
   }
-#define DOUBLE_BINARY(expression) \
-  {                               \
-    const double y = *--dsp;      \
-    const double x = dsp[-1];     \
-    dsp[-1] = (expression);       \
-    NEXT;                         \
+// `motion` tells how the result moves, from how the operands move (model/moving_value.h).
+#define DOUBLE_BINARY(expression, motion)                                      \
+  {                                                                            \
+    const double y = *--dsp;                                                   \
+    const double x = dsp[-1];                                                  \
+    if constexpr (kAlong) {                                                    \
+      setMoving(dsp - 1, motion(movingAt(dsp - 1), movingAt(dsp), (expression))); \
+    } else {                                                                   \
+      dsp[-1] = (expression);                                                  \
+    }                                                                          \
+    NEXT;                                                                      \
   }
-#define DOUBLE_UNARY(expression) \
-  {                              \
-    const double x = dsp[-1];    \
-    dsp[-1] = (expression);      \
-    NEXT;                        \
+#define DOUBLE_UNARY(expression, motion)                          \
+  {                                                               \
+    const double x = dsp[-1];                                     \
+    if constexpr (kAlong) {                                       \
+      setMoving(dsp - 1, motion(movingAt(dsp - 1), (expression))); \
+    } else {                                                      \
+      dsp[-1] = (expression);                                     \
+    }                                                             \
+    NEXT;                                                         \
   }
+// A failure check on the double at `cell`: `along` asks it of the state where the double moves.
+#define FAILS(cell, plain, along) \
+  (kAlong && movingAt(cell).moves() ? (along) : (plain))
 
   NEXT;
 
@@ -435,6 +518,7 @@ lAssignN : {
 lIncrement : {
   const int32_t k = top;
   DROP();
+  if constexpr (kAlong) lines->writtenAsInteger(variableOf(sys, top));
   if (!variableOf(sys, top).increment(state, k)) FAIL("Assignment is out of range");
   NEXT;
 }
@@ -468,25 +552,47 @@ lSwap:
 lClockLoad : {
   const int32_t c = top;
   DROP();
-  state.getClock(static_cast<uint32_t>(c), *dsp++);
+  if constexpr (kAlong) {
+    setMoving(dsp++, lines->clockValue(static_cast<uint32_t>(c)));
+  } else {
+    state.getClock(static_cast<uint32_t>(c), *dsp++);
+  }
   NEXT;
 }
 lClockStore:
-  state.setClock(static_cast<uint32_t>(VALUE(top)), *--dsp);
+  --dsp;
+  if constexpr (kAlong) {
+    lines->writeClock(static_cast<uint32_t>(VALUE(top)), movingAt(dsp));
+  } else {
+    state.setClock(static_cast<uint32_t>(VALUE(top)), *dsp);
+  }
   NEXT;
 lClockLoadN : {
   const int32_t n = OPERAND(0);
   const int32_t c = top;
   DROP();
-  for (int32_t i = 0; i < n; ++i) state.getClock(static_cast<uint32_t>(wrapAdd(c, i)), *dsp++);
+  for (int32_t i = 0; i < n; ++i) {
+    const auto clock = static_cast<uint32_t>(wrapAdd(c, i));
+    if constexpr (kAlong) {
+      setMoving(dsp++, lines->clockValue(clock));
+    } else {
+      state.getClock(clock, *dsp++);
+    }
+  }
   pc += 1;
   NEXT;
 }
 lClockStoreN : {
   const int32_t n = OPERAND(0);
   dsp -= n;
-  for (int32_t i = 0; i < n; ++i)
-    state.setClock(static_cast<uint32_t>(VALUE(wrapAdd(top, i))), dsp[i]);
+  for (int32_t i = 0; i < n; ++i) {
+    const auto clock = static_cast<uint32_t>(VALUE(wrapAdd(top, i)));
+    if constexpr (kAlong) {
+      lines->writeClock(clock, movingAt(dsp + i));
+    } else {
+      state.setClock(clock, dsp[i]);
+    }
+  }
   pc += 1;
   NEXT;
 }
@@ -521,6 +627,14 @@ lCexprd : {
   const double b = *--dsp;
   const int32_t j = top;
   const int32_t i = *--sp;
+  if constexpr (kAlong) {
+    if (movingAt(dsp).moves()) {
+      top = lines->clockBelow(static_cast<uint32_t>(i), static_cast<uint32_t>(j),
+                              OPERAND(0) != 0, movingAt(dsp));
+      pc += 1;
+      NEXT;
+    }
+  }
   top =
       state.constrainDouble(static_cast<uint32_t>(i), static_cast<uint32_t>(j), OPERAND(0) != 0, b);
   pc += 1;
@@ -595,64 +709,106 @@ lAssert : {
 lDoublePush : {
   const uint64_t low = static_cast<uint32_t>(pc[0]);
   const uint64_t high = static_cast<uint32_t>(pc[1]);
-  *dsp++ = std::bit_cast<double>(low | (high << 32));
+  const double value = std::bit_cast<double>(low | (high << 32));
+  if constexpr (kAlong) {
+    setMoving(dsp++, MovingValue::fixed(value));
+  } else {
+    *dsp++ = value;
+  }
   pc += 2;
   NEXT;
 }
 lDoubleStore:
-  variableOf(sys, top).setDouble(state, *--dsp);
+  --dsp;
+  if constexpr (kAlong) {
+    lines->store(variableOf(sys, top), movingAt(dsp));
+  } else {
+    variableOf(sys, top).setDouble(state, *dsp);
+  }
   NEXT;
 lDoublePlus:
-  DOUBLE_BINARY(x + y);
+  DOUBLE_BINARY(x + y, movingSum);
 lDoubleMinus:
-  DOUBLE_BINARY(x - y);
+  DOUBLE_BINARY(x - y, movingDifference);
 lDoubleMul:
-  DOUBLE_BINARY(x * y);
+  DOUBLE_BINARY(x * y, movingProduct);
 lDoubleDiv:
-  if (dsp[-1] >= -kDoubleEpsilon && dsp[-1] <= kDoubleEpsilon) FAIL("Division by zero");
-  DOUBLE_BINARY(x / y);
+  if (FAILS(dsp - 1, dsp[-1] >= -kDoubleEpsilon && dsp[-1] <= kDoubleEpsilon,
+            belowAlong(*lines, movingAt(dsp - 1), MovingValue::fixed(kDoubleEpsilon), false) &&
+                belowAlong(*lines, MovingValue::fixed(-kDoubleEpsilon), movingAt(dsp - 1),
+                           false))) {
+    FAIL("Division by zero");
+  }
+  DOUBLE_BINARY(x / y, movingQuotient);
 lDoubleNeg:
-  DOUBLE_UNARY(-x);
+  DOUBLE_UNARY(-x, movingNegation);
 lDoubleLoad : {
   const int32_t v = top;
   DROP();
-  *dsp++ = variableOf(sys, v).getDouble(state);
+  if constexpr (kAlong) {
+    setMoving(dsp++, lines->load(variableOf(sys, v)));
+  } else {
+    *dsp++ = variableOf(sys, v).getDouble(state);
+  }
   NEXT;
 }
 lInt2Double : {
   const int32_t a = top;
   DROP();
-  *dsp++ = a;
+  if constexpr (kAlong) {
+    setMoving(dsp++, MovingValue::fixed(a));
+  } else {
+    *dsp++ = a;
+  }
   NEXT;
 }
 lDoubleRet:
-  state.doubleResult = *--dsp;
+  --dsp;
+  // Whoever reads the result takes it as it is at this delay.
+  if constexpr (kAlong) {
+    if (movingAt(dsp).moves()) lines->noteCrookedRead();
+  }
+  state.doubleResult = *dsp;
   NEXT;
 lRational2Double : {
   const int32_t b = top;
   const int32_t a = *--sp;
   if (b == 0) FAIL("Division by zero");
   top = *--sp;
-  *dsp++ = static_cast<double>(a) / static_cast<double>(b);
+  const double value = static_cast<double>(a) / static_cast<double>(b);
+  if constexpr (kAlong) {
+    setMoving(dsp++, MovingValue::fixed(value));
+  } else {
+    *dsp++ = value;
+  }
   NEXT;
 }
 lDoubleCos:
-  DOUBLE_UNARY(std::cos(x));
+  DOUBLE_UNARY(std::cos(x), movingFunction);
 lDoubleSin:
-  DOUBLE_UNARY(std::sin(x));
+  DOUBLE_UNARY(std::sin(x), movingFunction);
 lDoubleExp:
-  DOUBLE_UNARY(std::exp(x));
+  DOUBLE_UNARY(std::exp(x), movingFunction);
 lDoubleLn:
-  if (dsp[-1] <= 0) FAIL("Log of non-positive number");
-  DOUBLE_UNARY(std::log(x));
+  if (FAILS(dsp - 1, dsp[-1] <= 0,
+            belowAlong(*lines, movingAt(dsp - 1), MovingValue::fixed(0), false))) {
+    FAIL("Log of non-positive number");
+  }
+  DOUBLE_UNARY(std::log(x), movingFunction);
 lDoubleLog:
-  if (dsp[-1] <= 0) FAIL("Log of non-positive number");
-  DOUBLE_UNARY(std::log(x) / kLn10);
+  if (FAILS(dsp - 1, dsp[-1] <= 0,
+            belowAlong(*lines, movingAt(dsp - 1), MovingValue::fixed(0), false))) {
+    FAIL("Log of non-positive number");
+  }
+  DOUBLE_UNARY(std::log(x) / kLn10, movingFunction);
 lDoubleSqrt:
-  if (dsp[-1] < 0) FAIL("Sqrt of negative number");
-  DOUBLE_UNARY(std::sqrt(x));
+  if (FAILS(dsp - 1, dsp[-1] < 0,
+            belowAlong(*lines, movingAt(dsp - 1), MovingValue::fixed(0), true))) {
+    FAIL("Sqrt of negative number");
+  }
+  DOUBLE_UNARY(std::sqrt(x), movingFunction);
 lDoubleRandom:
-  DOUBLE_UNARY(x * random.uniform01());
+  DOUBLE_UNARY(x * random.uniform01(), movingFunction);
 lSpawn : {
   const int32_t t = top;
   const QELT::frame_t& parameters = dynamicTemplate(sys, t).parameters;
@@ -706,54 +862,106 @@ lDynProcessIndex : {
             : instances->numbers[static_cast<uint64_t>(k)];
   NEXT;
 }
-lDoublePow:
-  if (dsp[-2] < 0 && !(dsp[-1] == std::trunc(dsp[-1]))) FAIL("Bad values for pow");
-  DOUBLE_BINARY(std::pow(x, y));
+lDoublePow : {
+  // Whether a moving exponent is whole, no line tells.
+  if constexpr (kAlong) {
+    if (movingAt(dsp - 1).moves()) lines->noteCrookedRead();
+  }
+  const bool whole = dsp[-1] == std::trunc(dsp[-1]);
+  if (!whole && FAILS(dsp - 2, dsp[-2] < 0,
+                      belowAlong(*lines, movingAt(dsp - 2), MovingValue::fixed(0), true))) {
+    FAIL("Bad values for pow");
+  }
+  DOUBLE_BINARY(std::pow(x, y), movingFunction);
+}
 lDoubleInt : {
   const int32_t n = top;
   DROP();
-  DOUBLE_UNARY(integerPower(x, n));
+  DOUBLE_UNARY(integerPower(x, n), movingFunction);
 }
 lDoubleFAbs:
-  DOUBLE_UNARY(std::fabs(x));
+  if (kAlong && movingAt(dsp - 1).moves()) {
+    const MovingValue x = movingAt(dsp - 1);
+    if (belowAlong(*lines, x, MovingValue::fixed(0), true)) {
+      setMoving(dsp - 1, movingNegation(x, -x.value));
+    }
+    NEXT;
+  }
+  DOUBLE_UNARY(std::fabs(x), movingFunction);
 lDoubleCeil:
-  DOUBLE_UNARY(std::ceil(x));
+  DOUBLE_UNARY(std::ceil(x), movingFunction);
 lDoubleFloor:
-  DOUBLE_UNARY(std::floor(x));
+  DOUBLE_UNARY(std::floor(x), movingFunction);
 lDoubleEQ : {
   const double y = *--dsp;
   const double x = *--dsp;
-  PUSH(x == y);
+  if constexpr (kAlong) {
+    PUSH(equalAlong(*lines, movingAt(dsp), movingAt(dsp + 1)));
+  } else {
+    PUSH(x == y);
+  }
   NEXT;
 }
 lDoubleLT : {
   const double y = *--dsp;
   const double x = *--dsp;
-  PUSH(x < y);
+  if constexpr (kAlong) {
+    PUSH(belowAlong(*lines, movingAt(dsp), movingAt(dsp + 1), true));
+  } else {
+    PUSH(x < y);
+  }
   NEXT;
 }
 lDoubleLE : {
   const double y = *--dsp;
   const double x = *--dsp;
-  PUSH(x <= y);
+  if constexpr (kAlong) {
+    PUSH(belowAlong(*lines, movingAt(dsp), movingAt(dsp + 1), false));
+  } else {
+    PUSH(x <= y);
+  }
   NEXT;
 }
 lDoubleMin:
-  DOUBLE_BINARY(x > y ? y : x);
+  if (kAlong && (movingAt(dsp - 2).moves() || movingAt(dsp - 1).moves())) {
+    const MovingValue y = movingAt(--dsp);
+    if (belowAlong(*lines, y, movingAt(dsp - 1), true)) setMoving(dsp - 1, y);
+    NEXT;
+  }
+  DOUBLE_BINARY(x > y ? y : x, movingFunction);
 lDoubleMax:
-  DOUBLE_BINARY(x < y ? y : x);
+  if (kAlong && (movingAt(dsp - 2).moves() || movingAt(dsp - 1).moves())) {
+    const MovingValue y = movingAt(--dsp);
+    if (belowAlong(*lines, movingAt(dsp - 1), y, true)) setMoving(dsp - 1, y);
+    NEXT;
+  }
+  DOUBLE_BINARY(x < y ? y : x, movingFunction);
 lDoubleLoadN : {
   const int32_t n = OPERAND(0);
   const int32_t v = top;
   DROP();
-  for (int32_t i = 0; i < n; ++i) *dsp++ = variableOf(sys, wrapAdd(v, i)).getDouble(state);
+  for (int32_t i = 0; i < n; ++i) {
+    Variable& variable = variableOf(sys, wrapAdd(v, i));
+    if constexpr (kAlong) {
+      setMoving(dsp++, lines->load(variable));
+    } else {
+      *dsp++ = variable.getDouble(state);
+    }
+  }
   pc += 1;
   NEXT;
 }
 lDoubleStoreN : {
   const int32_t n = OPERAND(0);
   dsp -= n;
-  for (int32_t i = 0; i < n; ++i) variableOf(sys, wrapAdd(top, i)).setDouble(state, dsp[i]);
+  for (int32_t i = 0; i < n; ++i) {
+    Variable& variable = variableOf(sys, wrapAdd(top, i));
+    if constexpr (kAlong) {
+      lines->store(variable, movingAt(dsp + i));
+    } else {
+      variable.setDouble(state, dsp[i]);
+    }
+  }
   pc += 1;
   NEXT;
 }
@@ -762,8 +970,13 @@ lDoubleAssignN : {
   const int32_t s = top;
   DROP();
   for (int32_t i = 0; i < n; ++i) {
-    variableOf(sys, wrapAdd(top, i))
-        .setDouble(state, variableOf(sys, wrapAdd(s, i)).getDouble(state));
+    Variable& target = variableOf(sys, wrapAdd(top, i));
+    Variable& source = variableOf(sys, wrapAdd(s, i));
+    if constexpr (kAlong) {
+      lines->store(target, lines->load(source));
+    } else {
+      target.setDouble(state, source.getDouble(state));
+    }
   }
   pc += 1;
   NEXT;
@@ -779,8 +992,13 @@ lDoubleCompareN : {
   DROP();
   int32_t equal = 1;
   for (int32_t i = 0; i < n && equal != 0; ++i) {
-    equal = variableOf(sys, wrapAdd(a, i)).getDouble(state) ==
-            variableOf(sys, wrapAdd(top, i)).getDouble(state);
+    Variable& left = variableOf(sys, wrapAdd(a, i));
+    Variable& right = variableOf(sys, wrapAdd(top, i));
+    if constexpr (kAlong) {
+      equal = equalAlong(*lines, lines->load(left), lines->load(right));
+    } else {
+      equal = left.getDouble(state) == right.getDouble(state);
+    }
   }
   top = equal;
   pc += 1;
@@ -790,6 +1008,14 @@ lClockCompare : {
   const double b = *--dsp;
   const int32_t j = top;
   const int32_t i = *--sp;
+  if constexpr (kAlong) {
+    if (movingAt(dsp).moves()) {
+      top = lines->clockBelow(static_cast<uint32_t>(i), static_cast<uint32_t>(j),
+                              OPERAND(0) != 0, movingAt(dsp));
+      pc += 1;
+      NEXT;
+    }
+  }
   top = state.compareClocks(static_cast<uint32_t>(i), static_cast<uint32_t>(j), OPERAND(0) != 0, b);
   pc += 1;
   NEXT;
@@ -806,4 +1032,10 @@ lClockCompare : {
 #undef BINARY
 #undef DOUBLE_BINARY
 #undef DOUBLE_UNARY
+#undef FAILS
 }
+
+template int32_t Program::runIn<false>(PublicState*, int32_t, int64_t, const QELT::position_t*,
+                                       int32_t);
+template int32_t Program::runIn<true>(PublicState*, int32_t, int64_t, const QELT::position_t*,
+                                      int32_t);

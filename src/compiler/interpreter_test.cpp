@@ -22,6 +22,7 @@
 
 namespace {
 
+using compiler_test::doublePush;
 using compiler_test::evaluationError;
 using compiler_test::Instruction;
 using compiler_test::Machine;
@@ -427,12 +428,6 @@ struct DoubleCase {
   std::vector<double> doubles;
   std::vector<int32_t> ints = {};
 };
-
-Instruction doublePush(double value) {
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  return {opDoublePush, static_cast<int32_t>(static_cast<uint32_t>(bits)),
-          static_cast<int32_t>(static_cast<uint32_t>(bits >> 32))};
-}
 
 // cexprd answers whether the zone has a point with x_i - x_j within a floating-point bound, and
 // on clock values compares them; the zone's differences are written out by hand.

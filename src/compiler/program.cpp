@@ -47,6 +47,25 @@ void Program::buildHandlerTables(const Handler* table) {
   for (int32_t k = 0; k < kOpcodeCount; ++k) {
     opcodeOf.emplace(reinterpret_cast<uint64_t>(handlers[k]), k);
   }
+  // Handlers are labels of one function, usually a few kilobytes apart; where the compiler spread
+  // them wider, the map alone answers.
+  const auto [lowest, highest] = std::minmax_element(opcodeOf.begin(), opcodeOf.end());
+  handlerBase = lowest->first;
+  const uint64_t span = highest->first - handlerBase + 1;
+  handlerOpcodes.assign(span <= kDenseHandlerSpan ? span : 0, -1);
+  for (const auto& [word, opcode] : opcodeOf) {
+    if (word - handlerBase < handlerOpcodes.size()) {
+      handlerOpcodes[word - handlerBase] = static_cast<int8_t>(opcode);
+    }
+  }
+}
+
+int32_t Program::opcodeOfSparseHandler(uint64_t word) const {
+  const auto found = opcodeOf.find(word);
+  if (found == opcodeOf.end()) {
+    throw Bug("Program: code word " + std::to_string(word) + " is no instruction");
+  }
+  return found->second;
 }
 
 Program::Handler Program::handlerOf(int32_t opcode) const {

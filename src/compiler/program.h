@@ -29,6 +29,7 @@
 #include "compiler/opcode.h"
 #include "language/position.h"
 #include "model/expression.h"
+#include "model/moving_value.h"
 #include "model/system.h"
 
 class PublicState;
@@ -106,7 +107,10 @@ class Program : public base::Object {
 
   // --- Running code ------------------------------------------------------------------------------
   // Runs from code index `start` until a halt and returns the number n of int stack cells the code
-  // left; the top one is intResult(n), the doubles left are doubleResult(0 .. doubleDepth()-1).
+  // left; the top one is intResult(n), the doubles left are doubleResult(0 .. doubleDepth()-1). On
+  // a state that follows values along a delay (PublicState::valueLines), the run carries with
+  // every floating-point value how it moves with the delay and asks the state about clocks,
+  // floating-point variables and every decision taken on a moving value (model/moving_value.h).
   // `state` may be null for code that touches no state (a state access then throws Bug). A negative
   // `start` only hands the interpreter's handler table to buildHandlerTables and returns 0. Throws
   // CannotEvaluateExpression with the failing instruction's position for run-time errors;
@@ -159,9 +163,20 @@ class Program : public base::Object {
   // Makes that room.
   void ensureRunRoom(uint64_t intFrom, uint64_t doubleFrom);
   // The interpreter: execute with the budget taken apart; a null `stepPosition` reports a run past
-  // `steps` at the position of the code at `budgetEntry`.
+  // `steps` at the position of the code at `budgetEntry`. `run` follows moving values where the
+  // state asks for it, through the instance of `runIn` that does.
   int32_t run(PublicState* state, int32_t start, int64_t steps,
               const QELT::position_t* stepPosition, int32_t budgetEntry);
+  template <bool kAlong>
+  int32_t runIn(PublicState* state, int32_t start, int64_t steps,
+                const QELT::position_t* stepPosition, int32_t budgetEntry);
+  // The opcode whose handler the code word holds; Bug for a word that is none.
+  int32_t opcodeOfHandler(uint64_t word) const {
+    const uint64_t offset = word - handlerBase;
+    if (offset < handlerOpcodes.size() && handlerOpcodes[offset] >= 0) return handlerOpcodes[offset];
+    return opcodeOfSparseHandler(word);
+  }
+  int32_t opcodeOfSparseHandler(uint64_t word) const;
 
   // The rules of the optimiser, by window size (optimiser.cpp).
   bool optimiseFour();
@@ -180,11 +195,23 @@ class Program : public base::Object {
   Handler handlers[kOpcodeCount] = {};
   // Handler address to opcode, looked up for every instruction the optimiser inspects.
   std::unordered_map<uint64_t, int32_t> opcodeOf;
+  // The same, dense from the lowest handler address, for the run that follows moving values and
+  // dispatches through handlers of its own (-1 where no handler starts); empty when the handlers
+  // lie farther apart than kDenseHandlerSpan bytes.
+  static constexpr uint64_t kDenseHandlerSpan = uint64_t{1} << 20;
+  std::vector<int8_t> handlerOpcodes;
+  uint64_t handlerBase = 0;
   System* system;
   std::vector<uint64_t> code;
   std::vector<QELT::position_t> positions;
   std::vector<int32_t> intStack;
   std::vector<double> doubleStack;
+  // How each cell of the double stack moves, in a run that follows moving values.
+  struct Motion {
+    ClockLine line;
+    bool straight = true;
+  };
+  std::vector<Motion> motions;
   int32_t doubleTop = 0;
   uint64_t intCapacity;
   uint64_t doubleCapacity;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -33,6 +34,13 @@ struct Instruction {
   int32_t b = 0;
   int32_t c = 0;
 };
+
+// Pushes the double, its bit pattern split into the two operand words.
+inline Instruction doublePush(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  return {opDoublePush, static_cast<int32_t>(static_cast<uint32_t>(bits)),
+          static_cast<int32_t>(static_cast<uint32_t>(bits >> 32))};
+}
 
 // Switches the optimiser off (or on) for one scope, whatever the settings said before.
 class OptimiserSetting {

@@ -24,6 +24,7 @@ class System;
 // The symbolic and concrete state classes; PublicState only hands out pointers to them.
 class SymbolicState;
 class ConcreteState;
+class ValueLines;
 
 class PublicState {
  public:
@@ -67,6 +68,10 @@ class PublicState {
   virtual ConcreteState* asConcrete();
   // Number of location slots for dynamically created processes.
   virtual uint64_t dynamicProcessCount();
+  // How values move with a delay, for a state that follows one (model/moving_value.h); compiled
+  // code evaluated on the state then asks it about clocks and floating-point values. Null for
+  // every other state.
+  virtual ValueLines* valueLines();
 
   double doubleResult = 0.0;
 };

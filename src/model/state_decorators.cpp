@@ -60,6 +60,7 @@ void StateDecorator::setClock(uint32_t clock, double value) { wrapped->setClock(
 void StateDecorator::getClock(uint32_t clock, double& value) { wrapped->getClock(clock, value); }
 SymbolicState* StateDecorator::asSymbolic() { return wrapped->asSymbolic(); }
 ConcreteState* StateDecorator::asConcrete() { return wrapped->asConcrete(); }
+ValueLines* StateDecorator::valueLines() { return wrapped->valueLines(); }
 
 // --- ConstStateDecorator -------------------------------------------------------------------------
 

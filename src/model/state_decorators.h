@@ -46,6 +46,7 @@ class StateDecorator : public PublicState {
   void getClock(uint32_t clock, double& value) override;
   SymbolicState* asSymbolic() override;
   ConcreteState* asConcrete() override;
+  ValueLines* valueLines() override;
 
  protected:
   StateDecorator() = default;

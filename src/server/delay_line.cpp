@@ -83,10 +83,12 @@ bool DelayLine::holdsOn(ClockLine i, ClockLine j, bool strict, double bound) {
   return turn->holdsAt(at, strict);
 }
 
-double DelayLine::value(uint32_t clock) {
+ClockLine DelayLine::checkedLine(uint32_t clock) const {
   check(clock);
-  return valueOn(clockLine(clock));
+  return clockLine(clock);
 }
+
+double DelayLine::value(uint32_t clock) { return valueOn(checkedLine(clock)); }
 
 double DelayLine::valueOn(ClockLine clock) {
   if (clock.rate == 0) return clock.origin;
@@ -139,3 +141,12 @@ void DelayLineState::resetClock(uint32_t, int32_t) {}
 void DelayLineState::copyClock(uint32_t, uint32_t) {}
 void DelayLineState::setClock(uint32_t, double) {}
 void DelayLineState::getClock(uint32_t clock, double& value) { value = line.value(clock); }
+
+MovingValue DelayLineState::clockValue(uint32_t clock) {
+  const ClockLine known = line.checkedLine(clock);
+  return {known.at(line.delay()), known, true};
+}
+
+void DelayLineState::writeClock(uint32_t, const MovingValue&) {}
+
+std::optional<ClockLine> DelayLineState::lineOf(uint32_t clock) { return line.checkedLine(clock); }

@@ -40,6 +40,7 @@
 #include "model/exceptions.h"
 #include "model/state_decorators.h"
 #include "model/symbolic_state.h"
+#include "server/along_delay.h"
 
 class ConcreteState;
 class System;
@@ -66,6 +67,8 @@ class DelayLine : public ClockProbe {
   double slope(uint32_t clock) const { return slopes[clock]; }
   // The clock's value as a function of the delay.
   ClockLine clockLine(uint32_t clock) const { return {origins[clock], slopes[clock]}; }
+  // The same, Bug for a clock the line does not have.
+  ClockLine checkedLine(uint32_t clock) const;
 
   // x_i - x_j < bound (strict) or <= bound at the current delay; notes the constraint's turn.
   // False for a NaN bound. Throws Bug for a clock the line does not have.
@@ -150,10 +153,9 @@ bool constrainEach(PublicState& state, const dbm::ClockConstraint* constraints, 
 // A state whose clock questions a line answers: constraints hold or fail at the line's delay,
 // clock values are read from it, and clock writes are dropped. Everything else (cells, locations,
 // the system, dynamic instances) is the wrapped state's. Owns neither.
-class DelayLineState : public StateDecorator {
+class DelayLineState : public AlongDelay {
  public:
-  DelayLineState(PublicState& state, DelayLine& delayLine)
-      : StateDecorator(state), line(delayLine) {}
+  DelayLineState(PublicState& state, DelayLine& delayLine) : AlongDelay(state, delayLine) {}
 
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
@@ -165,7 +167,9 @@ class DelayLineState : public StateDecorator {
   void setClock(uint32_t clock, double value) override;
   void getClock(uint32_t clock, double& value) override;
   uint64_t dynamicProcessCount() override { return wrapped->dynamicProcessCount(); }
+  MovingValue clockValue(uint32_t clock) override;
+  void writeClock(uint32_t clock, const MovingValue& value) override;
 
- private:
-  DelayLine& line;
+ protected:
+  std::optional<ClockLine> lineOf(uint32_t clock) override;
 };

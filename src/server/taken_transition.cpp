@@ -123,7 +123,7 @@ std::shared_ptr<const InstanceTable> startingRecords(System& system, const Concr
 }  // namespace
 
 ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine)
-    : StateDecorator(state), values(state), line(delayLine), since(delayLine.tally()) {
+    : AlongDelay(state, delayLine), values(state), since(delayLine.tally()) {
   const uint64_t count = std::min<uint64_t>(line.clockCount(), state.clockVector().size());
   for (uint32_t k = 0; k < count; ++k) {
     lines.emplace_back(line.clockLine(k));
@@ -132,16 +132,13 @@ ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine)
 }
 
 ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine,
-                         std::vector<std::optional<ClockLine>> clockLines, bool byValue)
-    : StateDecorator(state),
+                         std::vector<std::optional<ClockLine>> clockLines)
+    : AlongDelay(state, delayLine),
       values(state),
-      line(delayLine),
       lines(std::move(clockLines)),
-      since(delayLine.tally()),
-      settled(byValue) {}
+      since(delayLine.tally()) {}
 
 void ClocksAlong::settle() {
-  if (!settled) settled = comparesByValue();
   // The successor as the step answers it, written: a clock that follows a line starts from its
   // written value at delay 0, one without a line holds its written value.
   for (uint64_t k = 1; k < values.clockVector().size(); ++k) {
@@ -153,29 +150,29 @@ void ClocksAlong::settle() {
   }
 }
 
-bool ClocksAlong::comparesByValue() const {
-  return settled ? *settled : line.tally().movingReads != since.movingReads;
-}
-
-std::optional<ClockLine> ClocksAlong::lineOf(uint32_t clock) const {
+std::optional<ClockLine> ClocksAlong::lineOf(uint32_t clock) {
   if (clock < lines.size()) return lines[clock];
   if (clock < values.clockVector().size()) return ClockLine{values.clockValues()[clock], 0};
   throw Bug("ClocksAlong: clock " + std::to_string(clock) + " is not a clock of the state");
 }
 
-double ClocksAlong::valueOf(uint32_t clock) {
-  if (const std::optional<ClockLine> known = lineOf(clock)) return line.valueOn(*known);
-  line.noteMovingRead();
-  return values.clockValues()[clock];
+MovingValue ClocksAlong::clockValue(uint32_t clock) {
+  if (const std::optional<ClockLine> known = lineOf(clock)) {
+    return {known->at(line.delay()), *known, true};
+  }
+  return MovingValue::crooked(values.clockValues()[clock]);
+}
+
+void ClocksAlong::writeClock(uint32_t clock, const MovingValue& value) {
+  write(clock, value.straight ? std::optional<ClockLine>(value.line) : std::nullopt, value.value);
 }
 
 bool ClocksAlong::compare(uint32_t i, uint32_t j, bool strict, double bound) {
   const std::optional<ClockLine> lineI = lineOf(i);
   const std::optional<ClockLine> lineJ = lineOf(j);
-  if (lineI && lineJ && !comparesByValue()) {
-    return line.holdsOn(*lineI, *lineJ, strict, bound);
-  }
-  return clockConstraintHolds(valueOf(i), valueOf(j), strict, bound);
+  if (lineI && lineJ) return line.holdsOn(*lineI, *lineJ, strict, bound);
+  noteCrookedRead();
+  return clockConstraintHolds(clockValue(i).value, clockValue(j).value, strict, bound);
 }
 
 void ClocksAlong::write(uint32_t clock, std::optional<ClockLine> written, double value) {
@@ -217,13 +214,16 @@ void ClocksAlong::copyClock(uint32_t x, uint32_t y) {
   write(x, copied, values.clockValues()[y]);
 }
 
+// Code that follows moving values writes clocks through writeClock; a value set otherwise stays.
 void ClocksAlong::setClock(uint32_t clock, double value) {
-  // A number computed from a moving clock's value may move with the delay in any way.
-  const bool moving = comparesByValue();
-  write(clock, moving ? std::nullopt : std::optional<ClockLine>(ClockLine{value, 0}), value);
+  writeClock(clock, MovingValue::fixed(value));
 }
 
-void ClocksAlong::getClock(uint32_t clock, double& value) { value = valueOf(clock); }
+void ClocksAlong::getClock(uint32_t clock, double& value) {
+  const MovingValue known = clockValue(clock);
+  if (known.moves()) noteCrookedRead();
+  value = known.value;
+}
 
 bool ClocksAlong::clocksAtLeastZero() {
   // Every clock is asked, so that each notes its turn.
@@ -291,7 +291,7 @@ bool TakenTransition::taken() {
   const std::unique_ptr<ConcreteState> held = heldByClient(successor);
   std::vector<std::optional<ClockLine>> heldLines = along.clockLines();
   heldLines.resize(std::min<uint64_t>(heldLines.size(), system.getClockVariableIndices().size()));
-  ClocksAlong heldAlong(*held, line, std::move(heldLines), along.comparesByValue());
+  ClocksAlong heldAlong(*held, line, std::move(heldLines));
   return passes([&] { return heldAlong.clocksAtLeastZero(); }) &&
          passes([&] { return system.checkInvariants(heldAlong, nullptr); }) && passes([&] {
            ClockRateBits rates(system.clockCount());

@@ -31,23 +31,21 @@
 class Edge;
 class System;
 
-// A concrete state whose clocks are lines in the delay of a DelayLine, or, where no line is known,
-// the values the state holds for the line's current delay. Clock constraints and reads are
-// answered along the lines through the DelayLine; clock writes go to the state and give the clock
-// its new line. Once the updates run on it have read a moving value, constraints are compared by
-// value: what the updates computed from that read (a bound in a double, a clock) may move with the
-// delay in a way no line tells, and the read makes the caller look along the delay. Owns neither
-// the state nor the line.
-class ClocksAlong : public StateDecorator {
+// A concrete state whose clocks are lines in the delay of a DelayLine, or, where no line is known
+// (a clock set from a value that moves along none), the values the state holds for the line's
+// current delay. Clock constraints are answered along the lines through the DelayLine, and by
+// value where a clock has none, which notes a moving read so that the caller looks along the
+// delay; clock writes go to the state and give the clock the line the written value moves on.
+// Code evaluated on it follows moving values (along_delay.h). Owns neither the state nor the
+// line.
+class ClocksAlong : public AlongDelay {
  public:
   // Every clock of the state on the line's own lines, its value set to the one at the line's
   // current delay: the state before the updates run on it.
   ClocksAlong(ConcreteState& state, DelayLine& line);
   // A state the updates are done with: the clocks without a line are the state's own values
-  // (`lines` may be shorter than the clocks), and constraints are compared by value when
-  // `byValue`.
-  ClocksAlong(ConcreteState& state, DelayLine& line, std::vector<std::optional<ClockLine>> lines,
-              bool byValue);
+  // (`lines` may be shorter than the clocks).
+  ClocksAlong(ConcreteState& state, DelayLine& line, std::vector<std::optional<ClockLine>> lines);
 
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;
@@ -59,32 +57,28 @@ class ClocksAlong : public StateDecorator {
   void setClock(uint32_t clock, double value) override;
   void getClock(uint32_t clock, double& value) override;
   uint64_t dynamicProcessCount() override { return values.dynamicProcessCount(); }
+  MovingValue clockValue(uint32_t clock) override;
+  void writeClock(uint32_t clock, const MovingValue& value) override;
 
-  // The updates are done: whether constraints are compared by value no longer changes, and the
-  // clocks are taken as the step writes them.
+  // The updates are done: the clocks are taken as the step writes them.
   void settle();
-  bool comparesByValue() const;
   // No clock is below 0, as a step requires of the states it reaches.
   bool clocksAtLeastZero();
   const std::vector<std::optional<ClockLine>>& clockLines() const { return lines; }
 
  protected:
+  std::optional<ClockLine> lineOf(uint32_t clock) override;
   DelayLine& delays() { return line; }
   DelayLine::Tally start() const { return since; }
 
  private:
-  // Bug for a clock the state does not have.
-  std::optional<ClockLine> lineOf(uint32_t clock) const;
-  double valueOf(uint32_t clock);
   bool compare(uint32_t i, uint32_t j, bool strict, double bound);
   void write(uint32_t clock, std::optional<ClockLine> written, double value);
 
   ConcreteState& values;
-  DelayLine& line;
   std::vector<std::optional<ClockLine>> lines;
   // What the line had noted before the updates ran.
   DelayLine::Tally since;
-  std::optional<bool> settled;
 };
 
 // The invariants of the current locations of the processes created at run time hold on the state.

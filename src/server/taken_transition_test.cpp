@@ -65,6 +65,8 @@ TEST_F(ClocksAlongTest, WritesGiveTheClockItsLine) {
       {"x reset to 0", [](ClocksAlong& a) { a.resetClock(1, 0); }, true, true, std::nullopt},
       {"x set to 2.5", [](ClocksAlong& a) { a.setClock(1, 2.5); }, true, true, std::nullopt},
       {"x set to 3.5", [](ClocksAlong& a) { a.setClock(1, 3.5); }, false, false, std::nullopt},
+      {"x set to y + 0.5, at 2.5 + t",
+       [](ClocksAlong& a) { a.writeClock(1, {3.5, {2.5, 1}, true}); }, true, false, 0.5},
       {"x copied from y, at 2 + t", [](ClocksAlong& a) { a.copyClock(1, 2); }, true, false, 1.0},
   };
   for (const Case& c : cases) {
@@ -85,35 +87,38 @@ TEST_F(ClocksAlongTest, WritesGiveTheClockItsLine) {
   }
 }
 
-// A number computed after a moving clock was read may move with the delay in any way: it is a
-// value, not a line, and constraints are compared by value with the read noted.
-TEST_F(ClocksAlongTest, ANumberComputedFromAMovingClockIsAValue) {
+// A clock set from a value that moves along no line (y * y) holds that value: constraints on it
+// are compared by value, with a moving read noted so that the caller looks along the delay.
+TEST_F(ClocksAlongTest, AClockSetFromAValueOnNoLineIsComparedByValue) {
   line.moveTo(1);
   ClocksAlong along(*state, line);
-  double y = 0;
-  along.getClock(2, y);
-  along.setClock(1, y * y);  // 9
+  along.writeClock(1, MovingValue::crooked(9));
   line.forget();
   EXPECT_FALSE(along.compareClocks(1, 0, false, 3));
   EXPECT_TRUE(line.readMovingClock());
   EXPECT_TRUE(line.turns().empty());
   EXPECT_FALSE(along.clockLines()[1].has_value());
-  along.setClock(1, -y);
+  along.writeClock(1, MovingValue::crooked(-3));
   EXPECT_FALSE(along.clocksAtLeastZero());
 }
 
-// Once the updates are done, reads by the code that checks the successor compute no bound the
-// successor holds: constraints keep their exact turns.
-TEST_F(ClocksAlongTest, ReadsAfterTheUpdatesLeaveConstraintsExact) {
+// A clock set from a value on a line (x = y - 1.0) follows it, and reading clocks notes nothing:
+// x <= 3 turns exactly where y reaches 4, and x < 0 where y is still below 1.
+TEST_F(ClocksAlongTest, AClockSetFromAValueOnALineFollowsIt) {
   line.moveTo(1);
   ClocksAlong along(*state, line);
+  const MovingValue y = along.clockValue(2);
+  EXPECT_EQ(y.value, 3.0);
+  along.writeClock(1, movingDifference(y, MovingValue::fixed(1.0), y.value - 1.0));
   along.settle();
-  double y = 0;
-  along.getClock(2, y);
-  EXPECT_FALSE(along.comparesByValue());
   line.forget();
   EXPECT_TRUE(along.compareClocks(1, 0, false, 3));
-  EXPECT_EQ(line.turns().size(), 1u);
+  EXPECT_FALSE(line.readMovingClock());
+  ASSERT_EQ(line.turns().size(), 1u);
+  EXPECT_DOUBLE_EQ(line.turns()[0].delay, 2.0);
+  line.moveTo(2.5);
+  EXPECT_FALSE(along.compareClocks(1, 0, false, 3));
+  EXPECT_TRUE(along.clocksAtLeastZero());
 }
 
 TEST_F(ClocksAlongTest, AClockSetBelowZeroStaysThere) {
