@@ -48,17 +48,20 @@ std::optional<ConstraintTurn> constraintTurn(ClockLine i, ClockLine j, bool stri
   double width = kFirstWidthUlps * std::numeric_limits<double>::epsilon() * scale / std::abs(rate);
   double low = exact - width;
   double high = exact + width;
-  for (int k = 0; k < kWidenings && !(isOwn(low) == ownBefore && isOwn(high) != ownBefore); ++k) {
+  for (int k = 0; k < kWidenings && std::isfinite(high - low) &&
+                  !(isOwn(low) == ownBefore && isOwn(high) != ownBefore);
+       ++k) {
     width *= 2;
     low = exact - width;
     high = exact + width;
   }
-  if (isOwn(low) != ownBefore || isOwn(high) == ownBefore) {
+  // Near the largest double the search has no room: the turn in exact arithmetic stands.
+  if (!std::isfinite(high - low) || isOwn(low) != ownBefore || isOwn(high) == ownBefore) {
     return ConstraintTurn{exact, holdsBefore, tolerance};
   }
   for (;;) {
     const double middle = low + (high - low) / 2;
-    if (middle <= low || middle >= high) break;
+    if (!(low < middle && middle < high)) break;
     if (isOwn(middle) == ownBefore) {
       low = middle;
     } else {

@@ -99,6 +99,33 @@ TEST(ConstraintTurn, FarTurnsOfLargeValuesKeepOtherClocksApart) {
   EXPECT_FALSE(x.holdsAt(1.000003, false));
 }
 
+// Clocks at and near the largest and smallest doubles leave the search around the turn no room:
+// it ends at once, on the right side of where the values pass the bound.
+TEST(ConstraintTurn, ExtremeValuesEndTheSearchAtOnce) {
+  const double largest = std::numeric_limits<double>::max();
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    ClockLine i;
+    ClockLine j;
+    double bound;
+  };
+  const Case cases[] = {
+      {{largest, 1}, {}, -3},        {{largest, 1}, {}, 3},         {{-largest, 1}, {}, 3},
+      {{largest, 1}, {largest, 0}, 0}, {{smallest, 1}, {}, 3},      {{0, 1}, {}, largest},
+      {{0, 1}, {}, -largest},        {{largest / 2, 2}, {}, largest}, {{1e308, 1}, {}, -1e308},
+      {{0, 1e-300}, {}, largest},    {{0, largest}, {}, 1},          {{largest, -1}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool strict : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.i.origin) + " + " + std::to_string(c.i.rate) + " t against " +
+                   std::to_string(c.bound));
+      const std::optional<ConstraintTurn> turn = constraintTurn(c.i, c.j, strict, c.bound);
+      ASSERT_TRUE(turn.has_value());
+      EXPECT_FALSE(std::isnan(turn->delay));
+    }
+  }
+}
+
 TEST(ConstraintTurn, NoTurnWithoutMovementOrBound) {
   EXPECT_FALSE(constraintTurn({1, 1}, {2, 1}, false, 3).has_value());
   EXPECT_FALSE(constraintTurn({1, 1}, {}, false, std::nan("")).has_value());
