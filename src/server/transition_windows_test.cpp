@@ -18,6 +18,7 @@
 namespace {
 
 using server_test::childTemplate;
+using server_test::escaped;
 using server_test::Forms;
 using server_test::label;
 using server_test::line;
@@ -316,3 +317,234 @@ TEST(LargestDelay, EndsAtTheFirstEndOfAnInvariant) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Clock bounds whose end meets a value read at the same delay: the end is the delay as written,
+// where a client steps, and the values read there are read at that delay (for x <= 5 from x = 3
+// at 2, where y * y is 4, not at a delay a hair later, where it is above 4).
+
+TEST(AdmissibleWindows, AClockBoundEndsWhereTheValuesReadAtItsEndAreRead) {
+  struct Case {
+    const char* name;
+    Forms forms;
+    std::vector<double> clocks;
+    const char* guard;
+    const char* admissible;
+  };
+  const Case cases[] = {
+      {"x <= 5 into y * y <= 4", {"clock x, y;", "x <= 5", "", "y * y <= 4", ""}, {3, 0},
+       "0.000000 0 2.000000 0 ", "0.000000 0 2.000000 0 "},
+      {"x >= 5 into y * y <= 4", {"clock x, y;", "x >= 5", "", "y * y <= 4", ""}, {3, 0},
+       "2.000000 0 inf 1 ", "2.000000 0 2.000000 0 "},
+      {"x <= 7.5 into y * y <= 6.25", {"clock x, y;", "x <= 7.5", "", "y * y <= 6.25", ""},
+       {5, 0}, "0.000000 0 2.500000 0 ", "0.000000 0 2.500000 0 "},
+      {"x >= 7.5 into y * y <= 6.25", {"clock x, y;", "x >= 7.5", "", "y * y <= 6.25", ""},
+       {5, 0}, "2.500000 0 inf 1 ", "2.500000 0 2.500000 0 "},
+      {"x <= 10 && y * y <= 25", {"clock x, y;", "x <= 10 && y * y <= 25", "", "", ""}, {5, 0},
+       "0.000000 0 5.000000 0 ", "0.000000 0 5.000000 0 "},
+      {"x >= 2 while x = z - 1.0 leaves x below 0", {"clock x, z;", "x >= 2", "x = z - 1.0", "", ""},
+       {1.5, 0.5}, "0.500000 0 inf 1 ", "0.500000 0 inf 1 "},
+      {"x >= 3.25 while x = z - 2.25 leaves x below 0",
+       {"clock x, z;", "x >= 3.25", "x = z - 2.25", "", ""}, {1, 0.5}, "2.250000 0 inf 1 ",
+       "2.250000 0 inf 1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerState state;
+    load(state, stepModel(c.forms));
+    const std::string listed = transitionLines(
+        serve(state, "concreteGetSuccessor", stepRequest(stateText(2, {}, c.clocks, 0), 0)));
+    ASSERT_EQ(listed, line(c.guard, c.admissible, "1 0 1 ; "));
+    std::istringstream in(listed);
+    int uncontrollable = 0;
+    in >> uncontrollable;
+    const WrittenWindow guard = readWindow(in);
+    const WrittenWindow admissible = readWindow(in);
+    expectStepsFollow(state, 0, 1, {}, c.clocks, admissible, {guard, admissible});
+  }
+}
+
+// The invariant of A bounds x and y * y, which meet their bounds at one delay d; the step from H
+// into A lists the largest delay d closed, the edge guarded by both bounds at [d, d], the other
+// two edges up to d closed, and the gantt row, whose value reads y, with its value 1 up to d and
+// no entry of 2.
+TEST(ConcreteSteps, InvariantGuardsAndGanttRowsAgreeWhereAClockBoundMeetsAValueRead) {
+  struct Case {
+    const char* bound;   // of x
+    const char* square;  // of y * y
+    const char* x;       // when the step enters A; y is 0
+    const char* end;     // written
+  };
+  const Case cases[] = {
+      {"10", "25", "5", "5.000000"},
+      {"3.5", "2.25", "2", "1.500000"},
+      {"4", "1", "3", "1.000000"},
+      {"9.5", "6.25", "7", "2.500000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("x <= ") + c.bound + " && y * y <= " + c.square);
+    const std::string both = std::string("x <= ") + c.bound + " && y * y <= " + c.square;
+    const std::string square = std::string("y * y <= ") + c.square;
+    ServerState state;
+    load(state,
+         "<nta><declaration>clock x, y; int[0,3] m;</declaration><template><name>P</name>"
+         "<location id=\"a\"><name>A</name>" + label("invariant", both) + "</location>"
+         "<location id=\"b\"><name>B</name>" + label("invariant", square) + "</location>"
+         "<location id=\"c\"><name>C</name></location><location id=\"h\"><name>H</name></location>"
+         "<init ref=\"h\"/>"
+         "<transition><source ref=\"a\"/><target ref=\"c\"/>" +
+             label("guard", std::string("x >= ") + c.bound + " && " + square) +
+             "</transition><transition><source ref=\"a\"/><target ref=\"b\"/></transition>"
+             "<transition><source ref=\"a\"/><target ref=\"c\"/>" +
+             label("assignment", std::string("m = (y * y > ") + c.square + ") ? 3 : 0") +
+             "</transition><transition><source ref=\"h\"/><target ref=\"a\"/></transition>"
+             "</template><system>system P;\ngantt {\n  G: " +
+             escaped(std::string("x <= ") + c.bound + " -> (" + square + " ? 1 : 2)") +
+             ";\n}</system></nta>");
+    const std::string end = std::string(c.end) + " 0 ";
+    const std::string answer =
+        serve(state, "concreteGetSuccessor",
+              "0\n1 3 4 0 0 " + std::string(c.x) + " 0\n1 0 3 0\n.\n");
+    EXPECT_EQ(answer, "ok\n1 0 4 0 0 0 0 " + std::string(c.x) + ".000000 1 0.000000 1 " + end +
+                          "ok\n" + line(end + end, end + end, "1 0 0 ; ") +
+                          line("0.000000 0 " + end, "0.000000 0 " + end, "1 0 1 ; ") +
+                          line("0.000000 0 " + end, "0.000000 0 " + end, "1 0 2 ; ") +
+                          "\n.\n1 0 1 0.000000 0 " + end + "\n.\n");
+    const double d = std::stod(c.end);
+    for (int edge = 0; edge < 3; ++edge) {
+      const std::string taken = serve(state, "concreteGetSuccessor",
+                                      stepRequest(stateText(0, {0}, {std::stod(c.x), 0}, d), edge));
+      EXPECT_EQ(taken.rfind("ok\n", 0), 0u) << edge << ": " << taken;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The successor of a step is the state as written, which the client steps from next: its
+// invariants are asked of that state, and what follows is listed of it, exactly as when the
+// client sends it back.
+
+TEST(ConcreteSteps, TheSuccessorIsTheStateAsWritten) {
+  struct Case {
+    const char* update;
+    const char* invariant;  // of B
+    const char* from;       // x in A
+    const char* written;    // x after A's loop
+    const char* loop;       // the loop's admissible window from there: x stays at least 0
+    bool intoB;             // whether the step into B is taken
+  };
+  const Case cases[] = {
+      {"x = x - 0.5", "x < 0.2", "0.7", "0.200000", "0.300000 0 inf 1 ", false},
+      {"x = x - 0.5", "x >= 0.2", "0.7", "0.200000", "0.300000 0 inf 1 ", true},
+      {"x = x - 0.3", "x > 0.1", "0.4", "0.100000", "0.200000 0 inf 1 ", false},
+      {"x = x * 3.0 - 0.2", "x > 0.1", "0.1", "0.100000", "0.000000 0 inf 1 ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.update) + " from " + c.from);
+    ServerState state;
+    // Edges: 0 A's loop, 1 H to A, 2 A to B, each update but H's.
+    load(state,
+         "<nta><declaration>clock x;</declaration><template><name>P</name>"
+         "<location id=\"a\"><name>A</name></location><location id=\"h\"><name>H</name></location>"
+         "<location id=\"b\"><name>B</name>" + label("invariant", c.invariant) + "</location>"
+         "<init ref=\"h\"/><transition><source ref=\"a\"/><target ref=\"a\"/>" +
+             label("assignment", c.update) +
+             "</transition><transition><source ref=\"h\"/><target ref=\"a\"/></transition>"
+             "<transition><source ref=\"a\"/><target ref=\"b\"/>" +
+             label("assignment", c.update) + "</transition></template><system>system P;</system></nta>");
+    const std::string stepped =
+        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 " + std::string(c.from) + "\n1 0 0 0\n.\n");
+    const std::string head = "ok\n1 0 2 0 0 " + std::string(c.written) + " 1 inf 1 ok\n";
+    ASSERT_EQ(stepped.rfind(head, 0), 0u) << stepped;
+    const std::string loop = "0 0.000000 0 inf 1 " + std::string(c.loop) + "0 1 0 0 ; ";
+    EXPECT_NE(stepped.find(loop), std::string::npos) << stepped;
+    // The written state, sent alone or stepped into from H, lists the same.
+    const std::string listed = stepped.substr(head.size() - 3);
+    EXPECT_EQ(serve(state, "concreteGetSuccessor",
+                    "0\n1 0 2 0 " + std::string(c.written) + "\n0\n.\n")
+                  .substr(head.size() - 3),
+              listed);
+    EXPECT_EQ(serve(state, "concreteGetSuccessor",
+                    "0\n1 1 2 0 " + std::string(c.written) + "\n1 0 1 0\n.\n")
+                  .substr(head.size() - 3),
+              listed);
+    const std::string intoB =
+        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 " + std::string(c.from) + "\n1 0 2 0\n.\n");
+    EXPECT_EQ(intoB.rfind("ok\n", 0) == 0, c.intoB) << intoB;
+    if (!c.intoB) {
+      EXPECT_EQ(intoB, "error\n$State_violates_invariant.\n");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A delay at which a guard fails to evaluate is one at which its edge is not enabled; the delays
+// at which it evaluates are listed as anywhere else.
+
+TEST(GuardWindows, AGuardThatFailsToEvaluateAtSomeDelaysIsNotEnabledThere) {
+  struct Case {
+    const char* guard;
+    double clock;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"ln(3.0 - x) > 0", 0, "0.000000 0 2.000000 1 "},
+      {"sqrt(4.0 - x) > 1", 0, "0.000000 0 3.000000 1 "},
+      {"1.0 / (2.0 - x) > 0", 0, "0.000000 0 2.000000 1 "},
+      {"ln(x - 1.0) < 0", 0, "1.000000 1 2.000000 1 "},
+      {"sqrt(1.0 - x) >= 0", 0.5, "0.000000 0 0.500000 0 "},
+  };
+  for (const Case& c : cases) expectGuardWindow(c.guard, c.clock, c.listed);
+}
+
+// The same in a state that cannot delay: the guard window runs as far as the guard evaluates,
+// and taking the edge is admissible at 0 alone.
+TEST(GuardWindows, AGuardThatFailsToEvaluateLaterIsEnabledAtOnceInAStateThatCannotDelay) {
+  for (const char* kind : {"committed", "urgent"}) {
+    SCOPED_TRACE(kind);
+    ServerState state;
+    // Edges: 0 A to B, 1 H to A.
+    load(state, std::string("<nta><declaration>clock x;</declaration><template><name>P</name>"
+                            "<location id=\"a\"><name>A</name><") +
+                    kind +
+                    "/></location><location id=\"b\"><name>B</name></location>"
+                    "<location id=\"h\"><name>H</name></location><init ref=\"h\"/>"
+                    "<transition><source ref=\"a\"/><target ref=\"b\"/>" +
+                    label("guard", "sqrt(1.0 - x) >= 0") +
+                    "</transition><transition><source ref=\"h\"/><target ref=\"a\"/>"
+                    "</transition></template><system>system P;</system></nta>");
+    EXPECT_EQ(serve(state, "concreteGetSuccessor", "0\n1 2 2 0 0\n1 0 1 0\n.\n"),
+              "ok\n1 0 2 0 0 0.000000 1 0.000000 0 ok\n" +
+                  line("0.000000 0 1.000000 0 ", "0.000000 0 0.000000 0 ", "1 0 0 ; ") +
+                  "\n.\n0 \n.\n");
+    EXPECT_EQ(serve(state, "concreteGetSuccessor", "0\n1 0 2 0 0\n1 0 0 0\n.\n").rfind("ok\n", 0),
+              0u);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A turn far out is found wherever it lies within the reach of the looks, whatever the time step,
+// and a window another transition's turn starts is not taken for this one's.
+
+TEST(GuardWindows, TurnsFarOutAreFoundAtEveryTimeStep) {
+  for (const double step : {0.01, 0.1, 0.25, 1.0}) {
+    SCOPED_TRACE(step);
+    ServerState state;
+    state.options.timeStep = step;
+    // Edges: 0 and 1 from A to B.
+    load(state,
+         "<nta><declaration>clock x;</declaration><template><name>P</name>"
+         "<location id=\"a\"><name>A</name></location><location id=\"b\"><name>B</name></location>"
+         "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/>" +
+             label("guard", "sqrt(x) >= 50000") +
+             "</transition><transition><source ref=\"a\"/><target ref=\"b\"/>" +
+             label("guard", "sqrt(x) >= 66000") + "</transition></template>"
+             "<system>system P;</system></nta>");
+    const std::string listed =
+        transitionLines(serve(state, "concreteGetSuccessor", "0\n1 0 2 0 0\n0\n.\n"));
+    const std::string first = "2500000000.000000 0 inf 1 ";
+    // The double nearest 66000 squared from below, whose square root rounds to 66000.
+    const std::string second = "4355999999.999999 0 inf 1 ";
+    EXPECT_EQ(listed, line(first, first, "1 0 0 ; ") + line(second, second, "1 0 1 ; "));
+  }
+}
