@@ -191,14 +191,6 @@ int32_t Program::execute(PublicState* state, int32_t start, const StepBudget* bu
   return run(state, start, budget->steps, &budget->position, start);
 }
 
-int32_t Program::run(PublicState* state, int32_t start, int64_t steps,
-                     const QELT::position_t* stepPosition, int32_t budgetEntry) {
-  if (state != nullptr && state->valueLines() != nullptr) {
-    return runIn<true>(state, start, steps, stepPosition, budgetEntry);
-  }
-  return runIn<false>(state, start, steps, stepPosition, budgetEntry);
-}
-
 template <bool kAlong>
 int32_t Program::runIn(PublicState* statePointer, int32_t start, int64_t steps,
                        const QELT::position_t* stepPosition, int32_t budgetEntry) {

@@ -33,6 +33,7 @@ constexpr double kOriginY = 0.5;
 class Along : public StateDecorator, public ValueLines {
  public:
   Along(ConcreteState& state, double delay) : StateDecorator(state), t(delay) {
+    lines = this;
     state.clockValues()[1] = kOriginX + t;
     state.clockValues()[2] = kOriginY + t;
   }
@@ -43,7 +44,6 @@ class Along : public StateDecorator, public ValueLines {
     bool strict;
   };
 
-  ValueLines* valueLines() override { return this; }
   MovingValue clockValue(uint32_t clock) override {
     const double origin = clock == 1 ? kOriginX : clock == 2 ? kOriginY : 0;
     const double rate = clock == 0 ? 0 : 1;

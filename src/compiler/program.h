@@ -30,9 +30,8 @@
 #include "language/position.h"
 #include "model/expression.h"
 #include "model/moving_value.h"
+#include "model/public_state.h"
 #include "model/system.h"
-
-class PublicState;
 
 // A bound on the loop iterations and function calls of one run (each backward jump and each call
 // is a step) and the position a run that goes past it is reported at. Compile-time evaluation
@@ -232,6 +231,14 @@ class Program : public base::Object {
   int32_t intBase = 0;
   int32_t doubleBase = 0;
 };
+
+inline int32_t Program::run(PublicState* state, int32_t start, int64_t steps,
+                            const QELT::position_t* stepPosition, int32_t budgetEntry) {
+  if (state != nullptr && state->valueLines() != nullptr) {
+    return runIn<true>(state, start, steps, stepPosition, budgetEntry);
+  }
+  return runIn<false>(state, start, steps, stepPosition, budgetEntry);
+}
 
 // The listing of every instruction from index 0.
 std::ostream& operator<<(std::ostream& out, const Program& program);

@@ -11,7 +11,6 @@ SymbolicState* PublicState::asSymbolic() { return nullptr; }
 ConcreteState* PublicState::asConcrete() { return nullptr; }
 
 uint64_t PublicState::dynamicProcessCount() { return 0; }
-ValueLines* PublicState::valueLines() { return nullptr; }
 
 bool PublicState::constrainDouble(uint32_t i, uint32_t j, bool strict, double bound) {
   // Past the largest finite bound on either side the answer is that of no bound, or of a bound no

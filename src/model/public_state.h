@@ -70,8 +70,12 @@ class PublicState {
   virtual uint64_t dynamicProcessCount();
   // How values move with a delay, for a state that follows one (model/moving_value.h); compiled
   // code evaluated on the state then asks it about clocks and floating-point values. Null for
-  // every other state.
-  virtual ValueLines* valueLines();
+  // every other state; a decorator hands out its wrapped state's. Not virtual: every run of
+  // compiled code asks.
+  ValueLines* valueLines() const { return lines; }
 
   double doubleResult = 0.0;
+
+ protected:
+  ValueLines* lines = nullptr;  // not owned
 };

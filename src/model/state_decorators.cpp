@@ -60,7 +60,6 @@ void StateDecorator::setClock(uint32_t clock, double value) { wrapped->setClock(
 void StateDecorator::getClock(uint32_t clock, double& value) { wrapped->getClock(clock, value); }
 SymbolicState* StateDecorator::asSymbolic() { return wrapped->asSymbolic(); }
 ConcreteState* StateDecorator::asConcrete() { return wrapped->asConcrete(); }
-ValueLines* StateDecorator::valueLines() { return wrapped->valueLines(); }
 
 // --- ConstStateDecorator -------------------------------------------------------------------------
 
@@ -126,6 +125,7 @@ void StepBackRecorder::recordCopy(uint32_t x, uint32_t y) {
 
 void ModestState::init(PublicState& state, int32_t* scratchCells, uint64_t cellCount) {
   wrapped = &state;
+  lines = state.valueLines();
   scratch = scratchCells;
   count = cellCount;
   copyCells(scratch, state.integers(), count);

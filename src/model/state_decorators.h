@@ -26,7 +26,7 @@
 
 class StateDecorator : public PublicState {
  public:
-  explicit StateDecorator(PublicState& state) : wrapped(&state) {}
+  explicit StateDecorator(PublicState& state) : wrapped(&state) { lines = state.valueLines(); }
 
   int32_t* integers() override;
   const int32_t* integers() const override;
@@ -46,7 +46,6 @@ class StateDecorator : public PublicState {
   void getClock(uint32_t clock, double& value) override;
   SymbolicState* asSymbolic() override;
   ConcreteState* asConcrete() override;
-  ValueLines* valueLines() override;
 
  protected:
   StateDecorator() = default;

@@ -24,8 +24,6 @@ class DelayLine;
 
 class AlongDelay : public StateDecorator, public ValueLines {
  public:
-  ValueLines* valueLines() override { return this; }
-
   MovingValue load(Variable& variable) override;
   void store(Variable& variable, const MovingValue& value) override;
   void readAsInteger(Variable& variable) override;
@@ -36,7 +34,9 @@ class AlongDelay : public StateDecorator, public ValueLines {
 
  protected:
   // Neither the state nor the line is owned.
-  AlongDelay(PublicState& state, DelayLine& delayLine) : StateDecorator(state), line(delayLine) {}
+  AlongDelay(PublicState& state, DelayLine& delayLine) : StateDecorator(state), line(delayLine) {
+    lines = this;
+  }
 
   // The clock's line in the delay; none where it moves along no line. Bug for a clock the state
   // does not have.
