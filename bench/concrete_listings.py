@@ -17,10 +17,11 @@ shows apart from what the listing itself costs:
   sqrt        A -> B with n = (sqrt(x) >= 1.5) ? 1 : 0 into int[0,1] n. Twin: n = 1
 
 A session loads the model, asks for the listing of the state with every process in A (clocks at
-0.5 for create-K, at 0 otherwise) R times and quits. A row's time for one listing is the server's
-processor time (user + system, from the operating system's accounting of the finished process)
-for that session, less the time of the session that only loads the model, divided by R; the
-median over --repeat sessions. With --vs a second server runs every session in turn with the
+0.5 for create-K, at 0 otherwise) R times and quits; R is chosen for each form once, from a
+session of 20 listings on the first server, so that the listings take about --seconds of a
+session. A row's time for one listing is the server's processor time (user + system, from the
+operating system's accounting of the finished process) for that session, less the time of the
+session that only loads the model, divided by R; the median over --repeat sessions. With --vs a second server runs every session in turn with the
 first (A B A B ...), and the row adds the median of the pairwise ratios A/B. The answers of the
 two servers are not compared: the point of a second server is an older build.
 
@@ -32,12 +33,11 @@ The exit status is 1 when a listing of the first server is refused.
 """
 
 import argparse
-import os
 import statistics
-import subprocess
 import sys
-import tempfile
 from xml.sax.saxutils import escape
+
+import process_time
 
 
 def template(name, declarations, locations, edges, parameters=""):
@@ -116,6 +116,8 @@ def case_table():
 
 
 CASES = case_table()
+CALIBRATION = 20
+MOST_LISTINGS = 20000
 
 
 def session(model, state, listings):
@@ -126,15 +128,8 @@ def session(model, state, listings):
 def processor_seconds(server, text):
     """The server's user + system seconds for the whole session, and whether every listing was
     answered."""
-    with tempfile.TemporaryFile() as transcript, tempfile.TemporaryFile() as output:
-        transcript.write(text.encode())
-        transcript.seek(0)
-        process = subprocess.Popen([server], stdin=transcript, stdout=output,
-                                   stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
-        output.seek(0)
-        answered = os.waitstatus_to_exitcode(status) == 0 and "\nerror\n" not in output.read().decode()
-    return usage.ru_utime + usage.ru_stime, answered
+    seconds, status, output = process_time.processor_seconds(server, text)
+    return seconds, status == 0 and "\nerror\n" not in output
 
 
 def listing_seconds(server, model, state, listings):
@@ -144,12 +139,19 @@ def listing_seconds(server, model, state, listings):
     return max(full - empty, 0.0) / listings, answered
 
 
+def listings_for(server, model, state, seconds):
+    """How many listings take about `seconds` of processor time, from a first count of 20."""
+    once, _ = listing_seconds(server, model, state, CALIBRATION)
+    return min(MOST_LISTINGS, max(CALIBRATION, int(seconds / max(once, 1e-6))))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("server", nargs="?", help="the server binary")
     parser.add_argument("cases", nargs="*", help=f"cases to run (default all: {list(CASES)})")
     parser.add_argument("--repeat", type=int, default=5, help="sessions per row (default 5)")
-    parser.add_argument("--listings", type=int, default=200, help="listings per session")
+    parser.add_argument("--seconds", type=float, default=0.5,
+                        help="processor seconds of listings per session (default 0.5)")
     parser.add_argument("--vs", metavar="SERVER", help="a second server, run in turn with the first")
     parser.add_argument("--print", metavar="CASE", choices=CASES,
                         help="print the session of one case instead")
@@ -173,15 +175,16 @@ def main():
     refused = False
     for case in cases:
         forms = CASES[case]
+        counts = [listings_for(args.server, model, state, args.seconds) for model, state in forms]
         times = {(server, k): [] for server in ("a", "b") for k in (0, 1)}
         ratios = []
         for _ in range(args.repeat):
             for k, (model, state) in enumerate(forms):
-                mine, answered = listing_seconds(args.server, model, state, args.listings)
+                mine, answered = listing_seconds(args.server, model, state, counts[k])
                 times[("a", k)].append(mine)
                 refused = refused or not answered
                 if args.vs:
-                    theirs, _ = listing_seconds(args.vs, model, state, args.listings)
+                    theirs, _ = listing_seconds(args.vs, model, state, counts[k])
                     times[("b", k)].append(theirs)
                     if k == 0:
                         ratios.append(mine / theirs if theirs > 0 else float("inf"))

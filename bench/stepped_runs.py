@@ -28,11 +28,10 @@ The exit status is 1 when an answer is not the expected one.
 """
 
 import argparse
-import os
 import statistics
-import subprocess
 import sys
-import tempfile
+
+import process_time
 
 MODEL = """<nta>
   <declaration>clock x;
@@ -74,16 +73,8 @@ def answered(output):
 
 def processor_seconds(server, text):
     """The server's user + system seconds for the whole session, and whether it answered right."""
-    with tempfile.TemporaryFile() as transcript, tempfile.TemporaryFile() as output:
-        transcript.write(text.encode())
-        transcript.seek(0)
-        process = subprocess.Popen([server], stdin=transcript, stdout=output,
-                                   stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
-        output.seek(0)
-        right = process.returncode == 0 and answered(output.read().decode())
-    return usage.ru_utime + usage.ru_stime, right
+    seconds, status, output = process_time.processor_seconds(server, text)
+    return seconds, status == 0 and answered(output)
 
 
 def main():

@@ -411,6 +411,17 @@ int32_t Program::runIn(PublicState* statePointer, int32_t start, int64_t steps,
     }                                                             \
     NEXT;                                                         \
   }
+// A clock constraint x_i - x_j against the bound on top of the double stack (already popped):
+// where the bound moves, the state answers it along its line, and the instruction ends here.
+#define MOVING_BOUND(i, j)                                                                \
+  if constexpr (kAlong) {                                                                 \
+    if (movingAt(dsp).moves()) {                                                          \
+      top = lines->clockBelow(static_cast<uint32_t>(i), static_cast<uint32_t>(j),         \
+                              OPERAND(0) != 0, movingAt(dsp));                            \
+      pc += 1;                                                                            \
+      NEXT;                                                                               \
+    }                                                                                     \
+  }
 // A failure check on the double at `cell`: `along` asks it of the state where the double moves.
 #define FAILS(cell, plain, along) \
   (kAlong && movingAt(cell).moves() ? (along) : (plain))
@@ -619,14 +630,7 @@ lCexprd : {
   const double b = *--dsp;
   const int32_t j = top;
   const int32_t i = *--sp;
-  if constexpr (kAlong) {
-    if (movingAt(dsp).moves()) {
-      top = lines->clockBelow(static_cast<uint32_t>(i), static_cast<uint32_t>(j),
-                              OPERAND(0) != 0, movingAt(dsp));
-      pc += 1;
-      NEXT;
-    }
-  }
+  MOVING_BOUND(i, j);
   top =
       state.constrainDouble(static_cast<uint32_t>(i), static_cast<uint32_t>(j), OPERAND(0) != 0, b);
   pc += 1;
@@ -1000,14 +1004,7 @@ lClockCompare : {
   const double b = *--dsp;
   const int32_t j = top;
   const int32_t i = *--sp;
-  if constexpr (kAlong) {
-    if (movingAt(dsp).moves()) {
-      top = lines->clockBelow(static_cast<uint32_t>(i), static_cast<uint32_t>(j),
-                              OPERAND(0) != 0, movingAt(dsp));
-      pc += 1;
-      NEXT;
-    }
-  }
+  MOVING_BOUND(i, j);
   top = state.compareClocks(static_cast<uint32_t>(i), static_cast<uint32_t>(j), OPERAND(0) != 0, b);
   pc += 1;
   NEXT;
@@ -1025,6 +1022,7 @@ lClockCompare : {
 #undef DOUBLE_BINARY
 #undef DOUBLE_UNARY
 #undef FAILS
+#undef MOVING_BOUND
 }
 
 template int32_t Program::runIn<false>(PublicState*, int32_t, int64_t, const QELT::position_t*,
