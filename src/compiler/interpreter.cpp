@@ -296,6 +296,13 @@ int32_t Program::runIn(PublicState* statePointer, int32_t start, int64_t steps,
 
   PublicState& state = statePointer != nullptr ? *statePointer : noState;
   ValueLines* const lines = kAlong ? state.valueLines() : nullptr;
+  // The handlers of this instance, by the distance of the first instance's handler from the lowest
+  // one: the code holds the first instance's (empty where they lie too far apart).
+  [[maybe_unused]] const Handler* alongHandlers = nullptr;
+  if constexpr (kAlong) {
+    static const std::vector<Handler> table = alongTable(kTable);
+    if (!table.empty()) alongHandlers = table.data();
+  }
   System& sys = *system;
   // A run started from inside a run works above the cells of the run that started it.
   const int64_t iBase = runDepth > 0 ? nestedIntBase : 0;
@@ -350,7 +357,10 @@ int32_t Program::runIn(PublicState* statePointer, int32_t start, int64_t steps,
 #define NEXT                                           \
   do {                                                 \
     if constexpr (kAlong) {                            \
-      goto* kTable[opcodeOfHandler(*pc++)];            \
+      const uint64_t word = *pc++;                     \
+      goto* (alongHandlers != nullptr                  \
+                 ? alongHandlers[word - handlerBase]   \
+                 : kTable[opcodeOfHandler(word)]);     \
     } else {                                           \
       goto* reinterpret_cast<Handler>(*pc++);          \
     }                                                  \

@@ -60,6 +60,14 @@ void Program::buildHandlerTables(const Handler* table) {
   }
 }
 
+std::vector<Program::Handler> Program::alongTable(const Handler* table) const {
+  std::vector<Handler> placed(handlerOpcodes.size(), nullptr);
+  for (uint64_t offset = 0; offset < handlerOpcodes.size(); ++offset) {
+    if (handlerOpcodes[offset] >= 0) placed[offset] = table[handlerOpcodes[offset]];
+  }
+  return placed;
+}
+
 int32_t Program::opcodeOfSparseHandler(uint64_t word) const {
   const auto found = opcodeOf.find(word);
   if (found == opcodeOf.end()) {

@@ -176,6 +176,9 @@ class Program : public base::Object {
     return opcodeOfSparseHandler(word);
   }
   int32_t opcodeOfSparseHandler(uint64_t word) const;
+  // The handlers of another instance of the interpreter (`table`, by opcode) placed where the
+  // first instance's lie, by their distance from the lowest; empty where they lie too far apart.
+  std::vector<Handler> alongTable(const Handler* table) const;
 
   // The rules of the optimiser, by window size (optimiser.cpp).
   bool optimiseFour();

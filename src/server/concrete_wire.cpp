@@ -37,22 +37,21 @@ uint64_t valueCount(const System& system) {
          wireClockCount(system);
 }
 
-// The variables whose values the line carries, in its order: the integer variables, then the
-// visible meta variables.
-std::vector<Variable*> wireVariables(const System& system) {
-  std::vector<Variable*> carried;
-  for (uint64_t index : system.getIntegerVariableIndices()) {
-    carried.push_back(system.getVariable(index));
-  }
+// Visits the variables whose values the line carries, in its order: the integer variables, then
+// the visible meta variables.
+template <class Visit>
+void forEachWireVariable(const System& system, const Visit& visit) {
+  for (uint64_t index : system.getIntegerVariableIndices()) visit(*system.getVariable(index));
   for (uint64_t index : system.getMetaVariableIndices()) {
     Variable* variable = system.getVariable(index);
-    if (!isHidden(*variable)) carried.push_back(variable);
+    if (!isHidden(*variable)) visit(*variable);
   }
-  return carried;
 }
 
 void writeVariableValues(std::ostream& out, System& system, ConcreteState& state) {
-  for (Variable* variable : wireVariables(system)) out << variable->getValue(state) << " 0 ";
+  forEachWireVariable(system, [&](Variable& variable) {
+    out << variable.getValue(state) << " 0 ";
+  });
 }
 
 void writeClockValues(std::ostream& out, System& system, ConcreteState& state) {
@@ -137,17 +136,21 @@ void takeClocksAsWritten(ConcreteState& state) {
 }
 
 std::unique_ptr<ConcreteState> heldByClient(ConcreteState& state) {
-  System& system = *state.getSystem();
-  std::unique_ptr<ConcreteState> held = system.makeInitialConcreteState();
-  for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
-    held->setLocation(static_cast<uint32_t>(p), state.getLocation(static_cast<uint32_t>(p)));
-  }
-  for (Variable* variable : wireVariables(system)) {
-    variable->setValue(*held, variable->getValue(state));
-  }
-  std::copy_n(state.clockValues(), wireClockCount(system), held->clockValues());
-  takeClocksAsWritten(*held);
+  std::unique_ptr<ConcreteState> held = state.getSystem()->makeInitialConcreteState();
+  holdAsClient(*held, state);
   return held;
+}
+
+void holdAsClient(ConcreteState& held, ConcreteState& state) {
+  System& system = *state.getSystem();
+  for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
+    held.setLocation(static_cast<uint32_t>(p), state.getLocation(static_cast<uint32_t>(p)));
+  }
+  forEachWireVariable(system, [&](Variable& variable) {
+    variable.setValue(held, variable.getValue(state));
+  });
+  std::copy_n(state.clockValues(), wireClockCount(system), held.clockValues());
+  takeClocksAsWritten(held);
 }
 
 std::string readConcretePayload(std::istream& in) {
@@ -210,7 +213,8 @@ std::unique_ptr<ConcreteState> ConcreteRequest::readState(System& system) {
   if (readInteger() != static_cast<int64_t>(valueCount(system))) {
     throw ProtocolError("%s", kInconsistent);
   }
-  for (Variable* variable : wireVariables(system)) storeValue(*variable, *state, readNumber());
+  forEachWireVariable(system,
+                      [&](Variable& variable) { storeValue(variable, *state, readNumber()); });
   double* clocks = state->clockValues();
   readNumber();  // the reference clock is zero by definition
   for (uint64_t k = 1; k < wireClockCount(system); ++k) clocks[k] = readNumber();

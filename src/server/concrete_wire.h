@@ -49,6 +49,9 @@ void takeClocksAsWritten(ConcreteState& state);
 // its initial value. A state of the same System as `state`, owned by the caller. The system-wide
 // values, which no state holds, are the caller's to restart.
 std::unique_ptr<ConcreteState> heldByClient(ConcreteState& state);
+// The same into `held`, a state the client held before of the same System: its locations, the
+// values the line carries and its clocks become those of `state`, as written.
+void holdAsClient(ConcreteState& held, ConcreteState& state);
 
 // Reads everything up to and including the first "." that stands as a token of its own (at the
 // start or after white space) directly followed by a newline, and returns what came before the

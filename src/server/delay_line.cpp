@@ -71,6 +71,17 @@ bool DelayLine::holdsOn(ClockLine i, ClockLine j, bool strict, double bound) {
   if (std::isnan(bound)) return false;
   // A difference that does not move keeps the answer it has where the clocks stand.
   if (i.rate == j.rate) return clockConstraintHolds(i.origin, j.origin, strict, bound);
+  // Where the difference reaches the bound no later than delay 0 and the state's own values
+  // already answer as every later delay does (x < 0 for a clock at 0 or 2 that runs), nothing
+  // turns along the delay: its turn need not be found, nor cut at. It is met all the same, and
+  // counts so: code that decides on a moving value may fail at some delays only.
+  const double rate = i.rate - j.rate;
+  const bool after = rate < 0;
+  if ((bound - (i.origin - j.origin)) / rate <= 0 &&
+      clockConstraintHolds(i.origin, j.origin, strict, bound) == after) {
+    ++counted.turns;
+    return after;
+  }
   const std::optional<ConstraintTurn>& turn = turnOf(i, j, strict, bound);
   if (!turn) return clockConstraintHolds(i.origin, j.origin, strict, bound);
   if (!std::isfinite(turn->delay)) return turn->holdsAt(at, strict);

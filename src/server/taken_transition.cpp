@@ -140,14 +140,20 @@ ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine,
 
 void ClocksAlong::settle() {
   // The successor as the step answers it, written: a clock that follows a line starts from its
-  // written value at delay 0, one without a line holds its written value.
-  for (uint64_t k = 1; k < values.clockVector().size(); ++k) {
+  // written value at delay 0, one without a line holds its written value. One on the state's own
+  // line starts where the state, as written, holds it.
+  for (uint32_t k = 1; k < values.clockVector().size(); ++k) {
     if (k < lines.size() && lines[k]) {
-      lines[k]->origin = asWritten(lines[k]->origin);
+      if (!followsOwnLine(k)) lines[k]->origin = asWritten(lines[k]->origin);
     } else {
       values.clockValues()[k] = asWritten(values.clockValues()[k]);
     }
   }
+}
+
+bool ClocksAlong::followsOwnLine(uint32_t clock) const {
+  return clock < lines.size() && clock < line.clockCount() && lines[clock] &&
+         lines[clock]->origin == line.origin(clock) && lines[clock]->rate == line.slope(clock);
 }
 
 std::optional<ClockLine> ClocksAlong::lineOf(uint32_t clock) {
@@ -226,9 +232,13 @@ void ClocksAlong::getClock(uint32_t clock, double& value) {
 }
 
 bool ClocksAlong::clocksAtLeastZero() {
-  // Every clock is asked, so that each notes its turn.
+  // Every clock is asked, so that each notes its turn, but for one that still follows the
+  // state's own line from a value of at least 0: it never falls below 0 after a delay.
   bool all = true;
-  for (uint32_t k = 1; k < values.clockVector().size(); ++k) all = !compare(k, 0, true, 0) && all;
+  for (uint32_t k = 1; k < values.clockVector().size(); ++k) {
+    const bool unmoved = followsOwnLine(k) && line.origin(k) >= 0 && line.slope(k) >= 0;
+    if (!unmoved) all = !compare(k, 0, true, 0) && all;
+  }
   return all;
 }
 
@@ -242,6 +252,8 @@ bool createdProcessesHold(System& system, PublicState& state) {
   return true;
 }
 
+TakenTransition::SystemValuesRestarted::~SystemValuesRestarted() { system.restartSystemValues(); }
+
 TakenTransition::TakenTransition(System& owner, ConcreteState& from, DelayLine& delayLine,
                                  Edge* const* transition)
     : system(owner),
@@ -249,25 +261,44 @@ TakenTransition::TakenTransition(System& owner, ConcreteState& from, DelayLine& 
       line(delayLine),
       edges(transition),
       created(startingRecords(owner, from)),
-      withParameters(parameterised(owner)) {}
-
-bool TakenTransition::admissible() {
-  const bool answer = taken();
+      withParameters(parameterised(owner)) {
+  // Each take starts from the system-wide values the state starts at (the initial ones, as the
+  // wire carries none), and leaves them there.
   system.restartSystemValues();
-  return answer;
+  held = heldByClient(from);
 }
 
-bool TakenTransition::taken() {
-  // The system-wide values are not copied with the state: each take starts from the values the
-  // state starts at (the initial ones, as the wire carries none).
-  system.restartSystemValues();
-  const DelayLine::Tally start = line.tally();
+bool TakenTransition::admissible() {
   ConcreteState successor(state);
+  std::vector<std::optional<ClockLine>> heldLines;
+  {
+    const SystemValuesRestarted restarted(system);
+    if (!successorHolds(successor, heldLines)) return false;
+  }
+  // The successor as the client holds it: the step checks it too, and computes its clock rates.
+  holdAsClient(*held, successor);
+  heldLines.resize(std::min<uint64_t>(heldLines.size(), system.getClockVariableIndices().size()));
+  ClocksAlong heldAlong(*held, line, std::move(heldLines));
+  const auto passes = [&](const auto& check) {
+    return unlessDelayDependentError(line, false, check, moved);
+  };
+  return passes([&] { return heldAlong.clocksAtLeastZero(); }) &&
+         passes([&] { return system.checkInvariants(heldAlong, nullptr); }) && passes([&] {
+           ClockRateBits rates(system.clockCount());
+           system.computeClockRates(heldAlong, rates.words());
+           return true;
+         });
+}
+
+bool TakenTransition::successorHolds(ConcreteState& successor,
+                                     std::vector<std::optional<ClockLine>>& lines) {
+  const DelayLine::Tally start = line.tally();
   if (created) successor.setInstances(std::make_shared<InstanceTable>(*created));
   for (Edge* const* e = edges; *e != nullptr; ++e) {
     successor.setLocation(static_cast<uint32_t>((*e)->getProcess()->getNumber()), (*e)->target);
   }
   Taking along(successor, line, withParameters);
+  moved = false;
   const bool updated = unlessDelayDependentError(line, false, [&] {
     system.applyUpdates(along, edges);
     return true;
@@ -277,25 +308,12 @@ bool TakenTransition::taken() {
   if (created) created = withCreated(created, *successor.instances(), along.independentCounts());
   // Each check is a test that gives later ones nothing: an error of one depends on the delay when
   // it met a turn or read a moving clock itself, or reads values the updates computed from them.
-  const bool moved = line.tally() != start;
+  moved = line.tally() != start;
   const auto passes = [&](const auto& check) {
     return unlessDelayDependentError(line, false, check, moved);
   };
-  if (!passes([&] { return along.clocksAtLeastZero(); }) ||
-      !passes([&] { return system.checkInvariants(along, nullptr); }) ||
-      !passes([&] { return createdProcessesHold(system, along); })) {
-    return false;
-  }
-  // The successor as the client holds it: the step checks it too, and computes its clock rates.
-  system.restartSystemValues();
-  const std::unique_ptr<ConcreteState> held = heldByClient(successor);
-  std::vector<std::optional<ClockLine>> heldLines = along.clockLines();
-  heldLines.resize(std::min<uint64_t>(heldLines.size(), system.getClockVariableIndices().size()));
-  ClocksAlong heldAlong(*held, line, std::move(heldLines));
-  return passes([&] { return heldAlong.clocksAtLeastZero(); }) &&
-         passes([&] { return system.checkInvariants(heldAlong, nullptr); }) && passes([&] {
-           ClockRateBits rates(system.clockCount());
-           system.computeClockRates(heldAlong, rates.words());
-           return true;
-         });
+  lines = along.clockLines();
+  return passes([&] { return along.clocksAtLeastZero(); }) &&
+         passes([&] { return system.checkInvariants(along, nullptr); }) &&
+         passes([&] { return createdProcessesHold(system, along); });
 }

@@ -73,6 +73,8 @@ class ClocksAlong : public AlongDelay {
 
  private:
   bool compare(uint32_t i, uint32_t j, bool strict, double bound);
+  // The clock still follows the state's own line.
+  bool followsOwnLine(uint32_t clock) const;
   void write(uint32_t clock, std::optional<ClockLine> written, double value);
 
   ConcreteState& values;
@@ -105,7 +107,22 @@ class TakenTransition {
   bool admissible();
 
  private:
-  bool taken();
+  // The system-wide values back at their initial values when the scope ends, whatever the updates
+  // wrote to them.
+  class SystemValuesRestarted {
+   public:
+    explicit SystemValuesRestarted(System& owner) : system(owner) {}
+    SystemValuesRestarted(const SystemValuesRestarted&) = delete;
+    SystemValuesRestarted& operator=(const SystemValuesRestarted&) = delete;
+    ~SystemValuesRestarted();
+
+   private:
+    System& system;
+  };
+
+  // Runs the updates on the successor (a copy of the state) and checks it with the values they
+  // leave; `lines` receives the lines its clocks follow.
+  bool successorHolds(ConcreteState& successor, std::vector<std::optional<ClockLine>>& lines);
 
   System& system;
   ConcreteState& state;
@@ -116,4 +133,8 @@ class TakenTransition {
   std::shared_ptr<const InstanceTable> created;
   // For each record, whether its dynamic template has parameters.
   std::vector<bool> withParameters;
+  // The successor of the last take as the client holds it, kept to be filled again.
+  std::unique_ptr<ConcreteState> held;
+  // Whether the last take's updates met anything that depends on the delay.
+  bool moved = false;
 };

@@ -1,6 +1,7 @@
 #include "server/written_values.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,8 +29,12 @@ double asWritten(double value) {
   if (!std::isfinite(value)) return value;
   const double scaled = value * kScale;
   if (std::abs(scaled) >= kScaledReach) return throughText(value);
-  const double whole = std::floor(scaled);
-  if (std::abs(scaled - whole - 0.5) < kHalfMargin) return throughText(value);
+  // Whole numbers of millionths, in integers: this runs for every clock of every step a listing
+  // looks at.
+  const auto truncated = static_cast<int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(truncated);
+  if (std::abs(std::abs(fraction) - 0.5) < kHalfMargin) return throughText(value);
+  const int64_t nearest = truncated + (fraction > 0.5 ? 1 : fraction < -0.5 ? -1 : 0);
   // An integer over a power of ten: the quotient is the double nearest the decimal.
-  return std::round(scaled) / kScale;
+  return static_cast<double>(nearest) / kScale;
 }
