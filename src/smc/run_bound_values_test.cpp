@@ -100,6 +100,30 @@ TEST(RunBoundValues, ExpectedValuesRunToTheirBoundAtItsValue) {
   }
 }
 
+// The same leave at 2: with no fraction in its invariant a run delays as far as it may at once,
+// where one whose invariant has one steps in the statistical time step.
+const std::string kLeavesAt2 = smc_test::replaced(kLeavesAt2_2, "2.2", "2");
+
+// A run ends just past its bound, where a fraction of a time unit is lost to rounding too: each of
+// these ends its runs at once, with the verdict of a bound that lies far beyond the leave.
+TEST(RunBoundValues, BoundsAsLargeAsDoublesEndTheirRuns) {
+  const char* const bounds[] = {"1e16", "1e300", "1.7976931348623157e308"};
+  for (const char* bound : bounds) {
+    SCOPED_TRACE(bound);
+    StatisticalSession session(kLeavesAt2.c_str());
+    const std::string b = bound;
+    ObjectRef<QueryJob> expected = session.run("E[<=" + b + "; 3](max: n)");
+    EXPECT_EQ(expected->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(expected->probability, 1);
+    expected = session.run("E[y<=" + b + "; 3](max: n)");
+    EXPECT_EQ(expected->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(expected->probability, 1);
+    expectNever(*session.run("Pr[<=" + b + "]([] P.A)"));
+    expectInterval(*session.run("Pr[<=" + b + "]([] n <= 1)"), 1);
+    EXPECT_EQ(session.run("Pr[<=" + b + "]([] n <= 1) >= 0.5")->status, JobStatus::kSatisfied);
+  }
+}
+
 // A count given as a double, or anything but a number, is refused where the query is read; a
 // number out of range is refused when the query is compiled, as before.
 TEST(RunBoundValues, CountsAreIntegersAndBoundsStayInRange) {
