@@ -91,10 +91,10 @@ class AbstractJob : public base::Object {
   bool valueIsClock = false;
   int32_t boundKind = 0;  // 0 steps, 1 global time, 2 a clock expression (the last pair)
   int32_t secondBoundKind = 0;
-  int32_t bound = 0;
+  double bound = 0;  // a whole number for a bound on steps
   int32_t runs = 0;
   int32_t aggregate = 0;  // 0 minimum, otherwise maximum
-  int32_t secondBound = 0;
+  double secondBound = 0;
   int32_t firstPathOperator = 0;  // 75 a box formula, otherwise a diamond
   int32_t secondPathOperator = 0;
   // What a simulation query records (kinds 13 and 14).

@@ -170,6 +170,8 @@ class ModelChecker : public base::Object {
   CheckResult runStatisticalChecker(StatisticalChecker& checker, SimpleStop& stop);
   // The concrete state an experiment starts from: the model's initial state, or for a simulation
   // the job's start state rebuilt for the current System with one clock valuation of its zone.
+  // Throws SystemException "State does not satisfy invariant" when that valuation lies outside
+  // the invariants of the start state's locations, where no run can start.
   std::unique_ptr<ConcreteState> makeConcreteStart() const;
   void compileStatistical(AbstractJob& job, const ObjectRef<Expression>& deadlock);
   void compileRunBound(AbstractJob& job, const QELT::expression_t& kind,

@@ -138,7 +138,7 @@ void ModelChecker::compileComparison(AbstractJob& compiled, const ObjectRef<Expr
   compiled.secondPathOperator = formula[6].getValue();
   compileRunBound(compiled, formula[0], formula[1]);
   const int32_t firstKind = compiled.boundKind;
-  const int32_t firstBound = compiled.bound;
+  const double firstBound = compiled.bound;
   compileRunBound(compiled, formula[4], formula[5]);
   compiled.secondBoundKind = compiled.boundKind;
   compiled.secondBound = compiled.bound;
@@ -173,20 +173,21 @@ void ModelChecker::compileSimulation(AbstractJob& compiled, const ObjectRef<Expr
 }
 
 // A constant bound kind selects steps (0) or model time (anything else); any other expression is
-// the clock whose value bounds the run, compiled into a pair of its own.
+// the clock whose value bounds the run, compiled into a pair of its own. A bound on steps is an
+// integer; a bound on time or on a clock is taken at its value, fractions included.
 void ModelChecker::compileRunBound(AbstractJob& compiled, const expression_t& kind,
                                    const expression_t& value) {
-  const int32_t bound = compiler->evaluate(value);
+  const bool steps = kind.getKind() == QELT::CONSTANT && kind.getValue() == 0;
+  const double bound = steps ? compiler->evaluate(value) : compiler->evaluateDouble(value);
   compiled.bound = bound;
   if (kind.getKind() != QELT::CONSTANT) {
     compiled.boundKind = 2;
     compiled.addExpression(kind, compiler->makeValueExpression(kind, false));
     return;
   }
-  compiled.boundKind = kind.getValue() == 0 ? 0 : 1;
-  if (compiled.boundKind == 0 ? bound < 0 : bound <= 0) {
-    throw SystemException("$Invalid_bound_value");
-  }
+  compiled.boundKind = steps ? 0 : 1;
+  // Written so that a bound that is not a number is out of range as well.
+  if (steps ? !(bound >= 0) : !(bound > 0)) throw SystemException("$Invalid_bound_value");
 }
 
 // One record and one pair per listed expression of a sup or inf query: a clock bound starts at

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <sstream>
 
+#include "base/wire_number.h"
 #include "language/kinds.h"
 #include "language/type.h"
 
@@ -23,8 +24,8 @@ const char* pathFormula(PropertyKind kind) {
 }
 
 void writeInterval(std::ostream& out, const char* formula, double low, double high, double alpha) {
-  out << "Pr(" << formula << ") in [" << clampProbability(low) << "," << clampProbability(high)
-      << "]\nwith confidence " << (1 - alpha) << ".\n";
+  out << "Pr(" << formula << ") in [" << wireNumber(clampProbability(low)) << ","
+      << wireNumber(clampProbability(high)) << "]\nwith confidence " << (1 - alpha) << ".\n";
 }
 
 bool isClock(const QELT::expression_t& e) {
@@ -90,7 +91,8 @@ std::string resultMessage(const AbstractJob& job, const SupFeedbackEntry* supFee
       break;
     case PropertyKind::kExpectedValue:
       if (holds(job)) {
-        out << (job.aggregate != 0 ? "E(max) = " : "E(min) = ") << job.probability << "\n";
+        out << (job.aggregate != 0 ? "E(max) = " : "E(min) = ") << wireNumber(job.probability)
+            << "\n";
       }
       break;
     case PropertyKind::kSup:

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "base/wire_number.h"
 #include "checker/abstract_job.h"
 #include "model/exceptions.h"
 #include "model/plot_records.h"
@@ -61,7 +62,9 @@ void writeRun(std::ostream& out, std::string_view name, uint32_t colour,
   char hex[8];
   std::snprintf(hex, sizeof hex, "%06x", colour);
   out << "D '" << name << "' l 0x" << hex << ' ' << trajectory.points.size();
-  for (const Point& p : trajectory.points) out << ' ' << p.first << ' ' << p.second;
+  for (const Point& p : trajectory.points) {
+    out << ' ' << wireNumber(p.first) << ' ' << wireNumber(p.second);
+  }
   out << ' ' << kPlotLineEnd;
 }
 

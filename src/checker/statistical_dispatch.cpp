@@ -166,6 +166,11 @@ std::unique_ptr<ConcreteState> ModelChecker::makeConcreteStart() const {
   if (simulation && job->startState != nullptr) {
     const OwnedState start = makeSearchStart(*job);
     initial->assignFromSymbolic(*start);
+    // A client's zone may lie beyond the invariants of its locations, its own or those of the
+    // processes together: the runs would start where time cannot be.
+    if (!system->checkInvariants(*initial, nullptr)) {
+      throw SystemException("State does not satisfy invariant");
+    }
   } else if (options.coverage && !simulation) {
     // Location coverage counts the initial state once, before the first run.
     initial->countEntries();

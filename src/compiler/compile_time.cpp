@@ -31,18 +31,31 @@ void Compiler::restoreCells(const CellCounts& counts) {
 }
 
 int32_t Compiler::evaluate(const expression_t& e) {
+  return program->intResult(runWithoutState(e, false));
+}
+
+double Compiler::evaluateDouble(const expression_t& e) {
+  runWithoutState(e, true);
+  return program->doubleResult(0);
+}
+
+int32_t Compiler::runWithoutState(const expression_t& e, bool asDouble) {
   const int32_t mark = program->mark();
   const CellCounts cells = countCells();
-  Symbol* node = compileExpression(e);
-  if (node != nullptr) emit(e.getPosition(), opLoadN, static_cast<int32_t>(node->size));
+  if (asDouble) {
+    compileDoubleValue(e, true);
+  } else {
+    compileIntValue(e);
+  }
   emit(e.getPosition(), opHalt);
-  verifyCompiledCode(*program, CodePiece::halting(static_cast<uint32_t>(mark), program->size(),
-                                                  StackDepths{1, 0}));
+  const StackDepths left = asDouble ? StackDepths{0, 1} : StackDepths{1, 0};
+  verifyCompiledCode(*program,
+                     CodePiece::halting(static_cast<uint32_t>(mark), program->size(), left));
   const StepBudget budget{evaluationSteps(), e.getPosition()};
   const int32_t depth = program->execute(nullptr, mark, &budget);
   program->rollback(static_cast<uint32_t>(mark));
   restoreCells(cells);
-  return program->intResult(depth);
+  return depth;
 }
 
 bool Compiler::evaluateInitialiser(const expression_t& e, std::vector<int32_t>& ints,

@@ -166,6 +166,8 @@ class Compiler : public base::Object,
 
   // --- Compile-time evaluation (compile_time.cpp)
   int32_t evaluate(const QELT::expression_t& e);
+  // The value of a compile-time computable expression of integral or double type, as a double.
+  double evaluateDouble(const QELT::expression_t& e);
   // Appends the values e produces; true when `asReference` is set and e denotes storage (whose
   // cells then stay in the System).
   bool evaluateInitialiser(const QELT::expression_t& e, std::vector<int32_t>& ints,
@@ -304,6 +306,9 @@ class Compiler : public base::Object,
   CellCounts countCells() const;
   // Cuts each variable list back to its recorded size.
   void restoreCells(const CellCounts& counts);
+  // Compiles e at the end of the Program, as a double value or an integer one, runs it without a
+  // state and rolls the code and the cells it added back; the number of integers it left.
+  int32_t runWithoutState(const QELT::expression_t& e, bool asDouble);
   std::pair<int32_t, int32_t> evaluateRange(const QELT::type_t& type);
 
   // --- Dispatch on the kind of a node (compile_kinds.cpp)

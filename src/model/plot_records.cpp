@@ -4,6 +4,8 @@
 #include <iomanip>
 #include <ostream>
 
+#include "base/wire_number.h"
+
 const char kPlotLineEnd[] = "\\\n";
 
 PlotFormat::PlotFormat(std::ostream& stream)
@@ -39,14 +41,14 @@ void writeDataHeader(std::ostream& out, const std::string& name, const char* sty
 void writeDataRecord(std::ostream& out, const std::string& name, const char* style, uint32_t colour,
                      const PlotPoints& points) {
   writeDataHeader(out, name, style, colour, points.size());
-  for (const auto& [x, y] : points) out << " " << x << " " << y;
+  for (const auto& [x, y] : points) out << " " << wireNumber(x) << " " << wireNumber(y);
   out << " " << kPlotLineEnd;
 }
 
 void writeDataRecord(std::ostream& out, const std::string& name, const char* style, uint32_t colour,
                      const std::vector<std::pair<double, uint64_t>>& points) {
   writeDataHeader(out, name, style, colour, points.size());
-  for (const auto& [x, y] : points) out << " " << x << " " << y;
+  for (const auto& [x, y] : points) out << " " << wireNumber(x) << " " << y;
   out << " " << kPlotLineEnd;
 }
 

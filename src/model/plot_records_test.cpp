@@ -42,6 +42,21 @@ TEST(PlotRecords, RecordSyntaxAndNumberFormat) {
   EXPECT_EQ(out.str(), "0.50");
 }
 
+// Arithmetic gives zeros a sign (a negated clock at 0, a literal -0.0); every record writes them
+// as 0.
+TEST(PlotRecords, ZerosAreWrittenWithoutSign) {
+  std::ostringstream out;
+  {
+    PlotFormat format(out);
+    writeDataRecord(out, "s", "l", 0xff0000, PlotPoints{{-0.0, -0.0}, {1, -0.0}});
+    writeDataRecord(out, "c", "b", 0x0000FF, std::vector<std::pair<double, uint64_t>>{{-0.0, 0}});
+  }
+  SampleStatistics(true, 0, {-0.0, -0.0}, 2, "time", 0).writeFrequencyHistogram(out, 0.05, 0.01);
+  EXPECT_EQ(out.str().find("-0"), std::string::npos) << out.str();
+  EXPECT_EQ(lines(out.str()).at(0), "D 's' l 0xFF0000 2 0 0 1 0 \\");
+  EXPECT_EQ(lines(out.str()).at(1), "D 'c' b 0x0000FF 1 0 0 \\");
+}
+
 // Values 1, 2, 3, 4 (integers) in `runs` runs: two buckets [1, 3) and [3, 5) of two values each.
 SampleStatistics oneToFour(uint64_t runs) {
   return SampleStatistics(false, 0, {1, 2, 3, 4}, runs, "time", 0);

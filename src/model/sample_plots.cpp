@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "base/wire_number.h"
 #include "model/confidence_bounds.h"
 #include "model/plot_records.h"
 
@@ -73,13 +74,14 @@ void SampleStatistics::writeComments(std::ostream& out, double alpha, double eps
   }
   {
     std::ostringstream text;
-    text << "Span of displayed sample: [" << minimum << ", " << maximum << "]";
+    text << "Span of displayed sample: [" << wireNumber(minimum) << ", " << wireNumber(maximum)
+         << "]";
     writeCommentRecord(out, text.str());
   }
   if (getValueCount() >= 2 && alpha > 0) {
     std::ostringstream text;
-    text << "Mean of displayed sample: " << getMean() << " \u00b1 " << confidenceHalfWidth(alpha)
-         << " (" << 100 - 100 * alpha << "% CI)";
+    text << "Mean of displayed sample: " << wireNumber(getMean()) << " \u00b1 "
+         << confidenceHalfWidth(alpha) << " (" << 100 - 100 * alpha << "% CI)";
     writeCommentRecord(out, text.str());
   }
 }

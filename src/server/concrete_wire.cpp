@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/wire_number.h"
 #include "model/concrete_state.h"
 #include "model/edge.h"
 #include "model/exceptions.h"
@@ -62,7 +63,7 @@ void writeClockValues(std::ostream& out, System& system, ConcreteState& state) {
   const double* values = state.clockValues();
   for (uint64_t k = 1; k < wireClockCount(system); ++k) {
     const bool stopped = someStopped && ((rates.stopped()[k / 32] >> (k % 32)) & 1) != 0;
-    out << values[k] << ' ' << (stopped ? 0 : 1) << ' ';
+    out << wireNumber(values[k]) << ' ' << (stopped ? 0 : 1) << ' ';
   }
 }
 

@@ -95,6 +95,9 @@ TEST_F(ConcreteWireTest, WritesTheStateLine) {
             "2 0 1 7 3 0 10 0 5 0 0 0 1.500000 1 0.250000 1 3.500000 0 ");
   state->setLocation(0, net.p->location(1));  // busy: no invariant
   EXPECT_EQ(written(system(), *state), "2 1 1 7 3 0 10 0 5 0 0 0 1.500000 1 0.250000 1 inf 1 ");
+  // A clock at a zero of either sign is at 0.
+  state->clockValues()[2] = -0.0;
+  EXPECT_EQ(written(system(), *state), "2 1 1 7 3 0 10 0 5 0 0 0 1.500000 1 0.000000 1 inf 1 ");
 }
 
 TEST_F(ConcreteWireTest, StatesReadBackAsWritten) {
@@ -246,8 +249,7 @@ TEST_F(ConcreteWireTest, LargestDelay) {
   DelayLimit limit = largestDelay(system(), *state, 0.01);
   EXPECT_LT(limit.value, 1e-13);
   EXPECT_FALSE(limit.strict);
-  EXPECT_EQ(written(system(), *state).substr(written(system(), *state).size() - 11),
-            "0.000000 0 ");
+  EXPECT_EQ(written(system(), *state).substr(written(system(), *state).size() - 11), "0.000000 0 ");
   state->clockValues()[1] = 4;
   limit = largestDelay(system(), *state, 0.01);
   EXPECT_NEAR(limit.value, 1, 1e-13);

@@ -8,6 +8,7 @@
 #include "model/trivial_expressions.h"
 #include "server/command_loop.h"
 #include "server/model_loading.h"
+#include "smc/checker_factories.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -138,10 +139,11 @@ TEST(ResultBlock, SupAndInfLines) {
 
 // Serves `input` through the command loop on `state`; the model, when given, is loaded first and
 // its answer left out of the result.
-std::string serve(ServerState& state, const std::string& input, bool loadModel = true) {
+std::string serve(ServerState& state, const std::string& input, bool loadModel = true,
+                  const std::string& model = kModel) {
   std::ostringstream out;
   if (loadModel) {
-    std::istringstream document(kModel);
+    std::istringstream document(model);
     Session loading{document, out, state};
     newXMLSystem3(loading);
     EXPECT_EQ(out.str().rfind("ok\n", 0), 0u) << out.str();
@@ -206,6 +208,62 @@ TEST(ModelCheck, ProgressReportsComeBeforeTheAnswer) {
   // One report before the run, one after it, and any the search itself wrote.
   EXPECT_THAT(output.substr(0, answer),
               testing::MatchesRegex("(progress\n0( [0-9]+){9} \\.\n){2,}"));
+}
+
+// P must leave a by x = 2; Q must leave c by y = 1, and in d keeps y at most 1 above x.
+const std::string kTwoInvariants = R"(<nta>
+  <declaration>clock x, y; int[0,3] n;</declaration>
+  <template><name>P</name>
+    <location id="a"><name>a</name><label kind="invariant">x &lt;= 2</label></location>
+    <location id="b"><name>b</name></location>
+    <init ref="a"/>
+    <transition><source ref="a"/><target ref="b"/><label kind="guard">x &gt;= 1</label></transition>
+  </template>
+  <template><name>Q</name>
+    <location id="c"><name>c</name><label kind="invariant">y &lt;= 1</label></location>
+    <location id="d"><name>d</name><label kind="invariant">y - x &lt;= 1</label></location>
+    <init ref="c"/>
+    <transition><source ref="c"/><target ref="d"/><label kind="guard">y &gt;= 1</label></transition>
+  </template>
+  <system>system P, Q;</system>
+</nta>
+.
+)";
+
+// A simulation starts at one clock valuation of the client's zone; where that valuation breaks an
+// invariant no run can start, and the request is refused with the server serving on. A symbolic
+// query from the same state is answered (from none of its points is b reached).
+TEST(ModelCheckFromState, AStartBeyondTheInvariantsIsRefusedAndServingGoesOn) {
+  installSmcCheckers();
+  struct Case {
+    const char* name;
+    const char* state;  // locations, zone and values as the client writes them
+    bool refused;
+  };
+  const Case cases[] = {
+      {"x >= 3 beyond x <= 2", "0 0 \n.\n0 1 -6\n.\n.\n0 \n.\n", true},
+      {"x > 2 beyond x <= 2", "0 0 \n.\n0 1 -3\n.\n.\n0 \n.\n", true},
+      {"y >= 2 beyond y <= 1", "0 0 \n.\n0 2 -4\n.\n.\n0 \n.\n", true},
+      {"y >= 4 within P's invariant and Q's, not both", "0 1 \n.\n0 2 -8\n.\n.\n0 \n.\n", true},
+      {"x >= 2 on the boundary", "0 0 \n.\n0 1 -4\n.\n.\n0 \n.\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerState state;
+    const std::string symbolic = "modelCheckFromState\n" + std::string(c.state) + "E<> P.b\n.\n";
+    const std::string simulation =
+        "modelCheckFromState\n" + std::string(c.state) + "simulate 1 [<=1] {x}\n.\n";
+    const std::string output =
+        serve(state, symbolic + simulation + "modelCheck\nE<> P.b\n.\n", true, kTwoInvariants);
+    const std::string symbolicAnswer = c.refused ? "ok\nF\n.\n-1 0 \n" : "ok\nT\n.\n-1 0 \n";
+    const std::string lastAnswer = "ok\nT\n.\n-1 0 \n";
+    if (c.refused) {
+      EXPECT_EQ(output, symbolicAnswer + "error\nState does not satisfy invariant.\n" + lastAnswer);
+    } else {
+      EXPECT_THAT(output, testing::StartsWith(symbolicAnswer + "ok\nT\nP 'Simulations (1)'"));
+      EXPECT_THAT(output, testing::EndsWith(lastAnswer));
+    }
+  }
 }
 
 }  // namespace

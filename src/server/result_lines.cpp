@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "base/wire_number.h"
 #include "model/confidence_bounds.h"
 #include "model/plot_records.h"
 #include "model/sample_statistics.h"
@@ -28,7 +29,7 @@ void writeInterval(std::ostream& out, const AbstractJob& job, double epsilon) {
     low = job.probability - epsilon;
     high = job.probability + epsilon;
   }
-  out << "R [" << clamp01(low) << "," << clamp01(high) << "]" << kLineEnd;
+  out << "R [" << wireNumber(clamp01(low)) << "," << wireNumber(clamp01(high)) << "]" << kLineEnd;
 }
 
 // The estimate of an expected value and the half-width of the confidence interval of the mean.
@@ -36,7 +37,7 @@ void writeInterval(std::ostream& out, const AbstractJob& job, double epsilon) {
 void writeExpectation(std::ostream& out, const AbstractJob& job, double alpha) {
   const double width = job.samples.getValueCount() >= 2 ? job.samples.confidenceHalfWidth(alpha)
                                                         : std::numeric_limits<double>::infinity();
-  out << "R " << job.probability << " \u00b1 " << width << kLineEnd;
+  out << "R " << wireNumber(job.probability) << " \u00b1 " << width << kLineEnd;
 }
 
 // The probability of acceptance of a simulation with a predicate: kept runs out of all runs, with
@@ -60,8 +61,8 @@ void writeProbabilityComparisonPlot(const ComparisonCurve& curve, std::ostream& 
   out << "P 'Probability comparison' '" << curve.label << "' 'probability'" << kLineEnd;
   out << "D 'comparison' b 0xA0A0A0 " << curve.values.size();
   for (size_t i = 0; i < curve.values.size(); ++i) {
-    out << ' ' << curve.start + static_cast<double>(i) * curve.width << ' '
-        << curve.values[i] * factor;
+    out << ' ' << wireNumber(curve.start + static_cast<double>(i) * curve.width) << ' '
+        << wireNumber(curve.values[i] * factor);
   }
   out << ' ' << kLineEnd;
   out << "C value 0.0 means less-than is true." << kLineEnd;

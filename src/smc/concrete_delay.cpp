@@ -416,7 +416,10 @@ double ConcreteDelay::boundedDelay(ConcreteState& state, const double* rates, do
   const uint64_t x = boundClock ? static_cast<uint64_t>(boundClock->evaluate(state)) : last;
   if (x >= clocks) throw Bug("Run bound clock outside the state");
   if (std::abs(rates[x]) > 1e-12) {
-    best = (runBound + 0.1 - state.clockValues()[x]) / rates[x];
+    // Just past the bound, where the run ends: past 2^49 or so the 0.1 is lost to rounding, and
+    // the next double is the nearest point past it.
+    const double past = std::max(runBound + 0.1, std::nextafter(runBound, kInfinity));
+    best = (past - state.clockValues()[x]) / rates[x];
     if (best < 0) best = 1.0;
   }
   return best;

@@ -73,7 +73,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   std::vector<bool>& validSamples() { return valid; }
 
   // Written directly by the checkers (not owned).
-  int32_t runBound = 0;  // 0 or less: none
+  double runBound = 0;  // 0 or less: none
   pipeline::Sink<ConcreteState>* querySink = nullptr;
   bool* deadlock = nullptr;
   bool* stopConditionFlag = nullptr;

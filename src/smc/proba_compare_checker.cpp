@@ -164,7 +164,7 @@ std::vector<ProbaCompareChecker::Cut> ProbaCompareChecker::makeCuts(double& widt
     } else {
       if (run.bucketCount == 0) run.bucketCount = kDefaultCuts;
       n = run.bucketCount;
-      width = static_cast<double>(a.getBound()) / n;
+      width = a.getBound() / n;
     }
   }
   // A width far below the bound makes more cuts than any count holds: they cannot fit.

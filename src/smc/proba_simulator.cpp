@@ -135,7 +135,7 @@ void ProbaSimulator::startExperiment() {
   run.violation = false;
   runsDone = 0;
   keptRuns = 0;
-  postDelay->tolerance = static_cast<double>(bound) / resolution;
+  postDelay->tolerance = bound / resolution;
   pending.assign(record.series.size(), PendingSample{false, 0, 0});
   instances = InstanceSeries();
   if (base::settings().dumpState) tailLog.open("simulation_tail.log");

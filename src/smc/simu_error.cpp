@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "base/wire_number.h"
 #include "model/concrete_state.h"
 #include "model/exceptions.h"
 #include "model/location.h"
@@ -32,7 +33,8 @@ void writeValuation(System& system, ConcreteState& state, std::ostream& out) {
   out.precision(32);
   out << "[ ";
   for (std::size_t k = 1; k < clocks; ++k) {
-    out << names.getClockName(static_cast<uint32_t>(k)) << "=" << state.clockValues()[k] << " ";
+    out << names.getClockName(static_cast<uint32_t>(k)) << "=" << wireNumber(state.clockValues()[k])
+        << " ";
   }
   out << "]";
 }

@@ -37,6 +37,7 @@ struct SimuErrorTest : ::testing::Test {
 };
 
 TEST_F(SimuErrorTest, ProcessReportsNameLocationValuationVariablesAndClosing) {
+  state->clockValues()[2] = -0.0;  // written as 0, as every zero the server writes
   reports.reportTimeLock(*state, 0);
   EXPECT_TRUE(violated);
   EXPECT_EQ(feedback, "Location P.idle\n[ x=1.5 y=0 ]\n" + variables() + "\nis time-locked.\n");

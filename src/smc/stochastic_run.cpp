@@ -14,7 +14,7 @@ void BoundClock::takeBound(const AbstractJob& job) {
   boundClock = boundKind == 2 ? job.lastExpression() : ObjectRef<Expression>();
 }
 
-void BoundClock::setBound(int32_t kind, int32_t value, ObjectRef<Expression> clock) {
+void BoundClock::setBound(int32_t kind, double value, ObjectRef<Expression> clock) {
   boundKind = kind;
   bound = value;
   boundClock = kind == 2 ? std::move(clock) : ObjectRef<Expression>();

@@ -30,9 +30,9 @@ class BoundClock {
   // Bound kind and value from the job; for a clock bound the clock is the job's last pair.
   void takeBound(const AbstractJob& job);
   // An explicit bound: kind 0 steps, 1 model time, 2 the value of `clock`.
-  void setBound(int32_t kind, int32_t value, ObjectRef<Expression> clock);
+  void setBound(int32_t kind, double value, ObjectRef<Expression> clock);
   bool timeBounded() const { return boundKind != 0; }
-  int32_t getBound() const { return bound; }
+  double getBound() const { return bound; }
   const ObjectRef<Expression>& getBoundClock() const { return boundClock; }
 
   // The step count for a step bound; otherwise the value of the bound clock, or of the time clock
@@ -43,7 +43,7 @@ class BoundClock {
  protected:
   ObjectRef<Expression> boundClock;
   int32_t boundKind = 0;
-  int32_t bound = 0;
+  double bound = 0;  // a whole number for a bound on steps
 };
 
 // Holds the time clock "#time" of an experiment: `acquire` adds it to the System, `release` (or the

@@ -49,7 +49,8 @@ bool dbm_t::chooseValuation(double* point, bool* freeClocks) const {
   const raw_bound_t* d = getMatrix();
   for (uint32_t j = 1; j < n; ++j) {
     if (!freeClocks[j]) continue;
-    Limit low{-static_cast<double>(dbm_rawToValue(d[j])), dbm_isStrict(d[j])};
+    // Negated as an integer: a bound of 0 is the lower limit 0, not -0.
+    Limit low{static_cast<double>(-dbm_rawToValue(d[j])), dbm_isStrict(d[j])};
     Limit up{static_cast<double>(dbm_rawToValue(d[j * n])), dbm_isStrict(d[j * n])};
     for (uint32_t k = 1; k < n; ++k) {
       if (freeClocks[k] || k == j) continue;

@@ -44,6 +44,8 @@ TEST(Valuation, ChoosesThePointTheRulesGive) {
     z.getValuation(point);
     EXPECT_EQ(point[0], 0);
     EXPECT_EQ(point[1], c.x);
+    // A lower bound of 0 chooses 0 itself, which is written as "0" and never as "-0".
+    EXPECT_FALSE(std::signbit(point[1]));
   }
 }
 
@@ -56,6 +58,7 @@ TEST(Valuation, ChosenPointsLieInRandomZones) {
       std::vector<double> point(n);
       EXPECT_NO_THROW(z.getValuation(point.data()));
       EXPECT_TRUE(dbm_containsRealPoint(point.data(), m.data(), n));
+      for (double value : point) EXPECT_FALSE(std::signbit(value));
     }
   }
 }

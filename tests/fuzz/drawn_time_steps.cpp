@@ -1,9 +1,9 @@
 #include "drawn_time_steps.h"
 
-#include <cctype>
+#include "transcript_text.h"
+
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -20,46 +20,6 @@ const char* const kStatisticalDefaults[] = {"0.01", "0.01", "0.05", "0.05", "0.0
                                             "1.1",  "0",    "0",    "4000", "0.01"};
 constexpr std::size_t kTimeStepField = 10;
 constexpr std::string_view kStatistical = "statistical ";
-
-// Where the line holding exactly `command` starts, or npos.
-std::size_t commandLine(const std::string& transcript, std::string_view command) {
-  for (std::size_t start = 0; start < transcript.size();) {
-    std::size_t end = transcript.find('\n', start);
-    if (end == std::string::npos) end = transcript.size();
-    if (std::string_view(transcript).substr(start, end - start) == command) return start;
-    start = end + 1;
-  }
-  return std::string::npos;
-}
-
-// The positive numbers written in the invariant labels of the text.
-std::vector<double> invariantNumbers(std::string_view text) {
-  constexpr std::string_view kOpen = "<label kind=\"invariant\">";
-  std::vector<double> found;
-  for (std::size_t at = text.find(kOpen); at != std::string_view::npos;
-       at = text.find(kOpen, at + 1)) {
-    const std::size_t from = at + kOpen.size();
-    const std::string body(text.substr(from, text.find('<', from) - from));
-    for (std::size_t k = 0; k < body.size();) {
-      if (!std::isdigit(static_cast<unsigned char>(body[k]))) {
-        ++k;
-        continue;
-      }
-      char* end = nullptr;
-      const double value = std::strtod(body.c_str() + k, &end);
-      if (value > 0 && std::isfinite(value)) found.push_back(value);
-      k = static_cast<std::size_t>(end - body.c_str());
-    }
-  }
-  return found;
-}
-
-std::string written(double value) {
-  std::ostringstream out;
-  out.precision(17);
-  out << value;
-  return out.str();
-}
 
 // The statistical option line `line` (or the defaults, when empty) with the time step `step`.
 std::string withStep(const std::string& line, double step) {

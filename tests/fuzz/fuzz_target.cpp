@@ -4,7 +4,7 @@
 // every input is then served there as the server serves it, without a thread of its own per input
 // (a thread with a 1 GiB stack costs a sanitizer build milliseconds to start and end).
 #include "base/large_stack.h"
-#include "drawn_time_steps.h"
+#include "drawn_request_values.h"
 #include "fuzz_entries.h"
 
 #include <pthread.h>
@@ -44,14 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   return 0;
 }
 
-#ifdef KORVEL_FUZZ_DRAWS_TIME_STEPS
-// One mutation in four sets the statistical time step of the transcript to one drawn beyond the
-// end of an invariant of its model (drawn_time_steps.h); the others are libFuzzer's own.
+#ifdef KORVEL_FUZZ_DRAWS_VALUES
+// One mutation in two draws a value into the transcript (drawn_request_values.h): a statistical
+// time step beyond the end of an invariant of its model, a bound or count of a statistical query,
+// an extreme value of a client's state, or a client's state beyond an invariant. The others, and
+// those that find nothing to draw into, are libFuzzer's own.
 extern "C" std::size_t LLVMFuzzerCustomMutator(uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed) {
-  if (seed % 4 == 0) {
+  if (seed % 2 == 0) {
     const std::string drawn =
-        fuzz::withDrawnTimeStep(std::string(reinterpret_cast<const char*>(data), size), seed / 4);
+        fuzz::withDrawnValue(std::string(reinterpret_cast<const char*>(data), size), seed / 2);
     if (drawn.size() <= maxSize &&
         drawn != std::string_view(reinterpret_cast<const char*>(data), size)) {
       std::memcpy(data, drawn.data(), drawn.size());

@@ -202,6 +202,11 @@ class TypeChecker : public SystemVisitor, public AbstractStatementVisitor {
   // Helpers of the statistical forms: each records its message at the operand when it fails.
   bool checkRunBound(const expression_t& bound);
   bool checkComputable(const expression_t& value);
+  // The value of the run bound `bound`: computable, an integer for a bound on steps, any number
+  // for a bound on time or on a clock.
+  bool checkBoundValue(const expression_t& bound, const expression_t& value);
+  // A number of runs: computable and an integer.
+  bool checkRunCount(const expression_t& count);
   bool checkPathFormula(const expression_t& formula);
 
   void reportError(const expression_t& at, const std::string& message);

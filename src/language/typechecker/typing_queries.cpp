@@ -12,7 +12,9 @@
 //   PROBA_EXPECTED  run bound, bound value, number of runs, observed expression, min or max
 //   SIMULATE        number of runs, run bound, bound value, recorded expressions...
 //   SIMULATE_REACH  as SIMULATE, then the acceptance predicate and an integer constant
-// A run bound is an integer constant (0 counts steps, 1 bounds time) or a clock.
+// A run bound is an integer constant (0 counts steps, 1 bounds time) or a clock. The values of
+// these forms are read as the compiler evaluates them: a count of steps or runs as an integer, a
+// bound on time or on a clock as a double, so anything else is refused here.
 #include "language/typechecker/type_checker.h"
 #include "language/typechecker/type_predicates.h"
 
@@ -54,6 +56,21 @@ bool TypeChecker::checkComputable(const expression_t& value) {
   return false;
 }
 
+bool TypeChecker::checkBoundValue(const expression_t& bound, const expression_t& value) {
+  if (!checkComputable(value)) return false;
+  const bool steps = isIntegerConstant(bound) && bound.getValue() == 0;
+  if (isIntegral(value) || (!steps && isNumber(value))) return true;
+  reportError(value, steps ? "$Integer_expected" : "$Number_expected");
+  return false;
+}
+
+bool TypeChecker::checkRunCount(const expression_t& count) {
+  if (!checkComputable(count)) return false;
+  if (isIntegral(count)) return true;
+  reportError(count, "$Integer_expected");
+  return false;
+}
+
 bool TypeChecker::checkPathFormula(const expression_t& formula) {
   if (isConstraint(formula)) return true;
   reportError(formula, "$Boolean_expected");
@@ -67,22 +84,22 @@ TypeChecker::Outcome TypeChecker::typeProbability(const expression_t& expr) {
     case PROBA_QUAL_BOX:
     case PROBA_QUAL_DIAMOND:
       ok = checkRunBound(expr[0]) && ok;
-      ok = checkComputable(expr[1]) && ok;
+      ok = checkBoundValue(expr[0], expr[1]) && ok;
       ok = checkPathFormula(expr[2]) && ok;
       break;
     case PROBA_QUANT_BOX:
     case PROBA_QUANT_DIAMOND:
       ok = checkRunBound(expr[0]) && ok;
       if (kind == PROBA_QUANT_DIAMOND) ok = checkPathFormula(expr[1]) && ok;
-      ok = checkComputable(expr[2]) && ok;
+      ok = checkBoundValue(expr[0], expr[2]) && ok;
       ok = checkPathFormula(expr[3]) && ok;
       break;
     default:  // PROBA_COMPARE
       ok = checkRunBound(expr[0]) && ok;
       ok = checkRunBound(expr[4]) && ok;
-      ok = checkComputable(expr[1]) && ok;
+      ok = checkBoundValue(expr[0], expr[1]) && ok;
       ok = checkPathFormula(expr[3]) && ok;
-      ok = checkComputable(expr[5]) && ok;
+      ok = checkBoundValue(expr[4], expr[5]) && ok;
       ok = checkPathFormula(expr[7]) && ok;
       break;
   }
@@ -91,8 +108,8 @@ TypeChecker::Outcome TypeChecker::typeProbability(const expression_t& expr) {
 
 TypeChecker::Outcome TypeChecker::typeExpectation(const expression_t& expr) {
   bool ok = checkRunBound(expr[0]);
-  ok = checkComputable(expr[1]) && ok;
-  ok = checkComputable(expr[2]) && ok;
+  ok = checkBoundValue(expr[0], expr[1]) && ok;
+  ok = checkRunCount(expr[2]) && ok;
   const expression_t& observed = expr[3];
   if (!isIntegral(observed) && !isClock(observed)) {
     reportError(observed, "$Integer_expected");

@@ -227,6 +227,65 @@ TEST_F(QueryTyping, ProbabilityFormsReportEveryFaultyOperand) {
   }
 }
 
+// A bound on steps and a number of runs are counts; a bound on time or on a clock is any number.
+// Whatever is accepted here is evaluated on the stack its type names.
+TEST_F(QueryTyping, BoundValuesAndRunCountsAreNumbersOfTheirKind) {
+  X x = var("x"), b = var("b");
+  const X box = X(UNPRINTED_LEAF_75), diamond = X(UNPRINTED_LEAF_76);
+  struct Case {
+    const char* text;
+    X expr;
+    std::vector<ExpectedRecord> errors;  // none: typed
+  };
+  const Case cases[] = {
+      {"Pr[<=2.4](<> b)", nary(PROBA_QUANT_DIAMOND, {1, boolean(true), dbl(2.4), b}), {}},
+      {"Pr[x<=2.4](<> b)", nary(PROBA_QUANT_DIAMOND, {x, boolean(true), dbl(2.4), b}), {}},
+      {"Pr[<=true](<> b)", nary(PROBA_QUANT_DIAMOND, {1, boolean(true), boolean(true), b}), {}},
+      {"Pr[#<=N](<> b)", nary(PROBA_QUANT_DIAMOND, {0, boolean(true), var("N"), b}), {}},
+      {"Pr[#<=1.0](<> b)",
+       nary(PROBA_QUANT_DIAMOND, {0, boolean(true), dbl(1.0), b}),
+       {{{2}, "$Integer_expected"}}},
+      {"Pr[<=ca](<> b)",
+       nary(PROBA_QUANT_DIAMOND, {1, boolean(true), var("ca"), b}),
+       {{{2}, "$Number_expected"}}},
+      {"Pr[x<=ca](<> b)",
+       nary(PROBA_QUANT_DIAMOND, {x, boolean(true), var("ca"), b}),
+       {{{2}, "$Number_expected"}}},
+      {"Pr[#<=ca](<> b)",
+       nary(PROBA_QUANT_DIAMOND, {0, boolean(true), var("ca"), b}),
+       {{{2}, "$Integer_expected"}}},
+      {"Pr[<=2.5]([] b) >= 0.9", nary(PROBA_QUAL_BOX, {1, dbl(2.5), b, dbl(0.9)}), {}},
+      {"Pr[#<=2.5]([] b) >= 0.9",
+       nary(PROBA_QUAL_BOX, {0, dbl(2.5), b, dbl(0.9)}),
+       {{{1}, "$Integer_expected"}}},
+      {"Pr[<=1.5]([] b) >= Pr[x<=2.5](<> b)",
+       nary(PROBA_COMPARE, {1, dbl(1.5), box, b, x, dbl(2.5), diamond, b}),
+       {}},
+      {"Pr[#<=1.5]([] b) >= Pr[#<=2.5](<> b)",
+       nary(PROBA_COMPARE, {0, dbl(1.5), box, b, 0, dbl(2.5), diamond, b}),
+       {{{1}, "$Integer_expected"}, {{5}, "$Integer_expected"}}},
+      {"E[<=2.5; 3](max: x)", nary(PROBA_EXPECTED, {1, dbl(2.5), 3, x, 1}), {}},
+      {"E[x<=2.5; 3](max: x)", nary(PROBA_EXPECTED, {x, dbl(2.5), 3, x, 1}), {}},
+      {"E[#<=2.5; 3](max: x)",
+       nary(PROBA_EXPECTED, {0, dbl(2.5), 3, x, 1}),
+       {{{1}, "$Integer_expected"}}},
+      {"E[<=2; 3.0](max: x)",
+       nary(PROBA_EXPECTED, {1, 2, dbl(3.0), x, 1}),
+       {{{2}, "$Integer_expected"}}},
+      {"E[#<=2.0; ca](max: x)",
+       nary(PROBA_EXPECTED, {0, dbl(2.0), var("ca"), x, 1}),
+       {{{1}, "$Integer_expected"}, {{2}, "$Integer_expected"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.errors.empty()) {
+      expectTyped(c.expr, FORMULA);
+    } else {
+      expectRefused(c.expr, c.errors);
+    }
+  }
+}
+
 TEST_F(QueryTyping, SimulationsAndValueQueries) {
   X x = var("x");
   expectTyped(nary(SIMULATE, {5, 1, 10, x, var("i"), var("d")}), FORMULA);
