@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/wire_number.h"
 #include "model/concrete_state.h"
 #include "model/edge.h"
 #include "model/exceptions.h"
@@ -41,7 +42,7 @@ void writeBound(std::ostream& out, double value, bool strict) {
   } else if (value >= DBL_MAX) {
     out << "inf 1 ";
   } else {
-    out << value << ' ' << (strict ? 1 : 0) << ' ';
+    out << wireNumber(value) << ' ' << (strict ? 1 : 0) << ' ';
   }
 }
 

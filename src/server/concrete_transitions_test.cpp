@@ -35,7 +35,7 @@ TEST(WriteBound, ValuesFlagsAndInfinities) {
   const Case cases[] = {
       {0, false, "0.000000 0 "},         {2.5, true, "2.500000 1 "}, {-1, false, "-1.000000 0 "},
       {DBL_MIN, false, "-inf 1 "},       {DBL_MAX, false, "inf 1 "}, {INFINITY, true, "inf 1 "},
-      {1.0 / 3.0, false, "0.333333 0 "},
+      {1.0 / 3.0, false, "0.333333 0 "}, {-0.0, true, "0.000000 1 "},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
