@@ -4,9 +4,6 @@
 #include <cassert>
 #include <sstream>
 
-#include "language/kinds.h"
-#include "language/type.h"
-
 namespace {
 
 // The raw bound of an unbounded clock.
@@ -27,11 +24,6 @@ void writeInterval(std::ostream& out, const char* formula, double low, double hi
       << "]\nwith confidence " << (1 - alpha) << ".\n";
 }
 
-bool isClock(const QELT::expression_t& e) {
-  const QELT::type_t type = e.getType();
-  return !type.empty() && type.is(QELT::CLOCK);
-}
-
 // " <= 5", " < 5", " >= 5" or " > 5" for a raw bound (lowest bit set: weak).
 void writeRawBound(std::ostream& out, int32_t raw, const char* weak, const char* strict) {
   out << ((raw & 1) != 0 ? weak : strict) << (raw >> 1);
@@ -49,7 +41,7 @@ void writeSupInf(std::ostream& out, const AbstractJob& job, const SupFeedbackEnt
     // end of its range), which is no bound at all.
     if (!entry.valid) {
       out << " ???";
-    } else if (!isClock(e)) {
+    } else if (!job.isClockFormula(i)) {
       out << (sup ? " <= " : " >= ") << (sup ? entry.supValue : entry.infValue);
     } else if (sup && entry.supValue == kRawInfinity) {
       out << " < inf";
