@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "language/kinds.h"
+#include "language/type.h"
 #include "model/symbolic_state.h"
 #include "model/trivial_expressions.h"
 
@@ -17,6 +19,11 @@ AbstractJob::AbstractJob(const PropertyHeader& header, const QELT::expression_t&
 void AbstractJob::addExpression(const QELT::expression_t& queryFormula,
                                 ObjectRef<Expression> expression) {
   expressions.emplace_back(queryFormula, std::move(expression));
+}
+
+bool AbstractJob::isClockFormula(uint64_t i) const {
+  const QELT::type_t type = expressions.at(i).first.getType();
+  return !type.empty() && type.is(QELT::CLOCK);
 }
 
 ObjectRef<Expression> AbstractJob::getExpression(uint64_t i) const {

@@ -63,6 +63,9 @@ class AbstractJob : public base::Object {
   void addExpression(const QELT::expression_t& queryFormula, ObjectRef<Expression> expression);
   uint64_t getExpressionCount() const { return expressions.size(); }
   QELT::expression_t getFormula(uint64_t i) const { return expressions.at(i).first; }
+  // Whether pair i's formula is a clock: listed in a sup or inf query, its compiled expression
+  // yields the raw bound of the clock's supremum or infimum instead of a value.
+  bool isClockFormula(uint64_t i) const;
   // The compiled expression of pair i; the constant true when there is no pair i (queries that
   // compile to no expression rely on this).
   ObjectRef<Expression> getExpression(uint64_t i) const;

@@ -3,6 +3,7 @@
 // must read back as the models they describe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,34 @@ TEST(IntegerTimeExplorer, UrgentChannelsStopTime) {
       1, {automaton(3, {syncEdge(0, 1, 0, true), wait}), automaton(2, {syncEdge(0, 1, 0, false)})});
   net.channels.push_back({"u", false, true, 0});
   EXPECT_EQ(reachable(net), "110 11");
+}
+
+TEST(IntegerTimeExplorer, HalfUnitsMeetTheOpenIntervalsOfOneClock) {
+  // l1 is entered at x > 1, l2 at x >= 1, urgent l3 within (1, 2), which no whole unit meets; l0
+  // is left before x reaches 3.
+  Template bounds = automaton(
+      4, {edge(0, 1), edge(0, 2), edge(0, 3)},
+      {LocationKind::kNormal, LocationKind::kNormal, LocationKind::kNormal, LocationKind::kUrgent});
+  bounds.locations[0].invariant.push_back(clockAtom(0, Comparison::kLess, 3));
+  bounds.edges[0].clockGuard.push_back(clockAtom(0, Comparison::kGreater, 1));
+  bounds.edges[1].clockGuard.push_back(clockAtom(0, Comparison::kGreaterEqual, 1));
+  bounds.edges[2].clockGuard = {clockAtom(0, Comparison::kGreater, 1),
+                                clockAtom(0, Comparison::kLess, 2)};
+  const Network net = network(1, {bounds});
+  EXPECT_EQ(reachable(net), "1110");
+  std::vector<int> least(4, -1), greatest(4, -1);
+  const integer_time::Reachability found = integer_time::explore(
+      integer_time::inHalfUnits(net), 100000, {}, [&](const integer_time::StateView& state) {
+        const int l = state.locations[0];
+        const int x = state.clocks[0];
+        least[l] = least[l] < 0 ? x : std::min(least[l], x);
+        greatest[l] = std::max(greatest[l], x);
+      });
+  EXPECT_TRUE(found.complete);
+  // In half units: 5 is the open interval (2, 3), and the cap 7 every value past 3.
+  EXPECT_EQ(found.clockCap, 7);
+  EXPECT_EQ(least, (std::vector<int>{0, 3, 2, 3}));
+  EXPECT_EQ(greatest, (std::vector<int>{5, 7, 7, 3}));
 }
 
 TEST(IntegerTimeExplorer, RandomNetworksReadBack) {

@@ -59,18 +59,6 @@ struct KeyHash {
   }
 };
 
-bool compare(int left, Comparison op, int right) {
-  switch (op) {
-    case Comparison::kLess: return left < right;
-    case Comparison::kLessEqual: return left <= right;
-    case Comparison::kEqual: return left == right;
-    case Comparison::kNotEqual: return left != right;
-    case Comparison::kGreaterEqual: return left >= right;
-    case Comparison::kGreater: return left > right;
-  }
-  return false;
-}
-
 // The largest constant the network or a target compares a clock with.
 int largestConstant(const Network& network, const std::vector<Target>& targets) {
   int largest = 0;
@@ -104,13 +92,14 @@ class Explorer {
     bindEdges();
   }
 
-  Reachability run(size_t stateLimit) {
+  Reachability run(size_t stateLimit, const Observer& observe) {
     Reachability found;
     for (const random_network::Process& process : network.processes) {
       found.locations.emplace_back(network.templates[process.templateIndex].locations.size(),
                                    false);
     }
     found.targets.assign(targets.size(), false);
+    found.clockCap = cap;
     State initial = initialState();
     if (!invariantsHold(initial)) throw std::logic_error("the initial state breaks an invariant");
     std::unordered_set<std::vector<int>, KeyHash> seen{initial.key()};
@@ -125,6 +114,7 @@ class Explorer {
       for (size_t t = 0; t < targets.size(); ++t) {
         if (!found.targets[t] && meets(targets[t], state)) found.targets[t] = true;
       }
+      if (observe) observe({state.locations, state.values, state.clocks});
       for (State& next : successors(state)) {
         if (seen.insert(next.key()).second) waiting.push_back(std::move(next));
       }
@@ -482,10 +472,38 @@ class Explorer {
 
 }  // namespace
 
-Reachability explore(const Network& network, size_t stateLimit,
-                     const std::vector<Target>& targets) {
+bool compare(int left, Comparison op, int right) {
+  switch (op) {
+    case Comparison::kLess: return left < right;
+    case Comparison::kLessEqual: return left <= right;
+    case Comparison::kEqual: return left == right;
+    case Comparison::kNotEqual: return left != right;
+    case Comparison::kGreaterEqual: return left >= right;
+    case Comparison::kGreater: return left > right;
+  }
+  return false;
+}
+
+Reachability explore(const Network& network, size_t stateLimit, const std::vector<Target>& targets,
+                     const Observer& observe) {
   if (network.hasDoubles()) throw std::logic_error("the explorer has no floating-point values");
-  return Explorer(network, targets).run(stateLimit);
+  return Explorer(network, targets).run(stateLimit, observe);
+}
+
+Network inHalfUnits(const Network& network) {
+  if (network.hasDoubles()) throw std::logic_error("the explorer has no floating-point values");
+  Network halved = network;
+  auto doubled = [](std::vector<ClockAtom>& atoms) {
+    for (ClockAtom& atom : atoms) {
+      atom.bound *= 2;
+      atom.constant = -1;  // the named constant keeps the value in whole units
+    }
+  };
+  for (random_network::Template& each : halved.templates) {
+    for (random_network::Location& location : each.locations) doubled(location.invariant);
+    for (Edge& edge : each.edges) doubled(edge.clockGuard);
+  }
+  return halved;
 }
 
 }  // namespace integer_time

@@ -11,25 +11,6 @@ namespace {
 constexpr int kLargestConstant = 20;
 constexpr int kLargestDifference = 10;
 
-// splitmix64: a small generator whose streams are the same on every platform, unlike the
-// distributions of the standard library.
-class Draw {
- public:
-  explicit Draw(uint64_t seed) : state(seed) {}
-  uint64_t next() {
-    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-  int between(int low, int high) { return low + below(high - low + 1); }
-  bool chance(int percent) { return below(100) < percent; }
-
- private:
-  uint64_t state;
-};
-
 IntExpr literal(int value) { return {IntExpr::Kind::kLiteral, value, {}}; }
 
 std::string comparisonText(Comparison op) {
@@ -399,6 +380,78 @@ void drawDoubleUpdates(Draw& draw, Network& network) {
   }
 }
 
+void mergeClocks(Network& network) {
+  network.clocks = 1;
+  const auto diagonal = [](const ClockAtom& atom) { return atom.other >= 0; };
+  const auto copy = [](const Assignment& a) { return a.kind == Assignment::Kind::kClockCopy; };
+  forEachClockAtom(network, [](ClockAtom& atom) { atom.clock = 0; });
+  for (Template& t : network.templates) {
+    for (Edge& edge : t.edges) {
+      std::erase_if(edge.clockGuard, diagonal);
+      std::erase_if(edge.updates, copy);
+      for (Assignment& assignment : edge.updates) assignment.clock = 0;
+    }
+  }
+}
+
+// The bound of the other strictness: x == c, weak on both sides, turns into x > c.
+Comparison otherStrictness(Comparison op) {
+  switch (op) {
+    case Comparison::kLess: return Comparison::kLessEqual;
+    case Comparison::kLessEqual: return Comparison::kLess;
+    case Comparison::kGreaterEqual: return Comparison::kGreater;
+    case Comparison::kGreater: return Comparison::kGreaterEqual;
+    case Comparison::kEqual: return Comparison::kGreater;
+    case Comparison::kNotEqual: return Comparison::kNotEqual;
+  }
+  return op;
+}
+
+// Whether the edge bounds some clock from below that it leaves as it is: only then does the
+// strictness of the bound reach the target location.
+bool keepsALowerBound(const Edge& edge) {
+  for (const ClockAtom& atom : edge.clockGuard) {
+    if (atom.other >= 0 || atom.op == Comparison::kLess || atom.op == Comparison::kLessEqual) {
+      continue;
+    }
+    const bool kept =
+        std::none_of(edge.updates.begin(), edge.updates.end(), [&](const Assignment& a) {
+          return (a.kind == Assignment::Kind::kClockReset ||
+                  a.kind == Assignment::Kind::kClockCopy) &&
+                 a.clock == atom.clock;
+        });
+    if (kept) return true;
+  }
+  return false;
+}
+
+// Each twin goes before or after its edge, since the order of the edges decides which of the two
+// a search meets first, and now and then sets an integer of its own, so that the two reach the
+// same discrete state or different ones.
+void drawTwinEdges(Draw& draw, Network& network) {
+  for (Template& t : network.templates) {
+    std::vector<Edge> edges;
+    for (const Edge& edge : t.edges) {
+      if (!keepsALowerBound(edge) || !draw.chance(60)) {
+        edges.push_back(edge);
+        continue;
+      }
+      Edge twin = edge;
+      for (ClockAtom& atom : twin.clockGuard) atom.op = otherStrictness(atom.op);
+      if (draw.chance(40)) {
+        Assignment set;
+        set.target = drawVariable(draw, network, {t.hasParameter, edge.selectUpper >= 0});
+        set.value = literal(draw.between(0, network.variables[set.target.value].upper));
+        twin.updates.push_back(set);
+      }
+      const bool twinFirst = draw.chance(50);
+      edges.push_back(twinFirst ? twin : edge);
+      edges.push_back(twinFirst ? edge : twin);
+    }
+    t.edges = std::move(edges);
+  }
+}
+
 // ------------------------------------------------------------------------------------------------
 // Writing the document.
 
@@ -728,9 +781,11 @@ Network generate(uint64_t seed, const Features& features) {
   drawPriorities(draw, network, !features.negatedGuards);
   // A stream of its own, so that the features leave the network above as it is.
   Draw more(seed ^ 0x6a09e667f3bcc909ULL);
+  if (features.oneClock) mergeClocks(network);
   if (features.strictBounds) drawStrictBounds(more, network);
   if (features.doubleBounds) drawDoubleBounds(more, network);
   if (features.doubleUpdates) drawDoubleUpdates(more, network);
+  if (features.twinEdges) drawTwinEdges(more, network);
   return network;
 }
 

@@ -9,8 +9,9 @@
 // uses closed clock constraints only; constraints whose negation the semantics takes (clock guards
 // of broadcast receivers, and of transitions that may outrank others) are left out, so that the
 // locations reachable with integer delays are those reachable with real ones. `Features` lifts
-// these limits for the checks that do not need them (the simulation commands), each feature drawn
-// after the network itself so that a seed gives the same network with and without it.
+// these limits for the checks that do not need them (the simulation commands, the sup and inf
+// oracle in half units) and shapes the network for them, each feature drawn after the network
+// itself so that a seed gives the same network with and without it.
 //
 //   const random_network::Network network = random_network::generate(seed);
 //   const std::string document = random_network::toXml(network);
@@ -21,6 +22,25 @@
 #include <vector>
 
 namespace random_network {
+
+// splitmix64: a small generator whose streams are the same on every platform, unlike the
+// distributions of the standard library.
+class Draw {
+ public:
+  explicit Draw(uint64_t seed) : state(seed) {}
+  uint64_t next() {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+  int between(int low, int high) { return low + below(high - low + 1); }
+  bool chance(int percent) { return below(100) < percent; }
+
+ private:
+  uint64_t state;
+};
 
 // An integer expression. Every value it can take is non-negative: variables range from 0 up,
 // constants, literals, the parameter and the select variable are never negative.
@@ -152,6 +172,13 @@ struct Features {
   bool doubleBounds = false;
   // A double variable that updates step and that other updates read into integers.
   bool doubleUpdates = false;
+  // Every clock is x: the network's clocks merged into one, its difference constraints and copies
+  // of clocks, which then say nothing, left out; drawn before the other features.
+  bool oneClock = false;
+  // Some edges with a clock guard come twice, the bounds of the copy's guard strict where the
+  // edge's are weak and weak where they are strict, so that a location is reached with a clock
+  // bounded at one value both ways.
+  bool twinEdges = false;
 };
 
 struct Network {

@@ -5,8 +5,6 @@
 #include <sstream>
 
 #include "base/wire_number.h"
-#include "language/kinds.h"
-#include "language/type.h"
 
 namespace {
 
@@ -28,11 +26,6 @@ void writeInterval(std::ostream& out, const char* formula, double low, double hi
       << wireNumber(clampProbability(high)) << "]\nwith confidence " << (1 - alpha) << ".\n";
 }
 
-bool isClock(const QELT::expression_t& e) {
-  const QELT::type_t type = e.getType();
-  return !type.empty() && type.is(QELT::CLOCK);
-}
-
 // " <= 5", " < 5", " >= 5" or " > 5" for a raw bound (lowest bit set: weak).
 void writeRawBound(std::ostream& out, int32_t raw, const char* weak, const char* strict) {
   out << ((raw & 1) != 0 ? weak : strict) << (raw >> 1);
@@ -50,7 +43,7 @@ void writeSupInf(std::ostream& out, const AbstractJob& job, const SupFeedbackEnt
     // end of its range), which is no bound at all.
     if (!entry.valid) {
       out << " ???";
-    } else if (!isClock(e)) {
+    } else if (!job.isClockFormula(i)) {
       out << (sup ? " <= " : " >= ") << (sup ? entry.supValue : entry.infValue);
     } else if (sup && entry.supValue == kRawInfinity) {
       out << " < inf";

@@ -6,8 +6,10 @@
 //
 // For a sup query `supValue` is the running maximum and `infValue` the largest value the
 // expression can take (the search stops once every maximum reaches it); an inf query swaps the
-// two roles. For a clock both fields are raw bounds (dbm::raw_bound_t), which order as the bounds
-// do.
+// two roles. For a clock both fields are raw bounds (dbm::raw_bound_t): "x <= v" or "x < v" for a
+// sup, "x >= v" or "x > v" (the same raw numbers, read as lower bounds) for an inf. Upper bounds
+// order as their raw numbers; of two lower bounds at one value the weak one is the lower, though
+// its raw number is the larger.
 //
 //   std::vector<SupFeedbackEntry> feedback(job.getExpressionCount() - 1);
 //   feedback[0] = {range.lower, range.upper, false};     // sup over an int[lower,upper]
