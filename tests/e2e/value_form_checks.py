@@ -8,7 +8,7 @@ import math
 
 from simulation_checks import INFINITY, MARGIN, Checker, Window, contains, delayed, region_text
 from trace_replay import ProtocolFault
-from value_form_models import written
+from value_form_atoms import written
 
 # Units of the last place beside a turn at which steps are also taken.
 ULPS = 3
