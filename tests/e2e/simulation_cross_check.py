@@ -13,10 +13,12 @@ every gantt row end where its condition, evaluated at that delay, turns, and a s
 transition is accepted inside its admissible window and refused outside its guard window. Code
 runs only where a step runs it: an invariant counts up to its first end along the delay, and a
 transition's updates and target invariants run only at delays inside its guard window; a delay at
-which they fail is not admissible, and the step there answers their error. Code that fails at
-every delay of a guard window, and a target location whose clock rate is neither 0 nor 1, make the
-whole answer that error. A gantt row has one entry per window in which its condition holds and its
-value stays the same.
+which they fail is not admissible, and the step there answers their error. A delay at which a
+guard or a gantt row's condition fails to evaluate is one at which it does not hold. Code that
+fails at every delay of a guard window, and a target location whose clock rate is neither 0 nor 1,
+make the whole answer that error. A step's successor is the state as written, six digits after
+the point, and everything it lists is of that state. A gantt row has one entry per window in
+which its condition holds and its value stays the same.
 
 Two kinds of models are walked from their initial states by concrete steps ("concreteGetSuccessor"),
 each a transition and a delay drawn from the windows the previous answer listed:
@@ -34,7 +36,10 @@ each a transition and a delay drawn from the windows the previous answer listed:
     n, guards paired with updates that fail where the guard does not hold or on part of where it
     does, gantt rows over the same forms and rows whose value reads a clock, edges that spawn a
     child process whose invariant may bound a clock, and traps: an edge into a location whose
-    clock rate is neither 0 nor 1, one that sets n out of its range.
+    clock rate is neither 0 nor 1, one that sets n out of its range; clocks set from values whose
+    successor as written is not the value computed (x = x - 0.5 from 0.7, x = y * 3.0), guards
+    that fail to evaluate past some delay (ln(3.0 - x) > 0, 1.0 / (3.0 - x) > 0), also out of
+    committed and urgent locations.
 At every state of a walk:
   - at delays between and around every window end, the transitions listed are those symbolic
     simulation offers ("getTransitions") from the clock region of the state delayed that long, and

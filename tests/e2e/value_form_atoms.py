@@ -8,13 +8,15 @@ A comparison (Atom) is drawn from:
     to (x * 0.1 <= 0.3 is x <= 0.3 / 0.1 in floating point), a non-strict bound holds within
     1e-14 of it, a strict one fails at it;
   - forms without a closed form, evaluated as written: sqrt(x), x * y, x + y, a bound that keeps
-    failing code from running (x <= 4.0 && sqrt(5.0 - x) >= 1.0), and code that fails past some
-    clock value (x / (c - x) <= k, sqrt(c - x) >= k, ln(c - x) >= k), which raises
+    failing code from running (x <= 4.0 && sqrt(5.0 - x) >= 1.0), and code that fails past or
+    before some clock value (x / (c - x) <= k, sqrt(c - x) >= k, ln(c - x) >= k in invariants;
+    ln(c - x) > k, 1.0 / (c - x) > 0, ln(x - c) < k in guards, first in them), which raises
     EvaluationError with the error answer the server gives.
 An assignment (Update) is drawn from clock resets, a clock set to a value that is no straight line
-(x = y * y) or one that may be below 0 (x = y - 1.0, x = -0.5), n set by a comparison of a clock's
-value (n = (x * 1.0 >= 2.7) ? 3 : 0), and updates paired with a guard that fail where the guard
-does not hold or on part of where it does.
+(x = y * y) or one that may be below 0 (x = y - 1.0, x = -0.5), a clock computed from a clock's
+value whose written successor is not the value computed (x = x - 0.5, x = y * 3.0), n set by a
+comparison of a clock's value (n = (x * 1.0 >= 2.7) ? 3 : 0), and updates paired with a guard
+that fail where the guard does not hold or on part of where it does.
 """
 
 import math
@@ -101,8 +103,24 @@ class Atom:
         # Code that turns back to holding past where it failed: the delay, from given values and
         # clock rates, from which on its answer no longer counts.
         self.pole = pole
-        # Code that fails past some value of this clock.
+        # Code that fails to evaluate at some values of this clock (past or before some value).
         self.fails_past = fails_past
+
+
+def conjunction(atoms, values, moving=None):
+    """Whether every atom holds, evaluated in order as && evaluates them. An atom that fails to
+    evaluate raises its error, unless it fails on one of the clocks `moving`, those that move with
+    the delay along which a guard or a gantt row is listed: code that fails there at some delays
+    does not hold at them, and only code that fails at every delay alike is an error."""
+    for atom in atoms:
+        try:
+            if not atom.holds(values):
+                return False
+        except EvaluationError:
+            if moving is not None and atom.fails_past in moving:
+                return False
+            raise
+    return True
 
 
 def closed_atom(text, clock_i, clock_j, op, factor, offsets):
@@ -158,6 +176,35 @@ def failing_atom(draw, x):
                 lambda v: logarithm(c - v[x]) >= k, fails_past=x), c
 
 
+def failing_guard_atom(draw, x):
+    """A guard without a closed form that fails to evaluate past or before some value c of the
+    clock x: ln(c - x) > k and sqrt(c - x) >= k hold below c and fail from c on; 1.0 / (c - x) > 0
+    holds below c and 1.0 / (c - x) < 0 above it, both failing at c alone; ln(x - c) < k and
+    sqrt(x - c) <= k fail below c."""
+    c = draw.choice((1.0, 3.0, 5.0, 7.5))
+    kind = draw.randrange(5)
+    if kind == 0:
+        k = draw.choice((0.0, 0.5))
+        return Atom(f"ln({number(c)} - {x}) > {number(k)}", False,
+                    lambda v: logarithm(c - v[x]) > k, fails_past=x)
+    if kind == 1:
+        k = draw.choice((0.0, 0.5, 1.0))
+        return Atom(f"sqrt({number(c)} - {x}) >= {number(k)}", False,
+                    lambda v: square_root(c - v[x]) >= k, fails_past=x)
+    if kind == 2:
+        op = draw.choice((">", "<"))
+        compare = float.__gt__ if op == ">" else float.__lt__
+        return Atom(f"1.0 / ({number(c)} - {x}) {op} 0", False,
+                    lambda v: compare(divide(1.0, c - v[x]), 0.0), fails_past=x)
+    if kind == 3:
+        k = draw.choice((0.0, 0.5, 1.0))
+        return Atom(f"ln({x} - {number(c)}) < {number(k)}", False,
+                    lambda v: logarithm(v[x] - c) < k, fails_past=x)
+    k = draw.choice((0.5, 2.0))
+    return Atom(f"sqrt({x} - {number(c)}) <= {number(k)}", False,
+                lambda v: square_root(v[x] - c) <= k, fails_past=x)
+
+
 def kept_from_failing(draw, x):
     """Failing code behind a bound of the clock that keeps it from running where it would fail."""
     inner, c = failing_atom(draw, x)
@@ -173,7 +220,10 @@ def guard_atom(draw):
     op = draw.choice(("<", "<=", ">=", ">", ">=", "==") if draw.random() < 0.2 else
                      ("<", "<=", ">=", ">"))
     c = draw.choice(CONSTANTS) * draw.choice((1, 1, 2, 10))
-    form = draw.randrange(9) if draw.random() < 0.95 else 9
+    kind = draw.random()
+    form = 9 if kind < 0.05 else 10 if kind < 0.15 else draw.randrange(9)
+    if form == 10:
+        return failing_guard_atom(draw, x)
     if form == 0:
         return closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)])
     if form == 1:
@@ -200,6 +250,15 @@ def guard_atom(draw):
     if form == 7:
         return probed_atom(f"{x} * {y} {op} {number(c)}", lambda v: v[x] * v[y], op, c)
     return probed_atom(f"{x} + {y} {op} {number(c)}", lambda v: v[x] + v[y], op, c)
+
+
+def guard_atoms(draw):
+    """The comparisons of a guard, one or two, at most one of which may fail to evaluate, and that
+    one first: whether code fails at every delay alike then depends on that code alone."""
+    atoms = [guard_atom(draw) for _ in range(1 if draw.random() < 0.7 else 2)]
+    if all(a.fails_past for a in atoms):
+        atoms = atoms[:1]
+    return sorted(atoms, key=lambda a: a.fails_past is None)
 
 
 def n_bound_atom(x, c):
@@ -248,8 +307,20 @@ class Update:
 
 
 def clock_update(draw):
+    """A clock written: reset, set to a constant, or computed from a clock's value in floating
+    point, where the successor as written in six digits is not the value computed
+    (x = x - 0.5 from 0.7 is 0.19999999999999996, written 0.200000; x = y * 3.0 from 0.7 is
+    2.0999999999999996)."""
     x, y = draw.sample(CLOCKS, 2)
-    kind = draw.randrange(12)
+    kind = draw.randrange(16)
+    if kind >= 14:
+        s = draw.choice((0.5, 0.3))
+        return Update(f"{x} = {x} - {number(s)}", lambda v: v.__setitem__(x, v[x] - s), True,
+                      uses=(x,), writes=x)
+    if kind >= 12:
+        k = draw.choice((3.0, 0.3))
+        return Update(f"{x} = {y} * {number(k)}", lambda v: v.__setitem__(x, v[y] * k), True,
+                      uses=(y,), writes=x)
     if kind < 3:
         return Update(f"{x} = 0", lambda v: v.__setitem__(x, 0.0), writes=x)
     if kind < 6:

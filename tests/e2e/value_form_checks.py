@@ -158,6 +158,7 @@ class FamilyChecker(Checker):
         # state was found from the clock values before they were written in six digits.
         state = state._replace(bound=fresh[0].bound)
         _, lines, gantt = fresh
+        self.count_kind(state.locations[0])
         self.compare_steps(state, lines)
         self.compare_largest_delay(state, lines)
         self.compare_with_oracle(state, state.clocks, lines, gantt)
@@ -168,6 +169,11 @@ class FamilyChecker(Checker):
             self.check_symbolic_step(region_text(state, delayed(state, 0)),
                                      f"the clock region of {state}")
         return state, lines
+
+    def count_kind(self, location):
+        """Counts the states of the locations drawn for what earlier walks missed."""
+        if location in self.model.cannot_delay:
+            self.checked["states that cannot delay, listed"] += 1
 
     def wait_largest_delay(self, state):
         """Waited at and beside the turn of the invariant, in compare_with_oracle."""
@@ -190,21 +196,27 @@ class FamilyChecker(Checker):
                                  self.edge(line)) is None
 
     def conditions(self, state, clocks, lines, gantt):
-        """What each listed window says, with what the oracle says of it at a delay."""
+        """What each listed window says, with what the oracle says of it at a delay. In a state
+        that cannot delay (a committed or urgent location) the guard windows are listed along the
+        delays all the same, and the largest delay, the admissible windows and the gantt rows are
+        at delay 0 alone."""
         model, location = self.model, state.locations[0]
         start = self.valuation(state, clocks)
         values = lambda d: self.values_at(state, clocks, d)
         invariant = lambda d: model.invariant_until(location, start, d)
+        moving = model.moving(location)
+        now = (lambda holds: lambda d: d == 0 and holds(0.0)) \
+            if location in model.cannot_delay else (lambda holds: holds)
         bound, strict = state.bound
         own = model.locations[location][1]
-        found = [Condition(LARGEST_DELAY, invariant, [Window(0.0, False, bound, strict)],
+        found = [Condition(LARGEST_DELAY, now(invariant), [Window(0.0, False, bound, strict)],
                            None, False, own)]
         for e, edge in enumerate(model.edges):
             if edge.source != location:
                 continue
             mine = [l for l in lines if l.edges == f"1 0 {e} ;"]
-            guard = lambda d, edge=edge: invariant(d) and edge.guard_holds(values(d))
-            taken = lambda d, edge=edge: invariant(d) and model.step_holds(edge, values(d))
+            guard = lambda d, edge=edge: invariant(d) and edge.guard_holds(values(d), moving)
+            taken = now(lambda d, edge=edge: invariant(d) and model.step_holds(edge, values(d)))
             reads = [a for u in edge.updates for a in u.compares]
             found.append(Condition(f"the guard window of {model.describe(edge)}", guard,
                                    [l.guard for l in mine if l.guard], None, False,
@@ -219,8 +231,8 @@ class FamilyChecker(Checker):
                 found.append(Condition(
                     f"the gantt row {row.name} ({' && '.join(a.text for a in row.atoms)} -> "
                     f"{row.value_text}) at the value {value}",
-                    lambda d, r=r, row=row, value=value:
-                        model.row_holds(r, values(d)) and row.value(values(d)) == value,
+                    now(lambda d, r=r, row=row, value=value:
+                        model.row_holds(r, values(d), moving) and row.value(values(d)) == value),
                     [w for k, v, w in gantt if k == r and v == value and w], None, True,
                     row.atoms))
         return [c for c in found if not self.standing(state, clocks, c)]
@@ -354,7 +366,8 @@ class FamilyChecker(Checker):
             if e is None or self.model.edges[e].source != state.locations[0]:
                 continue
             rows = clipped([w for k, _, w in gantt if k == r and w], bound, strict)
-            guards = [l.guard for l in lines if l.edges == f"1 0 {e} ;" and l.guard]
+            guards = clipped([l.guard for l in lines if l.edges == f"1 0 {e} ;" and l.guard],
+                             bound, strict)
             if not self.exact_ends and any(bound in (w.lower, w.upper) for w in rows + guards):
                 continue
             self.checked["gantt rows compared with guard windows"] += 1

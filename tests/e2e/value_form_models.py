@@ -20,6 +20,8 @@ an edge, enabled by a value of n, into a location whose clock rate is neither 0 
 sets n out of its range. A guard that opens late under an invariant bound (x <= 30 and x >= 25.5)
 is drawn on purpose, and the gantt block has one row per guard of a B edge, holding where that
 guard holds, one row of its own and sometimes a row whose value reads a clock.
+Some locations B are committed or urgent, their edge back to A guarded by code that fails to
+evaluate past or before some value of a clock (sqrt(1.0 - x) >= 0, ln(x - 3.0) < 0.5).
 
 The oracle evaluates every comparison as value_form_atoms.py does. Code runs only where a step runs
 it: an invariant counts along a delay up to its first end, a transition's updates and target
@@ -30,16 +32,21 @@ since the client steps from that state next: its checks are of that state, and a
 is listed as written too. A step whose successor has a clock below 0 is refused before its target
 invariant is evaluated.
 Code that fails without reading a moving clock, and so at every delay of a guard window, makes the
-whole answer that error, as does a target location whose clock rate is neither 0 nor 1.
+whole answer that error, as does a target location whose clock rate is neither 0 nor 1. A guard
+or a gantt row's condition that fails to evaluate on a clock that moves with the delay does not
+hold at the delays where it fails (a step there answers the error), and one that fails on a clock
+that stands makes the whole listing that error. A state that cannot delay lists its guard windows
+along the delays all the same, its admissible windows, largest delay and gantt rows at 0 alone.
 """
 
 import math
 from xml.sax.saxutils import escape
 
 from value_form_atoms import (CLOCKS, DOUBLE_INITIALS, Atom, EvaluationError, Update,
-                              bound_holds, clock_update, closed_atom, conditional_update, delayed,
-                              guard_atom, invariant_atom, kept_from_failing, n_bound_atom, number,
-                              paired_guard, probed_atom, set_n, square_root, wire, written_clocks)
+                              bound_holds, clock_update, closed_atom, conditional_update,
+                              conjunction, delayed, failing_guard_atom, guard_atom, guard_atoms,
+                              invariant_atom, kept_from_failing, n_bound_atom, number, paired_guard,
+                              probed_atom, set_n, square_root, wire, written_clocks)
 
 VIOLATES = wire("$State_violates_invariant")
 GUARDS = wire("$State_does_not_satisfy_guards_of_transition")
@@ -72,8 +79,9 @@ class Edge:
         # An edge into a location whose clock rate is neither 0 nor 1: the error of every step.
         self.rate_error = rate_error
 
-    def guard_holds(self, values):
-        return all(atom.holds(values) for atom in self.guard)
+    def guard_holds(self, values, moving=None):
+        """Whether the guard holds; see conjunction for the clocks `moving`."""
+        return conjunction(self.guard, values, moving)
 
 
 class Row:
@@ -101,18 +109,22 @@ class ValueFormModel:
             self.locations.append(late_location(draw) if late and k == 1 else
                                   draw_location(draw, k))
         self.b_count = len(self.locations) - 1
+        self.draw_kinds(draw, 2 if late else 1)
         self.edges = [Edge(0, k, [], self.draw_updates(draw, k))
                       for k in range(1, self.b_count + 1)]
         for k in range(1, self.b_count + 1):
-            guard = [guard_atom(draw) for _ in range(1 if draw.random() < 0.7 else 2)]
+            guard = guard_atoms(draw)
             updates = [clock_update(draw)] if draw.random() < 0.3 else []
             if late and k == 1:
                 guard = [late_guard(self.locations[1][1][0])]
+            elif k in self.cannot_delay:
+                guard = self.exit_guards[k]
             elif draw.random() < 0.3:
                 atom, update = paired_guard(draw)
                 guard, updates = [atom], [update] + updates
             self.edges.append(Edge(k, 0, guard, updates))
-        self.edges.append(Edge(0, 0, [guard_atom(draw)], []))
+        self.edges.append(Edge(0, 0, [guard_atom(draw)],
+                               [clock_update(draw)] if draw.random() < 0.3 else []))
         self.draw_traps(draw)
         # A row for the guard of each edge back to A, then one of its own.
         self.rows = [Row(f"G{e}", self.edges[e].guard)
@@ -122,6 +134,19 @@ class ValueFormModel:
         self.rows.append(Row("Own", [own]))
         if draw.random() < 0.5:
             self.rows.append(self.value_row(draw))
+
+    def draw_kinds(self, draw, first):
+        """Which of the locations B_first.. are committed or urgent, each with the guard of its
+        edge back to A, which reads a clock's value and fails to evaluate past or before some
+        value of it."""
+        self.cannot_delay, self.exit_guards = {}, {}
+        for k in range(first, self.b_count + 1):
+            kind = draw.random()
+            if kind < 0.16:
+                self.cannot_delay[k] = "committed" if kind < 0.08 else "urgent"
+                also = [guard_atom(draw)] if draw.random() < 0.3 else []
+                self.exit_guards[k] = [failing_guard_atom(draw, draw.choice(CLOCKS))] + \
+                    [a for a in also if not a.fails_past]
 
     def draw_updates(self, draw, k):
         """The updates of the edge from A into B_k; where one sets n from a clock's value, B_k's
@@ -155,7 +180,8 @@ class ValueFormModel:
             updates.sort(key=lambda u: not u.text.startswith("spawn"))
         # Code that fails past some value of a clock: often reset on the way in, so that A's
         # clocks, which grow along the walk, do not leave it failing at every delay.
-        for clock in [a.fails_past for a in invariant if a.fails_past]:
+        for clock in [a.fails_past for a in invariant + self.exit_guards.get(k, [])
+                      if a.fails_past]:
             if draw.random() < 0.5:
                 updates.append(Update(f"{clock} = 0", lambda v, c=clock: v.__setitem__(c, 0.0),
                                       writes=clock))
@@ -208,6 +234,11 @@ class ValueFormModel:
     def rates(self, location):
         return {c: 0 if c in self.locations[location][2] else 1 for c in CLOCKS}
 
+    def moving(self, location):
+        """The clocks that move with the delay in the location, committed and urgent ones too:
+        their windows are listed along the delays all the same."""
+        return {c for c, rate in self.rates(location).items() if rate}
+
     def invariant_until(self, location, values, d):
         """Whether the location's invariant holds all along a delay d from these values: an
         invariant counts up to its first end, and code that fails past it makes it end."""
@@ -232,10 +263,13 @@ class ValueFormModel:
         meta integer back at their initial values, as the client holds the successor, and the
         invariant of every child created holds), the successor as the client holds it, and whether
         an evaluation error refusing it came from code that read a clock moving with the delay."""
-        if not edge.guard_holds(values):
-            return GUARDS, None, False
+        moving = self.moving(edge.source)
+        try:
+            if not edge.guard_holds(values):
+                return GUARDS, None, False
+        except EvaluationError as error:
+            return error.answer, None, any(a.fails_past in moving for a in edge.guard)
         after = dict(values)
-        moving = {c for c, rate in self.rates(edge.source).items() if rate}
         for update in edge.updates:
             try:
                 update.apply(after)
@@ -268,20 +302,33 @@ class ValueFormModel:
 
     def listing_errors(self, location, values):
         """The error answers of listing what the state can do next, any one of which the listing
-        answers (none where it answers): a transition into a location whose clock rate is neither
-        0 nor 1, and one whose code fails without reading a clock that moves with the delay, and
-        so at every delay of its guard window, in the order of the edges. Code that reads a moving
-        clock refuses only the delays at which it fails. Every edge of these models whose code can
-        fail so is enabled at once where it is enabled at all."""
-        errors = []
+        answers (none where it answers): a guard or a gantt row's condition that fails to evaluate
+        without reading a clock that moves with the delay, and so at every delay, a transition
+        into a location whose clock rate is neither 0 nor 1, and one whose code fails without
+        reading a clock that moves with the delay, and so at every delay of its guard window, in
+        the order of the edges. Code that reads a moving clock refuses only the delays at which it
+        fails, and a guard or a row does not hold there. Every edge of these models whose updates
+        or target invariant can fail so is enabled at once where it is enabled at all."""
+        errors, moving = [], self.moving(location)
+        for atoms in [row.atoms for row in self.rows]:
+            try:
+                conjunction(atoms, values, moving)
+            except EvaluationError as error:
+                errors.append(error.answer)
         for edge in self.edges:
-            if edge.source != location or not edge.guard_holds(values):
+            if edge.source != location:
+                continue
+            try:
+                if not edge.guard_holds(values, moving):
+                    continue
+            except EvaluationError as error:
+                errors.append(error.answer)
                 continue
             if edge.rate_error:
                 errors.append(edge.rate_error)
                 continue
-            refusal, _, moving = self.take(edge, values)
-            if refusal not in (None, VIOLATES, GUARDS) and not moving:
+            refusal, _, read_moving = self.take(edge, values)
+            if refusal not in (None, VIOLATES, GUARDS) and not read_moving:
                 errors.append(refusal)
         return errors
 
@@ -346,8 +393,9 @@ class ValueFormModel:
                 return True
         return False
 
-    def row_holds(self, row, values):
-        return all(atom.holds(values) for atom in self.rows[row].atoms)
+    def row_holds(self, row, values, moving):
+        """Whether the row's condition holds; see conjunction for the clocks `moving`."""
+        return conjunction(self.rows[row].atoms, values, moving)
 
     def probed(self):
         """Whether some comparison of the model has no closed form."""
@@ -375,8 +423,9 @@ class ValueFormModel:
             if name == "R":
                 rates = [f"{self.rate[0]}' == {self.rate[1]}"]
             text = " && ".join(rates + [a.text for a in invariant])
+            kind = f"<{self.cannot_delay[k]}/>" if k in self.cannot_delay else ""
             locations += f'    <location id="l{k}"><name>{name}</name>{label("invariant", text)}' \
-                         f'</location>\n'
+                         f'{kind}</location>\n'
         transitions = ""
         for e in self.edges:
             guard = " && ".join(a.text for a in e.guard)
