@@ -39,7 +39,9 @@ each a transition and a delay drawn from the windows the previous answer listed:
     clock rate is neither 0 nor 1, one that sets n out of its range; clocks set from values whose
     successor as written is not the value computed (x = x - 0.5 from 0.7, x = y * 3.0), guards
     that fail to evaluate past some delay (ln(3.0 - x) > 0, 1.0 / (3.0 - x) > 0), also out of
-    committed and urgent locations.
+    committed and urgent locations, clock bounds whose ends meet a value read at the same delay
+    (x <= 10 && y * y <= 25 with y reaching 5 where x reaches 10, in invariants, guards, target
+    invariants, updates and gantt rows).
 At every state of a walk:
   - at delays between and around every window end, the transitions listed are those symbolic
     simulation offers ("getTransitions") from the clock region of the state delayed that long, and

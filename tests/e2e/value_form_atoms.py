@@ -335,6 +335,12 @@ def clock_update(draw):
     return Update(f"{x} = -0.5", lambda v: v.__setitem__(x, -0.5), True, writes=x)
 
 
+def set_clock(clock, value):
+    """The clock set to a whole number."""
+    return Update(f"{clock} = {value}", lambda v: v.__setitem__(clock, float(value)),
+                  writes=clock)
+
+
 def set_n(values, value):
     if not 0 <= value <= 3:
         raise EvaluationError("Assignment is out of range")
@@ -348,6 +354,11 @@ def conditional_update(draw, x, c, high, low):
     else:
         s = math.sqrt(c)
         condition = probed_atom(f"sqrt({x}) >= {number(s)}", lambda v: square_root(v[x]), ">=", s)
+    return n_from(condition, x, high, low)
+
+
+def n_from(condition, x, high, low):
+    """n = (the condition, which reads the clock x) ? high : low."""
     return Update(f"n = ({condition.text}) ? {high} : {low}",
                   lambda v: set_n(v, high if condition.holds(v) else low), compares=(condition,),
                   uses=(x,))

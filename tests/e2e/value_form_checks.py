@@ -174,6 +174,8 @@ class FamilyChecker(Checker):
         """Counts the states of the locations drawn for what earlier walks missed."""
         if location in self.model.cannot_delay:
             self.checked["states that cannot delay, listed"] += 1
+        if location in self.model.meetings:
+            self.checked["states where a clock bound meets a value read, listed"] += 1
 
     def wait_largest_delay(self, state):
         """Waited at and beside the turn of the invariant, in compare_with_oracle."""
@@ -385,10 +387,15 @@ class FamilyChecker(Checker):
 
     def check_drawn_state(self, state):
         """A state of the same location and values with clock values drawn far and wide, some
-        apart by constants of the model."""
+        apart by constants of the model, and where a clock bound meets a value read, some from
+        which they still meet."""
         sent = [0.0] + [self.draw_clock() for _ in self.session.clocks[1:]]
         if self.draw.random() < 0.4 and len(sent) > 2:
             sent[2] = sent[1] + self.draw.choice((0.3, 0.7, 2.7, 0.1))
+        meeting = self.model.meetings.get(state.locations[0])
+        if meeting and self.draw.random() < 0.6:
+            for clock, value in meeting.aligned(self.draw).items():
+                sent[self.session.clocks.index(clock)] = value
         answer = self.session.step(state, sent, None)
         # What follows is listed of the state as written, which the client holds next.
         clocks = [written(c) for c in sent]

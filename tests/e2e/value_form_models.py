@@ -21,7 +21,9 @@ sets n out of its range. A guard that opens late under an invariant bound (x <= 
 is drawn on purpose, and the gantt block has one row per guard of a B edge, holding where that
 guard holds, one row of its own and sometimes a row whose value reads a clock.
 Some locations B are committed or urgent, their edge back to A guarded by code that fails to
-evaluate past or before some value of a clock (sqrt(1.0 - x) >= 0, ln(x - 3.0) < 0.5).
+evaluate past or before some value of a clock (sqrt(1.0 - x) >= 0, ln(x - 3.0) < 0.5); and in one
+location B a clock bound ends where code reading another clock's value turns
+(value_form_meetings.py).
 
 The oracle evaluates every comparison as value_form_atoms.py does. Code runs only where a step runs
 it: an invariant counts along a delay up to its first end, a transition's updates and target
@@ -47,6 +49,7 @@ from value_form_atoms import (CLOCKS, DOUBLE_INITIALS, Atom, EvaluationError, Up
                               conjunction, delayed, failing_guard_atom, guard_atom, guard_atoms,
                               invariant_atom, kept_from_failing, n_bound_atom, number, paired_guard,
                               probed_atom, set_n, square_root, wire, written_clocks)
+from value_form_meetings import EVERY, Meeting
 
 VIOLATES = wire("$State_violates_invariant")
 GUARDS = wire("$State_does_not_satisfy_guards_of_transition")
@@ -117,6 +120,8 @@ class ValueFormModel:
             updates = [clock_update(draw)] if draw.random() < 0.3 else []
             if late and k == 1:
                 guard = [late_guard(self.locations[1][1][0])]
+            elif k in self.meetings:
+                guard, updates = self.meetings[k].exit()
             elif k in self.cannot_delay:
                 guard = self.exit_guards[k]
             elif draw.random() < 0.3:
@@ -126,6 +131,7 @@ class ValueFormModel:
         self.edges.append(Edge(0, 0, [guard_atom(draw)],
                                [clock_update(draw)] if draw.random() < 0.3 else []))
         self.draw_traps(draw)
+        self.draw_meeting_edges(draw)
         # A row for the guard of each edge back to A, then one of its own.
         self.rows = [Row(f"G{e}", self.edges[e].guard)
                      for e in range(self.b_count, 2 * self.b_count)]
@@ -134,12 +140,14 @@ class ValueFormModel:
         self.rows.append(Row("Own", [own]))
         if draw.random() < 0.5:
             self.rows.append(self.value_row(draw))
+        self.rows += self.meeting_rows
 
     def draw_kinds(self, draw, first):
         """Which of the locations B_first.. are committed or urgent, each with the guard of its
         edge back to A, which reads a clock's value and fails to evaluate past or before some
-        value of it."""
-        self.cannot_delay, self.exit_guards = {}, {}
+        value of it; and which one is where a clock bound meets a value read (value_form_meetings).
+        """
+        self.cannot_delay, self.exit_guards, self.meetings = {}, {}, {}
         for k in range(first, self.b_count + 1):
             kind = draw.random()
             if kind < 0.16:
@@ -147,10 +155,17 @@ class ValueFormModel:
                 also = [guard_atom(draw)] if draw.random() < 0.3 else []
                 self.exit_guards[k] = [failing_guard_atom(draw, draw.choice(CLOCKS))] + \
                     [a for a in also if not a.fails_past]
+            elif kind < 0.5 and not self.meetings:
+                self.meetings[k] = Meeting(draw)
+                name, _, _ = self.locations[k]
+                self.locations[k] = (name, self.meetings[k].invariant(), ())
 
     def draw_updates(self, draw, k):
         """The updates of the edge from A into B_k; where one sets n from a clock's value, B_k's
-        invariant often reads n."""
+        invariant often reads n. The edge into a location where a clock bound meets a value read
+        sets the clocks they read."""
+        if k in self.meetings:
+            return self.meetings[k].entry()
         updates = [clock_update(draw) for _ in range(draw.choice((0, 1, 2)))]
         if draw.random() < 0.4:
             step = draw.choice((0.3, -0.3))
@@ -205,6 +220,27 @@ class ValueFormModel:
             self.edges.append(Edge(draw.randint(1, self.b_count), 0,
                                    [Atom(f"n == {j}", True, lambda v, j=j: v["n"] == j)],
                                    [Update("n = 5", lambda v: set_n(v, 5))]))
+
+    def draw_meeting_edges(self, draw):
+        """Beside the edge back to A from the location where a clock bound meets a value read: one
+        whose update leaves x below 0 up to the meeting, and one guarded by the bound into a
+        location T whose invariant is the read; and a gantt row of the bound whose value is the
+        read."""
+        self.meeting_rows = []
+        for k, meeting in self.meetings.items():
+            if draw.random() < 0.4:
+                self.edges.append(Edge(k, 0, [], [meeting.below_zero()]))
+            if draw.random() < 0.4:
+                self.locations.append(("T", [meeting.read("<=")], ()))
+                target = len(self.locations) - 1
+                self.edges.append(Edge(k, target, [meeting.bound(EVERY)], []))
+                self.edges.append(Edge(target, 0, [], []))
+            if draw.random() < 0.6:
+                read = meeting.read("<=")
+                self.meeting_rows.append(Row("Meet", [meeting.bound(EVERY)],
+                                             f"({read.text} ? 1 : 2)",
+                                             lambda v, read=read: 1 if read.holds(v) else 2,
+                                             (1, 2)))
 
     @staticmethod
     def value_row(draw):
