@@ -41,7 +41,8 @@ each a transition and a delay drawn from the windows the previous answer listed:
     that fail to evaluate past some delay (ln(3.0 - x) > 0, 1.0 / (3.0 - x) > 0), also out of
     committed and urgent locations, clock bounds whose ends meet a value read at the same delay
     (x <= 10 && y * y <= 25 with y reaching 5 where x reaches 10, in invariants, guards, target
-    invariants, updates and gantt rows).
+    invariants, updates and gantt rows), and turns far out beside other transitions' turns
+    (sqrt(x) >= 50000 beside sqrt(x) >= 60000), listed at several time steps.
 At every state of a walk:
   - at delays between and around every window end, the transitions listed are those symbolic
     simulation offers ("getTransitions") from the clock region of the state delayed that long, and
@@ -97,6 +98,8 @@ FEATURES = [
 LARGEST_CLOCK = 2.0 ** 53
 # Faults reported in full per network; the rest are counted.
 REPORTED = 3
+# The statistical options but the time step, the last of them.
+STATISTICAL = "0.01 0.01 0.000001 0.05 0.05 0.9 1.1 0 0 4000"
 
 
 def walkable(window):
@@ -176,12 +179,15 @@ def check_value_forms(binary, seed, steps, late_spawns):
     model = ValueFormModel(draw, late_spawns)
     name = f"value form model {seed}"
     session = Session(binary)
+    options = {"statistical": f"{STATISTICAL} {model.time_step}"} if model.time_step else {}
     return run_walk(session, FamilyChecker(session, name, model, draw), model.document(name),
-                    steps, draw)
+                    steps, draw, options)
 
 
-def run_walk(session, checker, document, steps, draw):
+def run_walk(session, checker, document, steps, draw, options=None):
     try:
+        if options:
+            session.set_options(**options)
         session.load_text(document)
         checker.start()
         walk(session, checker, steps, draw)

@@ -172,10 +172,13 @@ class FamilyChecker(Checker):
 
     def count_kind(self, location):
         """Counts the states of the locations drawn for what earlier walks missed."""
+        name = self.model.locations[location][0]
         if location in self.model.cannot_delay:
             self.checked["states that cannot delay, listed"] += 1
         if location in self.model.meetings:
             self.checked["states where a clock bound meets a value read, listed"] += 1
+        if name == "F":
+            self.checked["states with turns far out, listed"] += 1
 
     def wait_largest_delay(self, state):
         """Waited at and beside the turn of the invariant, in compare_with_oracle."""

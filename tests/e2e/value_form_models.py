@@ -21,9 +21,10 @@ sets n out of its range. A guard that opens late under an invariant bound (x <= 
 is drawn on purpose, and the gantt block has one row per guard of a B edge, holding where that
 guard holds, one row of its own and sometimes a row whose value reads a clock.
 Some locations B are committed or urgent, their edge back to A guarded by code that fails to
-evaluate past or before some value of a clock (sqrt(1.0 - x) >= 0, ln(x - 3.0) < 0.5); and in one
+evaluate past or before some value of a clock (sqrt(1.0 - x) >= 0, ln(x - 3.0) < 0.5); in one
 location B a clock bound ends where code reading another clock's value turns
-(value_form_meetings.py).
+(value_form_meetings.py); and some models have a location F whose edges turn far out, beside one
+another (sqrt(x) >= 50000 and sqrt(x) >= 60000), and list at a time step other than the default.
 
 The oracle evaluates every comparison as value_form_atoms.py does. Code runs only where a step runs
 it: an invariant counts along a delay up to its first end, a transition's updates and target
@@ -48,13 +49,17 @@ from value_form_atoms import (CLOCKS, DOUBLE_INITIALS, Atom, EvaluationError, Up
                               bound_holds, clock_update, closed_atom, conditional_update,
                               conjunction, delayed, failing_guard_atom, guard_atom, guard_atoms,
                               invariant_atom, kept_from_failing, n_bound_atom, number, paired_guard,
-                              probed_atom, set_n, square_root, wire, written_clocks)
+                              probed_atom, set_clock, set_n, square_root, wire,
+                              written_clocks)
 from value_form_meetings import EVERY, Meeting
 
 VIOLATES = wire("$State_violates_invariant")
 GUARDS = wire("$State_does_not_satisfy_guards_of_transition")
 CANNOT_CHECK = wire("$Property_cannot_be_checked_on_this_system")
 NEEDS_CONCRETE = wire("Dynamic processes need a concrete state")
+# Square roots of clocks that turn far out, from 1e9 to 4.4e9, beside each other.
+FAR_ROOTS = (31623.0, 44721.5, 50000.0, 60000.0, 66000.0)
+TIME_STEPS = (0.1, 0.05)
 
 
 def draw_location(draw, k):
@@ -132,6 +137,7 @@ class ValueFormModel:
                                [clock_update(draw)] if draw.random() < 0.3 else []))
         self.draw_traps(draw)
         self.draw_meeting_edges(draw)
+        self.draw_far_turns(draw)
         # A row for the guard of each edge back to A, then one of its own.
         self.rows = [Row(f"G{e}", self.edges[e].guard)
                      for e in range(self.b_count, 2 * self.b_count)]
@@ -141,6 +147,9 @@ class ValueFormModel:
         if draw.random() < 0.5:
             self.rows.append(self.value_row(draw))
         self.rows += self.meeting_rows
+        # The time step at which listings look along a delay for the turns of code without a
+        # closed form, where it is not the default (0.01).
+        self.time_step = draw.choice(TIME_STEPS) if draw.random() < 0.3 else None
 
     def draw_kinds(self, draw, first):
         """Which of the locations B_first.. are committed or urgent, each with the guard of its
@@ -241,6 +250,26 @@ class ValueFormModel:
                                              f"({read.text} ? 1 : 2)",
                                              lambda v, read=read: 1 if read.holds(v) else 2,
                                              (1, 2)))
+
+    def draw_far_turns(self, draw):
+        """A location F, reached from A and left for it, with edges into a location G whose guards
+        turn far out, each beside the others' turns (sqrt(x) >= 50000 at 2.5e9 and
+        sqrt(x) >= 60000 at 3.6e9), all within the reach of the looks along a delay, about 4.5e9
+        whatever the time step. G's one edge back to A resets every clock: a walk goes on from
+        clocks far out for one state only, as listings there look along long delays."""
+        if draw.random() >= 0.15:
+            return
+        self.locations += [("F", [], ()), ("G", [], ())]
+        far, beyond = len(self.locations) - 2, len(self.locations) - 1
+        self.edges += [Edge(0, far, [], []), Edge(far, 0, [], [])]
+        clock = draw.choice(CLOCKS)
+        for root in draw.sample(FAR_ROOTS, draw.choice((2, 3))):
+            x = clock if draw.random() < 0.7 else draw.choice(CLOCKS)
+            op = draw.choice((">=", ">", "<="))
+            atom = probed_atom(f"sqrt({x}) {op} {number(root)}",
+                               lambda v, x=x: square_root(v[x]), op, root)
+            self.edges.append(Edge(far, beyond, [atom], []))
+        self.edges.append(Edge(beyond, 0, [], [set_clock(c, 0) for c in CLOCKS]))
 
     @staticmethod
     def value_row(draw):
