@@ -61,7 +61,9 @@ At every state of a walk:
     (and waits, for the largest delay) at the two neighbouring delays of each turn, a few units of
     the last place beside them and 1e-9 and 1e-6 away answer as the oracle; a gantt row whose
     condition is a guard holds where that guard's windows say; the clock rates are the location's;
-    and at some states the same for clock values drawn from 1e-9 to 1e9;
+    at the written end of every window, where the clocks are at values the wire writes as they
+    are, every window lists the delay as the oracle answers there, unless the oracle turns near
+    it but not at it; and at some states the same for clock values drawn from 1e-9 to 1e9;
   - on models of value forms, every answer is the oracle's: "ok", or the error it gives (a
     refused step, an evaluation error, a clock rate), for steps, waits and states sent alone;
     symbolic steps ("getTransitions") from A, whose edges write clocks from values, are refused

@@ -12,6 +12,8 @@ from value_form_atoms import written
 
 # Units of the last place beside a turn at which steps are also taken.
 ULPS = 3
+# Units of the last place within which a turn lies at a delay as written.
+EXACT = 4
 # Distances beside a window end at which steps are taken, besides the turn itself.
 BESIDE = (1e-9, 1e-6)
 # How far a written end of a window may lie from the turn it stands for: the six digits it is
@@ -262,6 +264,7 @@ class FamilyChecker(Checker):
         conditions = self.conditions(state, clocks, lines, gantt)
         for condition in conditions:
             self.compare_windows(state, clocks, condition)
+        self.compare_at_written_ends(state, clocks, conditions)
         self.compare_mirrored_rows(state, lines, gantt)
 
     def width(self, state, clocks, end):
@@ -305,6 +308,38 @@ class FamilyChecker(Checker):
                 self.fault(f"from {state} at clocks {clocks} after {d}: {condition.name} "
                            f"{'lists' if listed else 'leaves out'} the delay, the oracle "
                            f"answers {condition.holds(d)}")
+
+    def compare_at_written_ends(self, state, clocks, conditions):
+        """At every delay where some window of the state ends as written, where a client steps,
+        each window lists the delay exactly where the oracle holds there, wherever the oracle turns
+        nowhere near that delay or turns at it within a few units of the last place: x * 0.1 > 0.35
+        from x = 2 holds after 1.5 as written, where x = 3.5 is above 0.35 / 0.1, and a guard that
+        opens where an invariant closes holds at that one delay. Only delays after which every
+        moving clock is at a value the wire writes as it is, as a client holds the clocks there."""
+        bound, _ = state.bound
+        ends = {e for c in conditions for w in c.windows for e in (w.lower, w.upper)
+                if 0 < e < INFINITY and all(v == written(v) for v in clocks_after(state, clocks, e))}
+        for condition in conditions:
+            for end in sorted(ends):
+                if condition.below_bound and end >= bound or not condition.told(end) or \
+                        not self.turns_at(state, clocks, condition.holds, end):
+                    continue
+                self.checked["windows compared at the written ends of the state's windows"] += 1
+                listed = any(contains(w, end) for w in condition.windows)
+                if listed != condition.holds(end):
+                    self.fault(f"from {state} at clocks {clocks}: {condition.name} "
+                               f"{'lists' if listed else 'leaves out'} the written end {end} of "
+                               f"a window, where the oracle answers {condition.holds(end)}")
+
+    def turns_at(self, state, clocks, holds, end):
+        """Whether the condition's answer at the delay stands for the answer a window must give
+        there: it turns nowhere within the rounding of the delay as written, or at it."""
+        width = self.width(state, clocks, end)
+        if holds(end - width) == holds(end + width):
+            return True
+        low, high = turn_between(holds, end - width, end + width)
+        near = EXACT * math.ulp(end)
+        return low - near <= end <= high + near
 
     def instant(self, state, clocks, holds, end, width):
         """A delay near the written end of a window of one instant at which the condition holds:
