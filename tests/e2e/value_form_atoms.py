@@ -53,21 +53,28 @@ class EvaluationError(Exception):
         self.answer = wire(message)
 
 
+DIVISION_BY_ZERO = "Division by zero"
+NEGATIVE_ROOT = "Sqrt of negative number"
+NON_POSITIVE_LOG = "Log of non-positive number"
+DIVISION_FAILS, SQRT_FAILS, LOG_FAILS = (wire(m) for m in (DIVISION_BY_ZERO, NEGATIVE_ROOT,
+                                                            NON_POSITIVE_LOG))
+
+
 def divide(a, b):
     if -DIVISION_EPSILON <= b <= DIVISION_EPSILON:
-        raise EvaluationError("Division by zero")
+        raise EvaluationError(DIVISION_BY_ZERO)
     return a / b
 
 
 def square_root(a):
     if a < 0:
-        raise EvaluationError("Sqrt of negative number")
+        raise EvaluationError(NEGATIVE_ROOT)
     return math.sqrt(a)
 
 
 def logarithm(a):
     if a <= 0:
-        raise EvaluationError("Log of non-positive number")
+        raise EvaluationError(NON_POSITIVE_LOG)
     return math.log(a)
 
 
@@ -96,15 +103,17 @@ class Atom:
     (a dict from clock names, "d" for the double and "n" for the integer, to numbers), which may
     raise EvaluationError."""
 
-    def __init__(self, text, closed, holds, meets=None, pole=None, fails_past=None):
+    def __init__(self, text, closed, holds, meets=None, pole=None, fails_past=None,
+                 failure=None):
         self.text, self.closed, self.holds = text, closed, holds
         # Closed forms: the clocks and the number their difference meets at the bound.
         self.meets = meets
         # Code that turns back to holding past where it failed: the delay, from given values and
         # clock rates, from which on its answer no longer counts.
         self.pole = pole
-        # Code that fails to evaluate at some values of this clock (past or before some value).
-        self.fails_past = fails_past
+        # Code that fails to evaluate at some values of this clock (past or before some value),
+        # and, for a guard, the error answer it gives there.
+        self.fails_past, self.failure = fails_past, failure
 
 
 def conjunction(atoms, values, moving=None):
@@ -186,23 +195,24 @@ def failing_guard_atom(draw, x):
     if kind == 0:
         k = draw.choice((0.0, 0.5))
         return Atom(f"ln({number(c)} - {x}) > {number(k)}", False,
-                    lambda v: logarithm(c - v[x]) > k, fails_past=x)
+                    lambda v: logarithm(c - v[x]) > k, fails_past=x, failure=LOG_FAILS)
     if kind == 1:
         k = draw.choice((0.0, 0.5, 1.0))
         return Atom(f"sqrt({number(c)} - {x}) >= {number(k)}", False,
-                    lambda v: square_root(c - v[x]) >= k, fails_past=x)
+                    lambda v: square_root(c - v[x]) >= k, fails_past=x, failure=SQRT_FAILS)
     if kind == 2:
         op = draw.choice((">", "<"))
         compare = float.__gt__ if op == ">" else float.__lt__
         return Atom(f"1.0 / ({number(c)} - {x}) {op} 0", False,
-                    lambda v: compare(divide(1.0, c - v[x]), 0.0), fails_past=x)
+                    lambda v: compare(divide(1.0, c - v[x]), 0.0), fails_past=x,
+                    failure=DIVISION_FAILS)
     if kind == 3:
         k = draw.choice((0.0, 0.5, 1.0))
         return Atom(f"ln({x} - {number(c)}) < {number(k)}", False,
-                    lambda v: logarithm(v[x] - c) < k, fails_past=x)
+                    lambda v: logarithm(v[x] - c) < k, fails_past=x, failure=LOG_FAILS)
     k = draw.choice((0.5, 2.0))
     return Atom(f"sqrt({x} - {number(c)}) <= {number(k)}", False,
-                lambda v: square_root(v[x] - c) <= k, fails_past=x)
+                lambda v: square_root(v[x] - c) <= k, fails_past=x, failure=SQRT_FAILS)
 
 
 def kept_from_failing(draw, x):

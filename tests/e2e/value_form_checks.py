@@ -228,6 +228,9 @@ class FamilyChecker(Checker):
             found.append(Condition(f"the guard window of {model.describe(edge)}", guard,
                                    [l.guard for l in mine if l.guard], None, False,
                                    own + edge.guard))
+            if model.successor_standing(edge, start):
+                self.checked["conditions left out: a difference of clocks on its bound"] += 1
+                continue
             found.append(Condition(f"the admissible window of {model.describe(edge)}", taken,
                                    [l.admissible for l in mine if l.admissible],
                                    mine[0] if mine else None, False,
@@ -239,7 +242,8 @@ class FamilyChecker(Checker):
                     f"the gantt row {row.name} ({' && '.join(a.text for a in row.atoms)} -> "
                     f"{row.value_text}) at the value {value}",
                     now(lambda d, r=r, row=row, value=value:
-                        model.row_holds(r, values(d), moving) and row.value(values(d)) == value),
+                        model.row_holds(r, values(d), moving, location) and
+                        row.value(values(d)) == value),
                     [w for k, v, w in gantt if k == r and v == value and w], None, True,
                     row.atoms))
         return [c for c in found if not self.standing(state, clocks, c)]
@@ -277,9 +281,14 @@ class FamilyChecker(Checker):
                        for w in condition.windows for e in (w.lower, w.upper)
                        if 0 < e < INFINITY and not (condition.below_bound and
                                                     e >= bound - self.width(state, clocks, e))})
+        # A turn is looked for no farther than halfway to the next end: a window narrower than
+        # the rounding of its ends has its own turn at each.
+        neighbours = sorted({0.0, INFINITY} | {e for e, _, _ in ends})
         for end, strict, lower in ends:
             width = self.width(state, clocks, end)
-            low, high = end - width, end + width
+            k = neighbours.index(end)
+            low = max(end - width, (neighbours[k - 1] + end) / 2)
+            high = min(end + width, (end + neighbours[k + 1]) / 2)
             if any(w.lower == w.upper == end for w in condition.windows):
                 instant = self.instant(state, clocks, condition.holds, end, width)
                 if instant is None:
@@ -318,7 +327,8 @@ class FamilyChecker(Checker):
         moving clock is at a value the wire writes as it is, as a client holds the clocks there."""
         bound, _ = state.bound
         ends = {e for c in conditions for w in c.windows for e in (w.lower, w.upper)
-                if 0 < e < INFINITY and all(v == written(v) for v in clocks_after(state, clocks, e))}
+                if 0 < e < INFINITY and
+                all(v == written(v) for v in clocks_after(state, clocks, e))}
         for condition in conditions:
             for end in sorted(ends):
                 if condition.below_bound and end >= bound or not condition.told(end) or \

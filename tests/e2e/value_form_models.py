@@ -23,8 +23,9 @@ guard holds, one row of its own and sometimes a row whose value reads a clock.
 Some locations B are committed or urgent, their edge back to A guarded by code that fails to
 evaluate past or before some value of a clock (sqrt(1.0 - x) >= 0, ln(x - 3.0) < 0.5); in one
 location B a clock bound ends where code reading another clock's value turns
-(value_form_meetings.py); and some models have a location F whose edges turn far out, beside one
-another (sqrt(x) >= 50000 and sqrt(x) >= 60000), and list at a time step other than the default.
+(value_form_meetings.py), and the gantt rows of that meeting hold in that location alone; and
+some models have a location F whose edges turn far out, beside one another (sqrt(x) >= 50000
+and sqrt(x) >= 60000), and list at a time step other than the default.
 
 The oracle evaluates every comparison as value_form_atoms.py does. Code runs only where a step runs
 it: an invariant counts along a delay up to its first end, a transition's updates and target
@@ -40,6 +41,9 @@ or a gantt row's condition that fails to evaluate on a clock that moves with the
 hold at the delays where it fails (a step there answers the error), and one that fails on a clock
 that stands makes the whole listing that error. A state that cannot delay lists its guard windows
 along the delays all the same, its admissible windows, largest delay and gantt rows at 0 alone.
+Where two clocks stand apart by a bound that compares them, as far as rounding tells, in the state
+or in a successor, the oracle cannot tell which side of the bound rounding puts them: the windows
+of that bound are left out.
 """
 
 import math
@@ -81,6 +85,16 @@ def late_guard(bound_atom):
     return closed_atom(f"x >= {number(opens)}", "x", None, ">=", 1, [(opens, -1)])
 
 
+def moved(moving, update):
+    """The clocks that move with the delay before a step once the update has run, from those
+    that moved before it: a clock written from moving values moves, one written otherwise stands."""
+    if not update.writes:
+        return moving
+    if moving.intersection(update.uses):
+        return moving | {update.writes}
+    return moving - {update.writes}
+
+
 class Edge:
     def __init__(self, source, target, guard, updates, rate_error=None):
         self.source, self.target, self.guard, self.updates = source, target, guard, updates
@@ -94,11 +108,13 @@ class Edge:
 
 class Row:
     """A gantt row: its name, its condition's atoms, its value's text and the value at given
-    values, and the values it may take."""
+    values, the values it may take, and the one location in which it may hold, if any."""
 
-    def __init__(self, name, atoms, value_text="1", value=lambda v: 1, values=(1,)):
+    def __init__(self, name, atoms, value_text="1", value=lambda v: 1, values=(1,),
+                 location=None):
         self.name, self.atoms = name, atoms
         self.value_text, self.value, self.values = value_text, value, values
+        self.location = location
 
 
 class ValueFormModel:
@@ -139,7 +155,12 @@ class ValueFormModel:
         self.draw_meeting_edges(draw)
         self.draw_far_turns(draw)
         # A row for the guard of each edge back to A, then one of its own.
-        self.rows = [Row(f"G{e}", self.edges[e].guard)
+        # The rows of guards where a clock bound meets a value read are shown only where the
+        # clocks meet: elsewhere the two turn apart, by as little as their clocks happen to be,
+        # and a window narrower than the looks along the delay is not listed.
+        self.rows = [Row(f"G{e}", self.edges[e].guard,
+                         location=self.edges[e].source if self.edges[e].source in self.meetings
+                         else None)
                      for e in range(self.b_count, 2 * self.b_count)]
         own = kept_from_failing(draw, draw.choice(CLOCKS)) if draw.random() < 0.2 else \
             guard_atom(draw)
@@ -249,7 +270,7 @@ class ValueFormModel:
                 self.meeting_rows.append(Row("Meet", [meeting.bound(EVERY)],
                                              f"({read.text} ? 1 : 2)",
                                              lambda v, read=read: 1 if read.holds(v) else 2,
-                                             (1, 2)))
+                                             (1, 2), k))
 
     def draw_far_turns(self, draw):
         """A location F, reached from A and left for it, with edges into a location G whose guards
@@ -340,11 +361,7 @@ class ValueFormModel:
                 update.apply(after)
             except EvaluationError as error:
                 return error.answer, None, bool(moving.intersection(update.uses))
-            if update.writes:
-                if moving.intersection(update.uses):
-                    moving.add(update.writes)
-                else:
-                    moving.discard(update.writes)
+            moving = moved(moving, update)
         # The successor is the state as written: the client steps from it next.
         after = written_clocks(after)
         if any(after[c] < 0 for c in CLOCKS):
@@ -362,6 +379,20 @@ class ValueFormModel:
             return VIOLATES, None, False
         return None, held, False
 
+    def successor_standing(self, edge, values):
+        """Whether the target's invariant compares two clocks of the successor that move alike
+        with the delay before the step and are apart by its bound (x - y < 0.5 after y = y - 0.5
+        from x equal to y): see standing."""
+        after, moving = dict(values), self.moving(edge.source)
+        for update in edge.updates:
+            try:
+                update.apply(after)
+            except EvaluationError:
+                return False
+            moving = moved(moving, update)
+        rates = {c: 1 if c in moving else 0 for c in CLOCKS}
+        return self.standing(self.locations[edge.target][1], written_clocks(after), rates)
+
     def step_holds(self, edge, values):
         return self.take(edge, values)[0] is None
 
@@ -375,9 +406,9 @@ class ValueFormModel:
         fails, and a guard or a row does not hold there. Every edge of these models whose updates
         or target invariant can fail so is enabled at once where it is enabled at all."""
         errors, moving = [], self.moving(location)
-        for atoms in [row.atoms for row in self.rows]:
+        for row in range(len(self.rows)):
             try:
-                conjunction(atoms, values, moving)
+                self.row_holds(row, values, moving, location)
             except EvaluationError as error:
                 errors.append(error.answer)
         for edge in self.edges:
@@ -417,11 +448,13 @@ class ValueFormModel:
 
     def symbolic_refusals(self):
         """The refusals of a symbolic step from A, whose edges write a clock from a value, which a
-        symbolic state does not have; None where none does. A spawn before it is refused too."""
+        symbolic state does not have; None where none does. A spawn before it is refused too, and
+        so may be a guard of A that fails to evaluate at the clock values of the state sent."""
         updates = [u for e in self.edges if e.source == 0 and e.target != 0 for u in e.updates]
         if not any(u.from_value for u in updates):
             return None
-        return [CANNOT_CHECK, NEEDS_CONCRETE] if self.spawns else [CANNOT_CHECK]
+        failing = [a.failure for e in self.edges if e.source == 0 for a in e.guard if a.failure]
+        return [CANNOT_CHECK] + ([NEEDS_CONCRETE] if self.spawns else []) + failing
 
     def atoms(self):
         return [a for _, inv, _ in self.locations for a in inv] + \
@@ -458,9 +491,11 @@ class ValueFormModel:
                 return True
         return False
 
-    def row_holds(self, row, values, moving):
-        """Whether the row's condition holds; see conjunction for the clocks `moving`."""
-        return conjunction(self.rows[row].atoms, values, moving)
+    def row_holds(self, row, values, moving, location):
+        """Whether the row's condition holds in the location; see conjunction for the clocks
+        `moving`."""
+        shown = self.rows[row].location
+        return shown in (None, location) and conjunction(self.rows[row].atoms, values, moving)
 
     def probed(self):
         """Whether some comparison of the model has no closed form."""
@@ -477,6 +512,11 @@ class ValueFormModel:
                 f"{{{invariant}}}")
 
     # --- The document ----------------------------------------------------------------------------
+
+    def row_condition(self, row):
+        """The condition of the row as written: the location it is shown in first."""
+        place = [f"P.{self.locations[row.location][0]}"] if row.location is not None else []
+        return " && ".join(place + [a.text for a in row.atoms])
 
     def document(self, comment):
         def label(kind, text):
@@ -498,8 +538,8 @@ class ValueFormModel:
             transitions += f'    <transition><source ref="l{e.source}"/>' \
                            f'<target ref="l{e.target}"/>{label("guard", guard)}' \
                            f'{label("assignment", update)}</transition>\n'
-        rows = "".join(f"  {row.name}: {' && '.join(a.text for a in row.atoms)} -> "
-                       f"{row.value_text};\n" for row in self.rows)
+        rows = "".join(f"  {row.name}: {self.row_condition(row)} -> {row.value_text};\n"
+                       for row in self.rows)
         child = ""
         if self.spawns:
             bound = f" && {self.child_bound[0]} <= k + {number(self.child_bound[1])}" \
