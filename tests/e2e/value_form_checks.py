@@ -345,9 +345,10 @@ class FamilyChecker(Checker):
         """Whether the condition's answer at the delay stands for the answer a window must give
         there: it turns nowhere within the rounding of the delay as written, or at it."""
         width = self.width(state, clocks, end)
-        if holds(end - width) == holds(end + width):
+        turn = turn_between(holds, end - width, end + width)
+        if turn is None:
             return True
-        low, high = turn_between(holds, end - width, end + width)
+        low, high = turn
         near = EXACT * math.ulp(end)
         return low - near <= end <= high + near
 
