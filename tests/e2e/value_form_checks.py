@@ -332,7 +332,7 @@ class FamilyChecker(Checker):
         for condition in conditions:
             for end in sorted(ends):
                 if condition.below_bound and end >= bound or not condition.told(end) or \
-                        not self.turns_at(state, clocks, condition.holds, end):
+                        not self.turns_at(state, clocks, condition, end):
                     continue
                 self.checked["windows compared at the written ends of the state's windows"] += 1
                 listed = any(contains(w, end) for w in condition.windows)
@@ -341,13 +341,15 @@ class FamilyChecker(Checker):
                                f"{'lists' if listed else 'leaves out'} the written end {end} of "
                                f"a window, where the oracle answers {condition.holds(end)}")
 
-    def turns_at(self, state, clocks, holds, end):
+    def turns_at(self, state, clocks, condition, end):
         """Whether the condition's answer at the delay stands for the answer a window must give
-        there: it turns nowhere within the rounding of the delay as written, or at it."""
-        width = self.width(state, clocks, end)
+        there: it turns nowhere within the rounding of the delay as written, or at it. A window
+        of one instant listed there stands for an instant the delay as written may miss
+        (z * 0.3 == 1.0 at 3.3333333333333335, written 3.333333)."""
+        holds, width = condition.holds, self.width(state, clocks, end)
         turn = turn_between(holds, end - width, end + width)
         if turn is None:
-            return True
+            return holds(end) or not any(w.lower == w.upper == end for w in condition.windows)
         low, high = turn
         near = EXACT * math.ulp(end)
         return low - near <= end <= high + near
