@@ -13,10 +13,12 @@ every gantt row end where its condition, evaluated at that delay, turns, and a s
 transition is accepted inside its admissible window and refused outside its guard window. Code
 runs only where a step runs it: an invariant counts up to its first end along the delay, and a
 transition's updates and target invariants run only at delays inside its guard window; a delay at
-which they fail is not admissible, and the step there answers their error. Code that fails at
-every delay of a guard window, and a target location whose clock rate is neither 0 nor 1, make the
-whole answer that error. A gantt row has one entry per window in which its condition holds and its
-value stays the same.
+which they fail is not admissible, and the step there answers their error. A delay at which a
+guard or a gantt row's condition fails to evaluate is one at which it does not hold. Code that
+fails at every delay of a guard window, and a target location whose clock rate is neither 0 nor 1,
+make the whole answer that error. A step's successor is the state as written, six digits after
+the point, and everything it lists is of that state. A gantt row has one entry per window in
+which its condition holds and its value stays the same.
 
 Two kinds of models are walked from their initial states by concrete steps ("concreteGetSuccessor"),
 each a transition and a delay drawn from the windows the previous answer listed:
@@ -34,7 +36,13 @@ each a transition and a delay drawn from the windows the previous answer listed:
     n, guards paired with updates that fail where the guard does not hold or on part of where it
     does, gantt rows over the same forms and rows whose value reads a clock, edges that spawn a
     child process whose invariant may bound a clock, and traps: an edge into a location whose
-    clock rate is neither 0 nor 1, one that sets n out of its range.
+    clock rate is neither 0 nor 1, one that sets n out of its range; clocks set from values whose
+    successor as written is not the value computed (x = x - 0.5 from 0.7, x = y * 3.0), guards
+    that fail to evaluate past some delay (ln(3.0 - x) > 0, 1.0 / (3.0 - x) > 0), also out of
+    committed and urgent locations, clock bounds whose ends meet a value read at the same delay
+    (x <= 10 && y * y <= 25 with y reaching 5 where x reaches 10, in invariants, guards, target
+    invariants, updates and gantt rows), and turns far out beside other transitions' turns
+    (sqrt(x) >= 50000 beside sqrt(x) >= 60000), listed at several time steps.
 At every state of a walk:
   - at delays between and around every window end, the transitions listed are those symbolic
     simulation offers ("getTransitions") from the clock region of the state delayed that long, and
@@ -53,7 +61,9 @@ At every state of a walk:
     (and waits, for the largest delay) at the two neighbouring delays of each turn, a few units of
     the last place beside them and 1e-9 and 1e-6 away answer as the oracle; a gantt row whose
     condition is a guard holds where that guard's windows say; the clock rates are the location's;
-    and at some states the same for clock values drawn from 1e-9 to 1e9;
+    at the written end of every window, where the clocks are at values the wire writes as they
+    are, every window lists the delay as the oracle answers there, unless the oracle turns near
+    it but not at it; and at some states the same for clock values drawn from 1e-9 to 1e9;
   - on models of value forms, every answer is the oracle's: "ok", or the error it gives (a
     refused step, an evaluation error, a clock rate), for steps, waits and states sent alone;
     symbolic steps ("getTransitions") from A, whose edges write clocks from values, are refused
@@ -90,6 +100,8 @@ FEATURES = [
 LARGEST_CLOCK = 2.0 ** 53
 # Faults reported in full per network; the rest are counted.
 REPORTED = 3
+# The statistical options but the time step, the last of them.
+STATISTICAL = "0.01 0.01 0.000001 0.05 0.05 0.9 1.1 0 0 4000"
 
 
 def walkable(window):
@@ -169,12 +181,15 @@ def check_value_forms(binary, seed, steps, late_spawns):
     model = ValueFormModel(draw, late_spawns)
     name = f"value form model {seed}"
     session = Session(binary)
+    options = {"statistical": f"{STATISTICAL} {model.time_step}"} if model.time_step else {}
     return run_walk(session, FamilyChecker(session, name, model, draw), model.document(name),
-                    steps, draw)
+                    steps, draw, options)
 
 
-def run_walk(session, checker, document, steps, draw):
+def run_walk(session, checker, document, steps, draw, options=None):
     try:
+        if options:
+            session.set_options(**options)
         session.load_text(document)
         checker.start()
         walk(session, checker, steps, draw)

@@ -8,10 +8,12 @@ import math
 
 from simulation_checks import INFINITY, MARGIN, Checker, Window, contains, delayed, region_text
 from trace_replay import ProtocolFault
-from value_form_models import written
+from value_form_atoms import written
 
 # Units of the last place beside a turn at which steps are also taken.
 ULPS = 3
+# Units of the last place within which a turn lies at a delay as written.
+EXACT = 4
 # Distances beside a window end at which steps are taken, besides the turn itself.
 BESIDE = (1e-9, 1e-6)
 # How far a written end of a window may lie from the turn it stands for: the six digits it is
@@ -158,6 +160,7 @@ class FamilyChecker(Checker):
         # state was found from the clock values before they were written in six digits.
         state = state._replace(bound=fresh[0].bound)
         _, lines, gantt = fresh
+        self.count_kind(state.locations[0])
         self.compare_steps(state, lines)
         self.compare_largest_delay(state, lines)
         self.compare_with_oracle(state, state.clocks, lines, gantt)
@@ -168,6 +171,16 @@ class FamilyChecker(Checker):
             self.check_symbolic_step(region_text(state, delayed(state, 0)),
                                      f"the clock region of {state}")
         return state, lines
+
+    def count_kind(self, location):
+        """Counts the states of the locations drawn for what earlier walks missed."""
+        name = self.model.locations[location][0]
+        if location in self.model.cannot_delay:
+            self.checked["states that cannot delay, listed"] += 1
+        if location in self.model.meetings:
+            self.checked["states where a clock bound meets a value read, listed"] += 1
+        if name == "F":
+            self.checked["states with turns far out, listed"] += 1
 
     def wait_largest_delay(self, state):
         """Waited at and beside the turn of the invariant, in compare_with_oracle."""
@@ -190,25 +203,34 @@ class FamilyChecker(Checker):
                                  self.edge(line)) is None
 
     def conditions(self, state, clocks, lines, gantt):
-        """What each listed window says, with what the oracle says of it at a delay."""
+        """What each listed window says, with what the oracle says of it at a delay. In a state
+        that cannot delay (a committed or urgent location) the guard windows are listed along the
+        delays all the same, and the largest delay, the admissible windows and the gantt rows are
+        at delay 0 alone."""
         model, location = self.model, state.locations[0]
         start = self.valuation(state, clocks)
         values = lambda d: self.values_at(state, clocks, d)
         invariant = lambda d: model.invariant_until(location, start, d)
+        moving = model.moving(location)
+        now = (lambda holds: lambda d: d == 0 and holds(0.0)) \
+            if location in model.cannot_delay else (lambda holds: holds)
         bound, strict = state.bound
         own = model.locations[location][1]
-        found = [Condition(LARGEST_DELAY, invariant, [Window(0.0, False, bound, strict)],
+        found = [Condition(LARGEST_DELAY, now(invariant), [Window(0.0, False, bound, strict)],
                            None, False, own)]
         for e, edge in enumerate(model.edges):
             if edge.source != location:
                 continue
             mine = [l for l in lines if l.edges == f"1 0 {e} ;"]
-            guard = lambda d, edge=edge: invariant(d) and edge.guard_holds(values(d))
-            taken = lambda d, edge=edge: invariant(d) and model.step_holds(edge, values(d))
+            guard = lambda d, edge=edge: invariant(d) and edge.guard_holds(values(d), moving)
+            taken = now(lambda d, edge=edge: invariant(d) and model.step_holds(edge, values(d)))
             reads = [a for u in edge.updates for a in u.compares]
             found.append(Condition(f"the guard window of {model.describe(edge)}", guard,
                                    [l.guard for l in mine if l.guard], None, False,
                                    own + edge.guard))
+            if model.successor_standing(edge, start):
+                self.checked["conditions left out: a difference of clocks on its bound"] += 1
+                continue
             found.append(Condition(f"the admissible window of {model.describe(edge)}", taken,
                                    [l.admissible for l in mine if l.admissible],
                                    mine[0] if mine else None, False,
@@ -219,8 +241,9 @@ class FamilyChecker(Checker):
                 found.append(Condition(
                     f"the gantt row {row.name} ({' && '.join(a.text for a in row.atoms)} -> "
                     f"{row.value_text}) at the value {value}",
-                    lambda d, r=r, row=row, value=value:
-                        model.row_holds(r, values(d)) and row.value(values(d)) == value,
+                    now(lambda d, r=r, row=row, value=value:
+                        model.row_holds(r, values(d), moving, location) and
+                        row.value(values(d)) == value),
                     [w for k, v, w in gantt if k == r and v == value and w], None, True,
                     row.atoms))
         return [c for c in found if not self.standing(state, clocks, c)]
@@ -245,6 +268,7 @@ class FamilyChecker(Checker):
         conditions = self.conditions(state, clocks, lines, gantt)
         for condition in conditions:
             self.compare_windows(state, clocks, condition)
+        self.compare_at_written_ends(state, clocks, conditions)
         self.compare_mirrored_rows(state, lines, gantt)
 
     def width(self, state, clocks, end):
@@ -257,9 +281,14 @@ class FamilyChecker(Checker):
                        for w in condition.windows for e in (w.lower, w.upper)
                        if 0 < e < INFINITY and not (condition.below_bound and
                                                     e >= bound - self.width(state, clocks, e))})
+        # A turn is looked for no farther than halfway to the next end: a window narrower than
+        # the rounding of its ends has its own turn at each.
+        neighbours = sorted({0.0, INFINITY} | {e for e, _, _ in ends})
         for end, strict, lower in ends:
             width = self.width(state, clocks, end)
-            low, high = end - width, end + width
+            k = neighbours.index(end)
+            low = max(end - width, (neighbours[k - 1] + end) / 2)
+            high = min(end + width, (end + neighbours[k + 1]) / 2)
             if any(w.lower == w.upper == end for w in condition.windows):
                 instant = self.instant(state, clocks, condition.holds, end, width)
                 if instant is None:
@@ -288,6 +317,42 @@ class FamilyChecker(Checker):
                 self.fault(f"from {state} at clocks {clocks} after {d}: {condition.name} "
                            f"{'lists' if listed else 'leaves out'} the delay, the oracle "
                            f"answers {condition.holds(d)}")
+
+    def compare_at_written_ends(self, state, clocks, conditions):
+        """At every delay where some window of the state ends as written, where a client steps,
+        each window lists the delay exactly where the oracle holds there, wherever the oracle turns
+        nowhere near that delay or turns at it within a few units of the last place: x * 0.1 > 0.35
+        from x = 2 holds after 1.5 as written, where x = 3.5 is above 0.35 / 0.1, and a guard that
+        opens where an invariant closes holds at that one delay. Only delays after which every
+        moving clock is at a value the wire writes as it is, as a client holds the clocks there."""
+        bound, _ = state.bound
+        ends = {e for c in conditions for w in c.windows for e in (w.lower, w.upper)
+                if 0 < e < INFINITY and
+                all(v == written(v) for v in clocks_after(state, clocks, e))}
+        for condition in conditions:
+            for end in sorted(ends):
+                if condition.below_bound and end >= bound or not condition.told(end) or \
+                        not self.turns_at(state, clocks, condition, end):
+                    continue
+                self.checked["windows compared at the written ends of the state's windows"] += 1
+                listed = any(contains(w, end) for w in condition.windows)
+                if listed != condition.holds(end):
+                    self.fault(f"from {state} at clocks {clocks}: {condition.name} "
+                               f"{'lists' if listed else 'leaves out'} the written end {end} of "
+                               f"a window, where the oracle answers {condition.holds(end)}")
+
+    def turns_at(self, state, clocks, condition, end):
+        """Whether the condition's answer at the delay stands for the answer a window must give
+        there: it turns nowhere within the rounding of the delay as written, or at it. A window
+        of one instant listed there stands for an instant the delay as written may miss
+        (z * 0.3 == 1.0 at 3.3333333333333335, written 3.333333)."""
+        holds, width = condition.holds, self.width(state, clocks, end)
+        turn = turn_between(holds, end - width, end + width)
+        if turn is None:
+            return holds(end) or not any(w.lower == w.upper == end for w in condition.windows)
+        low, high = turn
+        near = EXACT * math.ulp(end)
+        return low - near <= end <= high + near
 
     def instant(self, state, clocks, holds, end, width):
         """A delay near the written end of a window of one instant at which the condition holds:
@@ -354,7 +419,8 @@ class FamilyChecker(Checker):
             if e is None or self.model.edges[e].source != state.locations[0]:
                 continue
             rows = clipped([w for k, _, w in gantt if k == r and w], bound, strict)
-            guards = [l.guard for l in lines if l.edges == f"1 0 {e} ;" and l.guard]
+            guards = clipped([l.guard for l in lines if l.edges == f"1 0 {e} ;" and l.guard],
+                             bound, strict)
             if not self.exact_ends and any(bound in (w.lower, w.upper) for w in rows + guards):
                 continue
             self.checked["gantt rows compared with guard windows"] += 1
@@ -372,10 +438,15 @@ class FamilyChecker(Checker):
 
     def check_drawn_state(self, state):
         """A state of the same location and values with clock values drawn far and wide, some
-        apart by constants of the model."""
+        apart by constants of the model, and where a clock bound meets a value read, some from
+        which they still meet."""
         sent = [0.0] + [self.draw_clock() for _ in self.session.clocks[1:]]
         if self.draw.random() < 0.4 and len(sent) > 2:
             sent[2] = sent[1] + self.draw.choice((0.3, 0.7, 2.7, 0.1))
+        meeting = self.model.meetings.get(state.locations[0])
+        if meeting and self.draw.random() < 0.6:
+            for clock, value in meeting.aligned(self.draw).items():
+                sent[self.session.clocks.index(clock)] = value
         answer = self.session.step(state, sent, None)
         # What follows is listed of the state as written, which the client holds next.
         clocks = [written(c) for c in sent]

@@ -1,6 +1,6 @@
-"""Small random models of the comparisons and updates users write about clock values, each with an
-oracle that answers them at given clock values as the semantics says, for the concrete simulation
-cross-check.
+"""Small random models of the comparisons and updates users write about clock values
+(value_form_atoms.py), each with an oracle that answers them at given clock values as the semantics
+says, for the concrete simulation cross-check.
 
 A model has one process P with the clocks x, y and z, a double d, a meta integer m and an integer
 n. From its initial location A (no invariant) an edge leads to each location B1.. and one back
@@ -12,11 +12,7 @@ carry updates drawn from clock resets, a clock set to a value that is no straigh
 (x = y * y) or one that may be below 0 (x = y - 1.0, x = -0.5), steps of the double up or down and
 of the meta integer, n set by a comparison of a clock's value (n = (x * 1.0 >= 2.7) ? 3 : 0), and
 a spawn of a child process whose invariant may bound a clock at its creation. The edges out of it
-and A's loop carry guards of one or two comparisons drawn from:
-  - closed forms: a clock, reversed, times a constant, shifted by a number, a clock difference,
-    or a clock against the double, compared with constants that are not whole (0.3, 2.7, 25.5);
-  - forms without a closed form, found by probing: sqrt(x), x * y, x + y, and a bound that keeps
-    failing code from running (x <= 4.0 && sqrt(5.0 - x) >= 1.0).
+and A's loop carry guards of one or two comparisons, closed forms or forms found by probing.
 Some edges back to A pair their guard with an update that fails where the guard does not hold
 (x < 2.7 with d = 1.0 / (x - 2.7)), or on part of where it holds (x <= 4.5 with
 n = (x * 1.0 >= 2.0) ? 5 : 0 into the range of n). Some models have traps that no step may take:
@@ -24,307 +20,50 @@ an edge, enabled by a value of n, into a location whose clock rate is neither 0 
 sets n out of its range. A guard that opens late under an invariant bound (x <= 30 and x >= 25.5)
 is drawn on purpose, and the gantt block has one row per guard of a B edge, holding where that
 guard holds, one row of its own and sometimes a row whose value reads a clock.
+Some locations B are committed or urgent, their edge back to A guarded by code that fails to
+evaluate past or before some value of a clock (sqrt(1.0 - x) >= 0, ln(x - 3.0) < 0.5); in one
+location B a clock bound ends where code reading another clock's value turns
+(value_form_meetings.py), and the gantt rows of that meeting hold in that location alone; and
+some models have a location F whose edges turn far out, beside one another (sqrt(x) >= 50000
+and sqrt(x) >= 60000), and list at a time step other than the default.
 
-The oracle keeps the one rule of the server: a closed form is the clock constraint it amounts to
-(x * 0.1 <= 0.3 is x <= 0.3 / 0.1 in floating point); a non-strict bound holds within 1e-14 of
-it, a strict one fails at it; a form without a closed form is evaluated as written. Code runs only
-where a step runs it: an invariant counts along a delay up to its first end, a transition's
-updates and target invariants only at delays inside its guard window, and a delay at which code
-reading a clock that moves with the delay fails is one at which the transition is not admissible.
+The oracle evaluates every comparison as value_form_atoms.py does. Code runs only where a step runs
+it: an invariant counts along a delay up to its first end, a transition's updates and target
+invariants only at delays inside its guard window, and a delay at which code reading a clock that
+moves with the delay fails is one at which the transition is not admissible.
 A step answers its successor as the wire writes it, each clock with six digits after the point,
 since the client steps from that state next: its checks are of that state, and a state sent alone
 is listed as written too. A step whose successor has a clock below 0 is refused before its target
 invariant is evaluated.
 Code that fails without reading a moving clock, and so at every delay of a guard window, makes the
-whole answer that error, as does a target location whose clock rate is neither 0 nor 1.
+whole answer that error, as does a target location whose clock rate is neither 0 nor 1. A guard
+or a gantt row's condition that fails to evaluate on a clock that moves with the delay does not
+hold at the delays where it fails (a step there answers the error), and one that fails on a clock
+that stands makes the whole listing that error. A state that cannot delay lists its guard windows
+along the delays all the same, its admissible windows, largest delay and gantt rows at 0 alone.
+Where two clocks stand apart by a bound that compares them, as far as rounding tells, in the state
+or in a successor, the oracle cannot tell which side of the bound rounding puts them: the windows
+of that bound are left out.
 """
 
 import math
 from xml.sax.saxutils import escape
 
-TOLERANCE = 1e-14
-# A divisor this close to 0 is a division by zero, for doubles as for integers.
-DIVISION_EPSILON = 2.220446049250313e-16
-INFINITY = float("inf")
-CLOCKS = ("x", "y", "z")
-# Constants with fractions, several of them not exact in binary.
-CONSTANTS = (0.3, 0.5, 0.7, 1.25, 2.7, 3.3, 4.5, 0.1, 6.75, 9.9)
-FACTORS = (0.1, 0.3, 0.5, 2, 3)
-SHIFTS = (0.3, 0.25, 1.7)
-DOUBLE_INITIALS = (0.3, 2.7, 4.5)
-MIRRORED = {"<": ">", "<=": ">=", "==": "==", ">=": "<=", ">": "<"}
-
-
-def number(value):
-    return repr(float(value))
-
-
-def wire(message):
-    """A message as an error answer writes it: a text field, its dots doubled, ended by a dot."""
-    return message.replace(".", "..") + "."
-
+from value_form_atoms import (CLOCKS, DOUBLE_INITIALS, Atom, EvaluationError, Update,
+                              bound_holds, clock_update, closed_atom, conditional_update,
+                              conjunction, delayed, failing_guard_atom, guard_atom, guard_atoms,
+                              invariant_atom, kept_from_failing, n_bound_atom, number, paired_guard,
+                              probed_atom, set_clock, set_n, square_root, wire,
+                              written_clocks)
+from value_form_meetings import EVERY, Meeting
 
 VIOLATES = wire("$State_violates_invariant")
 GUARDS = wire("$State_does_not_satisfy_guards_of_transition")
 CANNOT_CHECK = wire("$Property_cannot_be_checked_on_this_system")
 NEEDS_CONCRETE = wire("Dynamic processes need a concrete state")
-
-
-class EvaluationError(Exception):
-    """Code that cannot be evaluated at these values, with the error answer it gives."""
-
-    def __init__(self, message):
-        super().__init__(message)
-        self.answer = wire(message)
-
-
-def divide(a, b):
-    if -DIVISION_EPSILON <= b <= DIVISION_EPSILON:
-        raise EvaluationError("Division by zero")
-    return a / b
-
-
-def square_root(a):
-    if a < 0:
-        raise EvaluationError("Sqrt of negative number")
-    return math.sqrt(a)
-
-
-def logarithm(a):
-    if a <= 0:
-        raise EvaluationError("Log of non-positive number")
-    return math.log(a)
-
-
-def written(value):
-    """The value as the wire writes it, six digits after the point, and a client reads it back."""
-    return float(f"{value:.6f}") if math.isfinite(value) else value
-
-
-def written_clocks(values):
-    """The values with every clock as written: a step answers its successor so."""
-    return dict(values, **{c: written(values[c]) for c in CLOCKS})
-
-
-def bound_holds(value_i, value_j, strict, bound):
-    difference = value_i - value_j
-    return difference < bound if strict else difference <= bound + TOLERANCE
-
-
-def delayed(values, rates, d):
-    """The values after a delay d, each clock moving at its rate."""
-    return dict(values, **{c: values[c] + d if rates[c] else values[c] for c in CLOCKS})
-
-
-class Atom:
-    """A comparison: its text, whether it has a closed form, and its answer at clock values
-    (a dict from clock names, "d" for the double and "n" for the integer, to numbers), which may
-    raise EvaluationError."""
-
-    def __init__(self, text, closed, holds, meets=None, pole=None, fails_past=None):
-        self.text, self.closed, self.holds = text, closed, holds
-        # Closed forms: the clocks and the number their difference meets at the bound.
-        self.meets = meets
-        # Code that turns back to holding past where it failed: the delay, from given values and
-        # clock rates, from which on its answer no longer counts.
-        self.pole = pole
-        # Code that fails past some value of this clock.
-        self.fails_past = fails_past
-
-
-def closed_atom(text, clock_i, clock_j, op, factor, offsets):
-    """factor * (clock_i - clock_j) plus the offsets (value name or number, factor) op 0, as the
-    clock constraint it amounts to: the offsets summed in order and divided by the factor."""
-
-    def offset(values):
-        total = 0.0
-        for k, (value, offset_factor) in enumerate(offsets):
-            term = values[value] if isinstance(value, str) else float(value)
-            term = term if offset_factor == 1 else term * offset_factor
-            total = term if k == 0 else total + term
-        return total
-
-    def holds(values):
-        total = offset(values)
-        kind = MIRRORED[op] if factor < 0 else op
-        value_i = values[clock_i] if clock_i else 0.0
-        value_j = values[clock_j] if clock_j else 0.0
-        upper = lambda strict: bound_holds(value_i, value_j, strict, total / -factor)
-        lower = lambda strict: bound_holds(value_j, value_i, strict, total / factor)
-        if kind in ("<", "<="):
-            return upper(kind == "<")
-        if kind in (">", ">="):
-            return lower(kind == ">")
-        return upper(False) and lower(False)
-
-    return Atom(text, True, holds, lambda values: (clock_i, clock_j, offset(values) / -factor))
-
-
-def probed_atom(text, read, op, constant):
-    compare = {"<": float.__lt__, "<=": float.__le__, "==": float.__eq__, ">=": float.__ge__,
-               ">": float.__gt__}[op]
-    return Atom(text, False, lambda values: compare(float(read(values)), float(constant)))
-
-
-def failing_atom(draw, x):
-    """(atom, c): code without a closed form that fails past the clock value c (x / (c - x) at c
-    alone, holding again beyond it) and holds from 0 up to its first end, before c."""
-    kind = draw.randrange(3)
-    if kind == 0:
-        c, k = draw.choice((3.0, 5.0, 7.5)), draw.choice((10.0, 2.0, 0.5))
-        return Atom(f"{x} / ({number(c)} - {x}) <= {number(k)}", False,
-                    lambda v: divide(v[x], c - v[x]) <= k,
-                    pole=lambda v, rates: c - v[x] if rates[x] and v[x] < c else INFINITY,
-                    fails_past=x), c
-    if kind == 1:
-        c, k = draw.choice((5.0, 7.5, 3.3)), draw.choice((1.0, 0.5, 1.5))
-        return Atom(f"sqrt({number(c)} - {x}) >= {number(k)}", False,
-                    lambda v: square_root(c - v[x]) >= k, fails_past=x), c
-    c, k = draw.choice((5.0, 7.5, 3.3)), draw.choice((0.0, 0.5, 1.0))
-    return Atom(f"ln({number(c)} - {x}) >= {number(k)}", False,
-                lambda v: logarithm(c - v[x]) >= k, fails_past=x), c
-
-
-def kept_from_failing(draw, x):
-    """Failing code behind a bound of the clock that keeps it from running where it would fail."""
-    inner, c = failing_atom(draw, x)
-    below = max(0.1, c - draw.choice((0.25, 1.0, 2.5)))
-    bound = closed_atom(f"{x} <= {number(below)}", x, None, "<=", 1, [(below, -1)])
-    return Atom(f"{bound.text} && {inner.text}", False,
-                lambda v: bound.holds(v) and inner.holds(v))
-
-
-def guard_atom(draw):
-    """One comparison of the forms users write."""
-    x, y = draw.sample(CLOCKS, 2)
-    op = draw.choice(("<", "<=", ">=", ">", ">=", "==") if draw.random() < 0.2 else
-                     ("<", "<=", ">=", ">"))
-    c = draw.choice(CONSTANTS) * draw.choice((1, 1, 2, 10))
-    form = draw.randrange(9) if draw.random() < 0.95 else 9
-    if form == 0:
-        return closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)])
-    if form == 1:
-        return closed_atom(f"{number(c)} {op} {x}", x, None, op, -1, [(c, 1)])
-    if form == 2:
-        k = draw.choice(FACTORS)
-        return closed_atom(f"{x} * {number(k)} {op} {number(c)}", x, None, op, float(k),
-                           [(c, -1)])
-    if form == 3:
-        s = draw.choice(SHIFTS)
-        return closed_atom(f"{x} + {number(s)} {op} {number(c)}", x, None, op, 1,
-                           [(s, 1), (c, -1)])
-    if form == 4:
-        c = draw.choice(CONSTANTS)
-        return closed_atom(f"{x} - {y} {op} {number(c)}", x, y, op, 1, [(c, -1)])
-    if form == 5:
-        return closed_atom(f"{x} {op} d", x, None, op, 1, [("d", -1)])
-    if form == 9:
-        return kept_from_failing(draw, x)
-    op = op if op != "==" else ">="
-    if form == 6:
-        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: square_root(v[x]),
-                           op, math.sqrt(c))
-    if form == 7:
-        return probed_atom(f"{x} * {y} {op} {number(c)}", lambda v: v[x] * v[y], op, c)
-    return probed_atom(f"{x} + {y} {op} {number(c)}", lambda v: v[x] + v[y], op, c)
-
-
-def n_bound_atom(x, c):
-    """x * 1.0 <= n + c: a closed form whose bound is the integer n, which updates may set."""
-    return closed_atom(f"{x} * 1.0 <= n + {number(c)}", x, None, "<=", 1.0, [("n", -1), (c, -1)])
-
-
-def invariant_atom(draw):
-    """An upper bound: what an invariant may say."""
-    x, y = draw.sample(CLOCKS, 2)
-    op = draw.choice(("<", "<="))
-    c = draw.choice(CONSTANTS) * draw.choice((1, 10))
-    kind = draw.random()
-    if kind < 0.22:
-        return failing_atom(draw, x)[0]
-    if kind < 0.3:
-        return n_bound_atom(x, draw.choice((0.5, 3.0, 2.7)))
-    form = draw.randrange(6)
-    if form == 0:
-        return closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)])
-    if form == 1:
-        k = draw.choice(FACTORS)
-        return closed_atom(f"{x} * {number(k)} {op} {number(c)}", x, None, op, float(k),
-                           [(c, -1)])
-    if form == 2:
-        return closed_atom(f"{x} {op} d", x, None, op, 1, [("d", -1)])
-    if form == 3:
-        return closed_atom(f"{x} - {y} {op} {number(c)}", x, y, op, 1, [(c, -1)])
-    if form == 4:
-        return probed_atom(f"sqrt({x}) {op} {number(math.sqrt(c))}", lambda v: square_root(v[x]),
-                           op, math.sqrt(c))
-    if form == 5 and draw.random() < 0.3:
-        return Atom("m < 1", True, lambda v: v["m"] < 1)
-    return closed_atom(f"{number(c)} {MIRRORED[op]} {x}", x, None, MIRRORED[op], -1, [(c, 1)])
-
-
-class Update:
-    """An assignment: its text, what it does to the values (it may raise EvaluationError), whether
-    it writes a clock from a value (a symbolic state has no such value), the comparisons of clock
-    values it reads, the values it reads and the clock it writes from them."""
-
-    def __init__(self, text, apply=lambda values: None, from_value=False, compares=(), uses=(),
-                 writes=None):
-        self.text, self.apply, self.from_value = text, apply, from_value
-        self.compares, self.uses, self.writes = compares, uses, writes
-
-
-def clock_update(draw):
-    x, y = draw.sample(CLOCKS, 2)
-    kind = draw.randrange(12)
-    if kind < 3:
-        return Update(f"{x} = 0", lambda v: v.__setitem__(x, 0.0), writes=x)
-    if kind < 6:
-        return Update(f"{x} = {y} * {y}", lambda v: v.__setitem__(x, v[y] * v[y]), True,
-                      uses=(y,), writes=x)
-    if kind < 9:
-        return Update(f"{x} = 2", lambda v: v.__setitem__(x, 2.0), writes=x)
-    if kind < 11:
-        s = draw.choice((1.0, 0.5, 2.7))
-        return Update(f"{x} = {y} - {number(s)}", lambda v: v.__setitem__(x, v[y] - s), True,
-                      uses=(y,), writes=x)
-    return Update(f"{x} = -0.5", lambda v: v.__setitem__(x, -0.5), True, writes=x)
-
-
-def set_n(values, value):
-    if not 0 <= value <= 3:
-        raise EvaluationError("Assignment is out of range")
-    values["n"] = value
-
-
-def conditional_update(draw, x, c, high, low):
-    """n = (a comparison of x's value with c) ? high : low, the comparison closed or probed."""
-    if draw.random() < 0.5:
-        condition = closed_atom(f"{x} * 1.0 >= {number(c)}", x, None, ">=", 1.0, [(c, -1)])
-    else:
-        s = math.sqrt(c)
-        condition = probed_atom(f"sqrt({x}) >= {number(s)}", lambda v: square_root(v[x]), ">=", s)
-    return Update(f"n = ({condition.text}) ? {high} : {low}",
-                  lambda v: set_n(v, high if condition.holds(v) else low), compares=(condition,),
-                  uses=(x,))
-
-
-def paired_guard(draw):
-    """(guard atom, update) of an edge back to A whose update fails where its guard does not hold:
-    a division by x - c under x < c or x > c, n set out of its range from some value of x on,
-    beyond the guard's bound or inside it."""
-    x = draw.choice(CLOCKS)
-    if draw.random() < 0.5:
-        c = draw.choice(CONSTANTS) * draw.choice((1, 10))
-        op = draw.choice(("<", ">"))
-        return (closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)]),
-                Update(f"d = 1.0 / ({x} - {number(c)})",
-                       lambda v: v.__setitem__("d", divide(1.0, v[x] - c)), uses=(x,)))
-    bound = draw.choice(CONSTANTS) * draw.choice((1, 10))
-    fails = bound + draw.choice((0.5, 2.7)) if draw.random() < 0.5 else \
-        max(0.1, bound - draw.choice((0.5, 1.25)))
-    return (closed_atom(f"{x} <= {number(bound)}", x, None, "<=", 1, [(bound, -1)]),
-            conditional_update(draw, x, fails, 5, 0))
+# Square roots of clocks that turn far out, from 1e9 to 4.4e9, beside each other.
+FAR_ROOTS = (31623.0, 44721.5, 50000.0, 60000.0, 66000.0)
+TIME_STEPS = (0.1, 0.05)
 
 
 def draw_location(draw, k):
@@ -346,23 +85,36 @@ def late_guard(bound_atom):
     return closed_atom(f"x >= {number(opens)}", "x", None, ">=", 1, [(opens, -1)])
 
 
+def moved(moving, update):
+    """The clocks that move with the delay before a step once the update has run, from those
+    that moved before it: a clock written from moving values moves, one written otherwise stands."""
+    if not update.writes:
+        return moving
+    if moving.intersection(update.uses):
+        return moving | {update.writes}
+    return moving - {update.writes}
+
+
 class Edge:
     def __init__(self, source, target, guard, updates, rate_error=None):
         self.source, self.target, self.guard, self.updates = source, target, guard, updates
         # An edge into a location whose clock rate is neither 0 nor 1: the error of every step.
         self.rate_error = rate_error
 
-    def guard_holds(self, values):
-        return all(atom.holds(values) for atom in self.guard)
+    def guard_holds(self, values, moving=None):
+        """Whether the guard holds; see conjunction for the clocks `moving`."""
+        return conjunction(self.guard, values, moving)
 
 
 class Row:
     """A gantt row: its name, its condition's atoms, its value's text and the value at given
-    values, and the values it may take."""
+    values, the values it may take, and the one location in which it may hold, if any."""
 
-    def __init__(self, name, atoms, value_text="1", value=lambda v: 1, values=(1,)):
+    def __init__(self, name, atoms, value_text="1", value=lambda v: 1, values=(1,),
+                 location=None):
         self.name, self.atoms = name, atoms
         self.value_text, self.value, self.values = value_text, value, values
+        self.location = location
 
 
 class ValueFormModel:
@@ -381,31 +133,69 @@ class ValueFormModel:
             self.locations.append(late_location(draw) if late and k == 1 else
                                   draw_location(draw, k))
         self.b_count = len(self.locations) - 1
+        self.draw_kinds(draw, 2 if late else 1)
         self.edges = [Edge(0, k, [], self.draw_updates(draw, k))
                       for k in range(1, self.b_count + 1)]
         for k in range(1, self.b_count + 1):
-            guard = [guard_atom(draw) for _ in range(1 if draw.random() < 0.7 else 2)]
+            guard = guard_atoms(draw)
             updates = [clock_update(draw)] if draw.random() < 0.3 else []
             if late and k == 1:
                 guard = [late_guard(self.locations[1][1][0])]
+            elif k in self.meetings:
+                guard, updates = self.meetings[k].exit()
+            elif k in self.cannot_delay:
+                guard = self.exit_guards[k]
             elif draw.random() < 0.3:
                 atom, update = paired_guard(draw)
                 guard, updates = [atom], [update] + updates
             self.edges.append(Edge(k, 0, guard, updates))
-        self.edges.append(Edge(0, 0, [guard_atom(draw)], []))
+        self.edges.append(Edge(0, 0, [guard_atom(draw)],
+                               [clock_update(draw)] if draw.random() < 0.3 else []))
         self.draw_traps(draw)
+        self.draw_meeting_edges(draw)
+        self.draw_far_turns(draw)
         # A row for the guard of each edge back to A, then one of its own.
-        self.rows = [Row(f"G{e}", self.edges[e].guard)
+        # The rows of guards where a clock bound meets a value read are shown only where the
+        # clocks meet: elsewhere the two turn apart, by as little as their clocks happen to be,
+        # and a window narrower than the looks along the delay is not listed.
+        self.rows = [Row(f"G{e}", self.edges[e].guard,
+                         location=self.edges[e].source if self.edges[e].source in self.meetings
+                         else None)
                      for e in range(self.b_count, 2 * self.b_count)]
         own = kept_from_failing(draw, draw.choice(CLOCKS)) if draw.random() < 0.2 else \
             guard_atom(draw)
         self.rows.append(Row("Own", [own]))
         if draw.random() < 0.5:
             self.rows.append(self.value_row(draw))
+        self.rows += self.meeting_rows
+        # The time step at which listings look along a delay for the turns of code without a
+        # closed form, where it is not the default (0.01).
+        self.time_step = draw.choice(TIME_STEPS) if draw.random() < 0.3 else None
+
+    def draw_kinds(self, draw, first):
+        """Which of the locations B_first.. are committed or urgent, each with the guard of its
+        edge back to A, which reads a clock's value and fails to evaluate past or before some
+        value of it; and which one is where a clock bound meets a value read (value_form_meetings).
+        """
+        self.cannot_delay, self.exit_guards, self.meetings = {}, {}, {}
+        for k in range(first, self.b_count + 1):
+            kind = draw.random()
+            if kind < 0.16:
+                self.cannot_delay[k] = "committed" if kind < 0.08 else "urgent"
+                also = [guard_atom(draw)] if draw.random() < 0.3 else []
+                self.exit_guards[k] = [failing_guard_atom(draw, draw.choice(CLOCKS))] + \
+                    [a for a in also if not a.fails_past]
+            elif kind < 0.5 and not self.meetings:
+                self.meetings[k] = Meeting(draw)
+                name, _, _ = self.locations[k]
+                self.locations[k] = (name, self.meetings[k].invariant(), ())
 
     def draw_updates(self, draw, k):
         """The updates of the edge from A into B_k; where one sets n from a clock's value, B_k's
-        invariant often reads n."""
+        invariant often reads n. The edge into a location where a clock bound meets a value read
+        sets the clocks they read."""
+        if k in self.meetings:
+            return self.meetings[k].entry()
         updates = [clock_update(draw) for _ in range(draw.choice((0, 1, 2)))]
         if draw.random() < 0.4:
             step = draw.choice((0.3, -0.3))
@@ -435,7 +225,8 @@ class ValueFormModel:
             updates.sort(key=lambda u: not u.text.startswith("spawn"))
         # Code that fails past some value of a clock: often reset on the way in, so that A's
         # clocks, which grow along the walk, do not leave it failing at every delay.
-        for clock in [a.fails_past for a in invariant if a.fails_past]:
+        for clock in [a.fails_past for a in invariant + self.exit_guards.get(k, [])
+                      if a.fails_past]:
             if draw.random() < 0.5:
                 updates.append(Update(f"{clock} = 0", lambda v, c=clock: v.__setitem__(c, 0.0),
                                       writes=clock))
@@ -459,6 +250,47 @@ class ValueFormModel:
             self.edges.append(Edge(draw.randint(1, self.b_count), 0,
                                    [Atom(f"n == {j}", True, lambda v, j=j: v["n"] == j)],
                                    [Update("n = 5", lambda v: set_n(v, 5))]))
+
+    def draw_meeting_edges(self, draw):
+        """Beside the edge back to A from the location where a clock bound meets a value read: one
+        whose update leaves x below 0 up to the meeting, and one guarded by the bound into a
+        location T whose invariant is the read; and a gantt row of the bound whose value is the
+        read."""
+        self.meeting_rows = []
+        for k, meeting in self.meetings.items():
+            if draw.random() < 0.4:
+                self.edges.append(Edge(k, 0, [], [meeting.below_zero()]))
+            if draw.random() < 0.4:
+                self.locations.append(("T", [meeting.read("<=")], ()))
+                target = len(self.locations) - 1
+                self.edges.append(Edge(k, target, [meeting.bound(EVERY)], []))
+                self.edges.append(Edge(target, 0, [], []))
+            if draw.random() < 0.6:
+                read = meeting.read("<=")
+                self.meeting_rows.append(Row("Meet", [meeting.bound(EVERY)],
+                                             f"({read.text} ? 1 : 2)",
+                                             lambda v, read=read: 1 if read.holds(v) else 2,
+                                             (1, 2), k))
+
+    def draw_far_turns(self, draw):
+        """A location F, reached from A and left for it, with edges into a location G whose guards
+        turn far out, each beside the others' turns (sqrt(x) >= 50000 at 2.5e9 and
+        sqrt(x) >= 60000 at 3.6e9), all within the reach of the looks along a delay, about 4.5e9
+        whatever the time step. G's one edge back to A resets every clock: a walk goes on from
+        clocks far out for one state only, as listings there look along long delays."""
+        if draw.random() >= 0.15:
+            return
+        self.locations += [("F", [], ()), ("G", [], ())]
+        far, beyond = len(self.locations) - 2, len(self.locations) - 1
+        self.edges += [Edge(0, far, [], []), Edge(far, 0, [], [])]
+        clock = draw.choice(CLOCKS)
+        for root in draw.sample(FAR_ROOTS, draw.choice((2, 3))):
+            x = clock if draw.random() < 0.7 else draw.choice(CLOCKS)
+            op = draw.choice((">=", ">", "<="))
+            atom = probed_atom(f"sqrt({x}) {op} {number(root)}",
+                               lambda v, x=x: square_root(v[x]), op, root)
+            self.edges.append(Edge(far, beyond, [atom], []))
+        self.edges.append(Edge(beyond, 0, [], [set_clock(c, 0) for c in CLOCKS]))
 
     @staticmethod
     def value_row(draw):
@@ -488,6 +320,11 @@ class ValueFormModel:
     def rates(self, location):
         return {c: 0 if c in self.locations[location][2] else 1 for c in CLOCKS}
 
+    def moving(self, location):
+        """The clocks that move with the delay in the location, committed and urgent ones too:
+        their windows are listed along the delays all the same."""
+        return {c for c, rate in self.rates(location).items() if rate}
+
     def invariant_until(self, location, values, d):
         """Whether the location's invariant holds all along a delay d from these values: an
         invariant counts up to its first end, and code that fails past it makes it end."""
@@ -512,20 +349,19 @@ class ValueFormModel:
         meta integer back at their initial values, as the client holds the successor, and the
         invariant of every child created holds), the successor as the client holds it, and whether
         an evaluation error refusing it came from code that read a clock moving with the delay."""
-        if not edge.guard_holds(values):
-            return GUARDS, None, False
+        moving = self.moving(edge.source)
+        try:
+            if not edge.guard_holds(values):
+                return GUARDS, None, False
+        except EvaluationError as error:
+            return error.answer, None, any(a.fails_past in moving for a in edge.guard)
         after = dict(values)
-        moving = {c for c, rate in self.rates(edge.source).items() if rate}
         for update in edge.updates:
             try:
                 update.apply(after)
             except EvaluationError as error:
                 return error.answer, None, bool(moving.intersection(update.uses))
-            if update.writes:
-                if moving.intersection(update.uses):
-                    moving.add(update.writes)
-                else:
-                    moving.discard(update.writes)
+            moving = moved(moving, update)
         # The successor is the state as written: the client steps from it next.
         after = written_clocks(after)
         if any(after[c] < 0 for c in CLOCKS):
@@ -543,25 +379,52 @@ class ValueFormModel:
             return VIOLATES, None, False
         return None, held, False
 
+    def successor_standing(self, edge, values):
+        """Whether the target's invariant compares two clocks of the successor that move alike
+        with the delay before the step and are apart by its bound (x - y < 0.5 after y = y - 0.5
+        from x equal to y): see standing."""
+        after, moving = dict(values), self.moving(edge.source)
+        for update in edge.updates:
+            try:
+                update.apply(after)
+            except EvaluationError:
+                return False
+            moving = moved(moving, update)
+        rates = {c: 1 if c in moving else 0 for c in CLOCKS}
+        return self.standing(self.locations[edge.target][1], written_clocks(after), rates)
+
     def step_holds(self, edge, values):
         return self.take(edge, values)[0] is None
 
     def listing_errors(self, location, values):
         """The error answers of listing what the state can do next, any one of which the listing
-        answers (none where it answers): a transition into a location whose clock rate is neither
-        0 nor 1, and one whose code fails without reading a clock that moves with the delay, and
-        so at every delay of its guard window, in the order of the edges. Code that reads a moving
-        clock refuses only the delays at which it fails. Every edge of these models whose code can
-        fail so is enabled at once where it is enabled at all."""
-        errors = []
+        answers (none where it answers): a guard or a gantt row's condition that fails to evaluate
+        without reading a clock that moves with the delay, and so at every delay, a transition
+        into a location whose clock rate is neither 0 nor 1, and one whose code fails without
+        reading a clock that moves with the delay, and so at every delay of its guard window, in
+        the order of the edges. Code that reads a moving clock refuses only the delays at which it
+        fails, and a guard or a row does not hold there. Every edge of these models whose updates
+        or target invariant can fail so is enabled at once where it is enabled at all."""
+        errors, moving = [], self.moving(location)
+        for row in range(len(self.rows)):
+            try:
+                self.row_holds(row, values, moving, location)
+            except EvaluationError as error:
+                errors.append(error.answer)
         for edge in self.edges:
-            if edge.source != location or not edge.guard_holds(values):
+            if edge.source != location:
+                continue
+            try:
+                if not edge.guard_holds(values, moving):
+                    continue
+            except EvaluationError as error:
+                errors.append(error.answer)
                 continue
             if edge.rate_error:
                 errors.append(edge.rate_error)
                 continue
-            refusal, _, moving = self.take(edge, values)
-            if refusal not in (None, VIOLATES, GUARDS) and not moving:
+            refusal, _, read_moving = self.take(edge, values)
+            if refusal not in (None, VIOLATES, GUARDS) and not read_moving:
                 errors.append(refusal)
         return errors
 
@@ -585,11 +448,13 @@ class ValueFormModel:
 
     def symbolic_refusals(self):
         """The refusals of a symbolic step from A, whose edges write a clock from a value, which a
-        symbolic state does not have; None where none does. A spawn before it is refused too."""
+        symbolic state does not have; None where none does. A spawn before it is refused too, and
+        so may be a guard of A that fails to evaluate at the clock values of the state sent."""
         updates = [u for e in self.edges if e.source == 0 and e.target != 0 for u in e.updates]
         if not any(u.from_value for u in updates):
             return None
-        return [CANNOT_CHECK, NEEDS_CONCRETE] if self.spawns else [CANNOT_CHECK]
+        failing = [a.failure for e in self.edges if e.source == 0 for a in e.guard if a.failure]
+        return [CANNOT_CHECK] + ([NEEDS_CONCRETE] if self.spawns else []) + failing
 
     def atoms(self):
         return [a for _, inv, _ in self.locations for a in inv] + \
@@ -626,8 +491,11 @@ class ValueFormModel:
                 return True
         return False
 
-    def row_holds(self, row, values):
-        return all(atom.holds(values) for atom in self.rows[row].atoms)
+    def row_holds(self, row, values, moving, location):
+        """Whether the row's condition holds in the location; see conjunction for the clocks
+        `moving`."""
+        shown = self.rows[row].location
+        return shown in (None, location) and conjunction(self.rows[row].atoms, values, moving)
 
     def probed(self):
         """Whether some comparison of the model has no closed form."""
@@ -645,6 +513,11 @@ class ValueFormModel:
 
     # --- The document ----------------------------------------------------------------------------
 
+    def row_condition(self, row):
+        """The condition of the row as written: the location it is shown in first."""
+        place = [f"P.{self.locations[row.location][0]}"] if row.location is not None else []
+        return " && ".join(place + [a.text for a in row.atoms])
+
     def document(self, comment):
         def label(kind, text):
             return f'<label kind="{kind}">{escape(text)}</label>' if text else ""
@@ -655,8 +528,9 @@ class ValueFormModel:
             if name == "R":
                 rates = [f"{self.rate[0]}' == {self.rate[1]}"]
             text = " && ".join(rates + [a.text for a in invariant])
+            kind = f"<{self.cannot_delay[k]}/>" if k in self.cannot_delay else ""
             locations += f'    <location id="l{k}"><name>{name}</name>{label("invariant", text)}' \
-                         f'</location>\n'
+                         f'{kind}</location>\n'
         transitions = ""
         for e in self.edges:
             guard = " && ".join(a.text for a in e.guard)
@@ -664,8 +538,8 @@ class ValueFormModel:
             transitions += f'    <transition><source ref="l{e.source}"/>' \
                            f'<target ref="l{e.target}"/>{label("guard", guard)}' \
                            f'{label("assignment", update)}</transition>\n'
-        rows = "".join(f"  {row.name}: {' && '.join(a.text for a in row.atoms)} -> "
-                       f"{row.value_text};\n" for row in self.rows)
+        rows = "".join(f"  {row.name}: {self.row_condition(row)} -> {row.value_text};\n"
+                       for row in self.rows)
         child = ""
         if self.spawns:
             bound = f" && {self.child_bound[0]} <= k + {number(self.child_bound[1])}" \
