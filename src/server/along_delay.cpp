@@ -47,21 +47,31 @@ void AlongDelay::readAsInteger(Variable& variable) {
 void AlongDelay::writtenAsInteger(Variable& variable) { writtenDoubles.erase(&variable); }
 
 bool AlongDelay::below(const MovingValue& a, const MovingValue& b, bool strict) {
-  if (a.straight && b.straight) return line.holdsOn(a.line, b.line, strict, 0);
+  const auto stepped = [&] { return strict ? a.value < b.value : a.value <= b.value; };
+  if (a.straight && b.straight) {
+    const DelayLine::Answer answer = line.answerOn(a.line, b.line, strict, 0);
+    return answer == DelayLine::Answer::kAsStepped ? stepped()
+                                                   : answer == DelayLine::Answer::kHolds;
+  }
   noteCrookedRead();
-  return strict ? a.value < b.value : a.value <= b.value;
+  return stepped();
 }
 
 bool AlongDelay::clockBelow(uint32_t i, uint32_t j, bool strict, const MovingValue& bound) {
   const std::optional<ClockLine> lineI = lineOf(i);
   const std::optional<ClockLine> lineJ = lineOf(j);
+  const auto stepped = [&] {
+    return clockConstraintHolds(clockValue(i).value, clockValue(j).value, strict, bound.value);
+  };
   if (lineI && lineJ && bound.straight) {
     // x_i - x_j < b(t) is (x_i - b(t)) - x_j < 0.
     const ClockLine shifted{lineI->origin - bound.line.origin, lineI->rate - bound.line.rate};
-    return line.holdsOn(shifted, *lineJ, strict, 0);
+    const DelayLine::Answer answer = line.answerOn(shifted, *lineJ, strict, 0);
+    return answer == DelayLine::Answer::kAsStepped ? stepped()
+                                                   : answer == DelayLine::Answer::kHolds;
   }
   noteCrookedRead();
-  return clockConstraintHolds(clockValue(i).value, clockValue(j).value, strict, bound.value);
+  return stepped();
 }
 
 void AlongDelay::noteCrookedRead() { line.noteMovingRead(); }

@@ -1,6 +1,7 @@
 #include "server/concrete_transitions.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <limits>
@@ -16,12 +17,13 @@
 #include "model/transition.h"
 #include "server/delay_line.h"
 #include "server/delay_pieces.h"
+#include "server/written_values.h"
 
 namespace {
 
 void writeWindow(std::ostream& out, const DelayWindow& window) {
-  writeBound(out, window.lower, window.lowerStrict);
-  writeBound(out, window.upper, window.upperStrict);
+  writeEnd(out, window.lower, window.lowerStrict, false);
+  writeEnd(out, window.upper, window.upperStrict, true);
 }
 
 // No value of a gantt row is this: every value is a 32-bit integer.
@@ -34,6 +36,13 @@ struct GanttEntry {
 };
 
 }  // namespace
+
+void writeEnd(std::ostream& out, double value, bool strict, bool upper) {
+  // Whether a client that steps at the end as written, six digits, steps inside the window.
+  const double written = asWritten(value);
+  const bool inside = written == value ? !strict : (written < value) == upper;
+  writeBound(out, value, std::isfinite(written) ? !inside : strict);
+}
 
 void writeBound(std::ostream& out, double value, bool strict) {
   out << std::fixed << std::setprecision(6);

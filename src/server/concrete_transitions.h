@@ -25,6 +25,10 @@ class System;
 // positive normalised double stands for minus infinity ("-inf 1 "); values from the largest
 // finite double up are infinite ("inf 1 ").
 void writeBound(std::ostream& out, double value, bool strict);
+// Writes the lower or upper end of a window of delays, its flag telling whether a client that
+// steps at the end as written, in six digits, steps outside the window: a closed end at 30/11 is
+// written "2.727273 1", since 2.727273 lies past it.
+void writeEnd(std::ostream& out, double value, bool strict, bool upper);
 
 // One line per window. Where the state cannot delay, an admissible window that starts at 0 is
 // written [0, 0] and any other as the empty window; so is a missing one: the value 0, the flag 1,

@@ -128,7 +128,7 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state,
   out << valueCount(system) << ' ';
   writeVariableValues(out, system, state);
   writeClockValues(out, system, state);
-  writeBound(out, largest.value, largest.strict);
+  writeEnd(out, largest.value, largest.strict, true);
 }
 
 void takeClocksAsWritten(ConcreteState& state) {

@@ -68,9 +68,18 @@ bool DelayLine::holds(uint32_t i, uint32_t j, bool strict, double bound) {
 }
 
 bool DelayLine::holdsOn(ClockLine i, ClockLine j, bool strict, double bound) {
-  if (std::isnan(bound)) return false;
+  const Answer answer = answerOn(i, j, strict, bound);
+  if (answer == Answer::kAsStepped) {
+    return clockConstraintHolds(valueAt(i), valueAt(j), strict, bound);
+  }
+  return answer == Answer::kHolds;
+}
+
+DelayLine::Answer DelayLine::answerOn(ClockLine i, ClockLine j, bool strict, double bound) {
+  const auto answered = [](bool holds) { return holds ? Answer::kHolds : Answer::kFails; };
+  if (std::isnan(bound)) return Answer::kFails;
   // A difference that does not move keeps the answer it has where the clocks stand.
-  if (i.rate == j.rate) return clockConstraintHolds(i.origin, j.origin, strict, bound);
+  if (i.rate == j.rate) return answered(clockConstraintHolds(i.origin, j.origin, strict, bound));
   // Where the difference reaches the bound no later than delay 0 and the state's own values
   // already answer as every later delay does (x < 0 for a clock at 0 or 2 that runs), nothing
   // turns along the delay: its turn need not be found, nor cut at. It is met all the same, and
@@ -80,18 +89,19 @@ bool DelayLine::holdsOn(ClockLine i, ClockLine j, bool strict, double bound) {
   if ((bound - (i.origin - j.origin)) / rate <= 0 &&
       clockConstraintHolds(i.origin, j.origin, strict, bound) == after) {
     ++counted.turns;
-    return after;
+    return answered(after);
   }
   const std::optional<ConstraintTurn>& turn = turnOf(i, j, strict, bound);
-  if (!turn) return clockConstraintHolds(i.origin, j.origin, strict, bound);
-  if (!std::isfinite(turn->delay)) return turn->holdsAt(at, strict);
+  if (!turn) return answered(clockConstraintHolds(i.origin, j.origin, strict, bound));
+  if (!std::isfinite(turn->delay)) return answered(turn->holdsAt(at, strict));
   noted.push_back({turn->delay, turn->tolerance});
   ++counted.turns;
   if (std::abs(at - turn->delay) <= turn->tolerance) {
-    // At delay 0 the state is stepped as it stands: its own values answer, as in the step.
-    return at == 0 ? clockConstraintHolds(i.origin, j.origin, strict, bound) : !strict;
+    // At a delay a client can step at, the values it steps with answer, as in the step (at delay
+    // 0, the state as it stands); between such delays, the instant the bound is met.
+    return written ? Answer::kAsStepped : answered(!strict);
   }
-  return turn->holdsAt(at, strict);
+  return answered(turn->holdsAt(at, strict));
 }
 
 ClockLine DelayLine::checkedLine(uint32_t clock) const {
@@ -104,7 +114,7 @@ double DelayLine::value(uint32_t clock) { return valueOn(checkedLine(clock)); }
 double DelayLine::valueOn(ClockLine clock) {
   if (clock.rate == 0) return clock.origin;
   noteMovingRead();
-  return clock.origin + clock.rate * at;
+  return valueAt(clock);
 }
 
 void DelayLine::noteMovingRead() {
@@ -155,7 +165,7 @@ void DelayLineState::getClock(uint32_t clock, double& value) { value = line.valu
 
 MovingValue DelayLineState::clockValue(uint32_t clock) {
   const ClockLine known = line.checkedLine(clock);
-  return {known.at(line.delay()), known, true};
+  return {line.valueAt(known), known, true};
 }
 
 void DelayLineState::writeClock(uint32_t, const MovingValue&) {}

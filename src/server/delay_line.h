@@ -13,7 +13,9 @@
 // instant at which the bound is met in exact arithmetic, where the constraint answers as its
 // strictness says: x >= 8.25 holds there and x < 8.25 does not, whichever of their floating-point
 // turns comes first. A turn within its tolerance of a delay as the wire writes it lies at that
-// delay, where a client steps and where other code reads the clocks' values at the end. At delay 0 the state's own values answer, as a step of the state answers.
+// delay, where a client steps: there, as at every delay the wire can write, clock values are those
+// the client holds, written in six digits, and a constraint at its turn answers as a step there
+// answers it (x * 0.1 > 0.35, which is x > 3.4999999999999996, holds at x = 3.5). At delay 0 the state's own values answer, as a step of the state answers.
 // Every turn met is noted, with that tolerance, for a caller that cuts the delays into pieces on
 // which no answer changes. A clock's value, as other compiled code reads it, is origin + slope * t
 // in floating point; a read of a moving clock is noted too, since the code's answer may then turn
@@ -41,6 +43,7 @@
 #include "model/state_decorators.h"
 #include "model/symbolic_state.h"
 #include "server/along_delay.h"
+#include "server/written_values.h"
 
 class ConcreteState;
 class System;
@@ -60,8 +63,18 @@ class DelayLine : public ClockProbe {
   // RuntimeException of an invalid clock rate.
   static DelayLine following(System& system, ConcreteState& state);
 
-  void moveTo(double delay) { at = delay; }
+  void moveTo(double delay) {
+    at = delay;
+    written = asWritten(delay) == delay;
+  }
   double delay() const { return at; }
+  // The line's value at the current delay as a client that steps there holds it: at a delay the
+  // wire can write, the value written in six digits, as the client adds a written delay to the
+  // written values of its state; elsewhere the value in floating point.
+  double valueAt(ClockLine clock) const {
+    const double value = clock.at(at);
+    return written ? asWritten(value) : value;
+  }
   uint64_t clockCount() const { return origins.size(); }
   double origin(uint32_t clock) const { return origins[clock]; }
   double slope(uint32_t clock) const { return slopes[clock]; }
@@ -77,6 +90,12 @@ class DelayLine : public ClockProbe {
   double value(uint32_t clock) override;
   // The same questions about two values that are lines in this line's delay.
   bool holdsOn(ClockLine i, ClockLine j, bool strict, double bound);
+  // What i - j < bound (or <= bound) answers at the current delay, noting its turn; at a delay a
+  // client can step at, within the tolerance of the turn, the values the step computes answer, as
+  // the caller knows them (the sum y + x of two clocks written in six digits, not the sum
+  // written).
+  enum class Answer { kFails, kHolds, kAsStepped };
+  Answer answerOn(ClockLine i, ClockLine j, bool strict, double bound);
   double valueOn(ClockLine clock);
   // Notes a read of a value that moves with the delay but is no line in it.
   void noteMovingRead();
@@ -104,6 +123,7 @@ class DelayLine : public ClockProbe {
   std::vector<double> origins;
   std::vector<double> slopes;
   double at = 0;
+  bool written = true;  // whether the wire can write `at`
   std::vector<DelayTurn> noted;
   bool movingRead = false;
   Tally counted;

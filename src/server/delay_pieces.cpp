@@ -24,6 +24,13 @@ constexpr double kFarthest = 0x1p52 * 1e-6;
 
 bool holdsNoDelay(double from, double to) { return std::nextafter(from, to) >= to; }
 
+// How close two turns lie that stand for one instant: within the smaller of their tolerances, or
+// within the one there is where a probe found a turn, which has no tolerance of its own (at the
+// neighbouring delays of a constraint's instant, code reading values may change its answer too).
+double instantWidth(double tolerance, double other) {
+  return tolerance == 0 || other == 0 ? std::max(tolerance, other) : std::min(tolerance, other);
+}
+
 }  // namespace
 
 double DelayPiece::inside() const {
@@ -44,17 +51,19 @@ DelayPieces::DelayPieces(DelayLine& delayLine, DelayRange delays, double readSte
 
 bool DelayPieces::addCut(const DelayTurn& turn) {
   const double delay = turn.delay;
-  const double toEnd = std::min(turn.tolerance, range.toTolerance);
-  if (!(delay - turn.tolerance > range.from && delay + toEnd < range.to)) return false;
-  // The same cut when within the smaller tolerance of either: the nearest cut on each side
-  // decides, as cuts lie farther apart than their tolerances.
+  const double fromEnd = std::max(turn.tolerance, range.fromTolerance);
+  const double toEnd = instantWidth(turn.tolerance, range.toTolerance);
+  if (!(delay - fromEnd > range.from && delay + toEnd < range.to)) return false;
+  // The same cut when within the width of one instant: the nearest cut on each side decides, as
+  // cuts lie farther apart than their tolerances.
   const auto after = cuts.lower_bound(delay);
-  if (after != cuts.end() && after->first - delay <= std::min(turn.tolerance, after->second)) {
+  if (after != cuts.end() &&
+      after->first - delay <= instantWidth(turn.tolerance, after->second)) {
     return false;
   }
   if (after != cuts.begin()) {
     const auto before = std::prev(after);
-    if (delay - before->first <= std::min(turn.tolerance, before->second)) return false;
+    if (delay - before->first <= instantWidth(turn.tolerance, before->second)) return false;
   }
   cuts.emplace(delay, turn.tolerance);
   return true;
@@ -113,13 +122,21 @@ void DelayPieces::cut(const std::vector<Condition>& conditions) {
 
 double DelayPieces::toleranceAt(double delay) const {
   const auto found = cuts.find(delay);
-  return found == cuts.end() ? 0 : found->second;
+  if (found != cuts.end()) return found->second;
+  if (delay == range.from) return range.fromTolerance;
+  return delay == range.to ? range.toTolerance : 0;
 }
 
 std::vector<double> DelayPieces::looks(const DelayPiece& piece) const {
-  // The first and the last delay of the piece, so that a turn close to an end is looked for too.
-  std::vector<double> delays{piece.inside(), std::nextafter(piece.from, piece.to)};
-  if (piece.to < kInfinity) delays.push_back(std::nextafter(piece.to, piece.from));
+  // The first and the last delay of the piece past the instants its ends stand for, so that a
+  // turn close to an end is looked for too.
+  const double first = std::nextafter(piece.from + toleranceAt(piece.from), piece.to);
+  std::vector<double> delays{piece.inside()};
+  if (first < piece.to) delays.push_back(first);
+  if (piece.to < kInfinity) {
+    const double last = std::nextafter(piece.to - toleranceAt(piece.to), piece.from);
+    if (last > piece.from) delays.push_back(last);
+  }
   double distance = 0;
   for (int k = 1; k <= kSteppedLooks; ++k) {
     distance = step * k;

@@ -36,15 +36,16 @@ struct DelayPiece {
   double inside() const;
 };
 
-// The delays from `from` to `to` (+infinity for no end), each end included or not. A turn within
-// the smaller of its own tolerance and `toTolerance` of `to` is `to` itself: an end found as the
-// turn of a constraint stands for the instant its tolerance tells.
+// The delays from `from` to `to` (+infinity for no end), each end included or not. An end found as
+// the turn of a constraint stands for the instant its tolerance tells: a turn within the tolerance
+// of an end, as two tolerances make one (see DelayPieces::addCut), is that end itself.
 struct DelayRange {
   double from;
   bool fromIncluded;
   double to;
   bool toIncluded;
   double toTolerance = 0;
+  double fromTolerance = 0;
 
   // [from, +infinity).
   static DelayRange startingAt(double from);
@@ -73,12 +74,13 @@ class DelayPieces {
   // Cuts until every condition answers alike all over each piece, as far as it can tell.
   void cut(const std::vector<Condition>& conditions);
   // Cuts at the turn; false when it lies outside the range's interior or is a cut already, as the
-  // smaller tolerance of the two tells: turns that stand for one instant make one cut.
+  // smaller tolerance of the two tells (or the one there is, where a probe found the turn and it
+  // has none of its own): turns that stand for one instant make one cut.
   bool addCut(const DelayTurn& turn);
   // The pieces of the range in increasing order; an open interval holding no floating-point
   // delay is left out.
   std::vector<DelayPiece> pieces() const;
-  // The tolerance of the cut at `delay`; 0 where there is none.
+  // The tolerance of the cut, or the end of the range, at `delay`; 0 where there is none.
   double toleranceAt(double delay) const;
 
  private:

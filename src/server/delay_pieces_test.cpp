@@ -128,17 +128,26 @@ TEST(DelayPieces, OpenIntervalsWithoutADelayAreLeftOut) {
   EXPECT_EQ(pieces.pieces().size(), 5u);  // [1] (1,2) [2] [2+] (2+,inf)
 }
 
-// Two turns stand for one instant when within the smaller of their tolerances: a turn found
-// exactly keeps its place beside a coarse one.
-TEST(DelayPieces, TurnsMergeWithinTheSmallerTolerance) {
+// Two turns stand for one instant when within the smaller of their tolerances; a turn a probe
+// found, which has none, when within the other's: next to a constraint's instant, code reading
+// values may answer otherwise too. The ends of a range are instants as well.
+TEST(DelayPieces, TurnsMergeWithinTheWidthOfOneInstant) {
   Cutting cutting;
   DelayPieces pieces(cutting.line, DelayRange::startingAt(0), 0.01);
   EXPECT_TRUE(pieces.addCut({5, 0.1}));
   EXPECT_FALSE(pieces.addCut({5.05, 0.2}));
   EXPECT_TRUE(pieces.addCut({5.3, 0.5}));
-  EXPECT_TRUE(pieces.addCut({4.99, 0}));
+  EXPECT_FALSE(pieces.addCut({4.95, 0}));
+  EXPECT_TRUE(pieces.addCut({4.85, 0}));
   EXPECT_EQ(pieces.toleranceAt(5), 0.1);
   EXPECT_EQ(pieces.toleranceAt(5.05), 0);
+
+  DelayPieces open(cutting.line, {1, false, 3, false, 0.2, 0.1}, 0.01);
+  EXPECT_FALSE(open.addCut({1.05, 0}));
+  EXPECT_FALSE(open.addCut({2.9, 0}));
+  EXPECT_TRUE(open.addCut({1.2, 0}));
+  EXPECT_EQ(open.toleranceAt(1), 0.1);
+  EXPECT_EQ(open.toleranceAt(3), 0.2);
 }
 
 // A condition that tells more than whether it holds: the value a gantt row shows. From x = 0.3:

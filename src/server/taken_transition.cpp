@@ -1,6 +1,7 @@
 #include "server/taken_transition.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -127,7 +128,7 @@ ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine)
   const uint64_t count = std::min<uint64_t>(line.clockCount(), state.clockVector().size());
   for (uint32_t k = 0; k < count; ++k) {
     lines.emplace_back(line.clockLine(k));
-    state.clockValues()[k] = line.clockLine(k).at(line.delay());
+    state.clockValues()[k] = line.valueAt(line.clockLine(k));
   }
 }
 
@@ -139,12 +140,17 @@ ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine,
       since(delayLine.tally()) {}
 
 void ClocksAlong::settle() {
-  // The successor as the step answers it, written: a clock that follows a line starts from its
-  // written value at delay 0, one without a line holds its written value. One on the state's own
-  // line starts where the state, as written, holds it.
+  // The successor as the step answers it, written: a clock that follows a line at a whole rate
+  // starts from its written value at delay 0, and so holds its written value at every delay
+  // written in six digits; one without a line holds its written value. One on the state's own line
+  // starts where the state, as written, holds it. A clock at another rate (x = y * 0.3) keeps its
+  // line: at a written delay its value is written where it is read (DelayLine::valueAt).
   for (uint32_t k = 1; k < values.clockVector().size(); ++k) {
     if (k < lines.size() && lines[k]) {
-      if (!followsOwnLine(k)) lines[k]->origin = asWritten(lines[k]->origin);
+      const double rate = lines[k]->rate;
+      if (!followsOwnLine(k) && rate == std::trunc(rate)) {
+        lines[k]->origin = asWritten(lines[k]->origin);
+      }
     } else {
       values.clockValues()[k] = asWritten(values.clockValues()[k]);
     }
@@ -164,7 +170,7 @@ std::optional<ClockLine> ClocksAlong::lineOf(uint32_t clock) {
 
 MovingValue ClocksAlong::clockValue(uint32_t clock) {
   if (const std::optional<ClockLine> known = lineOf(clock)) {
-    return {known->at(line.delay()), *known, true};
+    return {line.valueAt(*known), *known, true};
   }
   return MovingValue::crooked(values.clockValues()[clock]);
 }

@@ -195,9 +195,9 @@ std::vector<DelayPieces::Condition> guardConditions(System& system, ConcreteStat
   return conditions;
 }
 
-// The piece cut along the line by the condition, each part with whether it holds.
-std::vector<std::pair<DelayPiece, bool>> partsAlong(DelayLine& line, const DelayPiece& piece,
-                                                    double readStep,
+// The piece of `outer` cut along the line by the condition, each part with whether it holds.
+std::vector<std::pair<DelayPiece, bool>> partsAlong(DelayLine& line, const DelayPieces& outer,
+                                                    const DelayPiece& piece, double readStep,
                                                     const DelayPieces::Condition& condition) {
   std::vector<std::pair<DelayPiece, bool>> parts;
   if (piece.single()) {
@@ -205,7 +205,11 @@ std::vector<std::pair<DelayPiece, bool>> partsAlong(DelayLine& line, const Delay
     parts.emplace_back(piece, condition() != 0);
     return parts;
   }
-  DelayPieces cut(line, {piece.from, false, piece.to, false}, readStep);
+  // Its ends stand for the instants of the cuts that made them.
+  DelayPieces cut(line,
+                  {piece.from, false, piece.to, false, outer.toleranceAt(piece.to),
+                   outer.toleranceAt(piece.from)},
+                  readStep);
   cut.cut({condition});
   for (const DelayPiece& part : cut.pieces()) {
     line.moveTo(part.inside());
@@ -217,6 +221,7 @@ std::vector<std::pair<DelayPiece, bool>> partsAlong(DelayLine& line, const Delay
 // The first admissible window within a run of pieces where the transition is enabled: each piece
 // cut where taking the transition there turns between taken and refused.
 std::optional<DelayWindow> firstAdmissible(TakenTransition& transition, DelayLine& line,
+                                           const DelayPieces& cuts,
                                            const std::vector<DelayPiece>& run, double readStep) {
   const DelayPieces::Condition admissible = [&] {
     return DelayPieces::Answer{transition.admissible()};
@@ -224,7 +229,7 @@ std::optional<DelayWindow> firstAdmissible(TakenTransition& transition, DelayLin
   std::optional<DelayPiece> first;
   DelayPiece last{};
   for (const DelayPiece& piece : run) {
-    for (const auto& [part, holds] : partsAlong(line, piece, readStep, admissible)) {
+    for (const auto& [part, holds] : partsAlong(line, cuts, piece, readStep, admissible)) {
       if (!holds) {
         if (first) return spanning(*first, last);
         continue;
@@ -325,7 +330,7 @@ std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, S
       }
       if (!run.empty()) {
         windows.push_back({transition, spanning(run.front(), run.back()),
-                           firstAdmissible(taken, line, run, readStep)});
+                           firstAdmissible(taken, line, cuts, run, readStep)});
         run.clear();
         // The piece that ended the run may begin the next one.
         if (p < found.pieces.size() && std::find(found.enabled[p].begin(), found.enabled[p].end(),
