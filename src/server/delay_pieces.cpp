@@ -24,6 +24,9 @@ constexpr double kFarthest = 0x1p52 * 1e-6;
 
 bool holdsNoDelay(double from, double to) { return std::nextafter(from, to) >= to; }
 
+// Units of the last place within which a turn a probe narrows down lies at a delay as written.
+constexpr double kWrittenTurnUlps = 4;
+
 // How close two turns lie that stand for one instant: within the smaller of their tolerances, or
 // within the one there is where a probe found a turn, which has no tolerance of its own (at the
 // neighbouring delays of a constraint's instant, code reading values may change its answer too).
@@ -190,9 +193,16 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
         }
       }
       if (!exact) {
-        // The cut takes the answer a client finds at the delay as written.
-        const Answer written = answerAt(asWritten(high), piece, condition, exact);
-        cut = addCut({written == next ? high : low, 0}) || cut;
+        // The cut goes at the delay as written where that is next to the turn, since a client
+        // steps there and the single piece there answers as its step does; elsewhere it takes
+        // the answer a client finds at the delay as written.
+        const double delay = asWritten(high);
+        if (std::abs(delay - high) <= kWrittenTurnUlps * (std::nextafter(high, kInfinity) - high)) {
+          cut = addCut({delay, 0}) || cut;
+        } else {
+          const Answer written = answerAt(delay, piece, condition, exact);
+          cut = addCut({written == next ? high : low, 0}) || cut;
+        }
       }
     }
     answer = next;

@@ -311,9 +311,11 @@ class Update:
     values it reads, the values it reads and the clock it writes from them."""
 
     def __init__(self, text, apply=lambda values: None, from_value=False, compares=(), uses=(),
-                 writes=None):
+                 writes=None, scale=1.0):
         self.text, self.apply, self.from_value = text, apply, from_value
         self.compares, self.uses, self.writes = compares, uses, writes
+        # The rate at which the clock written moves with the delay before the step.
+        self.scale = scale
 
 
 def clock_update(draw):
@@ -330,7 +332,7 @@ def clock_update(draw):
     if kind >= 12:
         k = draw.choice((3.0, 0.3))
         return Update(f"{x} = {y} * {number(k)}", lambda v: v.__setitem__(x, v[y] * k), True,
-                      uses=(y,), writes=x)
+                      uses=(y,), writes=x, scale=k)
     if kind < 3:
         return Update(f"{x} = 0", lambda v: v.__setitem__(x, 0.0), writes=x)
     if kind < 6:

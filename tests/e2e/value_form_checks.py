@@ -76,8 +76,8 @@ LARGEST_DELAY = "the largest delay"
 # whether taking the line's transition there is allowed, where the two differ; told: whether the
 # windows say anything at a delay.
 Condition = collections.namedtuple("Condition",
-                                   "name holds windows line below_bound atoms taken told",
-                                   defaults=[None, lambda d: True])
+                                   "name holds windows line below_bound atoms taken told rounding",
+                                   defaults=[None, lambda d: True, 0.0])
 
 
 class FamilyChecker(Checker):
@@ -235,7 +235,8 @@ class FamilyChecker(Checker):
                                    [l.admissible for l in mine if l.admissible],
                                    mine[0] if mine else None, False,
                                    own + edge.guard + reads + model.locations[edge.target][1],
-                                   taken, lambda d, mine=mine: not past_first_admissible(mine, d)))
+                                   taken, lambda d, mine=mine: not past_first_admissible(mine, d),
+                                   model.successor_rounding(edge)))
         for r, row in enumerate(model.rows):
             for value in row.values:
                 found.append(Condition(
@@ -271,21 +272,25 @@ class FamilyChecker(Checker):
         self.compare_at_written_ends(state, clocks, conditions)
         self.compare_mirrored_rows(state, lines, gantt)
 
-    def width(self, state, clocks, end):
-        """How far from a written end its turn is looked for: the six digits it is written with."""
-        return 2 * self.written + 4 * math.ulp(end)
+    def width(self, state, clocks, end, condition=None):
+        """How far from a written end its turn is looked for: the six digits it is written with,
+        and for an admissible window the rounding of the successor's clocks as written, which a
+        clock set at a rate below 1 spreads over more delay."""
+        rounding = condition.rounding if condition is not None else 0.0
+        return 2 * (self.written + rounding) + 4 * math.ulp(end)
 
     def compare_windows(self, state, clocks, condition):
         bound, _ = state.bound
         ends = sorted({(e, w.lower_strict if e == w.lower else w.upper_strict, e == w.lower)
                        for w in condition.windows for e in (w.lower, w.upper)
                        if 0 < e < INFINITY and not (condition.below_bound and
-                                                    e >= bound - self.width(state, clocks, e))})
+                                                    e >= bound - self.width(state, clocks, e,
+                                                                            condition))})
         # A turn is looked for no farther than halfway to the next end: a window narrower than
         # the rounding of its ends has its own turn at each.
         neighbours = sorted({0.0, INFINITY} | {e for e, _, _ in ends})
         for end, strict, lower in ends:
-            width = self.width(state, clocks, end)
+            width = self.width(state, clocks, end, condition)
             k = neighbours.index(end)
             low = max(end - width, (neighbours[k - 1] + end) / 2)
             high = min(end + width, (end + neighbours[k + 1]) / 2)
@@ -301,7 +306,8 @@ class FamilyChecker(Checker):
         marks = [0.0] + [e for e, _, _ in ends]
         delays = [0.0] + [(a + b) / 2 for a, b in zip(marks, marks[1:])] + \
             [marks[-1] + 1.5, marks[-1] + 7.25]
-        delays += [e + s * 2 * self.width(state, clocks, e) for e in marks[1:] for s in (-1, 1)]
+        delays += [e + s * 2 * self.width(state, clocks, e, condition) for e in marks[1:]
+                   for s in (-1, 1)]
         # Every written end but a closed start at 0 may lie up to its rounding from its turn (an
         # end below 5e-7 is written 0.000000).
         rounded = [e for w in condition.windows
@@ -309,7 +315,7 @@ class FamilyChecker(Checker):
                    if e < INFINITY and not (start and e == 0 and not w.lower_strict)]
         for d in delays:
             if d < 0 or condition.below_bound and d >= bound or not condition.told(d) or \
-                    any(abs(d - e) < self.width(state, clocks, e) for e in rounded):
+                    any(abs(d - e) < self.width(state, clocks, e, condition) for e in rounded):
                 continue
             self.checked["delays compared with the oracle"] += 1
             listed = any(contains(w, d) for w in condition.windows)
@@ -346,7 +352,7 @@ class FamilyChecker(Checker):
         there: it turns nowhere within the rounding of the delay as written, or at it. A window
         of one instant listed there stands for an instant the delay as written may miss
         (z * 0.3 == 1.0 at 3.3333333333333335, written 3.333333)."""
-        holds, width = condition.holds, self.width(state, clocks, end)
+        holds, width = condition.holds, self.width(state, clocks, end, condition)
         turn = turn_between(holds, end - width, end + width)
         if turn is None:
             return holds(end) or not any(w.lower == w.upper == end for w in condition.windows)
@@ -386,7 +392,7 @@ class FamilyChecker(Checker):
         low, high = turn
         inside = high if lower else low
         at = (low if lower else high) if strict else inside
-        if abs(at - end) > self.written + 2 * math.ulp(at):
+        if abs(at - end) > self.written + condition.rounding + 2 * math.ulp(at):
             self.fault(f"from {state} at clocks {clocks}: {condition.name} ends at {end} "
                        f"{'open' if strict else 'closed'}, the oracle's turn is at {at}")
         if condition.name == LARGEST_DELAY:

@@ -64,6 +64,8 @@ NEEDS_CONCRETE = wire("Dynamic processes need a concrete state")
 # Square roots of clocks that turn far out, from 1e9 to 4.4e9, beside each other.
 FAR_ROOTS = (31623.0, 44721.5, 50000.0, 60000.0, 66000.0)
 TIME_STEPS = (0.1, 0.05)
+# How far a value written in six digits lies from the value: half a millionth.
+WRITTEN_ROUNDING = 5e-7
 
 
 def draw_location(draw, k):
@@ -378,6 +380,14 @@ class ValueFormModel:
                 not self.invariant_holds(edge.target, held):
             return VIOLATES, None, False
         return None, held, False
+
+    def successor_rounding(self, edge):
+        """How far the end of the edge's admissible window may lie from the turn of its oracle
+        beyond the six digits it is written with: the successor's clocks are written in six digits,
+        and one set at a rate below 1 (x = y * 0.3) turns between two written values over more
+        delay than a millionth, past what its line in the delay tells."""
+        rates = [u.scale for u in edge.updates if u.scale != int(u.scale)]
+        return max((WRITTEN_ROUNDING / rate for rate in rates), default=0.0)
 
     def successor_standing(self, edge, values):
         """Whether the target's invariant compares two clocks of the successor that move alike
