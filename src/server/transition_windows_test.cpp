@@ -548,3 +548,151 @@ TEST(GuardWindows, TurnsFarOutAreFoundAtEveryTimeStep) {
     EXPECT_EQ(listed, line(first, first, "1 0 0 ; ") + line(second, second, "1 0 1 ; "));
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Every delay a client can step at is answered as the step there answers: clocks read as written
+// in six digits, a constraint met there by the values the step computes, the delays at an end of
+// a piece standing for the cut that made it, and each written end flagged by whether the step at
+// the end as written lies inside the window.
+
+TEST(AdmissibleWindows, EveryWrittenDelayIsAnsweredAsTheStepThereIs) {
+  struct Case {
+    const char* name;
+    Forms forms;
+    std::vector<int> integers;
+    std::vector<double> clocks;
+    const char* guard;
+    const char* admissible;
+  };
+  const char* kEmpty = "0.000000 1 -1.000000 0 ";
+  const Case cases[] = {
+      {"a strict guard opening where the update leaves the range",
+       {"clock x, y; int[0,3] n;", "x > 3", "n = (y * y > 1) ? 5 : 0", "", ""}, {0}, {2.5, 0.5},
+       "0.500000 1 inf 1 ", kEmpty},
+      {"a strict guard opening where the target's invariant closes",
+       {"clock x, y;", "x > 8.1", "", "y * y <= 6.25", ""}, {}, {5.6, 0}, "2.500000 1 inf 1 ",
+       kEmpty},
+      {"a target invariant false until it fails to evaluate",
+       {"clock x;", "", "", "sqrt(3.3 - x) >= 1.0", ""}, {}, {3.244}, "0.000000 0 inf 1 ", kEmpty},
+      {"x * 0.1 > 0.35 is x > 3.4999999999999996, which x = 3.5 meets",
+       {"clock x;", "x * 0.1 > 0.35", "", "", ""}, {}, {2}, "1.500000 0 inf 1 ",
+       "1.500000 0 inf 1 "},
+      {"x * 3.0 < 9.9 is x < 3.3000000000000003, which x = 3.3 meets",
+       {"clock x;", "x * 3.0 < 9.9", "", "", ""}, {}, {0}, "0.000000 0 3.300000 0 ",
+       "0.000000 0 3.300000 0 "},
+      {"a sum of two clocks, one stopped, read at the written end",
+       {"clock x, y;", "y + x < 9.9", "", "", ""}, {}, {1.341, 1.341}, "0.000000 0 3.609000 1 ",
+       "0.000000 0 3.609000 1 "},
+      {"a closed end past which the written delay lies is written open",
+       {"clock x, y;", "x * y <= 2.7", "", "", ""}, {}, {1.0, 1.0}, "0.000000 0 0.643168 1 ",
+       "0.000000 0 0.643168 1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerState state;
+    load(state, stepModel(c.forms));
+    const std::string listed = transitionLines(serve(
+        state, "concreteGetSuccessor", stepRequest(stateText(2, c.integers, c.clocks, 0), 0)));
+    ASSERT_EQ(listed, line(c.guard, c.admissible, "1 0 1 ; "));
+    std::istringstream in(listed);
+    int uncontrollable = 0;
+    in >> uncontrollable;
+    const WrittenWindow guard = readWindow(in);
+    const WrittenWindow admissible = readWindow(in);
+    expectStepsFollow(state, 0, 1, c.integers, c.clocks, admissible, {guard, admissible});
+  }
+}
+
+// A clock set from another at a rate below 1 (x = y * 0.3) keeps its line: the end is where the
+// line meets the bound, and a step within the rounding of the written successor, spread over more
+// delay than a millionth, answers as its written successor does.
+TEST(AdmissibleWindows, AClockSetAtARateBelowOneEndsWhereItsLineMeetsTheBound) {
+  ServerState state;
+  load(state, stepModel({"clock x, y;", "", "x = y * 0.3", "x < 29.7", ""}));
+  EXPECT_EQ(transitionLines(serve(state, "concreteGetSuccessor",
+                                  stepRequest(stateText(2, {}, {0, 0.000004}, 0), 0))),
+            line("0.000000 0 inf 1 ", "0.000000 0 98.999996 1 ", "1 0 1 ; "));
+  for (const auto& [delay, taken] : {std::pair{98.999994, true}, std::pair{98.999996, false}}) {
+    const std::string answer = serve(state, "concreteGetSuccessor",
+                                     stepRequest(stateText(0, {}, {0, 0.000004}, delay), 1));
+    EXPECT_EQ(answer.rfind("ok\n", 0) == 0, taken) << delay << ": " << answer;
+  }
+}
+
+// Where another edge's guard, or the invariant, turns at the delay where an update stops leaving a
+// clock below 0, the admissible window starts closed there, as the step there is taken: B's
+// invariant ends at 5 (or, by a value read, where y reaches 1), the first edge's guard turns at
+// 5, and x = y - 5.0 (or y - 1.0) is at least 0 from there.
+TEST(AdmissibleWindows, AnUpdateThatLeavesAClockBelowZeroStartsClosedBesideOtherTurns) {
+  struct Case {
+    const char* invariant;
+    const char* guard;
+    const char* update;
+    const char* state;  // of B
+    std::string listed;
+    const char* step;  // at the end, of the second edge
+  };
+  const Case cases[] = {
+      {"x <= 5", "x < 5 && y * y <= 25", "x = y - 5.0", "1 1 3 0 0 0",
+       line("0.000000 0 5.000000 1 ", "0.000000 0 5.000000 1 ", "1 0 0 ; ") +
+           line("0.000000 0 5.000000 0 ", "5.000000 0 5.000000 0 ", "1 0 1 ; "),
+       "1 1 3 0 5 5"},
+      {"x * 0.1 < 0.3 && y * y <= 1.0", "x > 3.0", "x = y - 1.0", "1 1 3 0 0.000028 0.700028",
+       line("0.000000 0 0.299972 0 ", "0.299972 0 0.299972 0 ", "1 0 1 ; "),
+       "1 1 3 0 0.3 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.invariant);
+    ServerState state;
+    // Edges: 0 from B to A under the guard, 1 from B to A with the update.
+    load(state, std::string("<nta><declaration>clock x, y;</declaration><template><name>P</name>"
+                            "<location id=\"a\"><name>A</name></location><location id=\"b\">"
+                            "<name>B</name>") +
+                    label("invariant", c.invariant) +
+                    "</location><init ref=\"b\"/><transition><source ref=\"b\"/>"
+                    "<target ref=\"a\"/>" +
+                    label("guard", c.guard) +
+                    "</transition><transition><source ref=\"b\"/><target ref=\"a\"/>" +
+                    label("assignment", c.update) +
+                    "</transition></template><system>system P;</system></nta>");
+    EXPECT_EQ(transitionLines(
+                  serve(state, "concreteGetSuccessor", "0\n" + std::string(c.state) + "\n0\n.\n")),
+              c.listed);
+    const std::string taken =
+        serve(state, "concreteGetSuccessor", "0\n" + std::string(c.step) + "\n1 0 1 0\n.\n");
+    EXPECT_EQ(taken.rfind("ok\n", 0), 0u) << taken;
+  }
+}
+
+// A gantt row and a guard of the same condition answer alike at their ends, as the step does: a
+// sum of two clocks, one stopped, and a product of a running clock and a stopped one.
+TEST(GanttRows, ARowAndAGuardOfOneConditionEndAlike) {
+  struct Case {
+    const char* stopped;
+    const char* condition;
+    const char* state;  // of B
+    const char* window;
+  };
+  const Case cases[] = {
+      {"x' == 0", "y + x < 9.9", "1 1 3 0 1.341 1.341", "0.000000 0 7.218000 0 "},
+      {"y' == 0", "x * y <= 2.7", "1 1 3 0 2.47 0.741", "0.000000 0 1.173725 1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    ServerState state;
+    load(state, "<nta><declaration>clock x, y;</declaration><template><name>P</name>"
+                "<location id=\"a\"><name>A</name></location><location id=\"b\"><name>B</name>" +
+                    label("invariant", c.stopped) +
+                    "</location><init ref=\"b\"/><transition><source ref=\"b\"/>"
+                    "<target ref=\"a\"/>" +
+                    label("guard", c.condition) +
+                    "</transition></template><system>system P;\ngantt {\n  G: " +
+                    escaped(c.condition) + " -> 1;\n}</system></nta>");
+    const std::string answer =
+        serve(state, "concreteGetSuccessor", "0\n" + std::string(c.state) + "\n0\n.\n");
+    const std::string window = c.window;
+    EXPECT_NE(answer.find(line(window, window, "1 0 0 ; ") + "\n.\n1 0 1 " + window + "\n.\n"),
+              std::string::npos)
+        << answer;
+  }
+}
