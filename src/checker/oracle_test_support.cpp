@@ -15,31 +15,6 @@ namespace {
 // Wrong answers reported in full per network; the rest are only counted.
 constexpr size_t kReportedPerNetwork = 6;
 
-// Counts the states the search explores and stops it once the budget is spent: under reduction 3
-// no state is kept once explored, so a search of a cyclic zone graph never ends.
-class BudgetJob : public AbstractJob {
- public:
-  BudgetJob(const Property& property, ModelChecker& modelChecker, int64_t stateBudget)
-      : AbstractJob({property.line, property.number, property.kind}, property.formula),
-        checker(modelChecker),
-        budget(stateBudget) {}
-  void resetLoadStatistic() override {}
-  void tick() override {
-    if (++ticks > budget && !exhausted) {
-      exhausted = true;
-      checker.stop();
-    }
-  }
-  void fail(const std::string& message) override { throw std::runtime_error(message); }
-
-  bool exhausted = false;
-
- private:
-  ModelChecker& checker;
-  int64_t budget;
-  int64_t ticks = 0;
-};
-
 char letter(JobStatus status) {
   switch (status) {
     case JobStatus::kSatisfied: return 'T';
@@ -77,6 +52,20 @@ std::vector<std::string> wrongUnder(QELT::TimedAutomataSystem& parsed, const Sea
 }
 
 }  // namespace
+
+BudgetJob::BudgetJob(const Property& property, ModelChecker& modelChecker, int64_t stateBudget)
+    : AbstractJob({property.line, property.number, property.kind}, property.formula),
+      checker(modelChecker),
+      budget(stateBudget) {}
+
+void BudgetJob::tick() {
+  if (++ticks > budget && !exhausted) {
+    exhausted = true;
+    checker.stop();
+  }
+}
+
+void BudgetJob::fail(const std::string& message) { throw std::runtime_error(message); }
 
 std::string describe(const SearchConfig& config) {
   std::ostringstream text;

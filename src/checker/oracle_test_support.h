@@ -54,6 +54,24 @@ struct Answer {
   std::vector<SupFeedbackEntry> bounds;
 };
 
+// A job that counts the states its search explores and stops the search once the budget is spent:
+// under reduction 3 no state is kept once explored, so a search of a cyclic zone graph never ends.
+// A refusal throws its text as a std::runtime_error.
+class BudgetJob : public AbstractJob {
+ public:
+  BudgetJob(const Property& property, ModelChecker& modelChecker, int64_t stateBudget);
+  void resetLoadStatistic() override {}
+  void tick() override;
+  [[noreturn]] void fail(const std::string& message) override;
+
+  int64_t ticks = 0;
+  bool exhausted = false;
+
+ private:
+  ModelChecker& checker;
+  int64_t budget;
+};
+
 // Runs one query on the model checker, stopping its search after `budget` explored states; a
 // refusal of the query or of the search becomes the answer.
 Answer ask(ModelChecker& checker, const std::string& query, int64_t budget);

@@ -22,6 +22,7 @@
 
 #include "checker/corpus_test_support.h"
 #include "checker/model_checker.h"
+#include "checker/oracle_test_support.h"
 #include "checker/property_builder.h"
 #include "language/typechecker/entry_points.h"
 #include "model/exceptions.h"
@@ -50,31 +51,7 @@ constexpr const char* kAcceptedRefusals[] = {
 // so a query every run refuses with it has its answer.
 constexpr const char* kValuesRefused = "$Property_cannot_be_checked_on_this_system";
 
-struct JobRefused : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Counts the explored states and stops the search once the budget is spent; refusals throw.
-class CountingJob : public AbstractJob {
- public:
-  CountingJob(const Property& property, ModelChecker& modelChecker)
-      : AbstractJob({property.line, property.number, property.kind}, property.formula),
-        checker(modelChecker) {}
-  void resetLoadStatistic() override {}
-  void tick() override {
-    if (++ticks > kStateBudget && !exhausted) {
-      exhausted = true;
-      checker.stop();
-    }
-  }
-  [[noreturn]] void fail(const std::string& message) override { throw JobRefused(message); }
-
-  int ticks = 0;
-  bool exhausted = false;
-
- private:
-  ModelChecker& checker;
-};
+using oracle_test::BudgetJob;
 
 struct SearchConfig {
   SearchOrder order;
@@ -206,7 +183,7 @@ std::optional<ParsedQuery> parseQuery(ModelChecker& checker, const std::string& 
 // Turns a finished job into an outcome; `refusal` is the text of the exception that ended it, if
 // any.
 Outcome outcomeOf(const std::string& how, const SearchConfig& config, const ModelChecker& checker,
-                  const CountingJob& job, const std::optional<std::string>& refusal) {
+                  const BudgetJob& job, const std::optional<std::string>& refusal) {
   Outcome outcome;
   outcome.how = how;
   outcome.exact = isExact(config, factsOf(checker, job));
@@ -245,7 +222,7 @@ Outcome runOne(ModelChecker& checker, const std::string& text, const SearchConfi
     outcome.refusal = "the query no longer parses";
     return outcome;
   }
-  const ObjectRef<CountingJob> job(new CountingJob(*query->property, checker));
+  const ObjectRef<BudgetJob> job(new BudgetJob(*query->property, checker, kStateBudget));
   const std::optional<std::string> refusal = guarded([&] { checker.run(*job); });
   Outcome outcome = outcomeOf(how, config, checker, *job, refusal);
   outcome.message = checker.getMessage();
@@ -317,12 +294,12 @@ void runAsList(QELT::TimedAutomataSystem& parsed, const std::vector<std::string>
   const ObjectRef<ModelChecker> checker = buildChecker(parsed, optionsFor(config, true), refusal);
   if (checker.get() == nullptr) return;
   std::vector<ParsedQuery> parsedQueries;
-  std::vector<ObjectRef<CountingJob>> jobs;
+  std::vector<ObjectRef<BudgetJob>> jobs;
   std::vector<AbstractJob*> list;
   for (const std::string& text : queries) {
     std::optional<ParsedQuery> query = parseQuery(*checker, text);
     if (!query) return;
-    jobs.emplace_back(new CountingJob(*query->property, *checker));
+    jobs.emplace_back(new BudgetJob(*query->property, *checker, kStateBudget));
     list.push_back(jobs.back().get());
     parsedQueries.push_back(std::move(*query));
   }

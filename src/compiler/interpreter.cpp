@@ -141,7 +141,7 @@ int32_t modulo(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
 
 // A variable read as an integer along a delay: the state hears of a read of a moving value.
 [[gnu::always_inline]] inline int32_t readValueAlong(const System& system, PublicState& state,
-                                                    ValueLines& lines, int32_t number) {
+                                                     ValueLines& lines, int32_t number) {
   Variable& variable = variableOf(system, number);
   if (variable.directIntegerCell() < 0 && variable.directOwnValue() == nullptr) {
     lines.readAsInteger(variable);
@@ -354,16 +354,15 @@ int32_t Program::runIn(PublicState* statePointer, int32_t start, int64_t steps,
     nestedDoubleBase = static_cast<int32_t>(dsp - doubleStack.data());
   };
 
-#define NEXT                                           \
-  do {                                                 \
-    if constexpr (kAlong) {                            \
-      const uint64_t word = *pc++;                     \
-      goto* (alongHandlers != nullptr                  \
-                 ? alongHandlers[word - handlerBase]   \
-                 : kTable[opcodeOfHandler(word)]);     \
-    } else {                                           \
-      goto* reinterpret_cast<Handler>(*pc++);          \
-    }                                                  \
+#define NEXT                                                             \
+  do {                                                                   \
+    if constexpr (kAlong) {                                              \
+      const uint64_t word = *pc++;                                       \
+      goto*(alongHandlers != nullptr ? alongHandlers[word - handlerBase] \
+                                     : kTable[opcodeOfHandler(word)]);   \
+    } else {                                                             \
+      goto* reinterpret_cast<Handler>(*pc++);                            \
+    }                                                                    \
   } while (false)
 #define OPERAND(k) static_cast<int32_t>(pc[k])
 #define PUSH(x)  \
@@ -389,8 +388,9 @@ int32_t Program::runIn(PublicState* statePointer, int32_t start, int64_t steps,
   (state.asConcrete() != nullptr ? *state.asConcrete() \
                                  : FAIL("Dynamic processes need a concrete state"))
 #define VALUE(v) (kAlong ? readValueAlong(sys, state, *lines, (v)) : readValue(sys, state, (v)))
-#define SET(v, x)                                                                             \
-  if (!(kAlong ? writeValueAlong(sys, state, *lines, (v), (x)) : writeValue(sys, state, (v), (x)))) \
+#define SET(v, x)                                              \
+  if (!(kAlong ? writeValueAlong(sys, state, *lines, (v), (x)) \
+               : writeValue(sys, state, (v), (x))))            \
   FAIL("Assignment is out of range")
 #define BINARY(expression)   \
   {                          \
@@ -400,41 +400,40 @@ int32_t Program::runIn(PublicState* statePointer, int32_t start, int64_t steps,
     NEXT;                    \
   }
 // `motion` tells how the result moves, from how the operands move (model/moving_value.h).
-#define DOUBLE_BINARY(expression, motion)                                      \
-  {                                                                            \
-    const double y = *--dsp;                                                   \
-    const double x = dsp[-1];                                                  \
-    if constexpr (kAlong) {                                                    \
+#define DOUBLE_BINARY(expression, motion)                                         \
+  {                                                                               \
+    const double y = *--dsp;                                                      \
+    const double x = dsp[-1];                                                     \
+    if constexpr (kAlong) {                                                       \
       setMoving(dsp - 1, motion(movingAt(dsp - 1), movingAt(dsp), (expression))); \
-    } else {                                                                   \
-      dsp[-1] = (expression);                                                  \
-    }                                                                          \
-    NEXT;                                                                      \
+    } else {                                                                      \
+      dsp[-1] = (expression);                                                     \
+    }                                                                             \
+    NEXT;                                                                         \
   }
-#define DOUBLE_UNARY(expression, motion)                          \
-  {                                                               \
-    const double x = dsp[-1];                                     \
-    if constexpr (kAlong) {                                       \
+#define DOUBLE_UNARY(expression, motion)                           \
+  {                                                                \
+    const double x = dsp[-1];                                      \
+    if constexpr (kAlong) {                                        \
       setMoving(dsp - 1, motion(movingAt(dsp - 1), (expression))); \
-    } else {                                                      \
-      dsp[-1] = (expression);                                     \
-    }                                                             \
-    NEXT;                                                         \
+    } else {                                                       \
+      dsp[-1] = (expression);                                      \
+    }                                                              \
+    NEXT;                                                          \
   }
 // A clock constraint x_i - x_j against the bound on top of the double stack (already popped):
 // where the bound moves, the state answers it along its line, and the instruction ends here.
-#define MOVING_BOUND(i, j)                                                                \
-  if constexpr (kAlong) {                                                                 \
-    if (movingAt(dsp).moves()) {                                                          \
-      top = lines->clockBelow(static_cast<uint32_t>(i), static_cast<uint32_t>(j),         \
-                              OPERAND(0) != 0, movingAt(dsp));                            \
-      pc += 1;                                                                            \
-      NEXT;                                                                               \
-    }                                                                                     \
+#define MOVING_BOUND(i, j)                                                                         \
+  if constexpr (kAlong) {                                                                          \
+    if (movingAt(dsp).moves()) {                                                                   \
+      top = lines->clockBelow(static_cast<uint32_t>(i), static_cast<uint32_t>(j), OPERAND(0) != 0, \
+                              movingAt(dsp));                                                      \
+      pc += 1;                                                                                     \
+      NEXT;                                                                                        \
+    }                                                                                              \
   }
 // A failure check on the double at `cell`: `along` asks it of the state where the double moves.
-#define FAILS(cell, plain, along) \
-  (kAlong && movingAt(cell).moves() ? (along) : (plain))
+#define FAILS(cell, plain, along) (kAlong && movingAt(cell).moves() ? (along) : (plain))
 
   NEXT;
 
@@ -739,10 +738,10 @@ lDoubleMinus:
 lDoubleMul:
   DOUBLE_BINARY(x * y, movingProduct);
 lDoubleDiv:
-  if (FAILS(dsp - 1, dsp[-1] >= -kDoubleEpsilon && dsp[-1] <= kDoubleEpsilon,
-            belowAlong(*lines, movingAt(dsp - 1), MovingValue::fixed(kDoubleEpsilon), false) &&
-                belowAlong(*lines, MovingValue::fixed(-kDoubleEpsilon), movingAt(dsp - 1),
-                           false))) {
+  if (FAILS(
+          dsp - 1, dsp[-1] >= -kDoubleEpsilon && dsp[-1] <= kDoubleEpsilon,
+          belowAlong(*lines, movingAt(dsp - 1), MovingValue::fixed(kDoubleEpsilon), false) &&
+              belowAlong(*lines, MovingValue::fixed(-kDoubleEpsilon), movingAt(dsp - 1), false))) {
     FAIL("Division by zero");
   }
   DOUBLE_BINARY(x / y, movingQuotient);

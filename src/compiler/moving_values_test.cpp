@@ -90,7 +90,8 @@ class Along : public StateDecorator, public ValueLines {
   int crooked = 0;
 };
 
-std::vector<Instruction> join(std::vector<Instruction> first, const std::vector<Instruction>& then) {
+std::vector<Instruction> join(std::vector<Instruction> first,
+                              const std::vector<Instruction>& then) {
   first.insert(first.end(), then.begin(), then.end());
   return first;
 }
@@ -109,13 +110,14 @@ TEST(MovingValues, ArithmeticFollowsLinesAndComputesWhatAPlainRunComputes) {
     bool straight;
   };
   const Case cases[] = {
-      {"x * 2.0 + 1.0", join(join(kX, {doublePush(2)}), {{opDoubleMul}, doublePush(1), {opDoublePlus}}),
-       true, true},
+      {"x * 2.0 + 1.0",
+       join(join(kX, {doublePush(2)}), {{opDoubleMul}, doublePush(1), {opDoublePlus}}), true, true},
       {"(x - y) / 4.0", join(join(kX, kY), {{opDoubleMinus}, doublePush(4), {opDoubleDiv}}), false,
        true},
       {"-x + 0.5", join(kX, {{opDoubleNeg}, doublePush(0.5), {opDoublePlus}}), true, true},
-      {"2.0 * x - y", join(join({doublePush(2)}, kX), join({{opDoubleMul}}, join(kY, {{opDoubleMinus}}))),
-       true, true},
+      {"2.0 * x - y",
+       join(join({doublePush(2)}, kX), join({{opDoubleMul}}, join(kY, {{opDoubleMinus}}))), true,
+       true},
       {"fabs(y - 1.0)", join(kY, {doublePush(1), {opDoubleMinus}, {opDoubleFAbs}}), true, true},
       {"min(x, y + 1.0)", join(join(kX, kY), {doublePush(1), {opDoublePlus}, {opDoubleMin}}), true,
        true},
@@ -124,8 +126,15 @@ TEST(MovingValues, ArithmeticFollowsLinesAndComputesWhatAPlainRunComputes) {
       {"x * y", join(join(kX, kY), {{opDoubleMul}}), true, false},
       {"sqrt(x)", join(kX, {{opDoubleSqrt}}), true, false},
       {"floor(x)", join(kX, {{opDoubleFloor}}), true, false},
-      {"sqrt(4.0) + 7 / 2", {doublePush(4), {opDoubleSqrt}, {opPush, 7}, {opPush, 2},
-                              {opRational2Double}, {opDoublePlus}}, false, true},
+      {"sqrt(4.0) + 7 / 2",
+       {doublePush(4),
+        {opDoubleSqrt},
+        {opPush, 7},
+        {opPush, 2},
+        {opRational2Double},
+        {opDoublePlus}},
+       false,
+       true},
   };
   OptimiserSetting off(false);
   for (const Case& c : cases) {
@@ -165,15 +174,27 @@ TEST(MovingValues, DecisionsOnMovingValuesAreAskedOfTheState) {
   };
   const Case cases[] = {
       {"x <= 4.0", join(kX, {doublePush(4), {opDoubleLE}}), 1, false, {kOriginX, 1}},
-      {"y - 1.0 < 0.0", join(kY, {doublePush(1), {opDoubleMinus}, doublePush(0), {opDoubleLT}}), 1,
-       false, {kOriginY - 1, 1}},
-      {"x == y + 1.5", join(join(kX, kY), {doublePush(1.5), {opDoublePlus}, {opDoubleEQ}}), 2, false,
+      {"y - 1.0 < 0.0",
+       join(kY, {doublePush(1), {opDoubleMinus}, doublePush(0), {opDoubleLT}}),
+       1,
+       false,
+       {kOriginY - 1, 1}},
+      {"x == y + 1.5",
+       join(join(kX, kY), {doublePush(1.5), {opDoublePlus}, {opDoubleEQ}}),
+       2,
+       false,
        {kOriginX, 1}},
       {"2.0 <= 3.0", {doublePush(2), doublePush(3), {opDoubleLE}}, 0, false, {}},
-      {"x * y < 3.0", join(join(kX, kY), {{opDoubleMul}, doublePush(3), {opDoubleLT}}), 1, true, {}},
+      {"x * y < 3.0",
+       join(join(kX, kY), {{opDoubleMul}, doublePush(3), {opDoubleLT}}),
+       1,
+       true,
+       {}},
       {"sqrt(x - 1.0) >= 1.0",
-       join(kX, {doublePush(1), {opDoubleMinus}, {opDoubleSqrt}, doublePush(1), {opDoubleLE}}), 2,
-       true, {kOriginX - 1, 1}},
+       join(kX, {doublePush(1), {opDoubleMinus}, {opDoubleSqrt}, doublePush(1), {opDoubleLE}}),
+       2,
+       true,
+       {kOriginX - 1, 1}},
   };
   OptimiserSetting off(false);
   for (const Case& c : cases) {
@@ -202,7 +223,8 @@ TEST(MovingValues, FailureChecksOfMovingValuesFailWhereThePlainRunFails) {
   };
   const Case cases[] = {
       {"ln(3.0 - x)", join({doublePush(3)}, join(kX, {{opDoubleMinus}, {opDoubleLn}}))},
-      {"1.0 / (x - 2.0)", join({doublePush(1)}, join(kX, {doublePush(2), {opDoubleMinus}, {opDoubleDiv}}))},
+      {"1.0 / (x - 2.0)",
+       join({doublePush(1)}, join(kX, {doublePush(2), {opDoubleMinus}, {opDoubleDiv}}))},
       {"sqrt(2.5 - x)", join({doublePush(2.5)}, join(kX, {{opDoubleMinus}, {opDoubleSqrt}}))},
   };
   OptimiserSetting off(false);
@@ -232,15 +254,14 @@ TEST(MovingValues, VariablesKeepHowTheirValuesMove) {
   const uint32_t stored =
       m.assemble(join(join({{opPush, f}}, kX), {doublePush(2), {opDoubleMul}, {opDoubleStore}}));
   m.runAt(stored, &along);
-  const uint32_t compared =
-      m.assemble({{opPush, f}, {opDoubleLoad}, doublePush(8), {opDoubleLE}});
+  const uint32_t compared = m.assemble({{opPush, f}, {opDoubleLoad}, doublePush(8), {opDoubleLE}});
   EXPECT_EQ(m.runAt(compared, &along), std::vector<int32_t>{1});
   ASSERT_EQ(along.questions.size(), 1u);
   EXPECT_EQ(along.questions[0].a.line.origin, 2 * kOriginX);
   EXPECT_EQ(along.questions[0].a.line.rate, 2);
 
-  const uint32_t clock = m.assemble(join(join({{opPush, 1}}, kY), {doublePush(1), {opDoubleMinus},
-                                                                   {opClockStore}}));
+  const uint32_t clock =
+      m.assemble(join(join({{opPush, 1}}, kY), {doublePush(1), {opDoubleMinus}, {opClockStore}}));
   m.runAt(clock, &along);
   ASSERT_EQ(along.clocks.count(1), 1u);
   EXPECT_EQ(along.clocks[1].line.origin, kOriginY - 1);

@@ -172,7 +172,8 @@ class Program : public base::Object {
   // The opcode whose handler the code word holds; Bug for a word that is none.
   int32_t opcodeOfHandler(uint64_t word) const {
     const uint64_t offset = word - handlerBase;
-    if (offset < handlerOpcodes.size() && handlerOpcodes[offset] >= 0) return handlerOpcodes[offset];
+    if (offset < handlerOpcodes.size() && handlerOpcodes[offset] >= 0)
+      return handlerOpcodes[offset];
     return opcodeOfSparseHandler(word);
   }
   int32_t opcodeOfSparseHandler(uint64_t word) const;

@@ -110,10 +110,10 @@ TEST(ConstraintTurn, ExtremeValuesEndTheSearchAtOnce) {
     double bound;
   };
   const Case cases[] = {
-      {{largest, 1}, {}, -3},        {{largest, 1}, {}, 3},         {{-largest, 1}, {}, 3},
-      {{largest, 1}, {largest, 0}, 0}, {{smallest, 1}, {}, 3},      {{0, 1}, {}, largest},
-      {{0, 1}, {}, -largest},        {{largest / 2, 2}, {}, largest}, {{1e308, 1}, {}, -1e308},
-      {{0, 1e-300}, {}, largest},    {{0, largest}, {}, 1},          {{largest, -1}, {}, 0},
+      {{largest, 1}, {}, -3},          {{largest, 1}, {}, 3},           {{-largest, 1}, {}, 3},
+      {{largest, 1}, {largest, 0}, 0}, {{smallest, 1}, {}, 3},          {{0, 1}, {}, largest},
+      {{0, 1}, {}, -largest},          {{largest / 2, 2}, {}, largest}, {{1e308, 1}, {}, -1e308},
+      {{0, 1e-300}, {}, largest},      {{0, largest}, {}, 1},           {{largest, -1}, {}, 0},
   };
   for (const Case& c : cases) {
     for (const bool strict : {false, true}) {

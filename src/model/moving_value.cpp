@@ -23,13 +23,16 @@ MovingValue movingDifference(const MovingValue& a, const MovingValue& b, double 
 }
 
 MovingValue movingProduct(const MovingValue& a, const MovingValue& b, double value) {
-  if (!a.moves()) return onLine(value, {a.value * b.line.origin, a.value * b.line.rate}, b.straight);
-  if (!b.moves()) return onLine(value, {a.line.origin * b.value, a.line.rate * b.value}, a.straight);
+  if (!a.moves())
+    return onLine(value, {a.value * b.line.origin, a.value * b.line.rate}, b.straight);
+  if (!b.moves())
+    return onLine(value, {a.line.origin * b.value, a.line.rate * b.value}, a.straight);
   return MovingValue::crooked(value);
 }
 
 MovingValue movingQuotient(const MovingValue& a, const MovingValue& b, double value) {
-  if (!b.moves()) return onLine(value, {a.line.origin / b.value, a.line.rate / b.value}, a.straight);
+  if (!b.moves())
+    return onLine(value, {a.line.origin / b.value, a.line.rate / b.value}, a.straight);
   return MovingValue::crooked(value);
 }
 

@@ -33,8 +33,8 @@ TEST(WriteBound, ValuesFlagsAndInfinities) {
     const char* text;
   };
   const Case cases[] = {
-      {0, false, "0.000000 0 "},         {2.5, true, "2.500000 1 "}, {-1, false, "-1.000000 0 "},
-      {DBL_MIN, false, "-inf 1 "},       {DBL_MAX, false, "inf 1 "}, {INFINITY, true, "inf 1 "},
+      {0, false, "0.000000 0 "},         {2.5, true, "2.500000 1 "},  {-1, false, "-1.000000 0 "},
+      {DBL_MIN, false, "-inf 1 "},       {DBL_MAX, false, "inf 1 "},  {INFINITY, true, "inf 1 "},
       {1.0 / 3.0, false, "0.333333 0 "}, {-0.0, true, "0.000000 1 "},
   };
   for (const Case& c : cases) {

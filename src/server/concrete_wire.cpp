@@ -50,9 +50,8 @@ void forEachWireVariable(const System& system, const Visit& visit) {
 }
 
 void writeVariableValues(std::ostream& out, System& system, ConcreteState& state) {
-  forEachWireVariable(system, [&](Variable& variable) {
-    out << variable.getValue(state) << " 0 ";
-  });
+  forEachWireVariable(system,
+                      [&](Variable& variable) { out << variable.getValue(state) << " 0 "; });
 }
 
 void writeClockValues(std::ostream& out, System& system, ConcreteState& state) {
@@ -147,9 +146,8 @@ void holdAsClient(ConcreteState& held, ConcreteState& state) {
   for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
     held.setLocation(static_cast<uint32_t>(p), state.getLocation(static_cast<uint32_t>(p)));
   }
-  forEachWireVariable(system, [&](Variable& variable) {
-    variable.setValue(held, variable.getValue(state));
-  });
+  forEachWireVariable(
+      system, [&](Variable& variable) { variable.setValue(held, variable.getValue(state)); });
   std::copy_n(state.clockValues(), wireClockCount(system), held.clockValues());
   takeClocksAsWritten(held);
 }

@@ -45,9 +45,9 @@ void takeClocksAsWritten(ConcreteState& state);
 
 // The state a client holds once it has read the line of `state`, rebuilt as a request reads it:
 // the locations of the model's processes, the values of the variables and clocks the line
-// carries (the clocks as written), and everything else (doubles, hidden meta variables, processes created at run time) at
-// its initial value. A state of the same System as `state`, owned by the caller. The system-wide
-// values, which no state holds, are the caller's to restart.
+// carries (the clocks as written), and everything else (doubles, hidden meta variables, processes
+// created at run time) at its initial value. A state of the same System as `state`, owned by the
+// caller. The system-wide values, which no state holds, are the caller's to restart.
 std::unique_ptr<ConcreteState> heldByClient(ConcreteState& state);
 // The same into `held`, a state the client held before of the same System: its locations, the
 // values the line carries and its clocks become those of `state`, as written.

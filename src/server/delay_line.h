@@ -15,13 +15,14 @@
 // turns comes first. A turn within its tolerance of a delay as the wire writes it lies at that
 // delay, where a client steps: there, as at every delay the wire can write, clock values are those
 // the client holds, written in six digits, and a constraint at its turn answers as a step there
-// answers it (x * 0.1 > 0.35, which is x > 3.4999999999999996, holds at x = 3.5). At delay 0 the state's own values answer, as a step of the state answers.
-// Every turn met is noted, with that tolerance, for a caller that cuts the delays into pieces on
-// which no answer changes. A clock's value, as other compiled code reads it, is origin + slope * t
-// in floating point; a read of a moving clock is noted too, since the code's answer may then turn
-// anywhere. Other states whose clocks are lines in the same delay (a successor's, whose clocks an
-// update reset or copied) ask about their lines through the same object, so that one caller sees
-// every turn met along the delay.
+// answers it (x * 0.1 > 0.35, which is x > 3.4999999999999996, holds at x = 3.5). At delay 0 the
+// state's own values answer, as a step of the state answers. Every turn met is noted, with that
+// tolerance, for a caller that cuts the delays into pieces on which no answer changes. A clock's
+// value, as other compiled code reads it, is origin + slope * t in floating point; a read of a
+// moving clock is noted too, since the code's answer may then turn anywhere. Other states whose
+// clocks are lines in the same delay (a successor's, whose clocks an update reset or copied) ask
+// about their lines through the same object, so that one caller sees every turn met along the
+// delay.
 //
 //   DelayLine line = DelayLine::following(system, state);   // its clock values and rates
 //   line.moveTo(1.5);

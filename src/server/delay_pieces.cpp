@@ -60,8 +60,7 @@ bool DelayPieces::addCut(const DelayTurn& turn) {
   // The same cut when within the width of one instant: the nearest cut on each side decides, as
   // cuts lie farther apart than their tolerances.
   const auto after = cuts.lower_bound(delay);
-  if (after != cuts.end() &&
-      after->first - delay <= instantWidth(turn.tolerance, after->second)) {
+  if (after != cuts.end() && after->first - delay <= instantWidth(turn.tolerance, after->second)) {
     return false;
   }
   if (after != cuts.begin()) {

@@ -66,7 +66,10 @@ TEST_F(ClocksAlongTest, WritesGiveTheClockItsLine) {
       {"x set to 2.5", [](ClocksAlong& a) { a.setClock(1, 2.5); }, true, true, std::nullopt},
       {"x set to 3.5", [](ClocksAlong& a) { a.setClock(1, 3.5); }, false, false, std::nullopt},
       {"x set to y + 0.5, at 2.5 + t",
-       [](ClocksAlong& a) { a.writeClock(1, {3.5, {2.5, 1}, true}); }, true, false, 0.5},
+       [](ClocksAlong& a) {
+         a.writeClock(1, {3.5, {2.5, 1}, true});
+       },
+       true, false, 0.5},
       {"x copied from y, at 2 + t", [](ClocksAlong& a) { a.copyClock(1, 2); }, true, false, 1.0},
   };
   for (const Case& c : cases) {

@@ -182,13 +182,14 @@ std::vector<DelayPieces::Condition> guardConditions(System& system, ConcreteStat
     for (const ObjectRef<Edge>& edge : process.getOutgoing(location->getNumber())) {
       Edge* e = edge.get();
       conditions.emplace_back([e, &line, &along] {
-        return unlessDelayDependentError(line, DelayPieces::Answer{0},
-                                         [&] { return DelayPieces::Answer{e->evaluateGuard(along)}; });
+        return unlessDelayDependentError(line, DelayPieces::Answer{0}, [&] {
+          return DelayPieces::Answer{e->evaluateGuard(along)};
+        });
       });
       conditions.emplace_back([e, &line, &along] {
-        return unlessDelayDependentError(
-            line, DelayPieces::Answer{0},
-            [&] { return DelayPieces::Answer{e->evaluateClockGuard(along)}; });
+        return unlessDelayDependentError(line, DelayPieces::Answer{0}, [&] {
+          return DelayPieces::Answer{e->evaluateClockGuard(along)};
+        });
       });
     }
   }

@@ -65,6 +65,33 @@ void expectStepsFollow(ServerState& state, int location, int edge, const std::ve
   }
 }
 
+// A step from A into B (edge 1) of `forms` from the given state: its guard and admissible windows.
+struct ListingCase {
+  const char* name;
+  Forms forms;
+  std::vector<int> integers;
+  std::vector<double> clocks;
+  const char* guard;
+  const char* admissible;
+};
+
+// Lists the transitions of A in the state of `c`: one line with its windows, and steps of the edge
+// at and beside their ends are taken exactly inside the admissible one.
+void expectListingFollowed(const ListingCase& c) {
+  SCOPED_TRACE(c.name);
+  ServerState state;
+  load(state, stepModel(c.forms));
+  const std::string listed = transitionLines(
+      serve(state, "concreteGetSuccessor", stepRequest(stateText(2, c.integers, c.clocks, 0), 0)));
+  ASSERT_EQ(listed, line(c.guard, c.admissible, "1 0 1 ; "));
+  std::istringstream in(listed);
+  int uncontrollable = 0;
+  in >> uncontrollable;
+  const WrittenWindow guard = readWindow(in);
+  const WrittenWindow admissible = readWindow(in);
+  expectStepsFollow(state, 0, 1, c.integers, c.clocks, admissible, {guard, admissible});
+}
+
 // Lists the transitions of A, x at `clock`, where the edge to B has the guard alone: one line whose
 // guard and admissible windows are both `window`, or none for nullptr; steps of the edge at and
 // beside the ends are taken exactly inside it.
@@ -91,16 +118,8 @@ void expectGuardWindow(const char* guard, double clock, const char* window) {
 // Updates and target invariants that read clock values, clock assignments and created processes.
 
 TEST(AdmissibleWindows, FollowWhatUpdatesAndTargetInvariantsRead) {
-  struct Case {
-    const char* name;
-    Forms forms;
-    std::vector<int> integers;
-    std::vector<double> clocks;
-    const char* guard;
-    const char* admissible;
-  };
   const char* kAlways = "0.000000 0 inf 1 ";
-  const Case cases[] = {
+  const ListingCase cases[] = {
       {"an update that fails only where the guard does not hold",
        {"clock x; double d;", "x < 2", "d = 1.0 / (x - 2.0)", "", ""},
        {},
@@ -194,20 +213,7 @@ TEST(AdmissibleWindows, FollowWhatUpdatesAndTargetInvariantsRead) {
        kAlways,
        "0.000000 0 3.000000 0 "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ServerState state;
-    load(state, stepModel(c.forms));
-    const std::string listed = transitionLines(serve(
-        state, "concreteGetSuccessor", stepRequest(stateText(2, c.integers, c.clocks, 0), 0)));
-    ASSERT_EQ(listed, line(c.guard, c.admissible, "1 0 1 ; "));
-    std::istringstream in(listed);
-    int uncontrollable = 0;
-    in >> uncontrollable;
-    const WrittenWindow guard = readWindow(in);
-    const WrittenWindow admissible = readWindow(in);
-    expectStepsFollow(state, 0, 1, c.integers, c.clocks, admissible, {guard, admissible});
-  }
+  for (const ListingCase& c : cases) expectListingFollowed(c);
 }
 
 // Code that fails whatever the delay keeps its error as the answer, and the server keeps the model.
@@ -324,44 +330,51 @@ TEST(LargestDelay, EndsAtTheFirstEndOfAnInvariant) {
 // at 2, where y * y is 4, not at a delay a hair later, where it is above 4).
 
 TEST(AdmissibleWindows, AClockBoundEndsWhereTheValuesReadAtItsEndAreRead) {
-  struct Case {
-    const char* name;
-    Forms forms;
-    std::vector<double> clocks;
-    const char* guard;
-    const char* admissible;
-  };
-  const Case cases[] = {
-      {"x <= 5 into y * y <= 4", {"clock x, y;", "x <= 5", "", "y * y <= 4", ""}, {3, 0},
-       "0.000000 0 2.000000 0 ", "0.000000 0 2.000000 0 "},
-      {"x >= 5 into y * y <= 4", {"clock x, y;", "x >= 5", "", "y * y <= 4", ""}, {3, 0},
-       "2.000000 0 inf 1 ", "2.000000 0 2.000000 0 "},
-      {"x <= 7.5 into y * y <= 6.25", {"clock x, y;", "x <= 7.5", "", "y * y <= 6.25", ""},
-       {5, 0}, "0.000000 0 2.500000 0 ", "0.000000 0 2.500000 0 "},
-      {"x >= 7.5 into y * y <= 6.25", {"clock x, y;", "x >= 7.5", "", "y * y <= 6.25", ""},
-       {5, 0}, "2.500000 0 inf 1 ", "2.500000 0 2.500000 0 "},
-      {"x <= 10 && y * y <= 25", {"clock x, y;", "x <= 10 && y * y <= 25", "", "", ""}, {5, 0},
-       "0.000000 0 5.000000 0 ", "0.000000 0 5.000000 0 "},
-      {"x >= 2 while x = z - 1.0 leaves x below 0", {"clock x, z;", "x >= 2", "x = z - 1.0", "", ""},
-       {1.5, 0.5}, "0.500000 0 inf 1 ", "0.500000 0 inf 1 "},
+  const ListingCase cases[] = {
+      {"x <= 5 into y * y <= 4",
+       {"clock x, y;", "x <= 5", "", "y * y <= 4", ""},
+       {},
+       {3, 0},
+       "0.000000 0 2.000000 0 ",
+       "0.000000 0 2.000000 0 "},
+      {"x >= 5 into y * y <= 4",
+       {"clock x, y;", "x >= 5", "", "y * y <= 4", ""},
+       {},
+       {3, 0},
+       "2.000000 0 inf 1 ",
+       "2.000000 0 2.000000 0 "},
+      {"x <= 7.5 into y * y <= 6.25",
+       {"clock x, y;", "x <= 7.5", "", "y * y <= 6.25", ""},
+       {},
+       {5, 0},
+       "0.000000 0 2.500000 0 ",
+       "0.000000 0 2.500000 0 "},
+      {"x >= 7.5 into y * y <= 6.25",
+       {"clock x, y;", "x >= 7.5", "", "y * y <= 6.25", ""},
+       {},
+       {5, 0},
+       "2.500000 0 inf 1 ",
+       "2.500000 0 2.500000 0 "},
+      {"x <= 10 && y * y <= 25",
+       {"clock x, y;", "x <= 10 && y * y <= 25", "", "", ""},
+       {},
+       {5, 0},
+       "0.000000 0 5.000000 0 ",
+       "0.000000 0 5.000000 0 "},
+      {"x >= 2 while x = z - 1.0 leaves x below 0",
+       {"clock x, z;", "x >= 2", "x = z - 1.0", "", ""},
+       {},
+       {1.5, 0.5},
+       "0.500000 0 inf 1 ",
+       "0.500000 0 inf 1 "},
       {"x >= 3.25 while x = z - 2.25 leaves x below 0",
-       {"clock x, z;", "x >= 3.25", "x = z - 2.25", "", ""}, {1, 0.5}, "2.250000 0 inf 1 ",
+       {"clock x, z;", "x >= 3.25", "x = z - 2.25", "", ""},
+       {},
+       {1, 0.5},
+       "2.250000 0 inf 1 ",
        "2.250000 0 inf 1 "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ServerState state;
-    load(state, stepModel(c.forms));
-    const std::string listed = transitionLines(
-        serve(state, "concreteGetSuccessor", stepRequest(stateText(2, {}, c.clocks, 0), 0)));
-    ASSERT_EQ(listed, line(c.guard, c.admissible, "1 0 1 ; "));
-    std::istringstream in(listed);
-    int uncontrollable = 0;
-    in >> uncontrollable;
-    const WrittenWindow guard = readWindow(in);
-    const WrittenWindow admissible = readWindow(in);
-    expectStepsFollow(state, 0, 1, {}, c.clocks, admissible, {guard, admissible});
-  }
+  for (const ListingCase& c : cases) expectListingFollowed(c);
 }
 
 // The invariant of A bounds x and y * y, which meet their bounds at one delay d; the step from H
@@ -388,11 +401,16 @@ TEST(ConcreteSteps, InvariantGuardsAndGanttRowsAgreeWhereAClockBoundMeetsAValueR
     ServerState state;
     load(state,
          "<nta><declaration>clock x, y; int[0,3] m;</declaration><template><name>P</name>"
-         "<location id=\"a\"><name>A</name>" + label("invariant", both) + "</location>"
-         "<location id=\"b\"><name>B</name>" + label("invariant", square) + "</location>"
-         "<location id=\"c\"><name>C</name></location><location id=\"h\"><name>H</name></location>"
-         "<init ref=\"h\"/>"
-         "<transition><source ref=\"a\"/><target ref=\"c\"/>" +
+         "<location id=\"a\"><name>A</name>" +
+             label("invariant", both) +
+             "</location>"
+             "<location id=\"b\"><name>B</name>" +
+             label("invariant", square) +
+             "</location>"
+             "<location id=\"c\"><name>C</name></location><location "
+             "id=\"h\"><name>H</name></location>"
+             "<init ref=\"h\"/>"
+             "<transition><source ref=\"a\"/><target ref=\"c\"/>" +
              label("guard", std::string("x >= ") + c.bound + " && " + square) +
              "</transition><transition><source ref=\"a\"/><target ref=\"b\"/></transition>"
              "<transition><source ref=\"a\"/><target ref=\"c\"/>" +
@@ -402,9 +420,8 @@ TEST(ConcreteSteps, InvariantGuardsAndGanttRowsAgreeWhereAClockBoundMeetsAValueR
              escaped(std::string("x <= ") + c.bound + " -> (" + square + " ? 1 : 2)") +
              ";\n}</system></nta>");
     const std::string end = std::string(c.end) + " 0 ";
-    const std::string answer =
-        serve(state, "concreteGetSuccessor",
-              "0\n1 3 4 0 0 " + std::string(c.x) + " 0\n1 0 3 0\n.\n");
+    const std::string answer = serve(state, "concreteGetSuccessor",
+                                     "0\n1 3 4 0 0 " + std::string(c.x) + " 0\n1 0 3 0\n.\n");
     EXPECT_EQ(answer, "ok\n1 0 4 0 0 0 0 " + std::string(c.x) + ".000000 1 0.000000 1 " + end +
                           "ok\n" + line(end + end, end + end, "1 0 0 ; ") +
                           line("0.000000 0 " + end, "0.000000 0 " + end, "1 0 1 ; ") +
@@ -446,30 +463,33 @@ TEST(ConcreteSteps, TheSuccessorIsTheStateAsWritten) {
     load(state,
          "<nta><declaration>clock x;</declaration><template><name>P</name>"
          "<location id=\"a\"><name>A</name></location><location id=\"h\"><name>H</name></location>"
-         "<location id=\"b\"><name>B</name>" + label("invariant", c.invariant) + "</location>"
-         "<init ref=\"h\"/><transition><source ref=\"a\"/><target ref=\"a\"/>" +
+         "<location id=\"b\"><name>B</name>" +
+             label("invariant", c.invariant) +
+             "</location>"
+             "<init ref=\"h\"/><transition><source ref=\"a\"/><target ref=\"a\"/>" +
              label("assignment", c.update) +
              "</transition><transition><source ref=\"h\"/><target ref=\"a\"/></transition>"
              "<transition><source ref=\"a\"/><target ref=\"b\"/>" +
-             label("assignment", c.update) + "</transition></template><system>system P;</system></nta>");
-    const std::string stepped =
-        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 " + std::string(c.from) + "\n1 0 0 0\n.\n");
+             label("assignment", c.update) +
+             "</transition></template><system>system P;</system></nta>");
+    const std::string stepped = serve(state, "concreteGetSuccessor",
+                                      "0\n1 0 2 0 " + std::string(c.from) + "\n1 0 0 0\n.\n");
     const std::string head = "ok\n1 0 2 0 0 " + std::string(c.written) + " 1 inf 1 ok\n";
     ASSERT_EQ(stepped.rfind(head, 0), 0u) << stepped;
     const std::string loop = "0 0.000000 0 inf 1 " + std::string(c.loop) + "0 1 0 0 ; ";
     EXPECT_NE(stepped.find(loop), std::string::npos) << stepped;
     // The written state, sent alone or stepped into from H, lists the same.
     const std::string listed = stepped.substr(head.size() - 3);
-    EXPECT_EQ(serve(state, "concreteGetSuccessor",
-                    "0\n1 0 2 0 " + std::string(c.written) + "\n0\n.\n")
-                  .substr(head.size() - 3),
-              listed);
+    EXPECT_EQ(
+        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 " + std::string(c.written) + "\n0\n.\n")
+            .substr(head.size() - 3),
+        listed);
     EXPECT_EQ(serve(state, "concreteGetSuccessor",
                     "0\n1 1 2 0 " + std::string(c.written) + "\n1 0 1 0\n.\n")
                   .substr(head.size() - 3),
               listed);
-    const std::string intoB =
-        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 " + std::string(c.from) + "\n1 0 2 0\n.\n");
+    const std::string intoB = serve(state, "concreteGetSuccessor",
+                                    "0\n1 0 2 0 " + std::string(c.from) + "\n1 0 2 0\n.\n");
     EXPECT_EQ(intoB.rfind("ok\n", 0) == 0, c.intoB) << intoB;
     if (!c.intoB) {
       EXPECT_EQ(intoB, "error\n$State_violates_invariant.\n");
@@ -538,7 +558,8 @@ TEST(GuardWindows, TurnsFarOutAreFoundAtEveryTimeStep) {
          "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/>" +
              label("guard", "sqrt(x) >= 50000") +
              "</transition><transition><source ref=\"a\"/><target ref=\"b\"/>" +
-             label("guard", "sqrt(x) >= 66000") + "</transition></template>"
+             label("guard", "sqrt(x) >= 66000") +
+             "</transition></template>"
              "<system>system P;</system></nta>");
     const std::string listed =
         transitionLines(serve(state, "concreteGetSuccessor", "0\n1 0 2 0 0\n0\n.\n"));
@@ -556,51 +577,52 @@ TEST(GuardWindows, TurnsFarOutAreFoundAtEveryTimeStep) {
 // the end as written lies inside the window.
 
 TEST(AdmissibleWindows, EveryWrittenDelayIsAnsweredAsTheStepThereIs) {
-  struct Case {
-    const char* name;
-    Forms forms;
-    std::vector<int> integers;
-    std::vector<double> clocks;
-    const char* guard;
-    const char* admissible;
-  };
   const char* kEmpty = "0.000000 1 -1.000000 0 ";
-  const Case cases[] = {
+  const ListingCase cases[] = {
       {"a strict guard opening where the update leaves the range",
-       {"clock x, y; int[0,3] n;", "x > 3", "n = (y * y > 1) ? 5 : 0", "", ""}, {0}, {2.5, 0.5},
-       "0.500000 1 inf 1 ", kEmpty},
+       {"clock x, y; int[0,3] n;", "x > 3", "n = (y * y > 1) ? 5 : 0", "", ""},
+       {0},
+       {2.5, 0.5},
+       "0.500000 1 inf 1 ",
+       kEmpty},
       {"a strict guard opening where the target's invariant closes",
-       {"clock x, y;", "x > 8.1", "", "y * y <= 6.25", ""}, {}, {5.6, 0}, "2.500000 1 inf 1 ",
+       {"clock x, y;", "x > 8.1", "", "y * y <= 6.25", ""},
+       {},
+       {5.6, 0},
+       "2.500000 1 inf 1 ",
        kEmpty},
       {"a target invariant false until it fails to evaluate",
-       {"clock x;", "", "", "sqrt(3.3 - x) >= 1.0", ""}, {}, {3.244}, "0.000000 0 inf 1 ", kEmpty},
+       {"clock x;", "", "", "sqrt(3.3 - x) >= 1.0", ""},
+       {},
+       {3.244},
+       "0.000000 0 inf 1 ",
+       kEmpty},
       {"x * 0.1 > 0.35 is x > 3.4999999999999996, which x = 3.5 meets",
-       {"clock x;", "x * 0.1 > 0.35", "", "", ""}, {}, {2}, "1.500000 0 inf 1 ",
+       {"clock x;", "x * 0.1 > 0.35", "", "", ""},
+       {},
+       {2},
+       "1.500000 0 inf 1 ",
        "1.500000 0 inf 1 "},
       {"x * 3.0 < 9.9 is x < 3.3000000000000003, which x = 3.3 meets",
-       {"clock x;", "x * 3.0 < 9.9", "", "", ""}, {}, {0}, "0.000000 0 3.300000 0 ",
+       {"clock x;", "x * 3.0 < 9.9", "", "", ""},
+       {},
+       {0},
+       "0.000000 0 3.300000 0 ",
        "0.000000 0 3.300000 0 "},
       {"a sum of two clocks, one stopped, read at the written end",
-       {"clock x, y;", "y + x < 9.9", "", "", ""}, {}, {1.341, 1.341}, "0.000000 0 3.609000 1 ",
+       {"clock x, y;", "y + x < 9.9", "", "", ""},
+       {},
+       {1.341, 1.341},
+       "0.000000 0 3.609000 1 ",
        "0.000000 0 3.609000 1 "},
       {"a closed end past which the written delay lies is written open",
-       {"clock x, y;", "x * y <= 2.7", "", "", ""}, {}, {1.0, 1.0}, "0.000000 0 0.643168 1 ",
+       {"clock x, y;", "x * y <= 2.7", "", "", ""},
+       {},
+       {1.0, 1.0},
+       "0.000000 0 0.643168 1 ",
        "0.000000 0 0.643168 1 "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ServerState state;
-    load(state, stepModel(c.forms));
-    const std::string listed = transitionLines(serve(
-        state, "concreteGetSuccessor", stepRequest(stateText(2, c.integers, c.clocks, 0), 0)));
-    ASSERT_EQ(listed, line(c.guard, c.admissible, "1 0 1 ; "));
-    std::istringstream in(listed);
-    int uncontrollable = 0;
-    in >> uncontrollable;
-    const WrittenWindow guard = readWindow(in);
-    const WrittenWindow admissible = readWindow(in);
-    expectStepsFollow(state, 0, 1, c.integers, c.clocks, admissible, {guard, admissible});
-  }
+  for (const ListingCase& c : cases) expectListingFollowed(c);
 }
 
 // A clock set from another at a rate below 1 (x = y * 0.3) keeps its line: the end is where the
@@ -638,8 +660,7 @@ TEST(AdmissibleWindows, AnUpdateThatLeavesAClockBelowZeroStartsClosedBesideOther
            line("0.000000 0 5.000000 0 ", "5.000000 0 5.000000 0 ", "1 0 1 ; "),
        "1 1 3 0 5 5"},
       {"x * 0.1 < 0.3 && y * y <= 1.0", "x > 3.0", "x = y - 1.0", "1 1 3 0 0.000028 0.700028",
-       line("0.000000 0 0.299972 0 ", "0.299972 0 0.299972 0 ", "1 0 1 ; "),
-       "1 1 3 0 0.3 1"},
+       line("0.000000 0 0.299972 0 ", "0.299972 0 0.299972 0 ", "1 0 1 ; "), "1 1 3 0 0.3 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.invariant);
@@ -680,14 +701,15 @@ TEST(GanttRows, ARowAndAGuardOfOneConditionEndAlike) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);
     ServerState state;
-    load(state, "<nta><declaration>clock x, y;</declaration><template><name>P</name>"
-                "<location id=\"a\"><name>A</name></location><location id=\"b\"><name>B</name>" +
-                    label("invariant", c.stopped) +
-                    "</location><init ref=\"b\"/><transition><source ref=\"b\"/>"
-                    "<target ref=\"a\"/>" +
-                    label("guard", c.condition) +
-                    "</transition></template><system>system P;\ngantt {\n  G: " +
-                    escaped(c.condition) + " -> 1;\n}</system></nta>");
+    load(state,
+         "<nta><declaration>clock x, y;</declaration><template><name>P</name>"
+         "<location id=\"a\"><name>A</name></location><location id=\"b\"><name>B</name>" +
+             label("invariant", c.stopped) +
+             "</location><init ref=\"b\"/><transition><source ref=\"b\"/>"
+             "<target ref=\"a\"/>" +
+             label("guard", c.condition) +
+             "</transition></template><system>system P;\ngantt {\n  G: " + escaped(c.condition) +
+             " -> 1;\n}</system></nta>");
     const std::string answer =
         serve(state, "concreteGetSuccessor", "0\n" + std::string(c.state) + "\n0\n.\n");
     const std::string window = c.window;

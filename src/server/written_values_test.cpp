@@ -19,10 +19,25 @@ double readBack(double value) {
 }
 
 TEST(AsWritten, IsTheValueAClientReadsBack) {
-  const double cases[] = {0,        0.7 - 0.5,  0.1 + 0.2, 2.7272727, 30.0 / 11, 5 + 1e-15,
-                          5 - 1e-15, 0.0000005, 0.0000015, 0.0000025, -0.3 - 1e-9, 1e-300,
-                          123456.7890125, 4.5e9 + 0.0000005, 1e12 / 3, 0x1p52, 1e300,
-                          std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+  const double cases[] = {0,
+                          0.7 - 0.5,
+                          0.1 + 0.2,
+                          2.7272727,
+                          30.0 / 11,
+                          5 + 1e-15,
+                          5 - 1e-15,
+                          0.0000005,
+                          0.0000015,
+                          0.0000025,
+                          -0.3 - 1e-9,
+                          1e-300,
+                          123456.7890125,
+                          4.5e9 + 0.0000005,
+                          1e12 / 3,
+                          0x1p52,
+                          1e300,
+                          std::numeric_limits<double>::max(),
+                          -std::numeric_limits<double>::max()};
   for (const double value : cases) {
     EXPECT_EQ(asWritten(value), readBack(value)) << std::setprecision(17) << value;
   }
