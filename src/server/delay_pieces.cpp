@@ -169,6 +169,25 @@ DelayPieces::Answer DelayPieces::answerAt(double delay, const DelayPiece& piece,
   return answer;
 }
 
+double DelayPieces::writtenCut(double low, double high, Answer before, Answer after,
+                               const DelayPiece& piece, const Condition& condition, bool& exact) {
+  // A client steps at the delay as written nearest the turn, and the single piece there answers
+  // as its step does: the cut goes there where that is next to the turn, or where the step there
+  // answers as its own side of the turn does, so that another constraint turning at the same
+  // written delay (x >= 1.0 beside sqrt(y) <= 1.0, both at 0.361) cuts at the same instant.
+  const double delay = asWritten(high);
+  if (std::abs(delay - high) <= kWrittenTurnUlps * (std::nextafter(high, kInfinity) - high)) {
+    return delay;
+  }
+  const Answer written = answerAt(delay, piece, condition, exact);
+  if (delay > piece.from && delay < piece.to &&
+      ((written == before && delay <= low) || (written == after && delay >= high))) {
+    return delay;
+  }
+  // Elsewhere the cut takes the answer a client finds at the delay as written.
+  return written == after ? high : low;
+}
+
 bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bool& complete) {
   // A constraint met at one of the looks but not at the piece's own delay ends the search: the
   // next round cuts there first.
@@ -191,18 +210,8 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
           high = middle;
         }
       }
-      if (!exact) {
-        // The cut goes at the delay as written where that is next to the turn, since a client
-        // steps there and the single piece there answers as its step does; elsewhere it takes
-        // the answer a client finds at the delay as written.
-        const double delay = asWritten(high);
-        if (std::abs(delay - high) <= kWrittenTurnUlps * (std::nextafter(high, kInfinity) - high)) {
-          cut = addCut({delay, 0}) || cut;
-        } else {
-          const Answer written = answerAt(delay, piece, condition, exact);
-          cut = addCut({written == next ? high : low, 0}) || cut;
-        }
-      }
+      if (!exact)
+        cut = addCut({writtenCut(low, high, answer, next, piece, condition, exact), 0}) || cut;
     }
     answer = next;
   }

@@ -11,9 +11,11 @@
 // the piece, up to a bounded number of steps, then at doubling distances up to some 4.5 billion
 // time units, past which clock values no longer keep the six digits after the point that a delay
 // on the wire has; between two looks that differ, bisection finds two neighbouring floating-point
-// delays with different answers, and the cut goes at the one of the two whose answer the delay as
-// written on the wire has: a client steps at the delay it reads, so sqrt(x) > 1.5 from x = 1 is cut
-// open at 1.25, where it fails. A turn between two looks that agree is not found.
+// delays with different answers. A client steps at the delay it reads: the cut goes at the delay
+// as written nearest the two where it answers as its side of the turn does (sqrt(y) <= 1.0 from
+// y = 0.639 at 0.361, though 0.639 + d rounds to 1 a few delays further), else at the one of the
+// two whose answer the delay as written has, so sqrt(x) > 1.5 from x = 1 is cut open at 1.25,
+// where it fails. A turn between two looks that agree is not found.
 //
 //   DelayPieces pieces(line, DelayRange::startingAt(0), readStep);
 //   pieces.cut({[&] { return guard->evaluate(view) != 0; }});
@@ -93,6 +95,10 @@ class DelayPieces {
   // Evaluates the condition at `delay`, cutting at the exact turns it meets inside the piece;
   // `cut` tells whether it did.
   Answer answerAt(double delay, const DelayPiece& piece, const Condition& condition, bool& cut);
+  // Where to cut at a turn a search narrowed down to the neighbouring delays `low` and `high`,
+  // whose answers are `before` and `after`.
+  double writtenCut(double low, double high, Answer before, Answer after, const DelayPiece& piece,
+                    const Condition& condition, bool& exact);
 
   DelayLine& line;
   DelayRange range;

@@ -111,17 +111,18 @@ struct Forms {
   const char* declarations;
   const char* guard;
   const char* update;
-  const char* invariant;  // of B
-  std::string templates;  // before P's
+  const char* invariant;             // of B
+  std::string templates;             // before P's
+  std::string sourceInvariant = "";  // of A
 };
 
 // P steps from C to A (edge 0, which leaves every value as it is, so that the answer lists what
 // follows from A) and from A to B (edge 1) under the guard and the update given.
 inline std::string stepModel(const Forms& forms) {
   return "<nta><declaration>" + escaped(forms.declarations) + "</declaration>" + forms.templates +
-         "<template><name>P</name><location id=\"a\"><name>A</name></location>"
-         "<location id=\"b\"><name>B</name>" +
-         label("invariant", forms.invariant) +
+         "<template><name>P</name><location id=\"a\"><name>A</name>" +
+         label("invariant", forms.sourceInvariant) +
+         "</location><location id=\"b\"><name>B</name>" + label("invariant", forms.invariant) +
          "</location><location id=\"c\"><name>C</name></location><init ref=\"a\"/>"
          "<transition><source ref=\"c\"/><target ref=\"a\"/></transition>"
          "<transition><source ref=\"a\"/><target ref=\"b\"/>" +

@@ -377,6 +377,41 @@ TEST(AdmissibleWindows, AClockBoundEndsWhereTheValuesReadAtItsEndAreRead) {
   for (const ListingCase& c : cases) expectListingFollowed(c);
 }
 
+// The turn of a value a probe finds (sqrt(y) <= 1.0 from y = 0.639 fails first a few floating-point
+// delays past 0.361, where 0.639 + d still rounds to 1) is cut at the delay as written where the
+// step there answers as its side of the turn does, so that a clock bound turning at that written
+// delay (x >= 1.0) cuts at the same instant: the step at 0.361 is admissible, as the invariant
+// and the guard both hold there.
+TEST(AdmissibleWindows, AProbedTurnBesideAWrittenDelayCutsWhereAClockBoundTurnsThere) {
+  const ListingCase cases[] = {
+      {"x >= 1.0 in sqrt(y) <= 1.0",
+       {"clock x, y;", "x >= 1.0", "", "", "", "sqrt(y) <= 1.0"},
+       {},
+       {0.639, 0.639},
+       "0.361000 0 0.361000 0 ",
+       "0.361000 0 0.361000 0 "},
+      {"x >= 1.0 in sqrt(y) <= 1.0, from 0.803",
+       {"clock x, y;", "x >= 1.0", "", "", "", "sqrt(y) <= 1.0"},
+       {},
+       {0.803, 0.803},
+       "0.197000 0 0.197000 0 ",
+       "0.197000 0 0.197000 0 "},
+      {"sqrt(x - 1.0) <= 0.5 after x = y - 1.0 in sqrt(y) <= 1.0",
+       {"clock x, y;", "sqrt(x - 1.0) <= 0.5", "x = y - 1.0", "", "", "sqrt(y) <= 1.0"},
+       {},
+       {0.639, 0.639},
+       "0.361000 0 0.361000 0 ",
+       "0.361000 0 0.361000 0 "},
+      {"x <= 1.0 in sqrt(y) <= 1.0",
+       {"clock x, y;", "x <= 1.0", "", "", "", "sqrt(y) <= 1.0"},
+       {},
+       {0.639, 0.639},
+       "0.000000 0 0.361000 0 ",
+       "0.000000 0 0.361000 0 "},
+  };
+  for (const ListingCase& c : cases) expectListingFollowed(c);
+}
+
 // The invariant of A bounds x and y * y, which meet their bounds at one delay d; the step from H
 // into A lists the largest delay d closed, the edge guarded by both bounds at [d, d], the other
 // two edges up to d closed, and the gantt row, whose value reads y, with its value 1 up to d and

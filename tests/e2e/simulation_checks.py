@@ -449,8 +449,11 @@ def near_successor_end(line, d):
     """Whether d lies beside an end of the line's admissible window, closer than the rounding of a
     written clock: where a check of the successor turns there (a target invariant, or the source's
     own bound that the successor keeps), the step answers as the successor written in six digits
-    does, which the windows do not tell."""
-    ends = {line.admissible.lower, line.admissible.upper} if line.admissible else set()
+    does, which the windows do not tell. Where no delay is admissible, a check of the successor
+    may turn at an end of the guard window (x > 2 into x <= 2: the step at 2.000000001 answers as
+    its successor written 2.000000 does)."""
+    window = line.admissible or line.guard
+    ends = {window.lower, window.upper} if window else set()
     return any(0 < abs(d - e) <= WRITTEN_ROUNDING for e in ends if e != INFINITY)
 
 

@@ -386,8 +386,14 @@ class ValueFormModel:
         beyond the six digits it is written with: the successor's clocks are written in six digits,
         and one set at a rate below 1 (x = y * 0.3) turns between two written values over more
         delay than a millionth, past what its line in the delay tells."""
-        rates = [u.scale for u in edge.updates if u.scale != int(u.scale)]
-        return max((WRITTEN_ROUNDING / rate for rate in rates), default=0.0)
+        rates = {c: 1.0 for c in CLOCKS}
+        for update in edge.updates:
+            if update.writes:
+                # x = y * 0.3 after y = x * 0.3 moves at 0.09.
+                rates[update.writes] = update.scale * rates[update.uses[0]] if update.uses else 0.0
+        written = {u.writes for u in edge.updates if u.writes}
+        slow = [rates[c] for c in written if rates[c] != int(rates[c])]
+        return max((WRITTEN_ROUNDING / abs(rate) for rate in slow), default=0.0)
 
     def successor_standing(self, edge, values):
         """Whether the target's invariant compares two clocks of the successor that move alike
