@@ -15,16 +15,6 @@ namespace {
 // Wrong answers reported in full per network; the rest are only counted.
 constexpr size_t kReportedPerNetwork = 6;
 
-char letter(JobStatus status) {
-  switch (status) {
-    case JobStatus::kSatisfied: return 'T';
-    case JobStatus::kNotSatisfied: return 'F';
-    case JobStatus::kMaybeSatisfied: return 'M';
-    case JobStatus::kMaybeNotSatisfied: return 'N';
-    default: return '?';
-  }
-}
-
 void runJob(ModelChecker& checker, const Property& property, int64_t budget, Answer& answer) {
   const ObjectRef<BudgetJob> job(new BudgetJob(property, checker, budget));
   checker.run(*job);
@@ -52,6 +42,16 @@ std::vector<std::string> wrongUnder(QELT::TimedAutomataSystem& parsed, const Sea
 }
 
 }  // namespace
+
+char letter(JobStatus status) {
+  switch (status) {
+    case JobStatus::kSatisfied: return 'T';
+    case JobStatus::kNotSatisfied: return 'F';
+    case JobStatus::kMaybeSatisfied: return 'M';
+    case JobStatus::kMaybeNotSatisfied: return 'N';
+    default: return '?';
+  }
+}
 
 BudgetJob::BudgetJob(const Property& property, ModelChecker& modelChecker, int64_t stateBudget)
     : AbstractJob({property.line, property.number, property.kind}, property.formula),

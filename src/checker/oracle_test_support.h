@@ -54,6 +54,9 @@ struct Answer {
   std::vector<SupFeedbackEntry> bounds;
 };
 
+// The status letter of a finished job's verdict (T, F, M or N), '?' for any other status.
+char letter(JobStatus status);
+
 // A job that counts the states its search explores and stops the search once the budget is spent:
 // under reduction 3 no state is kept once explored, so a search of a cyclic zone graph never ends.
 // A refusal throws its text as a std::runtime_error.

@@ -131,14 +131,7 @@ struct Outcome {
 };
 
 char letter(JobStatus status) {
-  switch (status) {
-    case JobStatus::kSatisfied: return 'T';
-    case JobStatus::kNotSatisfied: return 'F';
-    case JobStatus::kMaybeSatisfied: return 'M';
-    case JobStatus::kMaybeNotSatisfied: return 'N';
-    case JobStatus::kFailed: return 'E';
-    default: return '?';
-  }
+  return status == JobStatus::kFailed ? 'E' : oracle_test::letter(status);
 }
 
 bool isDefinite(JobStatus status) {
