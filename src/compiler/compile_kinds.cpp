@@ -271,9 +271,11 @@ void Compiler::compileDifference(const expression_t& e) {
 }
 
 void Compiler::compileExit(const expression_t& e) {
-  // The type checker refuses exit outside a dynamic template, whose code is compiled in its
-  // process.
-  if (currentProcess == nullptr) throw Bug("exit outside a dynamic process");
+  // The type checker admits exit only in a dynamic template; the system line may still make
+  // ordinary processes of one, which have no spawned instance to end.
+  if (currentProcess == nullptr) {
+    throw CompileError("Exit can only be used in processes created by spawn", e.getPosition());
+  }
   emit(e.getPosition(), opPush, currentProcess->getNumber());
   emit(e.getPosition(), opExit);
 }

@@ -12,10 +12,13 @@
 %{
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "language/exceptions.h"
 #include "language/parser/grammar.hpp"
@@ -102,9 +105,36 @@ int scanNatural(const char* text, size_t length) {
   return T_NAT;
 }
 
+// Whether a floating literal (digits, an optional point and digits, an optional exponent) writes a
+// number of at least 1: the order of its first non-zero digit plus its exponent is not negative. A
+// written exponent past any a literal can reach is held at a bound, which keeps its side of 0.
+bool writesAtLeastOne(std::string_view text) {
+  constexpr int64_t kExponentBound = int64_t{1} << 48;
+  const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+  const size_t firstDigit = mantissa.find_first_not_of("0.");
+  if (firstDigit == std::string_view::npos) return false;
+  const auto wholeDigits = static_cast<int64_t>(std::min(mantissa.find('.'), mantissa.size()));
+  const auto at = static_cast<int64_t>(firstDigit);
+  int64_t order = at < wholeDigits ? wholeDigits - at - 1 : wholeDigits - at;
+  if (mantissa.size() < text.size()) {
+    std::string_view exponent = text.substr(mantissa.size() + 1);
+    const bool negative = exponent.front() == '-';
+    if (exponent.front() == '-' || exponent.front() == '+') exponent.remove_prefix(1);
+    int64_t magnitude = 0;
+    for (char c : exponent) magnitude = std::min(magnitude * 10 + (c - '0'), kExponentBound);
+    order += negative ? -magnitude : magnitude;
+  }
+  return order >= 0;
+}
+
+// The decimal conversion to double. A text past the double range converts to +inf above it and to
+// 0 below it; from_chars reports such a text without a value, and a number of at least 1 that is
+// out of range can only lie above it.
 int scanFloating(const char* text, size_t length) {
   double value = 0;
-  std::from_chars(text, text + length, value);
+  if (std::from_chars(text, text + length, value).ec == std::errc::result_out_of_range) {
+    value = writesAtLeastOne(std::string_view(text, length)) ? HUGE_VAL : 0.0;
+  }
   qelt_lval.floating = value;
   return T_FLOATING;
 }

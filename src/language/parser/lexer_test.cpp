@@ -2,6 +2,8 @@
 // value of names and numbers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "language/parser/grammar.hpp"
@@ -71,6 +73,8 @@ TEST(Lexer, NumbersAndTheirLimits) {
       {".5", "'.' T_NAT(5)"},
       {"1e5", "T_FLOATING(100000.000000)"},
       {"2.5E-1", "T_FLOATING(0.250000)"},
+      {"1e400", "T_FLOATING(inf)"},
+      {"1e-400", "T_FLOATING(0.000000)"},
       {"1e", "T_NAT(1) T_ID(e)"},
       {"1.e", "T_NAT(1) '.' T_ID(e)"},
       {"0x1F", "T_NAT(0) T_ID(x1F)"},
@@ -87,6 +91,35 @@ TEST(Lexer, NumbersAndTheirLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(dump(c.input), c.tokens);
+  }
+}
+
+// Each literal holds what the C library's decimal conversion makes of its text, inside the range of
+// a double and past either of its ends.
+TEST(Lexer, FloatingLiteralsHoldTheDecimalConversionOfTheirText) {
+  const char* const texts[] = {
+      "1e400",        "1e309",         "1.8e308",       "1.7976931348623157e308",
+      "1.7976931348623159e308",        "179769313486231590000e288",     "0.00000001e316",
+      "0.000000001e318",               "1e-400",        "4e-320",        "2.4e-324",
+      "2.5e-324",     "100000e-330",   "0.000e400",     "0e99999999999999999999",
+      "1e99999999999999999999",        "1e-99999999999999999999",       "1000000e-1000002",
+      "12345678901234567890e290",      "00012e-5",      "0.5e0",         "2.5E+1",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    RecordingBuilder builder;
+    QELT::ParserState& state = QELT::parserState();
+    state.builder = &builder;
+    state.syntax = kNew;
+    QELT::scannerUseText(text);
+    QELT::positionSetPath(&builder, "");
+    ASSERT_EQ(qelt_lex(), T_FLOATING);
+    const double scanned = qelt_lval.floating;
+    EXPECT_EQ(qelt_lex(), 0);
+    QELT::scannerRelease();
+    state.builder = nullptr;
+    const double converted = std::strtod(text, nullptr);
+    EXPECT_EQ(std::memcmp(&scanned, &converted, sizeof(double)), 0) << scanned << " " << converted;
   }
 }
 

@@ -79,7 +79,12 @@ void SystemBuilder::process(const char* name) {
     // Scenario instances and processes already listed cannot be processes.
     throw TypeException(boost::format("$Not_a_template: %1%") % symbol.getName());
   }
-  system->addProcess(*static_cast<const instance_t*>(symbol.getData()));
+  const auto& instance = *static_cast<const instance_t*>(symbol.getData());
+  // A dynamic template that never received its body has no locations for a process to be in.
+  if (instance.templ != nullptr && instance.templ->isDynamic() && !instance.templ->isDefined) {
+    throw TypeException("Template is only declared - not defined");
+  }
+  system->addProcess(instance);
   procPriority(name);
 }
 
