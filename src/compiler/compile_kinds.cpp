@@ -185,9 +185,7 @@ Symbol* Compiler::compileIrregular(const expression_t& e) {
     case QELT::LIST: compileList(e); return nullptr;
     case QELT::DOT: return compileMember(e);
     case QELT::INLINE_IF: return compileConditional(e);
-    case QELT::COMMA:
-      compileForEffect(e[0]);
-      return compileExpression(e[1]);
+    case QELT::COMMA: compileForEffect(e[0]); return compileExpression(e[1]);
     case QELT::SYNC:
       compileIntValue(e[0]);
       if (e.getSync() == 0) emit(e.getPosition(), opUminus);

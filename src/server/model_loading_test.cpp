@@ -158,6 +158,81 @@ TEST(ModelLoading, InitialStateThatCannotBeEvaluatedIsRefusedAtTheExpression) {
   }
 }
 
+// The system line may make ordinary processes of a dynamic template. Such a process was never
+// spawned, so it has no instance that exit could end: the load is refused at the exit, wherever
+// the process's code holds one, and the server keeps its previous model. A dynamic template that
+// was declared but never given a body cannot be listed at all. Without either, the same model
+// loads.
+TEST(ModelLoading, AProcessTheSystemLineMakesOfADynamicTemplateCannotExit) {
+  const auto document = [](const std::string& childDeclarations, const std::string& childUpdate,
+                           const std::string& parentUpdate, const std::string& system) {
+    const auto update = [](const std::string& text) {
+      return text.empty() ? std::string()
+                          : "<label kind=\"assignment\">" + escapeXml(text) + "</label>";
+    };
+    return "<nta><declaration>dynamic Child(const int[0,1] id); dynamic Other();</declaration>"
+           "<template><name>P</name><location id=\"a\"/><init ref=\"a\"/>"
+           "<transition><source ref=\"a\"/><target ref=\"a\"/>" +
+           update(parentUpdate) +
+           "</transition></template>"
+           "<template><name>Child</name><parameter>const int[0,1] id</parameter>"
+           "<declaration>int v; " +
+           escapeXml(childDeclarations) +
+           "</declaration><location id=\"c0\"><name>C0</name></location>"
+           "<location id=\"c1\"><name>C1</name></location><init ref=\"c0\"/>"
+           "<transition><source ref=\"c0\"/><target ref=\"c1\"/>" +
+           update(childUpdate) + "</transition></template><system>" + escapeXml(system) +
+           "</system></nta>\n";
+  };
+  // The type checker also warns that a lone exit has no effect.
+  const auto exitAt = [](const std::string& entry) {
+    return "error\n" + entry + "\nExit can only be used in processes created by spawn.\nwarning\n" +
+           entry + "\n$Expression_does_not_have_any_effect.\n";
+  };
+  const std::string edge = "/nta/template[2]/transition[1]/label[1].\n";
+  const std::string body = "/nta/template[2]/declaration.\n";
+  struct Case {
+    const char* name;
+    const char* childDeclarations;
+    const char* childUpdate;
+    const char* parentUpdate;
+    const char* system;
+    std::string errors;  // the entries of the answer, warnings included
+  };
+  const Case cases[] = {
+      {"in an update", "", "exit()", "", "system P, Child;", exitAt(edge + "1 1 1 7")},
+      {"after an assignment", "", "v = 1, exit()", "", "system P, Child;",
+       exitAt(edge + "1 8 1 14")},
+      {"in a function of the template", "void leave() { if (id == 1) exit(); }", "leave()", "",
+       "system P, Child;",
+       exitAt(body + "1 36 1 42") + "warning\n" + edge +
+           "1 1 1 8\n$Expression_does_not_have_any_effect.\n"},
+      {"in a function never called", "void leave() { exit(); }", "", "", "system P, Child;",
+       exitAt(body + "1 23 1 29")},
+      {"of an instance", "", "v = 1, exit()", "", "C = Child(1); system P, C;",
+       exitAt(edge + "1 8 1 14")},
+      {"spawned as well", "", "v = 1, exit()", "spawn Child(0)", "system P, Child;",
+       exitAt(edge + "1 8 1 14")},
+      {"a template never defined", "", "", "", "system P, Child, Other;",
+       "error\n/nta/system.\n1 18 1 23\nTemplate is only declared - not defined.\n"},
+      {"an instance of a template never defined", "", "", "", "O = Other(); system P, O;",
+       "error\n/nta/system.\n1 24 1 25\nTemplate is only declared - not defined.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerState state;
+    load(state, kModel);
+    const std::string answer =
+        load(state, document(c.childDeclarations, c.childUpdate, c.parentUpdate, c.system));
+    EXPECT_EQ(answer, "ok\n" + c.errors + ".\n0\n");
+    EXPECT_EQ(state.modelChecker.get(), nullptr);
+  }
+  ServerState state;
+  EXPECT_EQ(load(state, document("", "v = 1", "spawn Child(0)", "system P, Child;")),
+            "ok\n.\n1\nChild(0).v Child(1).v \n.\nt(0) \n.\nP\nP\n.\n.\nChild(0)\nChild\nid\n0."
+            "\n.\n.\nChild(1)\nChild\nid\n1.\n.\n.\n.\n0\n.\n");
+}
+
 // A spawn creates a process, a side effect that an invariant, an exit rate, a guard and a
 // synchronisation refuse, written there or reached through a call: the load answers the entry of
 // the whole label. An update may still spawn, also through a call, and use what a spawn yields as

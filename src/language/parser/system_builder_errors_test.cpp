@@ -147,6 +147,12 @@ TEST(SystemBuilderErrors, TemplatesEdgesAndTheSystemLine) {
       {"process listed twice",
        "process P() { state s; init s; } int after; system P, P;",
        {"$Not_a_template: P"}},
+      {"dynamic template never defined as a process",
+       "dynamic D(); process P() { state s; init s; } int after; system P, D;",
+       {"Template is only declared - not defined"}},
+      {"instance of a dynamic template never defined as a process",
+       "dynamic D(int a); Q = D(1); int after; system Q;",
+       {"Template is only declared - not defined"}},
   };
   for (const Case& c : cases) check(c);
 }
