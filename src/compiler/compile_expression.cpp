@@ -3,7 +3,6 @@
 // operators are in compile_kinds.cpp, quantifiers and clock constraints in compile_operators.cpp,
 // calls in compile_statement.cpp.
 #include <bit>
-#include <boost/format.hpp>
 
 #include "compiler/compiler.h"
 #include "model/exceptions.h"
@@ -118,10 +117,9 @@ Symbol* Compiler::compileIdentifier(const expression_t& e) {
   Symbol* node = scope->find(e.getSymbol());
   // Every scope lays out what it can name; what is compiled over the global declarations (channel
   // priorities, the before and after updates, instantiations) is refused by the type checker when
-  // it names a template's parameters or declarations.
-  if (node == nullptr) {
-    throw Bug(boost::format("No storage for %1%") % e.getSymbol().getName());
-  }
+  // it names a template's parameters or declarations. A template's name has no storage: an
+  // assertion, which need only be free of effects, may still name one.
+  if (node == nullptr) throw CompileError("$Cannot_build_expression", pos);
   emit(pos, opPush, node->getAbsoluteOffset());
   return referenceStep(node, pos);
 }

@@ -197,9 +197,9 @@ Symbol* Compiler::compileIrregular(const expression_t& e) {
     case QELT::NUMOF: compileNumOf(e); return nullptr;
     case QELT::DYNAMIC_EVAL: compileDynamicEval(e); return nullptr;
     // The kinds left are those of queries, built by buildExpression and the MITL builder, and
-    // clock rates, which the type checker lets stand only in invariants, where
-    // normaliseClockConstraint takes them.
-    default: throw Bug("$Cannot_build_expression");
+    // clock rates, which normaliseClockConstraint takes in invariants. An assertion, which need
+    // only be free of effects, may still hold a rate.
+    default: throw CompileError("$Cannot_build_expression", e.getPosition());
   }
 }
 

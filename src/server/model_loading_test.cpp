@@ -233,6 +233,56 @@ TEST(ModelLoading, AProcessTheSystemLineMakesOfADynamicTemplateCannotExit) {
             "\n.\n.\nChild(1)\nChild\nid\n1.\n.\n.\n.\n0\n.\n");
 }
 
+// An assertion need only be free of effects, so the type checker lets it hold what no code can
+// compute: a clock rate, or the name of a template. The compiler refuses the model at that
+// expression. A template with parameters is no value either where an update or a statement stands
+// for its effect: the type checker refuses it there, as it refuses one without parameters.
+TEST(ModelLoading, CodeThatNamesATemplateOrAClockRateIsRefusedAtIt) {
+  const auto document = [](const std::string& globals, const std::string& locals,
+                           const std::string& update) {
+    return "<nta><declaration>clock x; dynamic Child(const int[0,1] id); " + escapeXml(globals) +
+           "</declaration><template><name>Child</name><parameter>const int[0,1] id</parameter>"
+           "<location id=\"c\"/><init ref=\"c\"/></template>"
+           "<template><name>P</name><declaration>" +
+           escapeXml(locals) +
+           "</declaration><location id=\"a\"/><init ref=\"a\"/>"
+           "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"assignment\">" +
+           escapeXml(update) + "</label></transition></template><system>system P;</system></nta>\n";
+  };
+  // The call of a function that changes nothing is warned about as well.
+  const std::string call =
+      "warning\n/nta/template[2]/transition[1]/label[1].\n1 1 1 4\n"
+      "$Expression_does_not_have_any_effect.\n";
+  struct Case {
+    const char* globals;
+    const char* locals;
+    const char* update;
+    std::string entries;
+  };
+  const Case cases[] = {
+      {"void g() { assert(x' == 1); }", "", "g()",
+       "error\n/nta/declaration.\n1 62 1 64\n$Cannot_build_expression.\n" + call},
+      {"void g() { assert Child; }", "", "g()",
+       "error\n/nta/declaration.\n1 62 1 67\n$Cannot_build_expression.\n" + call},
+      {"", "void g() { assert P; }", "g()",
+       "error\n/nta/template[2]/declaration.\n1 19 1 20\n$Cannot_build_expression.\n" + call},
+      {"void g() { Child; }", "", "g()",
+       "error\n/nta/declaration.\n1 55 1 60\n$Invalid_assignment_expression.\n" + call},
+      {"", "", "Child",
+       "error\n/nta/template[2]/transition[1]/label[1].\n1 1 1 6\n"
+       "$Invalid_assignment_expression.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.globals) + c.locals + " | " + c.update);
+    ServerState state;
+    load(state, kModel);
+    EXPECT_EQ(load(state, document(c.globals, c.locals, c.update)), "ok\n" + c.entries + ".\n0\n");
+    EXPECT_EQ(state.modelChecker.get(), nullptr);
+  }
+  ServerState state;
+  EXPECT_EQ(load(state, document("", "", "x = 0")).rfind("ok\n.\n1\n", 0), 0u);
+}
+
 // A spawn creates a process, a side effect that an invariant, an exit rate, a guard and a
 // synchronisation refuse, written there or reached through a call: the load answers the entry of
 // the whole label. An update may still spawn, also through a call, and use what a spawn yields as

@@ -55,6 +55,11 @@ bool isAssignable(const type_t& type) {
         if (!isAssignable(type[uint32_t(i)])) return false;
       }
       return true;
+    // A template, an instance or a process set names processes, not a value, though its type
+    // lists the parameters that a look through it would take for one.
+    case INSTANCE:
+    case LSC_INSTANCE:
+    case PROCESS_SET: return false;
     default:
       // Prefixes, references, names, ranges and typedefs are looked through; a null type has no
       // children and is not assignable.

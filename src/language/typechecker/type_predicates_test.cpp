@@ -179,6 +179,10 @@ TEST_F(Predicates, ParameterCompatibility) {
 TEST_F(Predicates, AssignableAndReturnTypes) {
   const type_t intRecord = recordOf({plainInt(), prim(BOOL)}, {"a", "b"});
   const type_t scalarRange = scalarSet("S");
+  // A template whose first parameter is an int: its type lists the parameter.
+  frame_t parameters = frame_t::createFrame();
+  parameters.addSymbol("id", plainInt());
+  const type_t templ = type_t::createInstance(parameters);
   struct Case {
     const char* text;
     type_t type;
@@ -197,6 +201,9 @@ TEST_F(Predicates, AssignableAndReturnTypes) {
       {"void", prim(VOID_TYPE), false, false},
       {"guard", prim(GUARD), false, false},
       {"null type", type_t(), false, false},
+      {"template with an int parameter", templ, false, false},
+      {"scenario chart with an int parameter", type_t::createLscInstance(parameters), false, false},
+      {"process set over an int", type_t::createProcessSet(templ), false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
