@@ -106,8 +106,9 @@ int scanNatural(const char* text, size_t length) {
 }
 
 // Whether a floating literal (digits, an optional point and digits, an optional exponent) writes a
-// number of at least 1: the order of its first non-zero digit plus its exponent is not negative. A
-// written exponent past any a literal can reach is held at a bound, which keeps its side of 0.
+// number of at least 1: the order of its first non-zero digit plus its exponent is not negative.
+// An exponent too long to hold is cut to a bound far past any order its mantissa can have, so the
+// sum keeps its side of 0.
 bool writesAtLeastOne(std::string_view text) {
   constexpr int64_t kExponentBound = int64_t{1} << 48;
   const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
