@@ -237,6 +237,19 @@ void ClocksAlong::getClock(uint32_t clock, double& value) {
   value = known.value;
 }
 
+bool ClocksAlong::clocksFinite() {
+  for (uint32_t k = 1; k < values.clockVector().size(); ++k) {
+    if (k < lines.size() && lines[k]) {
+      if (!std::isfinite(lines[k]->origin) || !std::isfinite(lines[k]->rate)) return false;
+      continue;
+    }
+    // A clock set from a value on no line may be finite at some delays only.
+    if (k < lines.size()) noteCrookedRead();
+    if (!std::isfinite(values.clockValues()[k])) return false;
+  }
+  return true;
+}
+
 bool ClocksAlong::clocksAtLeastZero() {
   // Every clock is asked, so that each notes its turn, but for one that still follows the
   // state's own line from a value of at least 0: it never falls below 0 after a delay.
@@ -319,7 +332,8 @@ bool TakenTransition::successorHolds(ConcreteState& successor,
     return unlessDelayDependentError(line, false, check, moved);
   };
   lines = along.clockLines();
-  return passes([&] { return along.clocksAtLeastZero(); }) &&
+  return passes([&] { return along.clocksFinite(); }) &&
+         passes([&] { return along.clocksAtLeastZero(); }) &&
          passes([&] { return system.checkInvariants(along, nullptr); }) &&
          passes([&] { return createdProcessesHold(system, along); });
 }

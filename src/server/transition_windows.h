@@ -25,8 +25,10 @@
 // some delays only (by code that read a moving clock or met a turn) means that the step is refused
 // there; one raised at every delay is the answer's.
 //
-//   std::vector<TransitionWindow> windows =
-//       transitionWindows(checker.getFilterConfiguration(), system, state, options.timeStep);
+//   const DelayRange allowed = allowedDelays(system, state, options.timeStep);
+//   DelayLimit largest = largestDelay(system, state, allowed);
+//   std::vector<TransitionWindow> windows = transitionWindows(
+//       checker.getFilterConfiguration(), system, state, allowed, options.timeStep);
 
 #include <optional>
 #include <vector>
@@ -59,11 +61,21 @@ struct TransitionWindow {
 // initial values. A transition that creates a process compiles it into the System.
 std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
                                                 ConcreteState& state, double readStep);
+// The same within the delays `allowed`, which allowedDelays found for the state.
+std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
+                                                ConcreteState& state, const DelayRange& allowed,
+                                                double readStep);
 
-// The largest delay that the invariants of the current locations allow from the state, found as
-// the windows are (0, not strict, where time may not pass; +infinity, strict, where nothing bounds
-// the delay): up to their first end, where an error their code raises at some delays only ends
-// them too. The invariants hold at the state itself.
+// The delays from 0 on along which the invariants of the current locations hold without a break,
+// found as the windows are: up to their first end, where an error their code raises at some delays
+// only ends them too. The invariants hold at the state itself. Throws what they throw at every
+// delay.
+DelayRange allowedDelays(System& system, ConcreteState& state, double readStep);
+
+// The largest delay that the invariants of the current locations allow from the state (0, not
+// strict, where time may not pass; +infinity, strict, where nothing bounds the delay): the end of
+// the allowed delays, given or found.
+DelayLimit largestDelay(System& system, ConcreteState& state, const DelayRange& allowed);
 DelayLimit largestDelay(System& system, ConcreteState& state, double readStep);
 
 // No process is in a committed or urgent location and no urgent synchronisation is enabled, as
