@@ -208,8 +208,9 @@ DelayPieces::Answer DelayPieces::answerAt(double delay, const DelayPiece& piece,
   return answer;
 }
 
-double DelayPieces::writtenCut(double low, double high, Answer after, const DelayPiece& piece,
-                               const Condition& condition, bool& exact) {
+std::optional<double> DelayPieces::writtenCut(double low, double high, Answer after,
+                                              const DelayPiece& piece, const Condition& condition,
+                                              bool& exact) {
   // A client steps at the delay as written nearest the turn, with the clock values written there,
   // and the single piece there answers as its step does, whichever side of the turn those values
   // fall on: from x = 1.269, x * x < 1.69 turns a few floating-point delays past 0.031, where the
@@ -218,8 +219,12 @@ double DelayPieces::writtenCut(double low, double high, Answer after, const Dela
   // both at 0.361) cuts at the same instant.
   const double delay = asWritten(high);
   if (delay > piece.from && delay < piece.to) return delay;
-  // Where that delay is not inside the piece, its end stands for it: the cut takes the answer a
-  // client finds there.
+  // That delay is not inside the piece: no delay as written lies between the turn and the piece's
+  // end on its side. Where the piece's own delay lies on the other side, the piece answers as
+  // every delay a client steps at in it already (x * x <= 0.48999999999999994 from 0.683 turns a
+  // few delays before 0.017, where the invariant's cut lies and x = 0.7 meets it).
+  if (delay >= high ? piece.inside() <= low : piece.inside() >= high) return std::nullopt;
+  // Elsewhere the cut takes the answer a client finds at that delay.
   return answerAt(delay, piece, condition, exact) == after ? high : low;
 }
 
@@ -245,7 +250,9 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
           high = middle;
         }
       }
-      if (!exact) cut = addCut({writtenCut(low, high, next, piece, condition, exact), 0}) || cut;
+      const std::optional<double> at =
+          exact ? std::nullopt : writtenCut(low, high, next, piece, condition, exact);
+      if (at) cut = addCut({*at, 0}) || cut;
     }
     answer = next;
   }

@@ -112,9 +112,9 @@ class DelayPieces {
   // `cut` tells whether it did.
   Answer answerAt(double delay, const DelayPiece& piece, const Condition& condition, bool& cut);
   // Where to cut at a turn a search narrowed down to the neighbouring delays `low` and `high`,
-  // where the answer after the turn is `after`.
-  double writtenCut(double low, double high, Answer after, const DelayPiece& piece,
-                    const Condition& condition, bool& exact);
+  // where the answer after the turn is `after`; none where the piece needs no cut there.
+  std::optional<double> writtenCut(double low, double high, Answer after, const DelayPiece& piece,
+                                   const Condition& condition, bool& exact);
 
   DelayLine& line;
   DelayRange range;

@@ -9,9 +9,13 @@
 // a clock probe at that delay: the transition stage, the copy stage (where priorities act) and the
 // successor stage (where a broadcast is split by the receivers that can listen) decide what is
 // enabled exactly as a symbolic step decides it, for a clock constraint of any kind alike (a bound
-// that is a double, a clock value read by compiled code). No update runs there, so an edge that
-// creates a process is offered like any other. A transition enabled on consecutive pieces has one
-// guard window over them, exact at both ends; one enabled on pieces apart has one window each.
+// that is a double, a clock value read by compiled code). Code that asks about the processes
+// created at run time (forall, exists or sum over a dynamic template) asks the concrete state,
+// which the probe stands for. No update runs there, so an edge that creates a process is offered
+// like any other. A transition enabled on consecutive pieces has one guard window over them, exact
+// at both ends; one enabled on pieces apart has one window each. A guard that fails to evaluate at
+// some delays is not enabled there; one that fails at every piece is the answer's error, as its
+// step answers it at any delay.
 //
 // Admissible delays are found as a step finds them (taken_transition.h): within each run of
 // pieces where the transition is enabled, and there only, it is taken on a copy of the state at
@@ -55,10 +59,10 @@ struct TransitionWindow {
 
 // The windows in the order in which the successor stages offer the transitions; a transition
 // enabled in separate windows comes once for each, in increasing order. `readStep` (> 0) is how
-// often code that reads a moving clock's value is looked at. Throws what evaluating the guards
-// throws, what evaluating invariants and updates throws at every delay, and RuntimeException for
-// an invalid clock rate of the state or of a successor. Leaves the system-wide values at their
-// initial values. A transition that creates a process compiles it into the System.
+// often code that reads a moving clock's value is looked at. Throws what evaluating a guard throws
+// at every delay, what evaluating invariants and updates throws at every delay, and
+// RuntimeException for an invalid clock rate of the state or of a successor. Leaves the system-wide
+// values at their initial values. A transition that creates a process compiles it into the System.
 std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
                                                 ConcreteState& state, double readStep);
 // The same within the delays `allowed`, which allowedDelays found for the state.
