@@ -88,8 +88,8 @@ std::vector<DelayPiece> DelayPieces::pieces() const {
 
 void DelayPieces::cut(const std::vector<Condition>& conditions) {
   // The open pieces already searched for each condition: a piece cut out of one of them has been
-  // looked along as closely as a new search would, unless a window reaches into it from a cut
-  // another condition made (see spills).
+  // looked along as closely as a new search would, unless the answer at one of its ends reaches
+  // into it (see spills), as a window that lay between two looks does from a cut inside it.
   std::vector<std::vector<DelayPiece>> searched(conditions.size());
   for (int round = 0; round < kRounds; ++round) {
     bool changed = false;

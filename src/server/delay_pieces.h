@@ -17,7 +17,11 @@
 // x * x < 1.69 is cut at 0.031, where x = 1.3 fails it though 1.269 + 0.031 is
 // 1.2999999999999998; sqrt(y) <= 1.0 from y = 0.639 at 0.361, where it holds though 0.639 + d
 // rounds to 1 a few delays further; sqrt(x) > 1.5 from x = 1 at 1.25, where it fails. A turn
-// between two looks that agree is not found.
+// between two looks that agree is not found, unless a cut made elsewhere lands inside its window:
+// where the single delay of a cut answers otherwise than the piece beside it, and so does the
+// delay as written next to it in the piece, the piece is looked along again from there, so that
+// sqrt(x) >= 50000 && sqrt(x) <= 56234 beside x >= 1000000000 and sqrt(x) >= 51815 is cut at its
+// own ends, 2.5e9 and 3162262756, though both lie between two looks.
 //
 //   DelayPieces pieces(line, DelayRange::startingAt(0), readStep);
 //   pieces.cut({[&] { return guard->evaluate(view) != 0; }});
@@ -104,8 +108,8 @@ class DelayPieces {
   // What the condition answers at the delay next to the piece's first end (`atFrom`) or last end,
   // inside it past the instant the end stands for (none where no delay lies there); `cut` as
   // answerAt. A condition whose answer there is that of the single delay at the end, not that of
-  // the piece's own delay, holds its window across the end: a cut another condition made lies
-  // inside the window.
+  // the piece's own delay, holds that answer across the end: the cut there lies inside a window
+  // of that answer, whose own end lies further in.
   std::optional<Answer> answerBeside(const DelayPiece& piece, bool atFrom,
                                      const Condition& condition, bool& cut);
   // Evaluates the condition at `delay`, cutting at the exact turns it meets inside the piece;
