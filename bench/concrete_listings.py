@@ -3,8 +3,9 @@
 real server, for models whose updates read clock values.
 
 Each case has a twin that differs only in writing a constant where the case writes a value read
-from a clock; the table gives both and their ratio, so that what following a clock's value costs
-shows apart from what the listing itself costs:
+from a clock (or, for the probed cases, the closed form of the same comparison); the table gives
+both and their ratio, so that what following a clock's value costs shows apart from what the
+listing itself costs:
 
   copy-N      N processes (1, 4, 16, 32), each C -> A and A -> B with di = x
               (clock x, y; double d0 .. d(N-1)); nothing reads di. Twin: di = 0.0
@@ -15,6 +16,12 @@ shows apart from what the listing itself costs:
   clock-line  A -> B with x = y - 1.0 (the successor's clocks are checked to be at least 0).
               Twin: x = 1.0
   sqrt        A -> B with n = (sqrt(x) >= 1.5) ? 1 : 0 into int[0,1] n. Twin: n = 1
+  probed-guard
+              A -> B guarded sqrt(x) >= 2, whose window is probed along the delay. Twin: the
+              closed form x >= 4
+  probed-invariant
+              A under the invariant y * y <= 4, whose end (the largest delay) is probed along the
+              delay, with an edge A -> B. Twin: the closed form y <= 2
 
 A session loads the model, asks for the listing of the state with every process in A (clocks at
 0.5 for create-K, at 0 otherwise) R times and quits; R is chosen for each form once, from a
@@ -100,6 +107,13 @@ def single(declarations, update, invariant, values):
     return model, f"1 0 {len(values.split())} {values}"
 
 
+def guarded(declarations, guard, invariant, values):
+    """(model, state): one process in A, under the invariant, whose edge to B has the guard."""
+    model = document(declarations, [template("P", "", [("A", invariant), ("B", "")],
+                                             [("A", "B", guard, "")])], "system P;")
+    return model, f"1 0 {len(values.split())} {values}"
+
+
 def case_table():
     cases = {}
     for n in (1, 4, 16, 32):
@@ -112,6 +126,10 @@ def case_table():
                            single("clock x, y;", "x = 1.0", "", "0 0 0"))
     cases["sqrt"] = (single("clock x; int[0,1] n;", "n = (sqrt(x) >= 1.5) ? 1 : 0", "", "0 0 0"),
                      single("clock x; int[0,1] n;", "n = 1", "", "0 0 0"))
+    cases["probed-guard"] = (guarded("clock x;", "sqrt(x) >= 2", "", "0 0"),
+                             guarded("clock x;", "x >= 4", "", "0 0"))
+    cases["probed-invariant"] = (guarded("clock x, y;", "", "y * y <= 4", "0 0 0"),
+                                 guarded("clock x, y;", "", "y <= 2", "0 0 0"))
     return cases
 
 

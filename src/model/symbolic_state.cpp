@@ -58,6 +58,10 @@ ClockProbe* setClockProbe(ClockProbe* probe) {
 
 void noOpStateHook(SymbolicState*) {}
 
+ConcreteState* SymbolicState::asConcrete() {
+  return installedProbe != nullptr ? installedProbe->concrete() : nullptr;
+}
+
 // --- Construction and the pool -------------------------------------------------------------------
 
 SymbolicState::SymbolicState(System& owner) : DiscreteState(owner), zone(zoneDimension(owner)) {}

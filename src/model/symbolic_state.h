@@ -58,6 +58,10 @@ class SymbolicState : public DiscreteState {
   // Bug.
   void getClock(uint32_t clock, double& value) override;
   SymbolicState* asSymbolic() override { return this; }
+  // A zone holds no processes created at run time: none, unless an installed clock probe stands
+  // for a concrete state, whose processes then answer code that asks about them (their number,
+  // their members), as the state's clock values answer its clock questions.
+  ConcreteState* asConcrete() override;
 
   // Pushes the state onto its System's pool; the caller must not use it afterwards. A stage that
   // drops an item of the hand-over protocol calls it; an `OwnedState` calls it at its end.
@@ -139,6 +143,10 @@ class ClockProbe {
   // x_i - x_j < bound (strict) or <= bound holds at the valuation; false for a NaN bound.
   virtual bool holds(uint32_t i, uint32_t j, bool strict, double bound) = 0;
   virtual double value(uint32_t clock) = 0;
+  // The concrete state whose valuation this is, or none. Its processes created at run time answer
+  // what code evaluated on a symbolic state asks about them; code that creates or ends processes
+  // is not run while a probe is installed.
+  virtual ConcreteState* concrete() { return nullptr; }
 };
 
 // Installs the process-wide probe (not owned; null removes it) and answers the one it replaces.

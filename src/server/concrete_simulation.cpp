@@ -1,6 +1,7 @@
 #include "server/concrete_simulation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -33,6 +34,17 @@ void requireInvariants(System& system, ConcreteState& state) {
   }
 }
 
+// A client reads the successor back from its line, where a clock that is no finite number is
+// written "inf" or "nan": the reader refuses such a state, and so the step that reaches it is
+// refused as the reader refuses it, before its invariants are asked.
+void requireFiniteClocks(const ConcreteState& state) {
+  const std::vector<double>& values = state.clockVector().values;
+  if (!std::all_of(values.begin(), values.end(),
+                   [](double value) { return std::isfinite(value); })) {
+    throw ProtocolError("Bad number value");
+  }
+}
+
 // Moves each process of the transition along its edge, the guards of every edge evaluated with
 // the earlier processes already moved. An edge that does not leave its process's location is no
 // more enabled than one whose guard fails: a client naming it would otherwise be handed a
@@ -49,18 +61,20 @@ void takeEdges(ConcreteState& state, Edge* const* transition) {
   }
 }
 
-std::string stateLine(System& system, ConcreteState& state, double readStep) {
+std::string stateLine(System& system, ConcreteState& state, DelayLimit largest) {
   std::ostringstream line;
-  writeConcreteState(line, system, state, largestDelay(system, state, readStep));
+  writeConcreteState(line, system, state, largest);
   return line.str();
 }
 
-// What may happen next from the successor: the transition windows, then the gantt entries.
+// What may happen next from the successor, within the delays its invariants allow: the transition
+// windows, then the gantt entries.
 void writeWhatFollows(std::ostream& out, ModelChecker& checker, System& system,
-                      ConcreteState& successor, double readStep) {
+                      ConcreteState& successor, const DelayRange& allowed, double readStep) {
   out << "ok\n";
   writeTransitionLines(
-      out, transitionWindows(checker.getFilterConfiguration(), system, successor, readStep),
+      out,
+      transitionWindows(checker.getFilterConfiguration(), system, successor, allowed, readStep),
       stateCanDelay(system, successor));
   out << "\n.\n";
   writeGanttRows(out, system, successor, readStep);
@@ -75,7 +89,8 @@ void concreteGetInitial(Session& session) {
   std::unique_ptr<ConcreteState> state = system->makeInitialConcreteState();
   takeClocksAsWritten(*state);
   requireInvariants(*system, *state);
-  session.out << "ok\n" << stateLine(*system, *state, session.state.options.timeStep) << "\n.\n";
+  const DelayLimit largest = largestDelay(*system, *state, session.state.options.timeStep);
+  session.out << "ok\n" << stateLine(*system, *state, largest) << "\n.\n";
   session.out.flush();
 }
 
@@ -98,6 +113,7 @@ void concreteGetSuccessor(Session& session) {
   takeEdges(*state, transition);
   system->applyUpdates(*state, transition);
   takeClocksAsWritten(*state);
+  requireFiniteClocks(*state);
   requireInvariants(*system, *state);
   // The answer is about the state the client holds once it reads the line, which carries no
   // doubles, system-wide values or processes created at run time: a request from it reads them at
@@ -109,8 +125,9 @@ void concreteGetSuccessor(Session& session) {
   const double readStep = session.state.options.timeStep;
   // Built whole first: whatever fails on the way is answered as an error alone.
   std::ostringstream answer;
-  answer << "ok\n" << stateLine(*system, *held, readStep);
-  writeWhatFollows(answer, *checker, *system, *held, readStep);
+  const DelayRange allowed = allowedDelays(*system, *held, readStep);
+  answer << "ok\n" << stateLine(*system, *held, largestDelay(*system, *held, allowed));
+  writeWhatFollows(answer, *checker, *system, *held, allowed, readStep);
   // The stream is left in the notation the answer used, as if it had been written there.
   session.out << std::fixed << std::setprecision(6) << answer.str();
   session.out.flush();

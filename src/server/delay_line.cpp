@@ -28,7 +28,9 @@ DelayLine DelayLine::following(System& system, ConcreteState& state) {
   }
   std::vector<double> origins(values);
   if (!origins.empty()) origins[0] = 0;
-  return DelayLine(std::move(origins), std::move(slopes));
+  DelayLine line(std::move(origins), std::move(slopes));
+  line.followed = &state;
+  return line;
 }
 
 void DelayLine::check(uint32_t clock) const {

@@ -89,6 +89,10 @@ class DelayLine : public ClockProbe {
   bool holds(uint32_t i, uint32_t j, bool strict, double bound) override;
   // The clock's value at the current delay; notes a read of a moving clock. Bug as holds.
   double value(uint32_t clock) override;
+  // The state the line follows (`following`), whose processes created at run time answer code
+  // evaluated on a symbolic state while the line is its probe; none for a line made of values.
+  ConcreteState* concrete() override { return followed; }
+  ConcreteState* followedState() const { return followed; }
   // The same questions about two values that are lines in this line's delay.
   bool holdsOn(ClockLine i, ClockLine j, bool strict, double bound);
   // What i - j < bound (or <= bound) answers at the current delay, noting its turn; at a delay a
@@ -123,6 +127,7 @@ class DelayLine : public ClockProbe {
 
   std::vector<double> origins;
   std::vector<double> slopes;
+  ConcreteState* followed = nullptr;
   double at = 0;
   bool written = true;  // whether the wire can write `at`
   std::vector<DelayTurn> noted;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include "server/delay_line.h"
 #include "server/written_values.h"
@@ -23,9 +25,6 @@ constexpr int kSteppedLooks = 2000;
 constexpr double kFarthest = 0x1p52 * 1e-6;
 
 bool holdsNoDelay(double from, double to) { return std::nextafter(from, to) >= to; }
-
-// Units of the last place within which a turn a probe narrows down lies at a delay as written.
-constexpr double kWrittenTurnUlps = 4;
 
 // How close two turns lie that stand for one instant: within the smaller of their tolerances, or
 // within the one there is where a probe found a turn, which has no tolerance of its own (at the
@@ -89,22 +88,19 @@ std::vector<DelayPiece> DelayPieces::pieces() const {
 
 void DelayPieces::cut(const std::vector<Condition>& conditions) {
   // The open pieces already searched for each condition: a piece cut out of one of them has been
-  // looked along as closely as a new search would.
+  // looked along as closely as a new search would, unless the answer at one of its ends reaches
+  // into it (see spills), as a window that lay between two looks does from a cut inside it.
   std::vector<std::vector<DelayPiece>> searched(conditions.size());
-  const auto isSearched = [&](size_t k, const DelayPiece& piece) {
-    return std::any_of(searched[k].begin(), searched[k].end(), [&](const DelayPiece& done) {
-      return done.from <= piece.from && piece.to <= done.to;
-    });
-  };
   for (int round = 0; round < kRounds; ++round) {
     bool changed = false;
     const std::vector<DelayPiece> all = pieces();
     std::vector<std::vector<size_t>> readers(all.size());
+    std::vector<std::vector<Answer>> answers(all.size());
     for (size_t p = 0; p < all.size(); ++p) {
       line.moveTo(all[p].inside());
       for (size_t k = 0; k < conditions.size(); ++k) {
         line.forget();
-        conditions[k]();
+        answers[p].push_back(conditions[k]());
         for (const DelayTurn& turn : line.turns()) changed = addCut(turn) || changed;
         if (line.readMovingClock() && !all[p].single()) readers[p].push_back(k);
       }
@@ -112,7 +108,17 @@ void DelayPieces::cut(const std::vector<Condition>& conditions) {
     if (changed) continue;
     for (size_t p = 0; p < all.size() && !changed; ++p) {
       for (size_t k : readers[p]) {
-        if (isSearched(k, all[p])) continue;
+        const auto holding = [&](const DelayPiece& done) {
+          return done.from <= all[p].from && all[p].to <= done.to;
+        };
+        const auto same = [&](const DelayPiece& done) {
+          return done.from == all[p].from && done.to == all[p].to;
+        };
+        if (std::any_of(searched[k].begin(), searched[k].end(), same)) continue;
+        if (std::any_of(searched[k].begin(), searched[k].end(), holding) &&
+            !spills(all, answers, p, k, conditions[k], changed)) {
+          continue;
+        }
         bool complete = false;
         changed = search(all[p], conditions[k], complete) || changed;
         if (complete) searched[k].push_back(all[p]);
@@ -120,6 +126,35 @@ void DelayPieces::cut(const std::vector<Condition>& conditions) {
     }
     if (!changed) return;
   }
+}
+
+bool DelayPieces::spills(const std::vector<DelayPiece>& all,
+                         const std::vector<std::vector<Answer>>& answers, size_t p, size_t k,
+                         const Condition& condition, bool& cut) {
+  for (const bool atFrom : {true, false}) {
+    if (atFrom ? p == 0 : p + 1 == all.size()) continue;
+    const Answer atEnd = answers[atFrom ? p - 1 : p + 1][k];
+    if (atEnd != answers[p][k] && answerBeside(all[p], atFrom, condition, cut) == atEnd) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<DelayPieces::Answer> DelayPieces::answerBeside(const DelayPiece& piece, bool atFrom,
+                                                             const Condition& condition,
+                                                             bool& cut) {
+  // The delay as written nearest the end past the instant it stands for: between the end and it
+  // no client steps, and a probe's own turn narrowed down next to its cut lies there.
+  const double end =
+      atFrom ? piece.from + toleranceAt(piece.from) : piece.to - toleranceAt(piece.to);
+  const double written = kWrittenDelayUnit * (atFrom ? 1 : -1);
+  double delay = asWritten(end);
+  for (int k = 0; k < 2 && (atFrom ? delay <= end : delay >= end); ++k) {
+    delay = asWritten(delay + written);
+  }
+  if (!(delay > piece.from && delay < piece.to)) return std::nullopt;
+  return answerAt(delay, piece, condition, cut);
 }
 
 double DelayPieces::toleranceAt(double delay) const {
@@ -130,15 +165,8 @@ double DelayPieces::toleranceAt(double delay) const {
 }
 
 std::vector<double> DelayPieces::looks(const DelayPiece& piece) const {
-  // The first and the last delay of the piece past the instants its ends stand for, so that a
-  // turn close to an end is looked for too.
-  const double first = std::nextafter(piece.from + toleranceAt(piece.from), piece.to);
-  std::vector<double> delays{piece.inside()};
-  if (first < piece.to) delays.push_back(first);
-  if (piece.to < kInfinity) {
-    const double last = std::nextafter(piece.to - toleranceAt(piece.to), piece.from);
-    if (last > piece.from) delays.push_back(last);
-  }
+  // Evenly spaced, then at doubling distances: in increasing order as they come.
+  std::vector<double> delays;
   double distance = 0;
   for (int k = 1; k <= kSteppedLooks; ++k) {
     distance = step * k;
@@ -151,9 +179,20 @@ std::vector<double> DelayPieces::looks(const DelayPiece& piece) const {
     if (delay >= piece.to || delay > kFarthest) break;
     delays.push_back(delay);
   }
-  // The last look is as far as the looks reach, whatever the read step.
+  // The piece's own delay; the first and the last delay of the piece past the instants its ends
+  // stand for, so that a turn close to an end is looked for too; and as far as the looks reach,
+  // whatever the read step. Merged in, as a few among thousands.
+  const auto spaced = static_cast<std::ptrdiff_t>(delays.size());
+  delays.push_back(piece.inside());
+  const double first = std::nextafter(piece.from + toleranceAt(piece.from), piece.to);
+  if (first < piece.to) delays.push_back(first);
+  if (piece.to < kInfinity) {
+    const double last = std::nextafter(piece.to - toleranceAt(piece.to), piece.from);
+    if (last > piece.from) delays.push_back(last);
+  }
   if (piece.from < kFarthest && kFarthest < piece.to) delays.push_back(kFarthest);
-  std::sort(delays.begin(), delays.end());
+  std::sort(delays.begin() + spaced, delays.end());
+  std::inplace_merge(delays.begin(), delays.begin() + spaced, delays.end());
   delays.erase(std::unique(delays.begin(), delays.end()), delays.end());
   return delays;
 }
@@ -169,23 +208,24 @@ DelayPieces::Answer DelayPieces::answerAt(double delay, const DelayPiece& piece,
   return answer;
 }
 
-double DelayPieces::writtenCut(double low, double high, Answer before, Answer after,
-                               const DelayPiece& piece, const Condition& condition, bool& exact) {
-  // A client steps at the delay as written nearest the turn, and the single piece there answers
-  // as its step does: the cut goes there where that is next to the turn, or where the step there
-  // answers as its own side of the turn does, so that another constraint turning at the same
-  // written delay (x >= 1.0 beside sqrt(y) <= 1.0, both at 0.361) cuts at the same instant.
+std::optional<double> DelayPieces::writtenCut(double low, double high, Answer after,
+                                              const DelayPiece& piece, const Condition& condition,
+                                              bool& exact) {
+  // A client steps at the delay as written nearest the turn, with the clock values written there,
+  // and the single piece there answers as its step does, whichever side of the turn those values
+  // fall on: from x = 1.269, x * x < 1.69 turns a few floating-point delays past 0.031, where the
+  // client holds x = 1.3, which fails it. No other delay as written lies between the two. Cut
+  // there, another constraint turning at the same written delay (x >= 1.0 beside sqrt(y) <= 1.0,
+  // both at 0.361) cuts at the same instant.
   const double delay = asWritten(high);
-  if (std::abs(delay - high) <= kWrittenTurnUlps * (std::nextafter(high, kInfinity) - high)) {
-    return delay;
-  }
-  const Answer written = answerAt(delay, piece, condition, exact);
-  if (delay > piece.from && delay < piece.to &&
-      ((written == before && delay <= low) || (written == after && delay >= high))) {
-    return delay;
-  }
-  // Elsewhere the cut takes the answer a client finds at the delay as written.
-  return written == after ? high : low;
+  if (delay > piece.from && delay < piece.to) return delay;
+  // That delay is not inside the piece: no delay as written lies between the turn and the piece's
+  // end on its side. Where the piece's own delay lies on the other side, the piece answers as
+  // every delay a client steps at in it already (x * x <= 0.48999999999999994 from 0.683 turns a
+  // few delays before 0.017, where the invariant's cut lies and x = 0.7 meets it).
+  if (delay >= high ? piece.inside() <= low : piece.inside() >= high) return std::nullopt;
+  // Elsewhere the cut takes the answer a client finds at that delay.
+  return answerAt(delay, piece, condition, exact) == after ? high : low;
 }
 
 bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bool& complete) {
@@ -210,8 +250,9 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
           high = middle;
         }
       }
-      if (!exact)
-        cut = addCut({writtenCut(low, high, answer, next, piece, condition, exact), 0}) || cut;
+      const std::optional<double> at =
+          exact ? std::nullopt : writtenCut(low, high, next, piece, condition, exact);
+      if (at) cut = addCut({*at, 0}) || cut;
     }
     answer = next;
   }

@@ -11,11 +11,17 @@
 // the piece, up to a bounded number of steps, then at doubling distances up to some 4.5 billion
 // time units, past which clock values no longer keep the six digits after the point that a delay
 // on the wire has; between two looks that differ, bisection finds two neighbouring floating-point
-// delays with different answers. A client steps at the delay it reads: the cut goes at the delay
-// as written nearest the two where it answers as its side of the turn does (sqrt(y) <= 1.0 from
-// y = 0.639 at 0.361, though 0.639 + d rounds to 1 a few delays further), else at the one of the
-// two whose answer the delay as written has, so sqrt(x) > 1.5 from x = 1 is cut open at 1.25,
-// where it fails. A turn between two looks that agree is not found.
+// delays with different answers. A client steps at the delay it reads, with the clock values
+// written there: the cut goes at the delay as written nearest the two, whose single piece answers
+// as the step there does, whichever side of the turn those values fall on. From x = 1.269,
+// x * x < 1.69 is cut at 0.031, where x = 1.3 fails it though 1.269 + 0.031 is
+// 1.2999999999999998; sqrt(y) <= 1.0 from y = 0.639 at 0.361, where it holds though 0.639 + d
+// rounds to 1 a few delays further; sqrt(x) > 1.5 from x = 1 at 1.25, where it fails. A turn
+// between two looks that agree is not found, unless a cut made elsewhere lands inside its window:
+// where the single delay of a cut answers otherwise than the piece beside it, and so does the
+// delay as written next to it in the piece, the piece is looked along again from there, so that
+// sqrt(x) >= 50000 && sqrt(x) <= 56234 beside x >= 1000000000 and sqrt(x) >= 51815 is cut at its
+// own ends, 2.5e9 and 3162262756, though both lie between two looks.
 //
 //   DelayPieces pieces(line, DelayRange::startingAt(0), readStep);
 //   pieces.cut({[&] { return guard->evaluate(view) != 0; }});
@@ -24,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "server/delay_line.h"
@@ -92,13 +99,26 @@ class DelayPieces {
   bool search(const DelayPiece& piece, const Condition& condition, bool& complete);
   // The delays at which a piece is looked at, in increasing order.
   std::vector<double> looks(const DelayPiece& piece) const;
+  // Whether the condition k, which answers `answers[p][k]` on the open piece `all[p]` (the pieces
+  // of a round and what each condition answered there), holds the answer of a single delay at an
+  // end of the piece into it (answerBeside): its answer turns inside the piece, where an earlier
+  // search that left the piece whole did not look. `cut` as answerAt.
+  bool spills(const std::vector<DelayPiece>& all, const std::vector<std::vector<Answer>>& answers,
+              size_t p, size_t k, const Condition& condition, bool& cut);
+  // What the condition answers at the delay next to the piece's first end (`atFrom`) or last end,
+  // inside it past the instant the end stands for (none where no delay lies there); `cut` as
+  // answerAt. A condition whose answer there is that of the single delay at the end, not that of
+  // the piece's own delay, holds that answer across the end: the cut there lies inside a window
+  // of that answer, whose own end lies further in.
+  std::optional<Answer> answerBeside(const DelayPiece& piece, bool atFrom,
+                                     const Condition& condition, bool& cut);
   // Evaluates the condition at `delay`, cutting at the exact turns it meets inside the piece;
   // `cut` tells whether it did.
   Answer answerAt(double delay, const DelayPiece& piece, const Condition& condition, bool& cut);
   // Where to cut at a turn a search narrowed down to the neighbouring delays `low` and `high`,
-  // whose answers are `before` and `after`.
-  double writtenCut(double low, double high, Answer before, Answer after, const DelayPiece& piece,
-                    const Condition& condition, bool& exact);
+  // where the answer after the turn is `after`; none where the piece needs no cut there.
+  std::optional<double> writtenCut(double low, double high, Answer after, const DelayPiece& piece,
+                                   const Condition& condition, bool& exact);
 
   DelayLine& line;
   DelayRange range;

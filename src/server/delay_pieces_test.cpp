@@ -108,6 +108,58 @@ TEST(DelayPieces, ProbedTurnsAnswerAsTheDelayAsWritten) {
   }
 }
 
+// A probed turn is cut at the delay as written nearest it, which answers as the clock values
+// written there do, whichever side of the turn they fall on: from x = 1.269, x * x < 1.69 fails at
+// 0.031, where x is written 1.3, though 1.269 + 0.031 is 1.2999999999999998; from 0.683, x * x <=
+// 0.48999999999999994 holds at 0.017, where x is written 0.7, though 0.683 + 0.017 is
+// 0.7000000000000001.
+TEST(DelayPieces, ProbedTurnsAreCutWhereTheValuesAsWrittenTurn) {
+  struct Case {
+    double x;
+    double bound;
+    bool strict;
+    const char* pieces;
+    bool atCut;
+  };
+  const Case cases[] = {
+      {1.269, 1.69, true, "[0](0,0.031)[0.031](0.031,inf)", false},
+      {0.683, 0.48999999999999994, false, "[0](0,0.017)[0.017](0.017,inf)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    DelayLine line{{0, c.x}, {0, 1}};
+    const auto condition = [&] {
+      const double x = line.value(1);
+      return c.strict ? x * x < c.bound : x * x <= c.bound;
+    };
+    DelayPieces pieces(line, DelayRange::startingAt(0), 0.01);
+    pieces.cut({condition});
+    EXPECT_EQ(text(pieces.pieces()), c.pieces);
+    line.moveTo(pieces.pieces()[2].from);
+    EXPECT_EQ(condition(), c.atCut);
+  }
+}
+
+// A window that lies between two looks is narrowed to its own ends from a cut another condition
+// makes inside it: from x = 0, sqrt(x) from 54 to 55 holds from 2916 to 3025, between the looks at
+// 2560 and 5120, and x >= 3000 cuts at 3000.
+TEST(DelayPieces, AWindowAnotherConditionCutsIntoIsNarrowedToItsOwnEnds) {
+  DelayLine line{{0, 0}, {0, 1}};
+  const DelayPieces::Condition window = [&] {
+    const double root = std::sqrt(line.value(1));
+    return DelayPieces::Answer{root >= 54 && root <= 55};
+  };
+  const DelayPieces::Condition bound = [&] {
+    return DelayPieces::Answer{line.holds(0, 1, false, -3000)};
+  };
+  DelayPieces alone(line, DelayRange::startingAt(0), 0.01);
+  alone.cut({window});
+  EXPECT_EQ(text(alone.pieces()), "[0](0,inf)");
+  DelayPieces beside(line, DelayRange::startingAt(0), 0.01);
+  beside.cut({bound, window});
+  EXPECT_EQ(text(beside.pieces()), "[0](0,2916)[2916](2916,3000)[3000](3000,3025)[3025](3025,inf)");
+}
+
 // A turn between the last evenly spaced look and the end of the range is looked for too.
 TEST(DelayPieces, TurnsCloseToTheEndAreFound) {
   DelayLine line{{0, 0.3}, {0, 1}};

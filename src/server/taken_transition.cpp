@@ -16,6 +16,10 @@
 
 namespace {
 
+// Far past any delay a listing looks at: a clock on a line still finite there is finite wherever a
+// client steps.
+constexpr double kFarDelay = 0x1p64;
+
 // How many processes of each dynamic template are alive in the state's records.
 std::vector<uint64_t> liveCounts(const ConcreteState& state) {
   std::vector<uint64_t> counts;
@@ -237,6 +241,25 @@ void ClocksAlong::getClock(uint32_t clock, double& value) {
   value = known.value;
 }
 
+bool ClocksAlong::clocksFinite() {
+  for (uint32_t k = 1; k < values.clockVector().size(); ++k) {
+    if (k < lines.size() && lines[k]) {
+      const ClockLine& known = *lines[k];
+      if (!std::isfinite(known.origin) || !std::isfinite(known.rate)) return false;
+      if (known.rate == 0 || std::isfinite(known.at(kFarDelay))) continue;
+      // A line so steep or so far out that it leaves the doubles at some delay (x = y * 1e300):
+      // read at the line's delay, where the caller looks along.
+      noteCrookedRead();
+      if (!std::isfinite(known.at(line.delay()))) return false;
+      continue;
+    }
+    // A clock set from a value on no line may be finite at some delays only.
+    if (k < lines.size()) noteCrookedRead();
+    if (!std::isfinite(values.clockValues()[k])) return false;
+  }
+  return true;
+}
+
 bool ClocksAlong::clocksAtLeastZero() {
   // Every clock is asked, so that each notes its turn, but for one that still follows the
   // state's own line from a value of at least 0: it never falls below 0 after a delay.
@@ -319,7 +342,8 @@ bool TakenTransition::successorHolds(ConcreteState& successor,
     return unlessDelayDependentError(line, false, check, moved);
   };
   lines = along.clockLines();
-  return passes([&] { return along.clocksAtLeastZero(); }) &&
+  return passes([&] { return along.clocksFinite(); }) &&
+         passes([&] { return along.clocksAtLeastZero(); }) &&
          passes([&] { return system.checkInvariants(along, nullptr); }) &&
          passes([&] { return createdProcessesHold(system, along); });
 }

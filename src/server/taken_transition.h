@@ -62,6 +62,9 @@ class ClocksAlong : public AlongDelay {
 
   // The updates are done: the clocks are taken as the step writes them.
   void settle();
+  // Every clock is a finite number, as the reader requires of the states a client sends back: a
+  // clock on a line is one wherever the line is, and one on none is read at the line's delay.
+  bool clocksFinite();
   // No clock is below 0, as a step requires of the states it reaches.
   bool clocksAtLeastZero();
   const std::vector<std::optional<ClockLine>>& clockLines() const { return lines; }
@@ -99,7 +102,7 @@ class TakenTransition {
 
   // Whether a step of the transition at the line's delay is taken: the successor, with the values
   // the updates left and as the client holds it (doubles and system-wide values at their initial
-  // values, no created processes), has no clock below 0, meets its invariants (a created
+  // values, no created processes), has finite clocks, none below 0, meets its invariants (a created
   // process's own included), and its clock rates are valid. Guards are not tested: the caller knows
   // they hold. An error the code raises at this delay only (after meeting a turn or reading a
   // moving clock) answers false; one it would raise at every delay passes. Leaves the system-wide

@@ -1,6 +1,7 @@
 #include "server/transition_windows.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,13 +44,15 @@ class ProbeScope {
   ClockProbe* replaced;
 };
 
-// Every clock constraint holds and every clock keeps its value at delay 0: the successor stages
-// then offer whatever the discrete part allows, in their own order.
+// Every clock constraint holds and every clock keeps its value at delay 0, and the processes
+// created at run time are the state's: the successor stages then offer whatever the discrete part
+// allows, in their own order.
 class EverythingHolds : public ClockProbe {
  public:
   explicit EverythingHolds(const DelayLine& delayLine) : line(delayLine) {}
   bool holds(uint32_t, uint32_t, bool, double) override { return true; }
   double value(uint32_t clock) override { return line.origin(clock); }
+  ConcreteState* concrete() override { return line.followedState(); }
 
  private:
   const DelayLine& line;
@@ -152,7 +155,7 @@ bool invariantsHold(System& system, PublicState& along, const DelayLine& line) {
 }
 
 // The delays from 0 on along which the invariants hold without a break.
-DelayRange allowedDelays(System& system, DelayLine& line, DelayLineState& along, double readStep) {
+DelayRange invariantRange(System& system, DelayLine& line, DelayLineState& along, double readStep) {
   const DelayPieces::Condition invariants = [&] {
     return DelayPieces::Answer{invariantsHold(system, along, line)};
   };
@@ -169,31 +172,68 @@ DelayRange allowedDelays(System& system, DelayLine& line, DelayLineState& along,
   return range;
 }
 
-// Each part of the guard of every edge leaving the current locations. A delay at which a part
-// fails to evaluate is one at which the edge is not enabled (ln(3.0 - x) > 0 from x = 3 on); code
-// that fails at every delay fails the listing.
-std::vector<DelayPieces::Condition> guardConditions(System& system, ConcreteState& state,
-                                                    const DelayLine& line, PublicState& along) {
-  std::vector<DelayPieces::Condition> conditions;
+// What a part of a guard answers at a delay at which it fails to evaluate: neither true nor false,
+// so that the pieces are cut where it starts or stops failing too.
+constexpr DelayPieces::Answer kFailsToEvaluate = -1;
+
+// The edges leaving the current locations of the model's processes.
+std::vector<Edge*> leavingEdges(System& system, ConcreteState& state) {
+  std::vector<Edge*> edges;
   for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
     Location* location = state.getLocation(static_cast<uint32_t>(p));
     if (location == nullptr) continue;
     const Process& process = *system.getProcesses()[p];
     for (const ObjectRef<Edge>& edge : process.getOutgoing(location->getNumber())) {
-      Edge* e = edge.get();
-      conditions.emplace_back([e, &line, &along] {
-        return unlessDelayDependentError(line, DelayPieces::Answer{0}, [&] {
-          return DelayPieces::Answer{e->evaluateGuard(along)};
-        });
-      });
-      conditions.emplace_back([e, &line, &along] {
-        return unlessDelayDependentError(line, DelayPieces::Answer{0}, [&] {
-          return DelayPieces::Answer{e->evaluateClockGuard(along)};
-        });
-      });
+      edges.push_back(edge.get());
     }
   }
+  return edges;
+}
+
+// Each part of the guard of every edge (a guard with floating-point code is its own clock part). A
+// delay at which a part fails to evaluate is one at which the edge is not enabled (ln(3.0 - x) > 0
+// from x = 3 on); code that fails without reading a moving value fails the listing.
+std::vector<DelayPieces::Condition> guardConditions(const std::vector<Edge*>& edges,
+                                                    const DelayLine& line, PublicState& along) {
+  std::vector<DelayPieces::Condition> conditions;
+  for (Edge* e : edges) {
+    conditions.emplace_back([e, &line, &along] {
+      return unlessDelayDependentError(
+          line, kFailsToEvaluate, [&] { return DelayPieces::Answer{e->evaluateGuard(along)}; });
+    });
+    if (e->getClockGuard() == e->getGuard()) continue;
+    conditions.emplace_back([e, &line, &along] {
+      return unlessDelayDependentError(line, kFailsToEvaluate, [&] {
+        return DelayPieces::Answer{e->evaluateClockGuard(along)};
+      });
+    });
+  }
   return conditions;
+}
+
+// A guard that fails to evaluate at every delay the pieces hold, as a step evaluates it (its
+// integer part, then its clock part), fails the listing with the error it raises at the first: a
+// step at any of them answers that error, as it does for code that fails without reading a moving
+// value. A guard that evaluates at some delay leaves its edge out only where it fails.
+void requireGuardsEvaluate(const std::vector<Edge*>& edges, DelayLine& line, PublicState& along,
+                           const std::vector<DelayPiece>& pieces) {
+  for (Edge* e : edges) {
+    std::exception_ptr failure;
+    const bool evaluates = std::any_of(pieces.begin(), pieces.end(), [&](const DelayPiece& piece) {
+      line.moveTo(piece.inside());
+      return unlessEvaluationError(
+          false,
+          [&] {
+            if (e->evaluateGuard(along)) e->evaluateClockGuard(along);
+            return true;
+          },
+          [&] {
+            if (!failure) failure = std::current_exception();
+            return true;
+          });
+    });
+    if (!evaluates && failure) std::rethrow_exception(failure);
+  }
 }
 
 // The piece of `outer` cut along the line by the condition, each part with whether it holds.
@@ -287,12 +327,20 @@ EnabledByPiece enabledByPiece(EnabledTransitions& stages, SymbolicState& view, D
 
 }  // namespace
 
-DelayLimit largestDelay(System& system, ConcreteState& state, double readStep) {
-  if (!stateCanDelay(system, state)) return {0, false};
+DelayRange allowedDelays(System& system, ConcreteState& state, double readStep) {
   DelayLine line = DelayLine::following(system, state);
   DelayLineState along(state, line);
-  const DelayRange allowed = allowedDelays(system, line, along, readStep);
+  return invariantRange(system, line, along, readStep);
+}
+
+DelayLimit largestDelay(System& system, ConcreteState& state, const DelayRange& allowed) {
+  if (!stateCanDelay(system, state)) return {0, false};
   return {allowed.to, !allowed.toIncluded};
+}
+
+DelayLimit largestDelay(System& system, ConcreteState& state, double readStep) {
+  if (!stateCanDelay(system, state)) return {0, false};
+  return largestDelay(system, state, allowedDelays(system, state, readStep));
 }
 
 bool stateCanDelay(System& system, ConcreteState& state) {
@@ -305,11 +353,19 @@ bool stateCanDelay(System& system, ConcreteState& state) {
 
 std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
                                                 ConcreteState& state, double readStep) {
+  return transitionWindows(registry, system, state, allowedDelays(system, state, readStep),
+                           readStep);
+}
+
+std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
+                                                ConcreteState& state, const DelayRange& allowed,
+                                                double readStep) {
   DelayLine line = DelayLine::following(system, state);
   DelayLineState along(state, line);
-  const DelayRange allowed = allowedDelays(system, line, along, readStep);
   DelayPieces cuts(line, allowed, readStep);
-  cuts.cut(guardConditions(system, state, line, along));
+  const std::vector<Edge*> edges = leavingEdges(system, state);
+  cuts.cut(guardConditions(edges, line, along));
+  requireGuardsEvaluate(edges, line, along, cuts.pieces());
 
   OwnedState view = system.allocateState();
   SymbolicState::copyDiscreteResetZone(state, *view);

@@ -9,9 +9,13 @@
 // a clock probe at that delay: the transition stage, the copy stage (where priorities act) and the
 // successor stage (where a broadcast is split by the receivers that can listen) decide what is
 // enabled exactly as a symbolic step decides it, for a clock constraint of any kind alike (a bound
-// that is a double, a clock value read by compiled code). No update runs there, so an edge that
-// creates a process is offered like any other. A transition enabled on consecutive pieces has one
-// guard window over them, exact at both ends; one enabled on pieces apart has one window each.
+// that is a double, a clock value read by compiled code). Code that asks about the processes
+// created at run time (forall, exists or sum over a dynamic template) asks the concrete state,
+// which the probe stands for. No update runs there, so an edge that creates a process is offered
+// like any other. A transition enabled on consecutive pieces has one guard window over them, exact
+// at both ends; one enabled on pieces apart has one window each. A guard that fails to evaluate at
+// some delays is not enabled there; one that fails at every piece is the answer's error, as its
+// step answers it at any delay.
 //
 // Admissible delays are found as a step finds them (taken_transition.h): within each run of
 // pieces where the transition is enabled, and there only, it is taken on a copy of the state at
@@ -25,8 +29,10 @@
 // some delays only (by code that read a moving clock or met a turn) means that the step is refused
 // there; one raised at every delay is the answer's.
 //
-//   std::vector<TransitionWindow> windows =
-//       transitionWindows(checker.getFilterConfiguration(), system, state, options.timeStep);
+//   const DelayRange allowed = allowedDelays(system, state, options.timeStep);
+//   DelayLimit largest = largestDelay(system, state, allowed);
+//   std::vector<TransitionWindow> windows = transitionWindows(
+//       checker.getFilterConfiguration(), system, state, allowed, options.timeStep);
 
 #include <optional>
 #include <vector>
@@ -53,17 +59,27 @@ struct TransitionWindow {
 
 // The windows in the order in which the successor stages offer the transitions; a transition
 // enabled in separate windows comes once for each, in increasing order. `readStep` (> 0) is how
-// often code that reads a moving clock's value is looked at. Throws what evaluating the guards
-// throws, what evaluating invariants and updates throws at every delay, and RuntimeException for
-// an invalid clock rate of the state or of a successor. Leaves the system-wide values at their
-// initial values. A transition that creates a process compiles it into the System.
+// often code that reads a moving clock's value is looked at. Throws what evaluating a guard throws
+// at every delay, what evaluating invariants and updates throws at every delay, and
+// RuntimeException for an invalid clock rate of the state or of a successor. Leaves the system-wide
+// values at their initial values. A transition that creates a process compiles it into the System.
 std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
                                                 ConcreteState& state, double readStep);
+// The same within the delays `allowed`, which allowedDelays found for the state.
+std::vector<TransitionWindow> transitionWindows(FilterConfiguration& registry, System& system,
+                                                ConcreteState& state, const DelayRange& allowed,
+                                                double readStep);
 
-// The largest delay that the invariants of the current locations allow from the state, found as
-// the windows are (0, not strict, where time may not pass; +infinity, strict, where nothing bounds
-// the delay): up to their first end, where an error their code raises at some delays only ends
-// them too. The invariants hold at the state itself.
+// The delays from 0 on along which the invariants of the current locations hold without a break,
+// found as the windows are: up to their first end, where an error their code raises at some delays
+// only ends them too. The invariants hold at the state itself. Throws what they throw at every
+// delay.
+DelayRange allowedDelays(System& system, ConcreteState& state, double readStep);
+
+// The largest delay that the invariants of the current locations allow from the state (0, not
+// strict, where time may not pass; +infinity, strict, where nothing bounds the delay): the end of
+// the allowed delays, given or found.
+DelayLimit largestDelay(System& system, ConcreteState& state, const DelayRange& allowed);
 DelayLimit largestDelay(System& system, ConcreteState& state, double readStep);
 
 // No process is in a committed or urgent location and no urgent synchronisation is enabled, as

@@ -9,6 +9,8 @@
 
 // Digits after the point of a clock value or a delay on the wire.
 inline constexpr int kWrittenDelayDigits = 6;
+// The distance between two neighbouring values as written.
+inline constexpr double kWrittenDelayUnit = 1e-6;
 
 // The double a client reads back from the value as the wire writes it. Infinities and NaN stay
 // as they are.

@@ -7,11 +7,14 @@ A comparison (Atom) is drawn from:
     the oracle keeps the one rule of the server: a closed form is the clock constraint it amounts
     to (x * 0.1 <= 0.3 is x <= 0.3 / 0.1 in floating point), a non-strict bound holds within
     1e-14 of it, a strict one fails at it;
-  - forms without a closed form, evaluated as written: sqrt(x), x * y, x + y, a bound that keeps
-    failing code from running (x <= 4.0 && sqrt(5.0 - x) >= 1.0), and code that fails past or
-    before some clock value (x / (c - x) <= k, sqrt(c - x) >= k, ln(c - x) >= k in invariants;
-    ln(c - x) > k, 1.0 / (c - x) > 0, ln(x - c) < k in guards, first in them), which raises
-    EvaluationError with the error answer the server gives.
+  - forms without a closed form, evaluated as written: sqrt(x), x * y, x + y, squares and cubes
+    that turn where the clock reaches a number of a few digits (x * x < 1.69, pow(x, 3.0) >= 2.197),
+    a bound that keeps failing code from running (x <= 4.0 && sqrt(5.0 - x) >= 1.0), and code that
+    fails past or before some clock value (x / (c - x) <= k, sqrt(c - x) >= k, ln(c - x) >= k in
+    invariants; ln(c - x) > k, 1.0 / (c - x) > 0, ln(x - c) < k in guards, first in them), which
+    raises EvaluationError with the error answer the server gives;
+  - conditions over the processes created at run time, alone or beside a clock bound, which a
+    state a client holds never has (forall holds, exists fails, a sum is 0).
 An assignment (Update) is drawn from clock resets, a clock set to a value that is no straight line
 (x = y * y) or one that may be below 0 (x = y - 1.0, x = -0.5), a clock computed from a clock's
 value whose written successor is not the value computed (x = x - 0.5, x = y * 3.0), n set by a
@@ -104,7 +107,7 @@ class Atom:
     raise EvaluationError."""
 
     def __init__(self, text, closed, holds, meets=None, pole=None, fails_past=None,
-                 failure=None):
+                 failure=None, fails_where=None):
         self.text, self.closed, self.holds = text, closed, holds
         # Closed forms: the clocks and the number their difference meets at the bound.
         self.meets = meets
@@ -114,6 +117,12 @@ class Atom:
         # Code that fails to evaluate at some values of this clock (past or before some value),
         # and, for a guard, the error answer it gives there.
         self.fails_past, self.failure = fails_past, failure
+        # For a guard: where it fails, ("above", c) from the clock value c on, ("below", c) up to
+        # it, ("at", c) at it alone.
+        self.fails_where = fails_where
+        # Code without a closed form that turns where a clock reaches a number of a few digits:
+        # (clock, number).
+        self.decimal_turn = None
 
 
 def conjunction(atoms, values, moving=None):
@@ -195,24 +204,52 @@ def failing_guard_atom(draw, x):
     if kind == 0:
         k = draw.choice((0.0, 0.5))
         return Atom(f"ln({number(c)} - {x}) > {number(k)}", False,
-                    lambda v: logarithm(c - v[x]) > k, fails_past=x, failure=LOG_FAILS)
+                    lambda v: logarithm(c - v[x]) > k, fails_past=x, failure=LOG_FAILS,
+                    fails_where=("above", c))
     if kind == 1:
         k = draw.choice((0.0, 0.5, 1.0))
         return Atom(f"sqrt({number(c)} - {x}) >= {number(k)}", False,
-                    lambda v: square_root(c - v[x]) >= k, fails_past=x, failure=SQRT_FAILS)
+                    lambda v: square_root(c - v[x]) >= k, fails_past=x, failure=SQRT_FAILS,
+                    fails_where=("above", c))
     if kind == 2:
         op = draw.choice((">", "<"))
         compare = float.__gt__ if op == ">" else float.__lt__
         return Atom(f"1.0 / ({number(c)} - {x}) {op} 0", False,
                     lambda v: compare(divide(1.0, c - v[x]), 0.0), fails_past=x,
-                    failure=DIVISION_FAILS)
+                    failure=DIVISION_FAILS, fails_where=("at", c))
     if kind == 3:
         k = draw.choice((0.0, 0.5, 1.0))
         return Atom(f"ln({x} - {number(c)}) < {number(k)}", False,
-                    lambda v: logarithm(v[x] - c) < k, fails_past=x, failure=LOG_FAILS)
+                    lambda v: logarithm(v[x] - c) < k, fails_past=x, failure=LOG_FAILS,
+                    fails_where=("below", c))
     k = draw.choice((0.5, 2.0))
     return Atom(f"sqrt({x} - {number(c)}) <= {number(k)}", False,
-                lambda v: square_root(v[x] - c) <= k, fails_past=x, failure=SQRT_FAILS)
+                lambda v: square_root(v[x] - c) <= k, fails_past=x, failure=SQRT_FAILS,
+                fails_where=("below", c))
+
+
+# Numbers of a few digits whose squares and cubes, written to as many digits, are the bounds of
+# forms that turn where a clock reaches them: from x = 1.269, x * x < 1.69 turns where a client
+# holds x = 1.3 (1.3 * 1.3 is 1.6900000000000002) after 0.031, though 1.269 + 0.031 is
+# 1.2999999999999998.
+DECIMAL_TURNS = (1.3, 0.7, 2.7, 1.1, 3.3, 0.3)
+
+
+def power_atom(draw, x, op, turn):
+    """x * x, pow(x, 2.0), x * x * x or pow(x, 3.0) compared with the square or cube of `turn` as
+    a number of a few digits: no closed form, turning where x reaches `turn`, give or take the
+    last place of the product."""
+    form = draw.randrange(4)
+    power = 2 if form < 2 else 3
+    bound = float(f"{turn ** power:.6g}")
+    text = (f"{x} * {x}", f"pow({x}, 2.0)", f"{x} * {x} * {x}", f"pow({x}, 3.0)")[form]
+    # A whole exponent is taken by multiplying: pow(x, 3.0) is x * (x * x), 0.027 at x = 0.3,
+    # where the library's pow gives 0.026999999999999996.
+    read = (lambda v: v[x] * v[x], lambda v: v[x] * v[x],
+            lambda v: v[x] * v[x] * v[x], lambda v: v[x] * (v[x] * v[x]))[form]
+    atom = probed_atom(f"{text} {op} {number(bound)}", read, op, bound)
+    atom.decimal_turn = (x, turn)
+    return atom
 
 
 def kept_from_failing(draw, x):
@@ -231,9 +268,11 @@ def guard_atom(draw):
                      ("<", "<=", ">=", ">"))
     c = draw.choice(CONSTANTS) * draw.choice((1, 1, 2, 10))
     kind = draw.random()
-    form = 9 if kind < 0.05 else 10 if kind < 0.15 else draw.randrange(9)
+    form = 9 if kind < 0.05 else 10 if kind < 0.15 else 11 if kind < 0.25 else draw.randrange(9)
     if form == 10:
         return failing_guard_atom(draw, x)
+    if form == 11:
+        return power_atom(draw, x, op if op != "==" else ">=", draw.choice(DECIMAL_TURNS))
     if form == 0:
         return closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)])
     if form == 1:
@@ -262,6 +301,30 @@ def guard_atom(draw):
     return probed_atom(f"{x} + {y} {op} {number(c)}", lambda v: v[x] + v[y], op, c)
 
 
+# Conditions over the processes created at run time (of the template Child(const int[0,3] k),
+# with a clock c), with their value in every state a client holds: the wire carries no created
+# process, so forall holds, exists fails and a sum is 0, before a creation and after one.
+QUANTIFIED = (("forall (ch : Child) false", True), ("!exists (ch : Child) (ch.c < 2)", True),
+              ("exists (ch : Child) true", False), ("(sum (ch : Child) (ch.k)) == 0", True),
+              ("(sum (ch : Child) (ch.k)) >= 1", False))
+
+
+def dynamic_atom(draw):
+    """A condition over the processes created at run time, alone or beside a clock bound."""
+    text, value = draw.choice(QUANTIFIED)
+    kind = draw.randrange(3)
+    if kind == 0:
+        return Atom(text, True, lambda v: value)
+    x, op = draw.choice(CLOCKS), draw.choice(("<", "<=", ">=", ">"))
+    c = draw.choice(CONSTANTS) * draw.choice((1, 10))
+    bound = closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)])
+    if kind == 1:
+        return Atom(f"{bound.text} && {text}", True, lambda v: value and bound.holds(v),
+                    bound.meets if value else None)
+    return Atom(f"({bound.text} || {text})", True, lambda v: value or bound.holds(v),
+                None if value else bound.meets)
+
+
 def guard_atoms(draw):
     """The comparisons of a guard, one or two, at most one of which may fail to evaluate, and that
     one first: whether code fails at every delay alike then depends on that code alone."""
@@ -286,6 +349,8 @@ def invariant_atom(draw):
         return failing_atom(draw, x)[0]
     if kind < 0.3:
         return n_bound_atom(x, draw.choice((0.5, 3.0, 2.7)))
+    if kind < 0.4:
+        return power_atom(draw, x, op, draw.choice(DECIMAL_TURNS))
     form = draw.randrange(6)
     if form == 0:
         return closed_atom(f"{x} {op} {number(c)}", x, None, op, 1, [(c, -1)])

@@ -12,8 +12,6 @@ from value_form_atoms import written
 
 # Units of the last place beside a turn at which steps are also taken.
 ULPS = 3
-# Units of the last place within which a turn lies at a delay as written.
-EXACT = 4
 # Distances beside a window end at which steps are taken, besides the turn itself.
 BESIDE = (1e-9, 1e-6)
 # How far a written end of a window may lie from the turn it stands for: the six digits it is
@@ -24,6 +22,14 @@ WRITTEN = 5.000001e-7
 def clocks_after(state, clocks, d):
     """The clock values after a delay d, as the server computes them: origin + rate * delay."""
     return [c if r == 0 else c + r * d for c, r in zip(clocks, state.rates)]
+
+
+def clocks_sent(state, clocks, d):
+    """The clock values a client sends after a delay d: at a delay the wire writes as it is, each
+    clock as written in six digits (from x = 1.269 after 0.031, x = 1.3, though 1.269 + 0.031 is
+    1.2999999999999998); elsewhere, where no client steps, the values the server computes."""
+    after = clocks_after(state, clocks, d)
+    return [written(c) for c in after] if d == written(d) else after
 
 
 def turn_between(holds, low, high):
@@ -105,7 +111,8 @@ class FamilyChecker(Checker):
         return self.model.values(self.session.clocks, clocks, n)
 
     def values_at(self, state, clocks, d):
-        return self.valuation(state, clocks_after(state, clocks, d))
+        """The values the oracle reads after a delay d: those a client sends there."""
+        return self.valuation(state, clocks_sent(state, clocks, d))
 
     def edge(self, line):
         return self.model.edges[int(line.edges.split()[2])]
@@ -121,7 +128,7 @@ class FamilyChecker(Checker):
         if got is None and wanted is None or wanted is not None and got in wanted:
             return True
         self.fault(f"{what} answered {'ok' if got is None else repr(got)}, expected "
-                   f"{'ok' if wanted is None else ' or '.join(map(repr, wanted))}")
+                   f"{'ok' if wanted is None else ' or '.join('ok' if w is None else repr(w) for w in wanted)}")
         return False
 
     def start(self):
@@ -326,39 +333,26 @@ class FamilyChecker(Checker):
 
     def compare_at_written_ends(self, state, clocks, conditions):
         """At every delay where some window of the state ends as written, where a client steps,
-        each window lists the delay exactly where the oracle holds there, wherever the oracle turns
-        nowhere near that delay or turns at it within a few units of the last place: x * 0.1 > 0.35
-        from x = 2 holds after 1.5 as written, where x = 3.5 is above 0.35 / 0.1, and a guard that
-        opens where an invariant closes holds at that one delay. Only delays after which every
-        moving clock is at a value the wire writes as it is, as a client holds the clocks there."""
+        each window lists the delay exactly where the oracle holds at the clock values a client
+        sends there, each written in six digits: x * 0.1 > 0.35 from x = 2 holds after 1.5, where
+        x = 3.5 is above 0.35 / 0.1; x * x < 1.69 from x = 1.269 fails after 0.031, where x = 1.3,
+        though 1.269 + 0.031 is 1.2999999999999998; a guard that opens where an invariant closes
+        holds at that one delay; and a window of one instant between two delays as written
+        (z * 0.3 == 1.0 at 3.3333333333333335) is written with the flags that leave 3.333333 out."""
         bound, _ = state.bound
         ends = {e for c in conditions for w in c.windows for e in (w.lower, w.upper)
-                if 0 < e < INFINITY and
-                all(v == written(v) for v in clocks_after(state, clocks, e))}
+                if 0 < e < INFINITY}
         for condition in conditions:
             for end in sorted(ends):
-                if condition.below_bound and end >= bound or not condition.told(end) or \
-                        not self.turns_at(state, clocks, condition, end):
+                if condition.below_bound and end >= bound or not condition.told(end):
                     continue
                 self.checked["windows compared at the written ends of the state's windows"] += 1
                 listed = any(contains(w, end) for w in condition.windows)
                 if listed != condition.holds(end):
                     self.fault(f"from {state} at clocks {clocks}: {condition.name} "
                                f"{'lists' if listed else 'leaves out'} the written end {end} of "
-                               f"a window, where the oracle answers {condition.holds(end)}")
-
-    def turns_at(self, state, clocks, condition, end):
-        """Whether the condition's answer at the delay stands for the answer a window must give
-        there: it turns nowhere within the rounding of the delay as written, or at it. A window
-        of one instant listed there stands for an instant the delay as written may miss
-        (z * 0.3 == 1.0 at 3.3333333333333335, written 3.333333)."""
-        holds, width = condition.holds, self.width(state, clocks, end, condition)
-        turn = turn_between(holds, end - width, end + width)
-        if turn is None:
-            return holds(end) or not any(w.lower == w.upper == end for w in condition.windows)
-        low, high = turn
-        near = EXACT * math.ulp(end)
-        return low - near <= end <= high + near
+                               f"a window, where the oracle answers {condition.holds(end)} at "
+                               f"the clocks sent there, {clocks_sent(state, clocks, end)}")
 
     def instant(self, state, clocks, holds, end, width):
         """A delay near the written end of a window of one instant at which the condition holds:
@@ -395,19 +389,21 @@ class FamilyChecker(Checker):
         if abs(at - end) > self.written + condition.rounding + 2 * math.ulp(at):
             self.fault(f"from {state} at clocks {clocks}: {condition.name} ends at {end} "
                        f"{'open' if strict else 'closed'}, the oracle's turn is at {at}")
+        # The end as written too, where a client steps with the clock values written there.
         if condition.name == LARGEST_DELAY:
-            for d in [low, high] + beside(low, high):
+            for d in [low, high] + beside(low, high) + [end]:
                 self.compare_wait(state, clocks, d)
         elif condition.line is not None:
-            delays = [low, high] + beside(low, high) + \
+            delays = [low, high] + beside(low, high) + [end] + \
                 [at + s * b for b in BESIDE for s in (-1, 1) if at + s * b >= 0]
             for d in delays:
-                self.compare_step(state, clocks_after(state, clocks, d), condition.line, d,
+                self.compare_step(state, clocks_sent(state, clocks, d), condition.line, d,
                                   condition.taken(d), "steps at and beside ends against the oracle")
 
     def compare_wait(self, state, clocks, d):
-        """Waiting d, the state sent alone at the clocks after it, answers as the oracle says."""
-        after = clocks_after(state, clocks, d)
+        """Waiting d, the state sent alone at the clocks a client sends after it, answers as the
+        oracle says."""
+        after = clocks_sent(state, clocks, d)
         answer = self.session.step(state, after, None)
         self.checked["waits at and beside the largest delay"] += 1
         self.compare_answer(answer, self.model.answer(state.locations[0],
@@ -442,10 +438,31 @@ class FamilyChecker(Checker):
             return float(self.draw.randrange(40)) + self.draw.choice((0, 0.3, 0.7, 0.25))
         return round(self.draw.uniform(0, 40), 6)
 
+    def decimal_turns(self, location):
+        """The clocks and the numbers of a few digits where code without a closed form read in the
+        location turns: its invariant, the guards of its edges and the gantt rows."""
+        model = self.model
+        atoms = model.locations[location][1] + \
+            [a for e in model.edges if e.source == location for a in e.guard] + \
+            [a for row in model.rows for a in row.atoms]
+        return [a.decimal_turn for a in atoms if a.decimal_turn]
+
+    def start_before(self, turn):
+        """A clock value a delay of a few digits before the number, from which the clock plus the
+        delay in floating point is not the number, though a client there sends it as written
+        (1.269 before 1.3: 1.269 + 0.031 is 1.2999999999999998); None where none is found."""
+        for _ in range(50):
+            delay = self.draw.randint(1, 2999) / 1000
+            start = round(turn - delay, 6)
+            if start >= 0 and start + delay != turn and written(start + delay) == turn:
+                return start
+        return None
+
     def check_drawn_state(self, state):
         """A state of the same location and values with clock values drawn far and wide, some
-        apart by constants of the model, and where a clock bound meets a value read, some from
-        which they still meet."""
+        apart by constants of the model, where a clock bound meets a value read, some from which
+        they still meet, and where code without a closed form turns at a number of a few digits,
+        some from which the clock plus the delay to it is not that number."""
         sent = [0.0] + [self.draw_clock() for _ in self.session.clocks[1:]]
         if self.draw.random() < 0.4 and len(sent) > 2:
             sent[2] = sent[1] + self.draw.choice((0.3, 0.7, 2.7, 0.1))
@@ -453,6 +470,14 @@ class FamilyChecker(Checker):
         if meeting and self.draw.random() < 0.6:
             for clock, value in meeting.aligned(self.draw).items():
                 sent[self.session.clocks.index(clock)] = value
+        turns = self.decimal_turns(state.locations[0])
+        if turns and self.draw.random() < 0.6:
+            clock, turn = self.draw.choice(turns)
+            start = self.start_before(turn)
+            if start is not None:
+                sent[self.session.clocks.index(clock)] = start
+                self.checked["states drawn before a probed end whose written value is not the "
+                             "clock plus the delay"] += 1
         answer = self.session.step(state, sent, None)
         # What follows is listed of the state as written, which the client holds next.
         clocks = [written(c) for c in sent]

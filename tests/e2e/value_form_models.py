@@ -25,7 +25,10 @@ evaluate past or before some value of a clock (sqrt(1.0 - x) >= 0, ln(x - 3.0) <
 location B a clock bound ends where code reading another clock's value turns
 (value_form_meetings.py), and the gantt rows of that meeting hold in that location alone; and
 some models have a location F whose edges turn far out, beside one another (sqrt(x) >= 50000
-and sqrt(x) >= 60000), and list at a time step other than the default.
+and sqrt(x) >= 60000), windows of them narrower than the looks there, beside clock bounds that
+may turn inside them, and list at a time step other than the default. Models that spawn have
+guards over the processes created at run time (forall, exists and sums over Child) on edges back
+to A and out of committed and urgent locations.
 
 The oracle evaluates every comparison as value_form_atoms.py does. Code runs only where a step runs
 it: an invariant counts along a delay up to its first end, a transition's updates and target
@@ -36,7 +39,12 @@ since the client steps from that state next: its checks are of that state, and a
 is listed as written too. A step whose successor has a clock below 0 is refused before its target
 invariant is evaluated.
 Code that fails without reading a moving clock, and so at every delay of a guard window, makes the
-whole answer that error, as does a target location whose clock rate is neither 0 nor 1. A guard
+whole answer that error, as does a target location whose clock rate is neither 0 nor 1, and a guard
+that fails to evaluate at every delay the listing reaches, up to the first end of the invariant
+(where that end lies within a few written digits of where the guard starts to evaluate, the oracle
+takes either answer). A successor whose clock is no finite number is refused with "Bad number
+value". The clock values at a delay written in six digits are those a client sends there, each
+written in six digits. A guard
 or a gantt row's condition that fails to evaluate on a clock that moves with the delay does not
 hold at the delays where it fails (a step there answers the error), and one that fails on a clock
 that stands makes the whole listing that error. A state that cannot delay lists its guard windows
@@ -49,11 +57,12 @@ of that bound are left out.
 import math
 from xml.sax.saxutils import escape
 
-from value_form_atoms import (CLOCKS, DOUBLE_INITIALS, Atom, EvaluationError, Update,
+from value_form_atoms import (CLOCKS, DOUBLE_INITIALS, INFINITY, Atom, EvaluationError, Update,
                               bound_holds, clock_update, closed_atom, conditional_update,
-                              conjunction, delayed, failing_guard_atom, guard_atom, guard_atoms,
+                              conjunction, delayed, dynamic_atom, failing_guard_atom, guard_atom,
+                              guard_atoms,
                               invariant_atom, kept_from_failing, n_bound_atom, number, paired_guard,
-                              probed_atom, set_clock, set_n, square_root, wire,
+                              probed_atom, set_clock, set_n, square_root, wire, written,
                               written_clocks)
 from value_form_meetings import EVERY, Meeting
 
@@ -61,11 +70,22 @@ VIOLATES = wire("$State_violates_invariant")
 GUARDS = wire("$State_does_not_satisfy_guards_of_transition")
 CANNOT_CHECK = wire("$Property_cannot_be_checked_on_this_system")
 NEEDS_CONCRETE = wire("Dynamic processes need a concrete state")
+# A successor whose clock is no finite number: the reader refuses the state the answer would write.
+BAD_NUMBER = wire("Bad number value")
 # Square roots of clocks that turn far out, from 1e9 to 4.4e9, beside each other.
 FAR_ROOTS = (31623.0, 44721.5, 50000.0, 60000.0, 66000.0)
-TIME_STEPS = (0.1, 0.05)
+# Windows of square roots far out, each narrower than the distance between the looks along a delay
+# there, and clock bounds that turn inside some of them.
+FAR_WINDOWS = ((50000.0, 56234.0), (54000.0, 55000.0), (47000.0, 48000.0), (44721.5, 50000.0))
+FAR_BOUNDS = (1000000000.0, 2684794225.0, 3000000000.0, 3200000000.0)
+TIME_STEPS = (0.1, 0.05, 1.0)
 # How far a value written in six digits lies from the value: half a millionth.
 WRITTEN_ROUNDING = 5e-7
+# How close to the end of the delays a listing reaches a guard may start to evaluate for the
+# oracle not to tell whether it fails at every one of them: a few written digits.
+REACH_MARGIN = 2e-6
+# Past this delay the oracle takes an invariant for one that never ends.
+FARTHEST_REACH = 2.0 ** 40
 
 
 def draw_location(draw, k):
@@ -147,6 +167,8 @@ class ValueFormModel:
                 guard, updates = self.meetings[k].exit()
             elif k in self.cannot_delay:
                 guard = self.exit_guards[k]
+            elif self.spawns and draw.random() < 0.25:
+                guard = [dynamic_atom(draw)]
             elif draw.random() < 0.3:
                 atom, update = paired_guard(draw)
                 guard, updates = [atom], [update] + updates
@@ -184,7 +206,8 @@ class ValueFormModel:
             kind = draw.random()
             if kind < 0.16:
                 self.cannot_delay[k] = "committed" if kind < 0.08 else "urgent"
-                also = [guard_atom(draw)] if draw.random() < 0.3 else []
+                also = [guard_atom(draw)] if draw.random() < 0.3 else \
+                    [dynamic_atom(draw)] if self.spawns and draw.random() < 0.3 else []
                 self.exit_guards[k] = [failing_guard_atom(draw, draw.choice(CLOCKS))] + \
                     [a for a in also if not a.fails_past]
             elif kind < 0.5 and not self.meetings:
@@ -278,21 +301,44 @@ class ValueFormModel:
         """A location F, reached from A and left for it, with edges into a location G whose guards
         turn far out, each beside the others' turns (sqrt(x) >= 50000 at 2.5e9 and
         sqrt(x) >= 60000 at 3.6e9), all within the reach of the looks along a delay, about 4.5e9
-        whatever the time step. G's one edge back to A resets every clock: a walk goes on from
-        clocks far out for one state only, as listings there look along long delays."""
+        whatever the time step: square roots, windows of two square roots or of a square root and
+        a square narrower than the distance between the looks there (sqrt(x) >= 54000 &&
+        sqrt(x) <= 55000, sqrt(x) >= 50000 && y * y <= 1e19), and clock bounds (x >= 3e9,
+        x * 0.5 >= 1.6e9) that may turn inside such a window. G's one edge back to A resets every
+        clock: a walk goes on from clocks far out for one state only, as listings there look along
+        long delays."""
         if draw.random() >= 0.15:
             return
         self.locations += [("F", [], ()), ("G", [], ())]
         far, beyond = len(self.locations) - 2, len(self.locations) - 1
         self.edges += [Edge(0, far, [], []), Edge(far, 0, [], [])]
         clock = draw.choice(CLOCKS)
-        for root in draw.sample(FAR_ROOTS, draw.choice((2, 3))):
+        for _ in range(draw.choice((2, 3))):
             x = clock if draw.random() < 0.7 else draw.choice(CLOCKS)
-            op = draw.choice((">=", ">", "<="))
-            atom = probed_atom(f"sqrt({x}) {op} {number(root)}",
-                               lambda v, x=x: square_root(v[x]), op, root)
-            self.edges.append(Edge(far, beyond, [atom], []))
+            self.edges.append(Edge(far, beyond, self.far_guard(draw, x), []))
         self.edges.append(Edge(beyond, 0, [], [set_clock(c, 0) for c in CLOCKS]))
+
+    @staticmethod
+    def far_guard(draw, x):
+        """The atoms of a guard that turns far out, of the clock x (and another)."""
+        root = lambda r, op: probed_atom(f"sqrt({x}) {op} {number(r)}",
+                                         lambda v: square_root(v[x]), op, r)
+        kind = draw.random()
+        if kind < 0.4:
+            return [root(draw.choice(FAR_ROOTS), draw.choice((">=", ">", "<=")))]
+        if kind < 0.6:
+            low, high = draw.choice(FAR_WINDOWS)
+            return [root(low, ">="), root(high, "<=")]
+        if kind < 0.75:
+            y = draw.choice(CLOCKS)
+            low, _ = draw.choice(FAR_WINDOWS)
+            return [root(low, ">="),
+                    probed_atom(f"{y} * {y} <= 1e19", lambda v: v[y] * v[y], "<=", 1e19)]
+        bound = draw.choice(FAR_BOUNDS)
+        if draw.random() < 0.5:
+            return [closed_atom(f"{x} >= {number(bound)}", x, None, ">=", 1, [(bound, -1)])]
+        return [closed_atom(f"{x} * 0.5 >= {number(bound / 2)}", x, None, ">=", 0.5,
+                            [(bound / 2, -1)])]
 
     @staticmethod
     def value_row(draw):
@@ -329,12 +375,14 @@ class ValueFormModel:
 
     def invariant_until(self, location, values, d):
         """Whether the location's invariant holds all along a delay d from these values: an
-        invariant counts up to its first end, and code that fails past it makes it end."""
+        invariant counts up to its first end, and code that fails past it makes it end. At a delay
+        written in six digits the clocks are those a client sends there, written so too."""
         rates = self.rates(location)
         if any(d >= a.pole(values, rates) for a in self.locations[location][1] if a.pole):
             return False
+        at = delayed(values, rates, d)
         try:
-            return self.invariant_holds(location, delayed(values, rates, d))
+            return self.invariant_holds(location, written_clocks(at) if d == written(d) else at)
         except EvaluationError:
             return False
 
@@ -364,8 +412,11 @@ class ValueFormModel:
             except EvaluationError as error:
                 return error.answer, None, bool(moving.intersection(update.uses))
             moving = moved(moving, update)
-        # The successor is the state as written: the client steps from it next.
+        # The successor is the state as written: the client steps from it next, and a state with
+        # a clock written "inf" is one the reader refuses.
         after = written_clocks(after)
+        if not all(math.isfinite(after[c]) for c in CLOCKS):
+            return BAD_NUMBER, None, False
         if any(after[c] < 0 for c in CLOCKS):
             return VIOLATES, None, False
         for atom in self.locations[edge.target][1]:
@@ -412,16 +463,60 @@ class ValueFormModel:
     def step_holds(self, edge, values):
         return self.take(edge, values)[0] is None
 
+    def reach(self, location, values):
+        """Two neighbouring delays between which the location's invariant ends along a delay from
+        the values, the listing's reach: (inf, inf) where it does not end within FARTHEST_REACH."""
+        holds = lambda d: self.invariant_until(location, values, d)
+        if holds(FARTHEST_REACH):
+            return INFINITY, INFINITY
+        low, high = 0.0, 1.0
+        while holds(high):
+            low, high = high, 2 * high
+        while True:
+            middle = low + (high - low) / 2
+            if middle <= low or middle >= high:
+                return low, high
+            low, high = (middle, high) if holds(middle) else (low, middle)
+
+    def fails_throughout(self, edge, location, values, moving):
+        """Whether the edge's guard, whose first atom fails to evaluate on a clock that moves with
+        the delay, fails at every delay the listing reaches from the values (up to the first end
+        of the location's invariant): (True, error) where it does, (None, error) where the reach
+        ends too near where it starts to evaluate for the oracle to tell, (False, None) where it
+        evaluates at some delay."""
+        atom = edge.guard[0] if edge.guard else None
+        if atom is None or atom.fails_where is None or atom.fails_past not in moving:
+            return False, None
+        try:
+            atom.holds(values)
+            return False, None
+        except EvaluationError as error:
+            failure = error.answer
+        side, c = atom.fails_where
+        # The clock moves at rate 1: it fails from c on at every later delay too.
+        if side == "above":
+            return True, failure
+        low, high = self.reach(location, values)
+        if side == "at":
+            return (False, None) if high > REACH_MARGIN else (None, failure)
+        starts = c - values[atom.fails_past]
+        if starts > high + REACH_MARGIN:
+            return True, failure
+        return (False, None) if starts < low - REACH_MARGIN else (None, failure)
+
     def listing_errors(self, location, values):
-        """The error answers of listing what the state can do next, any one of which the listing
-        answers (none where it answers): a guard or a gantt row's condition that fails to evaluate
-        without reading a clock that moves with the delay, and so at every delay, a transition
-        into a location whose clock rate is neither 0 nor 1, and one whose code fails without
-        reading a clock that moves with the delay, and so at every delay of its guard window, in
-        the order of the edges. Code that reads a moving clock refuses only the delays at which it
-        fails, and a guard or a row does not hold there. Every edge of these models whose updates
-        or target invariant can fail so is enabled at once where it is enabled at all."""
-        errors, moving = [], self.moving(location)
+        """The error answers of listing what the state can do next: (errors, doubtful), the
+        listing answering one of the errors where there are any, and else one of the doubtful ones
+        or "ok". They are a guard or a gantt row's condition that fails to evaluate without reading
+        a clock that moves with the delay, and so at every delay, a guard that fails to evaluate at
+        every delay the listing reaches (doubtful where the reach ends near where it starts to
+        evaluate), a transition into a location whose clock rate is neither 0 nor 1, and one whose
+        code fails without reading a clock that moves with the delay, and so at every delay of its
+        guard window, in the order of the edges. Code that reads a moving clock refuses only the
+        delays at which it fails, and a guard that evaluates at some delay or a row does not hold
+        there. Every edge of these models whose updates or target invariant can fail so is enabled
+        at once where it is enabled at all."""
+        errors, doubtful, moving = [], [], self.moving(location)
         for row in range(len(self.rows)):
             try:
                 self.row_holds(row, values, moving, location)
@@ -430,6 +525,12 @@ class ValueFormModel:
         for edge in self.edges:
             if edge.source != location:
                 continue
+            throughout, failure = self.fails_throughout(edge, location, values, moving)
+            if throughout:
+                errors.append(failure)
+                continue
+            if throughout is None:
+                doubtful.append(failure)
             try:
                 if not edge.guard_holds(values, moving):
                     continue
@@ -440,13 +541,14 @@ class ValueFormModel:
                 errors.append(edge.rate_error)
                 continue
             refusal, _, read_moving = self.take(edge, values)
-            if refusal not in (None, VIOLATES, GUARDS) and not read_moving:
+            if refusal not in (None, VIOLATES, GUARDS, BAD_NUMBER) and not read_moving:
                 errors.append(refusal)
-        return errors
+        return errors, doubtful
 
     def answer(self, location, values, edge=None):
-        """The error answers, any one of which a step of the edge from the state (without an edge:
-        the state sent alone) answers; None where it answers "ok"."""
+        """The answers, any one of which a step of the edge from the state (without an edge: the
+        state sent alone) gives: None where it answers "ok", else a list of errors, None among them
+        where "ok" may be the answer too."""
         try:
             if not self.invariant_holds(location, values):
                 return [VIOLATES]
@@ -460,7 +562,10 @@ class ValueFormModel:
             target = edge.target
         elif not self.invariant_holds(location, successor):
             return [VIOLATES]
-        return self.listing_errors(target, successor) or None
+        errors, doubtful = self.listing_errors(target, successor)
+        if errors:
+            return errors + doubtful
+        return doubtful + [None] if doubtful else None
 
     def symbolic_refusals(self):
         """The refusals of a symbolic step from A, whose edges write a clock from a value, which a
