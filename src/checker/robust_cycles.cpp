@@ -62,10 +62,8 @@ class StepRecorder : public SimulatingStateDecorator {
   CycleClocks& clocks;
 };
 
-// Records the step (state, transition): the invariants of the state's locations, the clock guards
-// of the transition and its updates.
-void recordStep(System& system, SymbolicState& state, Edge* const* transition,
-                CycleClocks& clocks) {
+// Notes the clocks that the invariants of the state's locations bound.
+void recordInvariants(System& system, SymbolicState& state, CycleClocks& clocks) {
   OwnedCellCopies copies(state.integerVector().size(), state.metaVector().size(),
                          state.doubleVector().size());
   StepRecorder recorder(state, copies.view(), clocks);
@@ -75,10 +73,29 @@ void recordStep(System& system, SymbolicState& state, Edge* const* transition,
       location->getInvariant()->evaluate(recorder);
     }
   }
+}
+
+// Notes the clocks that the transition's clock guards bound and its updates reset, run on copies
+// of the cells of the state it was taken from.
+void recordTransition(System& system, SymbolicState& source, Edge* const* transition,
+                      CycleClocks& clocks) {
+  OwnedCellCopies copies(source.integerVector().size(), source.metaVector().size(),
+                         source.doubleVector().size());
+  StepRecorder recorder(source, copies.view(), clocks);
   for (Edge* const* e = transition; e != nullptr && *e != nullptr; ++e) {
     (*e)->evaluateClockGuard(recorder);
   }
   system.applyUpdates(recorder, transition);
+}
+
+// Records the step into `reached` by `transition` from `source`. The guards and updates run on the
+// source, as the step ran them: run on the reached state, the updates would run once more on their
+// own result, which can leave a variable's range (n = n + 1 from n's upper end) or take another
+// branch than the step took.
+void recordStep(System& system, SymbolicState& reached, SymbolicState& source,
+                Edge* const* transition, CycleClocks& clocks) {
+  recordInvariants(system, reached, clocks);
+  recordTransition(system, source, transition, clocks);
 }
 
 bool timeCanPass(SymbolicState& state) {
@@ -190,10 +207,11 @@ bool RobustDFSStack::enlargeByCycle(const Entry& match, RSuccessor& item) {
 
   bool passes = timeCanPass(*match.state);
   CycleClocks clocks(system->clockCount());
-  recordStep(*system, *item.state, item.edges, clocks);
+  // The item was made from the top of the path, and each entry from the one below it.
+  recordStep(*system, *item.state, *top->state, item.edges, clocks);
   for (const Entry* x : above) {
     passes = passes || timeCanPass(*x->state);
-    recordStep(*system, *x->state, x->transition, clocks);
+    recordStep(*system, *x->state, *x->below->state, x->transition, clocks);
   }
   // Drift accumulates only where time passes, and only around a cycle that can be repeated
   // forever: one that resets every clock it bounds.
