@@ -71,12 +71,34 @@ const DFSStack::Entry* DFSStack::findLoop(uint32_t hash, const Successor& item) 
     const auto* entry = static_cast<const Entry*>(e);
     if (!state.equalDiscrete(*entry->state)) continue;
     if (!state.zone.intersects(entry->state->zone)) continue;
-    if (closesLoop(*entry, item)) return entry;
+    if (closesLoopThrough(*entry, item)) return entry;
   }
   return nullptr;
 }
 
-dbm::fed_t DFSStack::stepBack(const Record& record, SymbolicState& source) {
+bool DFSStack::closesLoopThrough(const Entry& earlier, const Successor& item) const {
+  std::vector<PathStep> steps;
+  steps.reserve(entries.size() - earlier.depth);
+  for (uint64_t i = earlier.depth + 1; i < entries.size(); ++i) {
+    const Entry& step = *entries[i];
+    steps.push_back(PathStep{step.state.get(), step.transition, step.constraint.get()});
+  }
+  steps.push_back(PathStep{item.state, item.edges, item.constraint.get()});
+  return closesLoop(*earlier.state, steps);
+}
+
+namespace {
+
+// One step of the path walked backwards, with the zone the refinement narrows.
+struct Record {
+  Transition transition;
+  Expression* constraint;
+  SymbolicState* state;
+  dbm::fed_t zone;
+};
+
+// Valuations of `record`'s zone stepped back (past, then over its transition) into `source`.
+dbm::fed_t stepBack(const Record& record, SymbolicState& source) {
   dbm::fed_t zone = record.zone;
   pastIn(*record.state, zone);
   source.getSystem()->recordInvariants(source, record.transition, zone, record.constraint, -1,
@@ -84,24 +106,23 @@ dbm::fed_t DFSStack::stepBack(const Record& record, SymbolicState& source) {
   return zone;
 }
 
-// The successor closes a loop through `earlier` when time can run around the cycle from the
-// earlier state back to it forever. The zones along the path are first stepped back from the new
-// state down to the earlier one, then refined around the cycle until every zone is consistent with
-// the one it leads to (the loop is real) or one becomes empty (it is not).
-bool DFSStack::closesLoop(const Entry& earlier, const Successor& item) {
-  SymbolicState& newState = *item.state;
-  if (earlier.state->zone.isSubsetOf(newState.zone)) return true;
-  dbm::fed_t common = newState.zone;
-  common.intersectFed(earlier.state->zone);
+}  // namespace
+
+bool closesLoop(const SymbolicState& earlier, const std::vector<PathStep>& steps) {
+  const PathStep& last = steps.back();
+  if (earlier.zone.isSubsetOf(last.state->zone)) return true;
+  dbm::fed_t common = last.state->zone;
+  common.intersectFed(earlier.zone);
   if (common.isEmpty()) return false;
 
   std::vector<Record> records;
-  records.push_back(Record{item.edges, item.constraint.get(), &newState, common});
-  for (uint64_t i = entries.size(); i-- > earlier.depth + 1;) {
-    const Entry& step = *entries[i];
+  records.reserve(steps.size());
+  records.push_back(Record{last.transition, last.constraint, last.state, common});
+  for (uint64_t i = steps.size() - 1; i-- > 0;) {
+    const PathStep& step = steps[i];
     dbm::fed_t zone = stepBack(records.back(), *step.state);
     zone.intersectFed(step.state->zone);
-    records.push_back(Record{step.transition, step.constraint.get(), step.state.get(), zone});
+    records.push_back(Record{step.transition, step.constraint, step.state, zone});
   }
 
   uint64_t target = 0;

@@ -30,6 +30,21 @@
 #include "pipeline/trace.h"
 #include "storage/passed_list.h"
 
+// One state of a path, with the transition (and the clock condition it was taken under) that
+// entered it.
+struct PathStep {
+  SymbolicState* state;
+  Transition transition;
+  Expression* constraint;
+};
+
+// Whether time can run round a cycle forever. `steps` leads from `earlier` (not included) to a
+// last state with earlier's discrete part, oldest first. The zones along the path are stepped
+// back from the last state down to earlier, then refined round the cycle until every zone is
+// consistent with the one it leads to (the loop is real) or one becomes empty (it is not).
+// RuntimeException for an invalid clock rate passes through.
+bool closesLoop(const SymbolicState& earlier, const std::vector<PathStep>& steps);
+
 class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int, int>> {
  public:
   // `passedList` receives the finished states that pop records; not owned.
@@ -66,21 +81,12 @@ class DFSStack : public pipeline::AbstractFilter<Successor, std::pair<int, int>>
     uint64_t depth;  // the index of the entry in `entries`
   };
 
-  // One step of the path, walked backwards for the loop check.
-  struct Record {
-    Transition transition;
-    Expression* constraint;
-    SymbolicState* state;
-    dbm::fed_t zone;
-  };
-
   static uint32_t hashDiscrete(const SymbolicState& state);
   // The entry on the path with the same discrete part from which the successor closes a loop, or
   // null.
   const Entry* findLoop(uint32_t hash, const Successor& item);
-  bool closesLoop(const Entry& earlier, const Successor& item);
-  // Valuations of `record`'s zone stepped back (past, then over its transition) into `source`.
-  dbm::fed_t stepBack(const Record& record, SymbolicState& source);
+  // Whether the successor closes a loop through `earlier` (see closesLoop).
+  bool closesLoopThrough(const Entry& earlier, const Successor& item) const;
 
   // Declared first: the states below go back to this System's pool when the stack dies.
   ObjectRef<System> system;

@@ -17,6 +17,12 @@
 //  - extrapolation 4 on a network with priorities answers "maybe" where it finds it.
 // Reduction 3 keeps no state once explored, so its search of a cyclic zone graph never ends: each
 // search has a state budget, and under reduction 3 a search stopped there gives no answer.
+// Every location of a network without priorities is also asked of the robust search ("E<>* P.l",
+// "A[]* not P.l"), which lets clocks drift round the cycles it closes and so may reach more: where
+// the oracle reaches a location the robust answer must be as the plain one's may be, elsewhere it
+// may go either way, but it is never an error. Every other network counts some integers up to the
+// end of their ranges (edges taken while one is below its upper bound add 1 to it), which the
+// robust search must not run again on the state they made.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -117,15 +123,24 @@ struct RunShape {
   bool progress = false;  // a line per network, for the long run
 };
 
+// How a query asks for the states it names.
+enum class Form {
+  kReach,        // E<> p
+  kRobustReach,  // E<>* p
+  kRobustSafe,   // A[]* not p: its verdicts are those of E<>* p the other way round
+};
+
 // One query and whether the oracle finds a state that satisfies it.
 struct OracleQuery {
   std::string text;
   bool reachable = false;
   bool diagonal = false;    // it compares two clocks
   int differenceForm = -1;  // the query that writes its comparison as a difference, if any
+  Form form = Form::kReach;
 };
 
-// "E<> P.l" for every location, then each comparison of two clocks after its difference form.
+// "E<> P.l", and without priorities "E<>* P.l" and "A[]* not P.l", for every location, then each
+// comparison of two clocks after its difference form.
 std::vector<OracleQuery> oracleQueries(const random_network::Network& network,
                                        const std::vector<random_network::ClockQuery>& clocks,
                                        const integer_time::Reachability& oracle) {
@@ -134,8 +149,13 @@ std::vector<OracleQuery> oracleQueries(const random_network::Network& network,
     const random_network::Process& process = network.processes[p];
     const random_network::Template& each = network.templates[process.templateIndex];
     for (size_t l = 0; l < each.locations.size(); ++l) {
-      queries.push_back(
-          {"E<> " + process.name + "." + each.locations[l].name, oracle.locations[p][l]});
+      const std::string location = process.name + "." + each.locations[l].name;
+      const bool reachable = oracle.locations[p][l];
+      queries.push_back({"E<> " + location, reachable});
+      // The query builder refuses robust queries on a network with priorities.
+      if (network.hasPriorities()) continue;
+      queries.push_back({"E<>* " + location, reachable, false, -1, Form::kRobustReach});
+      queries.push_back({"A[]* not " + location, reachable, false, -1, Form::kRobustSafe});
     }
   }
   for (size_t k = 0; k < clocks.size(); ++k) {
@@ -162,13 +182,36 @@ std::string shown(const Answer& answer) {
   return answer.refusal.empty() ? std::string(1, answer.letter) : "refused: " + answer.refusal;
 }
 
+// The answer of "A[]* not p" read as the answer of "E<>* p" would be.
+Answer asReachability(Answer answer) {
+  switch (answer.letter) {
+    case 'T': answer.letter = 'F'; break;
+    case 'F': answer.letter = 'T'; break;
+    case 'M': answer.letter = 'N'; break;
+    case 'N': answer.letter = 'M'; break;
+    default: break;
+  }
+  return answer;
+}
+
+// Why the answer of a robust query cannot be right. Drift may reach what the oracle does not, so
+// there an answer either way can be right.
+std::string robustWrongness(const OracleQuery& query, const Answer& asked, const Allowed& allowed,
+                            const SearchConfig& config) {
+  const Answer answer = query.form == Form::kRobustSafe ? asReachability(asked) : asked;
+  const std::string wrong = judge(answer, query.reachable, allowed, config);
+  if (wrong.empty() || query.reachable || judge(answer, true, allowed, config).empty()) return "";
+  return wrong;
+}
+
 // Why the answer to a query cannot be right: against the oracle, or, for a comparison of two
 // clocks, against the answer to its difference form; empty when it can.
 std::string wrongness(const OracleQuery& query, const std::vector<Answer>& answers, size_t index,
                       const random_network::Network& network, const SearchConfig& config) {
   const Answer& answer = answers[index];
-  const std::string wrong =
-      judge(answer, query.reachable, allowedFor(config, network, query.diagonal), config);
+  const Allowed allowed = allowedFor(config, network, query.diagonal);
+  if (query.form != Form::kReach) return robustWrongness(query, answer, allowed, config);
+  const std::string wrong = judge(answer, query.reachable, allowed, config);
   if (!wrong.empty() || query.differenceForm < 0) return wrong;
   const Answer& difference = answers[static_cast<size_t>(query.differenceForm)];
   if (answer.overBudget || difference.overBudget || sameAnswer(answer, difference)) return "";
@@ -197,7 +240,8 @@ std::vector<std::string> wrongAnswers(ModelChecker& checker, const random_networ
 }
 
 void checkNetwork(uint64_t seed, const RunShape& shape, Tally& tally) {
-  const random_network::Network network = random_network::generate(seed);
+  const random_network::Network network =
+      random_network::generate(seed, {.counters = seed % 2 == 1});
   const std::vector<random_network::ClockQuery> clocks =
       random_network::clockQueries(network, seed);
   const integer_time::Reachability oracle =

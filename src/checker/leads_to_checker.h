@@ -17,6 +17,7 @@
 //   checker->setProperty(pipeline::kPropertyJob, job);
 //   checker->prepare();  checker->put(&initial);  checker->cleanup();
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -42,6 +43,9 @@ class LeadsToChecker : public pipeline::CompoundFilter<Successor, std::pair<int,
   bool put(Successor* initial) override;
   // Cleans up the reachability stage, then the inner checker.
   void cleanup() override;
+  // The trace number of the state where p holds from which the liveness search that reported the
+  // last path ran: the end of the reachability part of that path.
+  int32_t livenessStart() const { return liveness->reportedRunStart(); }
 
  private:
   LeadsToChecker(pipeline::Filter<Successor, Successor>* reachabilityStage,

@@ -46,6 +46,13 @@ LivenessChecker::LivenessChecker(FilterConfiguration& registry) {
   unbounded = members.add(std::make_unique<UnboundednessDetector>());
   branching = members.add(std::make_unique<pipeline::While<Successor>>());
   progress = members.add(std::make_unique<JobProgressFilter<Successor>>());
+  auto report = [this](std::pair<int, int>* pair) {
+    reportedStart = runStart;
+    return next->put(pair);
+  };
+  reporter = members.add(
+      std::make_unique<pipeline::FunctionToSinkAdapter<decltype(report), std::pair<int, int>>>(
+          report));
 
   // The branches never change, so they are connected once: the passed list (which refuses what
   // was explored before and passes the rest to the path), then the two end detectors, then the
@@ -84,9 +91,9 @@ void LivenessChecker::prepare() {
   if (next == nullptr) throw Bug("The liveness search was prepared without an output");
   entry = silent ? static_cast<pipeline::Sink<Successor>*>(successors) : progress;
   connectChain();
-  path->connect(next);
-  deadlocks->connect(next);
-  unbounded->connect(next);
+  path->connect(reporter);
+  deadlocks->connect(reporter);
+  unbounded->connect(reporter);
   members.prepare();
 }
 
@@ -104,6 +111,7 @@ void LivenessChecker::connectChain() {
 
 bool LivenessChecker::put(Successor* initial) {
   stop = false;
+  runStart = initial->state->traceNumber;
   // The initial state has its trace number already and was delayed by nobody: it enters at the
   // delay stage.
   delay->put(initial);

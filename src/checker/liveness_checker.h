@@ -24,6 +24,7 @@
 //   checker->prepare();
 //   checker->put(&initial);  checker->cleanup();     // sink.isFound(), sink.getTraces()
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -57,6 +58,10 @@ class LivenessChecker : public pipeline::CompoundFilter<Successor, std::pair<int
   bool put(Successor* initial) override;
   // Empties both stacks and the passed list; the other stages are not cleaned up.
   void cleanup() override;
+  // The trace number of the state from which the run that emitted the last pair started (-1
+  // before any pair): the state every path of that run begins with. A caller that goes on putting
+  // states after a stop starts further runs, which do not change it unless they emit.
+  int32_t reportedRunStart() const { return reportedStart; }
 
  private:
   explicit LivenessChecker(FilterConfiguration& registry);
@@ -71,6 +76,8 @@ class LivenessChecker : public pipeline::CompoundFilter<Successor, std::pair<int
   bool silent = false;
   bool stop = false;
   bool traced = false;
+  int32_t runStart = -1;
+  int32_t reportedStart = -1;
   // Every stage below is owned by members.
   WaitingStack* waiting;
   DFSStack* path;
@@ -86,6 +93,8 @@ class LivenessChecker : public pipeline::CompoundFilter<Successor, std::pair<int
   UnboundednessDetector* unbounded;
   pipeline::While<Successor>* branching;
   pipeline::Filter<Successor, Successor>* delay = nullptr;
+  // Between the stages that emit pairs and the output: notes the run each pair comes from.
+  pipeline::Sink<std::pair<int, int>>* reporter;
   RestrictedDelayFilter* restrictedDelay;
   ConvexDelayFilter* convexDelay;
 };

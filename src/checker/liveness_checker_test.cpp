@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checker/leads_to_checker.h"
+#include "checker/liveness_trace_check.h"
 #include "checker/query_session_test_support.h"
 #include "checker/run_sinks.h"
 #include "model/symbolic_state.h"
@@ -169,6 +170,155 @@ TEST(LivenessQueries, VerdictsOnSmallModelsUnderEverySearchOption) {
         }
       }
     }
+  }
+}
+
+// Under the over-approximating representation a found path counts only once it is replayed
+// exactly; none of these paths needs the approximation, so with traces every answer is the exact
+// one, found paths come with their traces, and without traces a found path is a maybe as before.
+TEST(LivenessQueries, OverApproximatedSearchesAnswerOutrightWhatTheirPathsShow) {
+  for (const SearchOrder order : {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst}) {
+    for (const TraceKind traceKind : {TraceKind::kNone, TraceKind::kSome}) {
+      VerifierOptions options;
+      options.representation = Representation::kOverApproximation;
+      options.searchOrder = order;
+      options.traceKind = traceKind;
+      for (const Verdict& v : kVerdicts) {
+        SCOPED_TRACE(std::string(v.name) + ": " + v.query + " order " +
+                     std::to_string(static_cast<int32_t>(order)) + " trace " +
+                     std::to_string(static_cast<int32_t>(traceKind)));
+        Session session(v.model, options);
+        ObjectRef<QueryJob> job = session.run(v.query);
+        const bool counterexample = searchesCounterexample(job->kind);
+        const bool found = (v.expected == kFails) == counterexample;
+        JobStatus expected = v.expected;
+        if (found && traceKind == TraceKind::kNone) {
+          expected = counterexample ? JobStatus::kMaybeNotSatisfied : JobStatus::kMaybeSatisfied;
+        }
+        EXPECT_EQ(job->status, expected);
+        EXPECT_EQ(job->trace.get() != nullptr, found && traceKind == TraceKind::kSome);
+      }
+    }
+  }
+}
+
+// P1.l0 is urgent and its only edge leads to P1.l1, so P1.l0 --> P1.l1 holds; the hulls of the
+// zones reached in P1.l1 let the search meet a path that never does.
+const char* const kUrgentStart = R"(
+clock x, y;
+process P0() { state l0; init l0; trans l0 -> l0 { guard x == 1; assign x = 0; }; }
+process P1() { state l0, l1 { x <= 1 }; urgent l0; init l0;
+  trans l0 -> l1 { }, l1 -> l0 { }, l1 -> l1 { guard y == 2; }; }
+system P0, P1;
+)";
+// l1 is entered with x - y == 1 or x - y == 3 and must be left for l2 by y == 1. Only the hull of
+// the two zones holds x == 2 && y == 0, from where trap (where time diverges) can be entered.
+const char* const kHullTrap = R"(
+clock x, y;
+process P() { state l0 { x <= 3 }, l1 { y <= 1 }, l2, trap; init l0;
+  trans l0 -> l1 { guard x == 1; assign y = 0; }, l0 -> l1 { guard x == 3; assign y = 0; },
+        l1 -> l2 { guard y == 1; }, l1 -> trap { guard x == 2 && y == 0; }; }
+system P;
+)";
+
+// Paths that exist only in the over-approximation answer a maybe, with or without traces, and no
+// trace; real ones on the same models answer outright with their traces once traces are on.
+TEST(LivenessQueries, PathsOfTheOverApproximationAloneAnswerMaybe) {
+  constexpr JobStatus kMaybeHolds = JobStatus::kMaybeSatisfied;
+  constexpr JobStatus kMaybeFails = JobStatus::kMaybeNotSatisfied;
+  struct Case {
+    const char* model;
+    const char* query;
+    JobStatus exact;
+    JobStatus withoutTrace;  // over-approximated
+    JobStatus withTrace;     // over-approximated; a trace comes with an outright answer only
+  };
+  const Case cases[] = {
+      {kUrgentStart, "P1.l0 --> P1.l1", kHolds, kMaybeFails, kMaybeFails},
+      {kUrgentStart, "A<> P1.l1", kHolds, kHolds, kHolds},
+      {kUrgentStart, "P1.l1 --> P1.l0", kFails, kMaybeFails, kFails},
+      {kUrgentStart, "A<> y > 5", kFails, kMaybeFails, kFails},
+      {kHullTrap, "A<> P.l2", kHolds, kMaybeFails, kMaybeFails},
+      {kHullTrap, "P.l1 --> P.l2", kHolds, kMaybeFails, kMaybeFails},
+      {kHullTrap, "P.l0 --> P.l2", kHolds, kMaybeFails, kMaybeFails},
+      {kHullTrap, "E[] not P.l2", kFails, kMaybeHolds, kMaybeHolds},
+      {kHullTrap, "A<> P.trap", kFails, kMaybeFails, kFails},
+      {kHullTrap, "E[] not P.trap", kHolds, kMaybeHolds, kHolds},
+      {kHullTrap, "P.l0 --> P.trap", kFails, kMaybeFails, kFails},
+  };
+  for (const Case& c : cases) {
+    for (const SearchOrder order : {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst}) {
+      SCOPED_TRACE(std::string(c.query) + " order " + std::to_string(static_cast<int32_t>(order)));
+      VerifierOptions exact;
+      exact.searchOrder = order;
+      exact.traceKind = TraceKind::kSome;
+      EXPECT_EQ(Session(c.model, exact).status(c.query), c.exact);
+      VerifierOptions hulls = exact;
+      hulls.representation = Representation::kOverApproximation;
+      hulls.traceKind = TraceKind::kNone;
+      Session withoutTrace(c.model, hulls);
+      EXPECT_EQ(withoutTrace.status(c.query), c.withoutTrace);
+      hulls.traceKind = TraceKind::kSome;
+      Session withTrace(c.model, hulls);
+      ObjectRef<QueryJob> job = withTrace.run(c.query);
+      EXPECT_EQ(job->status, c.withTrace);
+      const bool outright = c.withTrace == kHolds || c.withTrace == kFails;
+      const bool found = (c.withTrace == kFails || c.withTrace == kMaybeFails) ==
+                         searchesCounterexample(job->kind);
+      EXPECT_EQ(job->trace.get() != nullptr, outright && found);
+    }
+  }
+}
+
+// The check of a reported path takes the path of an exact search again: it holds for the
+// predicate it was found for, and not for a predicate the path leaves (the step out of it, or its
+// end, lies outside). Whatever it answers, every state it made goes back to the pool. The check
+// runs with the clock bounds the search was prepared with, so each query that finds a path names
+// the clock constants of the predicate it is judged for.
+TEST(LivenessTraceCheck, HoldsForThePredicateOfThePathAndGivesEveryStateBack) {
+  struct Case {
+    const char* model;
+    const char* query;   // finds the path
+    const char* judged;  // "E[]" of the predicate the path is judged for
+    bool real;
+  };
+  const Case cases[] = {
+      {kInfiniteRun, "E[] P.a", "E[] P.a", true},
+      {kInfiniteRun, "E[] P.a", "E[] x < 1", false},
+      {kZenoLoop, "A<> P.b", "E[] not P.b", true},
+      {kDeadlock, "A<> P.b", "E[] not P.b", true},
+      {kDeadlock, "A<> P.b", "E[] P.a", false},
+      {kTimeLock, "E[] not P.b", "E[] not P.b", true},
+      {kDivergence, "A<> P.b", "E[] not P.b", true},
+      {kDivergence, "A<> P.b", "E[] x <= 3", false},
+      {kPriorities, "E[] true", "E[] true", true},
+      {kPriorities, "E[] true", "E[] not P.c", false},
+      {kForced, "E[] true", "E[] true", true},
+      {kForced, "E[] true or x <= 2", "E[] x <= 2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + " judged as " + c.judged);
+    VerifierOptions options;
+    options.traceKind = TraceKind::kSome;
+    Session session(c.model, options);
+    ObjectRef<QueryJob> found = session.run(c.query);
+    ASSERT_NE(found->trace.get(), nullptr);
+    ObjectRef<QueryJob> judged = session.job(c.judged);
+    session.checker->compileProperty(*judged);
+    System& system = *session.checker->getSystem();
+    std::vector<SymbolicState*> warm;
+    for (int i = 0; i < 300; ++i) warm.push_back(system.allocateState().release());
+    for (SymbolicState* s : warm) s->recycle();
+    const uint64_t pooled = system.pooledStateCount();
+    {
+      LivenessTraceCheck check(session.checker->getFilterConfiguration());
+      session.checker->publishSearchOptions(check);
+      check.setProperty(pipeline::kPropertyExpression, judged->getExpression(0).get());
+      check.prepare();
+      OwnedState start = session.checker->makeSearchStart(*found);
+      EXPECT_EQ(check.confirms(*start, *found->trace, *found->loopTrace), c.real);
+    }
+    EXPECT_EQ(system.pooledStateCount(), pooled);
   }
 }
 

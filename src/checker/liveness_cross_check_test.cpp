@@ -2,11 +2,13 @@
 // compiles the negation, which may change its convexity and so the delay stage) and must still
 // give opposite answers. Checked on every model kept in the repository, for predicates over its
 // locations, integer variables and clocks, under every search order and both exact zone
-// representations.
+// representations; and the liveness kinds under the convex-hull representation with traces
+// against the exact one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <new>
@@ -15,11 +17,13 @@
 
 #include "checker/corpus_test_support.h"
 #include "checker/query_session_test_support.h"
+#include "checker/trace_generation.h"
 #include "model/exceptions.h"
 #include "model/location.h"
 #include "model/process.h"
 #include "model/symbolic_state.h"
 #include "model/variable.h"
+#include "pipeline/trace.h"
 
 namespace {
 
@@ -122,25 +126,29 @@ std::vector<std::string> predicatesOf(System& system) {
   return predicates;
 }
 
+// The predicates of the model, or none when it cannot be checked: it does not load or compile, has
+// no initial state, or is too large to compile.
+std::vector<std::string> predicatesOfModel(const CorpusModel& model) {
+  std::unique_ptr<QELT::TimedAutomataSystem> probe = corpus_test::parseModel(model);
+  if (probe == nullptr) return {};
+  try {
+    Session session(std::move(probe), VerifierOptions());
+    if (session.parsed->hasErrors() || session.checker->getSystem().get() == nullptr) return {};
+    return predicatesOf(*session.checker->getSystem());
+  } catch (const InitialStateUndefinedException&) {
+    return {};  // no query has a state to start from
+  } catch (const std::bad_alloc&) {
+    return {};  // too large to compile in this machine's memory
+  }
+}
+
 TEST(LivenessCrossCheck, EventuallyIsTheNegationOfPossiblyAlwaysNotOnEveryModel) {
   int checkedModels = 0;
   std::map<JobStatus, int> seen;
   for (const CorpusModel& model : corpus_test::repositoryModels()) {
     SCOPED_TRACE(model.name);
-    std::unique_ptr<QELT::TimedAutomataSystem> probe = corpus_test::parseModel(model);
-    if (probe == nullptr) continue;
-    std::vector<std::string> predicates;
-    try {
-      Session session(std::move(probe), VerifierOptions());
-      if (session.parsed->hasErrors() || session.checker->getSystem().get() == nullptr) continue;
-      try {
-        predicates = predicatesOf(*session.checker->getSystem());
-      } catch (const InitialStateUndefinedException&) {
-        continue;  // no query has a state to start from
-      }
-    } catch (const std::bad_alloc&) {
-      continue;  // too large to compile in this machine's memory
-    }
+    const std::vector<std::string> predicates = predicatesOfModel(model);
+    if (predicates.empty()) continue;
     bool checked = false;
     for (const SearchOrder order :
          {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst, SearchOrder::kRandomDepthFirst}) {
@@ -173,6 +181,104 @@ TEST(LivenessCrossCheck, EventuallyIsTheNegationOfPossiblyAlwaysNotOnEveryModel)
   EXPECT_GE(checkedModels, 3);
   EXPECT_GT(seen[JobStatus::kSatisfied], 0);
   EXPECT_GT(seen[JobStatus::kNotSatisfied], 0);
+}
+
+bool isDefinite(JobStatus status) {
+  return status == JobStatus::kSatisfied || status == JobStatus::kNotSatisfied;
+}
+
+// The job of a query run to its end; null when the query does not parse in this model or the run
+// is refused.
+ObjectRef<QueryJob> finishedJob(Session& session, const std::string& query) {
+  ObjectRef<PropertyBuilder> builder = session.checker->createPropertyBuilder();
+  builder->parse(query.c_str());
+  const bool parsed = !session.parsed->hasErrors() && builder->getProperties().size() == 1u;
+  session.parsed->clearErrors();
+  if (!parsed) return ObjectRef<QueryJob>();
+  ObjectRef<QueryJob> job(new QueryJob(*builder->getProperties().front()));
+  try {
+    session.checker->run(*job);
+  } catch (const std::exception&) {
+    return ObjectRef<QueryJob>();
+  }
+  const bool refused = session.parsed->hasErrors() || job->status == JobStatus::kRunning;
+  session.parsed->clearErrors();
+  return refused ? ObjectRef<QueryJob>() : job;
+}
+
+// Whether the job's trace replays from the initial state as the server writes it: the prefix and
+// the loop joined, the last state satisfying the query's predicate for "E[]" and "A<>".
+bool traceReplays(Session& session, QueryJob& job) {
+  OwnedState start = session.checker->makeSearchStart(job);
+  const ObjectRef<Trace> whole = concatTraces(job.trace, job.loopTrace);
+  const ObjectRef<Expression> last =
+      job.kind == PropertyKind::kLeadsTo ? ObjectRef<Expression>() : job.getExpression(0);
+  return session.checker->generatePath(*start, whole, last).get() != nullptr;
+}
+
+// The liveness kinds under the convex-hull representation with traces, against the same queries
+// under the exact representation: a path the search found answers outright only once replayed
+// exactly, so every outright answer is the exact one, and one that rests on a found path comes
+// with a trace the server can write; a "maybe" says a path was found that no exact replay showed.
+TEST(LivenessCrossCheck, OverApproximationAnswersOutrightAsTheExactSearchOnEveryModel) {
+  int checkedModels = 0;
+  std::map<JobStatus, int> seen;
+  for (const CorpusModel& model : corpus_test::repositoryModels()) {
+    SCOPED_TRACE(model.name);
+    const std::vector<std::string> predicates = predicatesOfModel(model);
+    if (predicates.empty()) continue;
+    std::vector<std::string> queries;
+    for (const std::string& p : predicates) {
+      queries.push_back("A<> " + p);
+      queries.push_back("E[] not (" + p + ")");
+    }
+    for (size_t a = 0; a + 1 < predicates.size(); ++a) {
+      queries.push_back(predicates[a] + " --> " + predicates[a + 1]);
+    }
+    bool checked = false;
+    for (const SearchOrder order : {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst}) {
+      VerifierOptions exactOptions;
+      exactOptions.searchOrder = order;
+      exactOptions.traceKind = TraceKind::kSome;
+      VerifierOptions hullOptions = exactOptions;
+      hullOptions.representation = Representation::kOverApproximation;
+      Session exact(corpus_test::parseModel(model), exactOptions);
+      Session hulls(corpus_test::parseModel(model), hullOptions);
+      for (const std::string& query : queries) {
+        SCOPED_TRACE(query + ", order " + std::to_string(static_cast<int32_t>(order)));
+        const ObjectRef<QueryJob> reference = finishedJob(exact, query);
+        const ObjectRef<QueryJob> approximated = finishedJob(hulls, query);
+        ASSERT_EQ(reference.get() == nullptr, approximated.get() == nullptr);
+        // Stopped clocks leave even the exact search a maybe: nothing to compare with.
+        if (reference.get() == nullptr || !isDefinite(reference->status)) continue;
+        checked = true;
+        const JobStatus status = approximated->status;
+        ++seen[status];
+        const bool counterexample = searchesCounterexample(approximated->kind);
+        if (status == JobStatus::kMaybeSatisfied || status == JobStatus::kMaybeNotSatisfied) {
+          // Only a path found and not shown makes a maybe.
+          EXPECT_EQ(status,
+                    counterexample ? JobStatus::kMaybeNotSatisfied : JobStatus::kMaybeSatisfied);
+          EXPECT_EQ(approximated->trace.get(), nullptr);
+          continue;
+        }
+        EXPECT_EQ(status, reference->status);
+        const bool found = (status == JobStatus::kNotSatisfied) == counterexample;
+        ASSERT_EQ(approximated->trace.get() != nullptr, found);
+        if (found) {
+          EXPECT_TRUE(traceReplays(hulls, *approximated));
+        }
+      }
+    }
+    if (checked) ++checkedModels;
+  }
+  std::printf("%d models; outright %d T, %d F; maybe %d M, %d N\n", checkedModels,
+              seen[JobStatus::kSatisfied], seen[JobStatus::kNotSatisfied],
+              seen[JobStatus::kMaybeSatisfied], seen[JobStatus::kMaybeNotSatisfied]);
+  EXPECT_GE(checkedModels, 3);
+  // Paths are found and shown on the corpus: the convex hulls do not make every answer a maybe.
+  EXPECT_GT(seen[JobStatus::kNotSatisfied], 0);
+  EXPECT_GT(seen[JobStatus::kSatisfied], 0);
 }
 
 }  // namespace

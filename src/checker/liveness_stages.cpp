@@ -131,9 +131,13 @@ void UnboundednessDetector::setProperty(const char* key, const void* value) {
   }
 }
 
+bool UnboundednessDetector::check(SymbolicState& state) {
+  return canDelayIn(state) && state.zone.isUnbounded();
+}
+
 bool UnboundednessDetector::put(Successor* item) {
   SymbolicState& state = *item->state;
-  if (canDelayIn(state) && state.zone.isUnbounded()) {
+  if (check(state)) {
     std::pair<int, int> end{state.traceNumber, state.traceNumber};
     next->put(&end);
   }

@@ -89,8 +89,10 @@ class UnboundednessDetector : public pipeline::AbstractFilter<Successor, std::pa
   using pipeline::Connectable::setProperty;
   // Keeps the System of "verifier:SYSTEM".
   void setProperty(const char* key, const void* value) override;
-  // Emits (n, n) when the state can delay and some member zone bounds no clock from above; always
-  // true, the state stays the caller's.
+  // True when the state can delay and some member zone bounds no clock from above: time can
+  // diverge there.
+  static bool check(SymbolicState& state);
+  // Emits (n, n) when check holds; always true, the state stays the caller's.
   bool put(Successor* item) override;
 
  private:

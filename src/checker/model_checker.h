@@ -158,6 +158,14 @@ class ModelChecker : public base::Object {
   // job's start; `givePredicate` hands it the job's first expression.
   CheckResult runLivenessSearch(pipeline::Filter<Successor, std::pair<int, int>>& search,
                                 bool givePredicate);
+  // Under the over-approximating representation with traces, a path that a liveness search
+  // reported is replayed exactly before it counts (pathUnconfirmed). `reached` is the predicate
+  // that ends the reachability part of a leads-to path (null for "E[]" and "A<>"), `kept` the
+  // predicate the liveness part keeps; `livenessStart` the trace number where that part starts.
+  void judgeReportedPath(const CheckResult& result, int32_t livenessStart, Expression* reached,
+                         Expression* kept);
+  bool reportedPathIsReal(const CheckResult& result, int32_t livenessStart, Expression* reached,
+                          Expression* kept);
   CheckResult checkRobust();
   // The statistical kinds (statistical_dispatch.cpp).
   struct StatisticalRun;
@@ -213,6 +221,9 @@ class ModelChecker : public base::Object {
   // The last search may have missed states (an over-approximation withdrew a spurious target): it
   // cannot show that nothing is reachable.
   bool searchIncomplete = false;
+  // The path the last liveness search reported lies in the over-approximation only: an exact
+  // replay of it did not end as reported, so it shows nothing.
+  bool pathUnconfirmed = false;
   // The last statistical experiment ended before its statistics decided (a model-sanity report or
   // a Zeno run): its verdict is no answer.
   bool experimentCutShort = false;

@@ -143,6 +143,7 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
   }
 
   searchIncomplete = false;
+  pathUnconfirmed = false;
   experimentCutShort = false;
   const CheckResult result = checkProperty();
   // An exploration that withdrew a spurious target may lack real states: a later query must not
@@ -154,7 +155,9 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
     runJob.setStatus(JobStatus::kFailed);
     return;
   }
-  if (result.traceIndex != -1 && !approximate && traceStore.get() != nullptr) {
+  // A reported path that is not real is no answer: as without traces, the answer is a maybe.
+  if (pathUnconfirmed) inconclusive = true;
+  if (result.traceIndex != -1 && !approximate && !pathUnconfirmed && traceStore.get() != nullptr) {
     runJob.setTraces(traceStore->createTraceFromRoot(result.traceIndex),
                      traceStore->createTrace(result.traceIndex, result.loopIndex));
   }

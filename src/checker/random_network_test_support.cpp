@@ -452,6 +452,24 @@ void drawTwinEdges(Draw& draw, Network& network) {
   }
 }
 
+void drawCounters(Draw& draw, Network& network) {
+  for (Template& t : network.templates) {
+    for (Edge& edge : t.edges) {
+      // Not where another edge takes part: its update could count the same integer after the
+      // guards of both were evaluated.
+      if (edge.sync.channel >= 0 || !draw.chance(30)) continue;
+      const IntExpr counted = drawVariable(draw, network, {t.hasParameter, edge.selectUpper >= 0});
+      const int upper = network.variables[counted.value].upper;
+      edge.intGuard.push_back({counted, Comparison::kLess, literal(upper)});
+      Assignment count;
+      count.target = counted;
+      count.value = {IntExpr::Kind::kSum, 0, {counted, literal(1)}};
+      // First: the edge's other updates may set the same integer, to values within its range.
+      edge.updates.insert(edge.updates.begin(), count);
+    }
+  }
+}
+
 // ------------------------------------------------------------------------------------------------
 // Writing the document.
 
@@ -786,6 +804,7 @@ Network generate(uint64_t seed, const Features& features) {
   if (features.doubleBounds) drawDoubleBounds(more, network);
   if (features.doubleUpdates) drawDoubleUpdates(more, network);
   if (features.twinEdges) drawTwinEdges(more, network);
+  if (features.counters) drawCounters(more, network);
   return network;
 }
 

@@ -179,6 +179,10 @@ struct Features {
   // edge's are weak and weak where they are strict, so that a location is reached with a clock
   // bounded at one value both ways.
   bool twinEdges = false;
+  // Some edges count an integer up to the end of its range: taken only while it is below its
+  // upper bound, they first add 1 to it, so that a step may end where running its update once
+  // more would leave the range.
+  bool counters = false;
 };
 
 struct Network {

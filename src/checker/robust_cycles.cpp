@@ -62,24 +62,54 @@ class StepRecorder : public SimulatingStateDecorator {
   CycleClocks& clocks;
 };
 
-// Records the step (state, transition): the invariants of the state's locations, the clock guards
-// of the transition and its updates.
-void recordStep(System& system, SymbolicState& state, Edge* const* transition,
-                CycleClocks& clocks) {
-  OwnedCellCopies copies(state.integerVector().size(), state.metaVector().size(),
-                         state.doubleVector().size());
-  StepRecorder recorder(state, copies.view(), clocks);
-  for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
-    Location* location = state.getLocation(static_cast<uint32_t>(p));
-    if (location != nullptr && location->getInvariant()) {
-      location->getInvariant()->evaluate(recorder);
+// Notes, step by step round a cycle, the clocks it resets and bounds. Each step runs on copies of
+// the cells of its state, in scratch arrays that every step reuses.
+class CycleRecording {
+ public:
+  CycleRecording(System& cycleSystem, uint64_t clockCount)
+      : system(cycleSystem), noted(clockCount), scratch(0, 0, 0) {}
+
+  // Records the step into `reached` by `transition` from `source`: the invariants of the reached
+  // state's locations, then the clock guards and the updates of the transition. These run on the
+  // source, as the step ran them: run on the reached state, the updates would run once more on
+  // their own result, which can leave a variable's range (n = n + 1 from n's upper end) or take
+  // another branch than the step took.
+  void step(SymbolicState& reached, SymbolicState& source, Edge* const* transition) {
+    {
+      StepRecorder recorder(reached, cellsOf(reached), noted);
+      for (uint64_t p = 0; p < system.getProcesses().size(); ++p) {
+        Location* location = reached.getLocation(static_cast<uint32_t>(p));
+        if (location != nullptr && location->getInvariant()) {
+          location->getInvariant()->evaluate(recorder);
+        }
+      }
     }
+    StepRecorder recorder(source, cellsOf(source), noted);
+    for (Edge* const* e = transition; e != nullptr && *e != nullptr; ++e) {
+      (*e)->evaluateClockGuard(recorder);
+    }
+    system.applyUpdates(recorder, transition);
   }
-  for (Edge* const* e = transition; e != nullptr && *e != nullptr; ++e) {
-    (*e)->evaluateClockGuard(recorder);
+
+  const CycleClocks& clocks() const { return noted; }
+
+ private:
+  // The scratch arrays, grown to fit the state's cells.
+  CellCopies cellsOf(SymbolicState& state) {
+    const uint64_t integers = state.integerVector().size();
+    const uint64_t metas = state.metaVector().size();
+    const uint64_t doubles = state.doubleVector().size();
+    if (scratch.integers.size() < integers) scratch.integers.resize(integers);
+    if (scratch.metas.size() < metas) scratch.metas.resize(metas);
+    if (scratch.doubles.size() < doubles) scratch.doubles.resize(doubles);
+    return {scratch.integers.data(), integers, scratch.metas.data(), metas,
+            scratch.doubles.data(),  doubles};
   }
-  system.applyUpdates(recorder, transition);
-}
+
+  System& system;
+  CycleClocks noted;
+  OwnedCellCopies scratch;
+};
 
 bool timeCanPass(SymbolicState& state) {
   return !state.isCommittedOrUrgent(-1) && !state.hasUrgentSync(-1, nullptr);
@@ -189,17 +219,18 @@ bool RobustDFSStack::enlargeByCycle(const Entry& match, RSuccessor& item) {
   for (const Entry* x = top.get(); x != &match; x = x->below.get()) above.push_back(x);
 
   bool passes = timeCanPass(*match.state);
-  CycleClocks clocks(system->clockCount());
-  recordStep(*system, *item.state, item.edges, clocks);
+  CycleRecording recording(*system, system->clockCount());
+  // The item was made from the top of the path, and each entry from the one below it.
+  recording.step(*item.state, *top->state, item.edges);
   for (const Entry* x : above) {
     passes = passes || timeCanPass(*x->state);
-    recordStep(*system, *x->state, x->transition, clocks);
+    recording.step(*x->state, *x->below->state, x->transition);
   }
   // Drift accumulates only where time passes, and only around a cycle that can be repeated
   // forever: one that resets every clock it bounds.
-  if (!passes || clocks.boundedWithoutReset()) return false;
+  if (!passes || recording.clocks().boundedWithoutReset()) return false;
 
-  std::vector<CycleNode> ring = cycleZones(item, above, clocks.reset);
+  std::vector<CycleNode> ring = cycleZones(item, above, recording.clocks().reset);
   if (!refineBackward(ring) || !replayForward(ring)) return false;
   const dbm::fed_t& reached = ring.front().zone;
   dbm::fed_t& zone = item.state->zone;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "checker/model_checker.h"
 #include "checker/query_session_test_support.h"
@@ -169,6 +170,129 @@ TEST(RobustReachability, WithoutCyclesTheAnswersAreTheExactOnes) {
     ObjectRef<QueryJob> witnessed = session.run("E<>* P.done");
     EXPECT_EQ(witnessed->status, JobStatus::kSatisfied);
     EXPECT_EQ(witnessed->trace.get() != nullptr, traceKind != TraceKind::kNone);
+  }
+}
+
+// Cycles whose steps run updates that end at their range's end (or at the end of an array), or code
+// whose effect depends on the state the step starts from: a robust answer differs from the plain
+// one only where drift makes it differ, and none is an error.
+TEST(RobustReachability, CyclesJudgeEachStepFromTheStateItStartsFrom) {
+  struct Answers {
+    const char* robustQuery;  // the plain query drops the star
+    JobStatus robust;
+    JobStatus plain;
+  };
+  struct Case {
+    const char* name;
+    const char* model;
+    std::vector<Answers> answers;
+  };
+  const Case cases[] = {
+      {"a counter that reaches its upper bound, then starts again",
+       R"(
+int[0,3] n;
+process P() {
+  state A;
+  init A;
+  trans A -> A { assign n = 1; }, A -> A { guard n < 3; assign n = n + 1; };
+}
+system P;
+)",
+       {{"A[]* n <= 3", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"E<>* n == 3", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"A[]* n < 3", JobStatus::kNotSatisfied, JobStatus::kNotSatisfied},
+        {"E<>* n == 0", JobStatus::kSatisfied, JobStatus::kSatisfied}}},
+      {"a counter going down to its lower bound",
+       R"(
+int[-3,0] n;
+process P() {
+  state A;
+  init A;
+  trans A -> A { assign n = -1; }, A -> A { guard n > -3; assign n = n - 1; };
+}
+system P;
+)",
+       {{"A[]* n >= -3", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"E<>* n == -3", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"A[]* n != -2", JobStatus::kNotSatisfied, JobStatus::kNotSatisfied}}},
+      {"the increment in a function",
+       R"(
+int[0,2] n;
+void step() { n = n + 1; }
+process P() {
+  state A;
+  init A;
+  trans A -> A { assign n = 0; }, A -> A { guard n < 2; assign step(); };
+}
+system P;
+)",
+       {{"A[]* n <= 2", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"E<>* n == 2", JobStatus::kSatisfied, JobStatus::kSatisfied}}},
+      {"an index that reaches the end of its array",
+       R"(
+int[0,2] i;
+int a[3];
+process P() {
+  state A;
+  init A;
+  trans A -> A { assign i = 0; },
+        A -> A { guard i < 2; assign a[i + 1] = 1, i = i + 1; };
+}
+system P;
+)",
+       {{"A[]* i <= 2", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"E<>* a[2] == 1", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"A[]* a[0] == 0", JobStatus::kSatisfied, JobStatus::kSatisfied}}},
+      {"a counter on a cycle where time passes and a clock is reset",
+       R"(
+clock x;
+int[0,3] n;
+process P() {
+  state A { x <= 1 };
+  init A;
+  trans A -> A { guard x == 1; assign x = 0, n = 1; },
+        A -> A { guard x == 1 && n < 3; assign x = 0, n = n + 1; };
+}
+system P;
+)",
+       {{"A[]* n <= 3", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"A[]* x <= 1", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"E<>* n == 3 && x == 1", JobStatus::kSatisfied, JobStatus::kSatisfied},
+        {"E<>* x > 1", JobStatus::kNotSatisfied, JobStatus::kNotSatisfied}}},
+      // kDrift, with y reset by code that resets it only where the step starts (n == 0), never in
+      // the state it leads to: the cycle resets every clock it bounds, so drift accumulates.
+      {"code that resets a clock only in the state the step starts from",
+       R"(
+clock x, y;
+int[0,1] n;
+void forth() { if (n == 0) { y = 0; } n = 1; }
+process P() {
+  state l1 { y <= 2 }, l2 { x <= 2 }, bad;
+  init l1;
+  trans l1 -> l2 { guard y == 2; assign forth(); },
+        l2 -> l1 { guard x == 2; assign x = 0, n = 0; },
+        l1 -> bad { guard x < 1 && y > 1; };
+}
+system P;
+)",
+       {{"E<>* P.bad", JobStatus::kSatisfied, JobStatus::kNotSatisfied},
+        {"A[]* not P.bad", JobStatus::kNotSatisfied, JobStatus::kSatisfied},
+        {"E<>* P.l1 and x > 2", JobStatus::kNotSatisfied, JobStatus::kNotSatisfied}}},
+  };
+  for (const Case& c : cases) {
+    for (TraceKind traceKind : {TraceKind::kNone, TraceKind::kSome}) {
+      VerifierOptions options;
+      options.traceKind = traceKind;
+      Session session(c.model, options);
+      for (const Answers& a : c.answers) {
+        SCOPED_TRACE(std::string(c.name) + ": " + a.robustQuery +
+                     (traceKind == TraceKind::kNone ? "" : ", with traces"));
+        const std::string robust = a.robustQuery;
+        const std::string plain = robust.substr(0, 3) + robust.substr(4);
+        EXPECT_EQ(session.status(plain), a.plain);
+        EXPECT_EQ(session.status(robust), a.robust);
+      }
+    }
   }
 }
 

@@ -255,6 +255,19 @@ ObjectRef<Path> generateTrace(FilterConfiguration& registry, SymbolicState& init
   return replay.choose(expression);
 }
 
+PathList replayTrace(FilterConfiguration& registry, SymbolicState& initial, Trace& trace) {
+  Replay replay(registry, *initial.getSystem());
+  PathList& working = replay.frontier();
+  replay.seed(initial);
+  for (trace.reset(); !trace.atEnd() && !working.empty(); trace.next()) {
+    replay.advance(trace.current(), nullptr);
+    prune(working);
+  }
+  PathList reached;
+  reached.swap(working);
+  return reached;
+}
+
 ObjectRef<Path> ModelChecker::generatePath(SymbolicState& start, ObjectRef<Trace> trace,
                                            ObjectRef<Expression> expression) {
   return generateTrace(getFilterConfiguration(), start, *trace, expression.get(), nullptr, nullptr);

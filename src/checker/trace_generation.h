@@ -72,3 +72,8 @@ using PathList = std::list<ObjectRef<Path>>;
 ObjectRef<Path> generateTrace(FilterConfiguration& registry, SymbolicState& initial, Trace& trace,
                               Expression* expression, PathList* breakFrontier,
                               PathList* endFrontier);
+
+// Replays `trace` from a copy of `initial` (delayed first) as generateTrace does, without repair,
+// and answers every path the replay reaches at the end of the trace, in frontier order: none when a
+// step has no successor. Exceptions of the stages pass through.
+PathList replayTrace(FilterConfiguration& registry, SymbolicState& initial, Trace& trace);
