@@ -120,6 +120,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   remaining.resize(n, 0.0);
   if (stepped && !model->hasGlobalState) resetSamples();
 
+  idle = false;
   Race& race = *stepRace;
   race.mustAct.clear();
   race.winners.clear();
@@ -160,7 +161,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   // that does not step ends: its delay is infinite, or reaches at once the nearest invariant bound
   // of a process that cannot leave (where the run is time-locked), and the query and the stop
   // condition end it where they turn. Stepping there would take bound / step steps.
-  const bool idle = stepped && endsWhenIdle && !race.sampled && !mayActLater(*state, rates.data());
+  idle = stepped && endsWhenIdle && !race.sampled && !mayActLater(*state, rates.data());
   double best = boundedDelay(*state, rates.data(), idle ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
   best = afterPartlyFollowed(*state, rates.data(), race, best);

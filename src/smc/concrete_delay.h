@@ -66,6 +66,10 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // state (the query sink) or the successor.
   bool put(ConcreteState* state) override;
 
+  // The last step was a delay of a run in steps in which nothing can act any more: it went at once
+  // to where the run is time-locked, or for ever.
+  bool delayedIdle() const { return idle; }
+
   // Restarts the stream of draws, for reproducible runs.
   void seed(uint32_t value) { random.seed(value); }
   // One bit per process: its remaining delay may be used again. The transition stage clears the
@@ -178,6 +182,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   bool useExpression;
   bool hasStopCondition = false;
   bool steppedModel = false;  // some invariant uses floating point or some clock rate is variable
+  bool idle = false;
   std::vector<bool> valid;
   std::vector<double> remaining;
   double* delayVariable = nullptr;

@@ -7,8 +7,12 @@
 // -1) is the largest delay after which every constraint violated now holds; the upper delay bound
 // (initially +infinity) the smallest delay after which a constraint holding now stops holding; the
 // boundary flag says that some constraint sits on its boundary in a way that closes it at once.
-// Strict bounds move inwards by 1e-9 so that the delayed state satisfies them. Everything else
-// (variables, locations, clock reads) is forwarded, so the discrete part evaluates as on the state.
+// Strict bounds move inwards by 1e-9 so that the delayed state satisfies them, and every bound is
+// met where a delay moves the clock (movedClockValue), in floating point: a delay up to an upper
+// bound leaves the clock within it, one past a strict bound carries it past, at least to the next
+// double, whatever its magnitude. A clock that no delay moves on within a strict bound stands at
+// its boundary. Everything else (variables, locations, clock reads) is forwarded, so the discrete
+// part evaluates as on the state.
 //
 // Compiled code tests its clock comparisons one at a time, inside its own control flow, so they
 // bound nothing and hold. A state predicate or an invariant may be compiled code as a whole (a
@@ -31,6 +35,10 @@
 // Clocks moved by a delay take an integer value that they come within this distance of: a value
 // read of a clock at an integer stays put over shorter delays.
 inline constexpr double kClockSnap = 1e-10;
+
+// A clock's value after `delay` at `rate`, as a run's delay moves it: value + rate * delay, which
+// becomes the nearest integer when it lies within kClockSnap of it.
+double movedClockValue(double value, double rate, double delay);
 
 class CSDecorator : public StateDecorator {
  public:
@@ -93,6 +101,7 @@ class CSDecorator : public StateDecorator {
   bool differenceConstraint(uint32_t i, uint32_t j, bool strict, double c);
   bool upperBound(uint32_t i, bool strict, double c);
   bool lowerBound(uint32_t j, bool strict, double c);
+  bool strictlyShortOf(double v, double r, double c);
   void shrinkUpper(double t);
   void noteChange(uint32_t i, uint32_t j, bool strict, double c);
 
