@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "smc/cs_decorator.h"
+#include "smc/moved_clock.h"
 
 namespace {
 

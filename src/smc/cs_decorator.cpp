@@ -14,73 +14,9 @@ namespace {
 constexpr double kEpsilon = 1e-14;
 // How far a strict bound moves inwards, so that the delayed state satisfies it.
 constexpr double kDelta = 1e-9;
-// Doubles tried, one after the other, for the value at which a delay meets a bound in floating
-// point: the delay from a clock's value to a double rounds by an ulp or so.
-constexpr int kDoublesTried = 64;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// How far a clock moving at `rate` (not 0) from `value` stands past `bound` after `delay`, as a run
-// moves it, in the direction it moves: negative while short of the bound.
-double pastBy(double value, double rate, double bound, double delay) {
-  const double moved = movedClockValue(value, rate, delay);
-  return rate > 0 ? moved - bound : bound - moved;
-}
-
-// The next double from `value` in the direction of `rate`, or against it, skipping the values that
-// a delay would snap onto an integer: a clock stands on them only at that integer.
-double nextStop(double value, double rate, bool along) {
-  const double toward = (rate > 0) == along ? kInfinity : -kInfinity;
-  double next = std::nextafter(value, toward);
-  const double nearest = std::round(next);
-  if (nearest != next && std::abs(next - nearest) < kClockSnap) {
-    next = std::nextafter(nearest + std::copysign(kClockSnap, toward), toward);
-  }
-  return next;
-}
-
-// The longest delay up to `delay` (the bound's delay in exact arithmetic, or kDelta short of it)
-// after which a clock moving at `rate` from `value` stands short of `bound` (strict) or at most the
-// tolerance past it: where rounding, or a snap onto an integer, would carry the clock over, the
-// delay to the last double short of it. 0 when no delay keeps the clock short; a delay that is not
-// finite is left as it is (an infinite one bounds nothing).
-double lastDelayShortOf(double value, double rate, double bound, bool strict, double delay) {
-  if (!std::isfinite(delay)) return delay;
-  const auto shortOf = [&](double d) {
-    const double past = pastBy(value, rate, bound, d);
-    return strict ? past < 0 : past <= kEpsilon;
-  };
-  if (delay <= 0 || shortOf(delay)) return std::max(delay, 0.0);
-  double stop = bound;
-  for (int k = 0; k < kDoublesTried; ++k) {
-    stop = nextStop(stop, rate, false);
-    const double d = (stop - value) / rate;
-    if (d <= 0) return 0;
-    if (shortOf(d)) return d;
-  }
-  return 0;
-}
-
-// The shortest delay from `delay` on (kDelta past the bound's delay in exact arithmetic) after
-// which a clock moving at `rate` from `value` stands past `bound`: where that is lost in rounding,
-// or in a snap back onto an integer, the delay to the first double past it.
-double firstDelayPast(double value, double rate, double bound, double delay) {
-  if (!std::isfinite(delay) || pastBy(value, rate, bound, delay) > 0) return delay;
-  double stop = bound;
-  for (int k = 0; k < kDoublesTried; ++k) {
-    stop = nextStop(stop, rate, true);
-    const double d = (stop - value) / rate;
-    if (pastBy(value, rate, bound, d) > 0) return d;
-  }
-  return delay;
-}
-
 }  // namespace
-
-double movedClockValue(double value, double rate, double delay) {
-  const double moved = value + rate * delay;
-  const double nearest = std::round(moved);
-  return std::abs(moved - nearest) < kClockSnap ? nearest : moved;
-}
 
 CSDecorator::CSDecorator(PublicState& state, const double* clockRates)
     : StateDecorator(state),
@@ -193,11 +129,13 @@ bool CSDecorator::differenceConstraint(uint32_t i, uint32_t j, bool strict, doub
   const bool violated = strict ? difference >= c : difference > c;
   if (ri == rj) return !violated;
   const double t = (c - vi + vj) / (ri - rj);
+  const MovedClock moving{{vi, ri}, {vj, rj}};
   if (violated) {
-    if (t > 0 && t > lower) lower = t;
+    if (t > 0 && t > lower) lower = strict ? moving.firstDelayPast(c, t) : t;
     return false;
   }
-  if (t > 0 && t < upper) upper = t;
+  if (strict) return t > 0 ? strictlyShortOf(moving, c, t, 0) : true;
+  if (t > 0 && t < upper) upper = moving.lastDelayShortOf(c, false, t);
   return true;
 }
 
@@ -212,13 +150,13 @@ bool CSDecorator::upperBound(uint32_t i, bool strict, double c) {
       boundary = true;
       t = 0;
     }
-    if (t >= lower) lower = strict ? firstDelayPast(v, r, c, t + kDelta) : t;
+    if (t >= lower) lower = strict ? MovedClock{{v, r}, {}}.firstDelayPast(c, t + kDelta) : t;
     return false;
   }
   if (strict) {
     if (v >= c) return false;
     if (r == 0) return true;
-    return strictlyShortOf(v, r, c);
+    return strictlyShortOf(MovedClock{{v, r}, {}}, c, (c - v) / r, kDelta);
   }
   if (v > c + kEpsilon) return false;
   if (r == 0) return v <= c;
@@ -226,19 +164,18 @@ bool CSDecorator::upperBound(uint32_t i, bool strict, double c) {
     boundary = true;
     return true;
   }
-  shrinkUpper(lastDelayShortOf(v, r, c, false, (c - v) / r));
+  shrinkUpper(MovedClock{{v, r}, {}}.lastDelayShortOf(c, false, (c - v) / r));
   return true;
 }
 
-// A clock moving at `r` toward `c` from `v`, short of it, under a strict bound: it may go on until
-// kDelta before the bound, and must stop short of it as a delay moves it. A clock that no delay
-// moves on within that stands at the boundary, and holds.
-bool CSDecorator::strictlyShortOf(double v, double r, double c) {
-  const double t = (c - v) / r;
+// The value may go on until `margin` before `t`, where it meets the bound in exact arithmetic, and
+// as far short of the bound as a delay moves it. Where no delay moves it on within that, it stands
+// at the boundary: the state holds the bound, and must leave now.
+bool CSDecorator::strictlyShortOf(const MovedClock& value, double c, double t, double margin) {
   // A bound that is not a number holds nowhere, as on the state.
   if (std::isnan(t)) return false;
-  const double last = lastDelayShortOf(v, r, c, true, t - kDelta);
-  if (last <= 0 || movedClockValue(v, r, last) == v) {
+  const double last = value.lastDelayShortOf(c, true, t - margin);
+  if (last <= 0 || value.at(last) == value.at(0)) {
     boundary = true;
     return true;
   }
@@ -259,13 +196,13 @@ bool CSDecorator::lowerBound(uint32_t j, bool strict, double c) {
       t = 0;
     }
     const double e = -t;
-    if (e >= lower) lower = strict ? firstDelayPast(v, r, -c, e + kDelta) : e;
+    if (e >= lower) lower = strict ? MovedClock{{v, r}, {}}.firstDelayPast(-c, e + kDelta) : e;
     return t >= -kEpsilon;
   }
   if (strict) {
     if (v <= -c) return false;
     if (r == 0) return true;
-    return strictlyShortOf(v, r, -c);
+    return strictlyShortOf(MovedClock{{v, r}, {}}, -c, (c + v) / -r, kDelta);
   }
   if (v < -c - kEpsilon) return false;
   if (r == 0) return v >= -c;
@@ -273,6 +210,6 @@ bool CSDecorator::lowerBound(uint32_t j, bool strict, double c) {
     boundary = true;
     return true;
   }
-  shrinkUpper(lastDelayShortOf(v, r, -c, false, (c + v) / -r));
+  shrinkUpper(MovedClock{{v, r}, {}}.lastDelayShortOf(-c, false, (c + v) / -r));
   return true;
 }

@@ -8,7 +8,7 @@
 // (initially +infinity) the smallest delay after which a constraint holding now stops holding; the
 // boundary flag says that some constraint sits on its boundary in a way that closes it at once.
 // Strict bounds move inwards by 1e-9 so that the delayed state satisfies them, and every bound is
-// met where a delay moves the clock (movedClockValue), in floating point: a delay up to an upper
+// met where a delay moves the clock (MovedClock), in floating point: a delay up to an upper
 // bound leaves the clock within it, one past a strict bound carries it past, at least to the next
 // double, whatever its magnitude. A clock that no delay moves on within a strict bound stands at
 // its boundary. Everything else (variables, locations, clock reads) is forwarded, so the discrete
@@ -31,14 +31,7 @@
 #include <limits>
 
 #include "model/state_decorators.h"
-
-// Clocks moved by a delay take an integer value that they come within this distance of: a value
-// read of a clock at an integer stays put over shorter delays.
-inline constexpr double kClockSnap = 1e-10;
-
-// A clock's value after `delay` at `rate`, as a run's delay moves it: value + rate * delay, which
-// becomes the nearest integer when it lies within kClockSnap of it.
-double movedClockValue(double value, double rate, double delay);
+#include "smc/moved_clock.h"
 
 class CSDecorator : public StateDecorator {
  public:
@@ -101,7 +94,8 @@ class CSDecorator : public StateDecorator {
   bool differenceConstraint(uint32_t i, uint32_t j, bool strict, double c);
   bool upperBound(uint32_t i, bool strict, double c);
   bool lowerBound(uint32_t j, bool strict, double c);
-  bool strictlyShortOf(double v, double r, double c);
+  // A value short of a strict bound `c` that it moves towards, reaching it after `t`.
+  bool strictlyShortOf(const MovedClock& value, double c, double t, double margin);
   void shrinkUpper(double t);
   void noteChange(uint32_t i, uint32_t j, bool strict, double c);
 
