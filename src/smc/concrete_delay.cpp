@@ -121,6 +121,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   if (stepped && !model->hasGlobalState) resetSamples();
 
   idle = false;
+  lockedForGood = false;
   Race& race = *stepRace;
   race.mustAct.clear();
   race.winners.clear();
@@ -281,6 +282,7 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
     // No edge can ever be enabled.
     if (stepped) {
       valid[i] = false;
+      lockedForGood = lockedForGood || bound != kInfinity;
     } else if (bound != kInfinity) {
       reportTimeLock(state, i);
       return false;
@@ -342,9 +344,11 @@ double ConcreteDelay::invariantBound(ConcreteState& state, const double* rates, 
   CSDecorator bounds(state, rates);
   // A turn of compiled code kept from an earlier step still holds while the run has only delayed
   // since; the code then need only answer as the state does. A kept turn loses a little precision
-  // with every delay taken from it; within a step of its end it is found again, from close by.
+  // with every delay taken from it (each delay rounds the clocks it moves, at their rates, and a
+  // slow clock's rounding is a longer time): within two steps of its end it is found again, from
+  // close by, so that no step trusts a turn its clocks may already have passed.
   InvariantSpan span{kInfinity, 0};
-  const bool known = invariant && keptBounds.find(process, span) && span.holds > deltaTime;
+  const bool known = invariant && keptBounds.find(process, span) && span.holds > 2 * deltaTime;
   if (known) {
     bounds.answerCompiledCode();
   } else {

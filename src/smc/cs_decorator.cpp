@@ -87,6 +87,8 @@ void CSDecorator::noteChange(uint32_t i, uint32_t j, bool strict, double c) {
   // The values first: reading them refuses a clock the state does not have.
   const ClockLine first{clockValue(i), i == 0 ? 0 : rates[i]};
   const ClockLine second{clockValue(j), j == 0 ? 0 : rates[j]};
+  noteSnapResolution(first);
+  noteSnapResolution(second);
   const std::optional<ConstraintTurn> turn = constraintTurn(first, second, strict, c);
   if (!turn || turn->delay < -turn->tolerance) return;
   // A turn that keeps the old answer is passed by kDelta; within its tolerance of the state, on
@@ -102,6 +104,13 @@ void CSDecorator::noteChange(uint32_t i, uint32_t j, bool strict, double c) {
   const double exact = (c - first.origin + second.origin) / (first.rate - second.rate);
   const double last = oldAnswerAtTurn ? exact : exact - kDelta;
   lastBeforeChange = last <= turn->tolerance ? 0 : last;
+}
+
+// A compared clock that stands on an integer stays there over delays that would move it by less
+// than kClockSnap (each snaps it back): a turn closer than that is where the clock stands now.
+void CSDecorator::noteSnapResolution(const ClockLine& line) {
+  if (line.rate == 0 || line.origin != std::round(line.origin)) return;
+  readResolution = std::max(readResolution, 2 * kClockSnap / std::abs(line.rate));
 }
 
 double CSDecorator::clockValue(uint32_t clock) {

@@ -85,8 +85,9 @@ class CSDecorator : public StateDecorator {
   // change delay, not only at it.
   bool readsMovingClock() const { return movingRead; }
   // The longest delay over which a value read of a moving clock may find the value unchanged (near
-  // an integer the value snaps back to it; elsewhere finer changes are lost in rounding); 0 when
-  // watched code read no moving clock. A turn closer than this is where the clocks stand now.
+  // an integer the value snaps back to it; elsewhere finer changes are lost in rounding), or over
+  // which a compared clock standing on an integer stays there; 0 when watched code did neither. A
+  // turn closer than this is where the clocks stand now.
   double getReadResolution() const { return readResolution; }
 
  private:
@@ -98,6 +99,7 @@ class CSDecorator : public StateDecorator {
   bool strictlyShortOf(const MovedClock& value, double c, double t, double margin);
   void shrinkUpper(double t);
   void noteChange(uint32_t i, uint32_t j, bool strict, double c);
+  void noteSnapResolution(const ClockLine& line);
 
   bool boundary = false;
   double lower = -1;

@@ -47,9 +47,9 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   // model's clocks do. Where the time spent there so far already decides the pending formula,
   // whatever the run does next, it is decided now, as the next observed state would decide it
   // (looked at each time the time spent has doubled, so that a long stay costs few looks). Not
-  // after `idle` steps: a run that nothing can move on any more goes at once to where it is
-  // time-locked and is reported there, as a run that does not step is before it delays.
-  void stay(const ConcreteState& state, bool idle);
+  // after a step `intoTimeLock` (ConcreteDelay::delayedIntoTimeLock): the run is reported there,
+  // as a run that does not step is before it delays.
+  void stay(const ConcreteState& state, bool intoTimeLock);
   // One rewriting step; raises the decided flag (and the satisfied flag when the formula became
   // true). Returns the satisfied flag. CannotEvaluateExpression from an atom passes through.
   bool put(ConcreteState* state) override;

@@ -278,4 +278,37 @@ system P;
   }
 }
 
+TEST(StrictBoundRuns, InvariantsReadByValueAtSlowRatesEndWhereTheirClocksStand) {
+  // x * 1.0 <= b with x at a rate below 1 goes in steps of 0.01, each rounding x a little: the end
+  // kept from an earlier step is found again before a step could carry x past it, and x standing
+  // on a whole b (where a delay shorter than 1e-10 / rate snaps it back) is at the end. A guard
+  // x >= b leaves there; a guard x > b never opens, and the run is time-locked.
+  const char* const rates[] = {"0.25", "0.3", "0.1", "0.05"};
+  const char* const bounds[] = {"4.12", "2.2", "9.58", "3"};
+  for (const char* rate : rates) {
+    for (const char* bound : bounds) {
+      for (const char* guard : {">=", ">"}) {
+        const std::string b = bound;
+        const std::string model =
+            replaced(replaced(kEndOfInvariant, "@I", "x * 1.0 <= " + b + " && x' == " + rate), "@E",
+                     std::string("x ") + guard + " " + b);
+        SCOPED_TRACE(model);
+        StatisticalSession session(model.c_str());
+        const std::string t = std::to_string(static_cast<int>(std::stod(b) / std::stod(rate)) + 2);
+        try {
+          ObjectRef<QueryJob> job = session.run("Pr[<=" + t + "](<> P.B)");
+          if (std::string(guard) == ">=") {
+            expectInterval(*job, 1);
+          } else {
+            EXPECT_NE(session.checker->getMessage().find("is time-locked."), std::string::npos)
+                << session.checker->getMessage();
+          }
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
