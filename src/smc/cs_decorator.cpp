@@ -184,7 +184,7 @@ bool CSDecorator::strictlyShortOf(const MovedClock& value, double c, double t, d
   // A bound that is not a number holds nowhere, as on the state.
   if (std::isnan(t)) return false;
   const double last = value.lastDelayShortOf(c, true, t - margin);
-  if (last <= 0 || value.at(last) == value.at(0)) {
+  if (last <= 0 || value.at(last) == value.origin()) {
     boundary = true;
     return true;
   }

@@ -12,6 +12,9 @@
 //   big.firstDelayPast(16777216, 1 + 1e-9);      // about 1 + 3.7e-9: x reaches the double past
 //   2^24
 
+#include <cmath>
+#include <cstdint>
+
 #include "model/clock_turn.h"
 
 // Clocks moved by a delay take an integer value that they come within this distance of: a value
@@ -19,8 +22,17 @@
 inline constexpr double kClockSnap = 1e-10;
 
 // A clock's value after `delay` at `rate` (not 0), as a run's delay moves it: value + rate * delay,
-// which becomes the nearest integer when it lies within kClockSnap of it.
-double movedClockValue(double value, double rate, double delay);
+// which becomes the nearest integer when it lies within kClockSnap of it. Inline: it is on the path
+// of every delay and every bound of a run.
+inline double movedClockValue(double value, double rate, double delay) {
+  const double moved = value + rate * delay;
+  // Every double from 2^52 on is a whole number. Below it, the whole number nearest a value within
+  // kClockSnap of one is the one below the value plus a half: std::round without its call.
+  if (!(std::abs(moved) < 0x1p52)) return moved;
+  const double nearest =
+      static_cast<double>(static_cast<int64_t>(moved + std::copysign(0.5, moved)));
+  return std::abs(moved - nearest) < kClockSnap ? nearest : moved;
+}
 
 struct MovedClock {
   ClockLine first;
@@ -28,17 +40,40 @@ struct MovedClock {
   ClockLine second;
 
   double rate() const { return first.rate - second.rate; }
+  double origin() const { return first.origin - second.origin; }
   // The value (the difference) after `delay`, each clock moved as a run moves it.
-  double at(double delay) const;
+  double at(double delay) const { return moved(first, delay) - moved(second, delay); }
   // The longest delay up to `delay` (where the value meets `bound` in exact arithmetic, or a margin
   // short of it) after which the value, moving towards `bound`, stands short of it (strict) or at
   // most kClockTolerance past it; where rounding or a snap would carry it over, the delay to the
   // last double short of it. 0 when no delay keeps it short; a delay that is not finite is left as
   // it is (an infinite one bounds nothing). Precondition: rate() is not 0.
-  double lastDelayShortOf(double bound, bool strict, double delay) const;
+  double lastDelayShortOf(double bound, bool strict, double delay) const {
+    if (!std::isfinite(delay)) return delay;
+    if (delay <= 0) return 0;
+    return shortOf(bound, strict, delay) ? delay : lastDoubleShortOf(bound, strict);
+  }
   // The shortest delay from `delay` on (where the value passes `bound` in exact arithmetic, or a
   // margin past it) after which the value stands strictly past `bound`; where that is lost in
   // rounding or in a snap back, the delay to the first double past it. Precondition: rate() is
   // not 0.
-  double firstDelayPast(double bound, double delay) const;
+  double firstDelayPast(double bound, double delay) const {
+    if (!std::isfinite(delay) || past(bound, delay)) return delay;
+    return firstDoublePast(bound, delay);
+  }
+
+ private:
+  static double moved(const ClockLine& line, double delay) {
+    return line.rate == 0 ? line.origin : movedClockValue(line.origin, line.rate, delay);
+  }
+  bool shortOf(double bound, bool strict, double delay) const {
+    const double beyond = rate() > 0 ? at(delay) - bound : bound - at(delay);
+    return strict ? beyond < 0 : beyond <= kClockTolerance;
+  }
+  bool past(double bound, double delay) const {
+    return rate() > 0 ? at(delay) > bound : at(delay) < bound;
+  }
+  // The searches over the doubles next to the bound, where the delay in exact arithmetic misses.
+  double lastDoubleShortOf(double bound, bool strict) const;
+  double firstDoublePast(double bound, double delay) const;
 };
