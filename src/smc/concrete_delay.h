@@ -183,6 +183,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   bool useExpression;
   bool hasStopCondition = false;
   bool steppedModel = false;  // some invariant uses floating point or some clock rate is variable
+  // The last step's delay was one of a run in steps in which nothing can act any more.
   bool idle = false;
   // In the last step, a process with an invariant that ends had no edge that could ever be enabled.
   bool lockedForGood = false;
