@@ -3,6 +3,9 @@
 // simulations the observed expressions.
 #include "checker/model_checker.h"
 
+#include <cmath>
+#include <limits>
+
 #include "checker/deadlock_expr.h"
 #include "model/exceptions.h"
 
@@ -174,11 +177,15 @@ void ModelChecker::compileSimulation(AbstractJob& compiled, const ObjectRef<Expr
 
 // A constant bound kind selects steps (0) or model time (anything else); any other expression is
 // the clock whose value bounds the run, compiled into a pair of its own. A bound on steps is an
-// integer; a bound on time or on a clock is taken at its value, fractions included.
+// integer; a bound on time or on a clock is taken at its value, fractions included. A bound that is
+// not a finite number bounds no run and is refused. No finite value lies past the largest double:
+// a run bounded there ends as one bounded by the double just below it.
 void ModelChecker::compileRunBound(AbstractJob& compiled, const expression_t& kind,
                                    const expression_t& value) {
   const bool steps = kind.getKind() == QELT::CONSTANT && kind.getValue() == 0;
-  const double bound = steps ? compiler->evaluate(value) : compiler->evaluateDouble(value);
+  double bound = steps ? compiler->evaluate(value) : compiler->evaluateDouble(value);
+  if (!std::isfinite(bound)) throw SystemException("$Invalid_bound_value");
+  if (bound == std::numeric_limits<double>::max()) bound = std::nextafter(bound, 0.0);
   compiled.bound = bound;
   if (kind.getKind() != QELT::CONSTANT) {
     compiled.boundKind = 2;

@@ -179,16 +179,20 @@ std::unique_ptr<ConcreteState> ModelChecker::makeConcreteStart() const {
 }
 
 // Prepares the checker, feeds it the initial concrete state and reads the verdict. The checker is
-// cleaned up however the experiment ends, so the time clock it added leaves the System again.
+// cleaned up however the experiment ends, so the time clock it added leaves the System again. An
+// internal fault met inside the runs ends that query alone, answered as its error: a run works on
+// states of its own, and the model and the model checker are as they were before the query.
 CheckResult ModelChecker::runStatisticalChecker(StatisticalChecker& checker, SimpleStop& stop) {
   if (job->statistics.get() != nullptr) {
     checker.setProperty(pipeline::kPropertyStatistics, job->statistics.get());
   }
-  {
+  try {
     RunningChecker running(currentChecker, checker);
     checker.prepare();
     std::unique_ptr<ConcreteState> initial = makeConcreteStart();
     checker.put(initial.get());
+  } catch (const Bug& e) {
+    throw RuntimeError(e.what());
   }
   experimentCutShort = !checker.concluded();
   return {stop.getFlag(), -1, -1};

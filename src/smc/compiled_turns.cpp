@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "smc/cs_decorator.h"
+#include "smc/moved_clock.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ void moveClocks(ConcreteState& state, const double* rates, double delay) {
   const uint64_t clocks = state.clockVector().values.size();
   for (uint64_t k = 1; k < clocks; ++k) {
     if (rates[k] == 0) continue;
-    double value = values[k] + rates[k] * delay;
-    const double nearest = std::round(value);
-    if (std::abs(value - nearest) < kClockSnap) value = nearest;
-    values[k] = value;
+    values[k] = movedClockValue(values[k], rates[k], delay);
   }
 }
 

@@ -120,6 +120,8 @@ bool ConcreteDelay::put(ConcreteState* state) {
   remaining.resize(n, 0.0);
   if (stepped && !model->hasGlobalState) resetSamples();
 
+  idle = false;
+  lockedForGood = false;
   Race& race = *stepRace;
   race.mustAct.clear();
   race.winners.clear();
@@ -160,7 +162,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   // that does not step ends: its delay is infinite, or reaches at once the nearest invariant bound
   // of a process that cannot leave (where the run is time-locked), and the query and the stop
   // condition end it where they turn. Stepping there would take bound / step steps.
-  const bool idle = stepped && endsWhenIdle && !race.sampled && !mayActLater(*state, rates.data());
+  idle = stepped && endsWhenIdle && !race.sampled && !mayActLater(*state, rates.data());
   double best = boundedDelay(*state, rates.data(), idle ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
   best = afterPartlyFollowed(*state, rates.data(), race, best);
@@ -280,6 +282,7 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
     // No edge can ever be enabled.
     if (stepped) {
       valid[i] = false;
+      lockedForGood = lockedForGood || bound != kInfinity;
     } else if (bound != kInfinity) {
       reportTimeLock(state, i);
       return false;
@@ -341,9 +344,11 @@ double ConcreteDelay::invariantBound(ConcreteState& state, const double* rates, 
   CSDecorator bounds(state, rates);
   // A turn of compiled code kept from an earlier step still holds while the run has only delayed
   // since; the code then need only answer as the state does. A kept turn loses a little precision
-  // with every delay taken from it; within a step of its end it is found again, from close by.
+  // with every delay taken from it (each delay rounds the clocks it moves, at their rates, and a
+  // slow clock's rounding is a longer time): within two steps of its end it is found again, from
+  // close by, so that no step trusts a turn its clocks may already have passed.
   InvariantSpan span{kInfinity, 0};
-  const bool known = invariant && keptBounds.find(process, span) && span.holds > deltaTime;
+  const bool known = invariant && keptBounds.find(process, span) && span.holds > 2 * deltaTime;
   if (known) {
     bounds.answerCompiledCode();
   } else {

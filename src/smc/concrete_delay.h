@@ -66,6 +66,11 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // state (the query sink) or the successor.
   bool put(ConcreteState* state) override;
 
+  // The last step was a delay of a run in steps in which nothing can act any more, and in which a
+  // process whose invariant ends has no edge that could ever be enabled: the delay went at once to
+  // where the run is time-locked, which a run that does not step reports before it delays.
+  bool delayedIntoTimeLock() const { return idle && lockedForGood; }
+
   // Restarts the stream of draws, for reproducible runs.
   void seed(uint32_t value) { random.seed(value); }
   // One bit per process: its remaining delay may be used again. The transition stage clears the
@@ -178,6 +183,10 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   bool useExpression;
   bool hasStopCondition = false;
   bool steppedModel = false;  // some invariant uses floating point or some clock rate is variable
+  // The last step's delay was one of a run in steps in which nothing can act any more.
+  bool idle = false;
+  // In the last step, a process with an invariant that ends had no edge that could ever be enabled.
+  bool lockedForGood = false;
   std::vector<bool> valid;
   std::vector<double> remaining;
   double* delayVariable = nullptr;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "model/exceptions.h"
 #include "pipeline/property_keys.h"
 
 void SequentialTestBounds::setProperty(const char* key, const void* value) {
@@ -90,11 +91,18 @@ void ConcreteRunStages::beginRun() {
 }
 
 bool ConcreteRunStages::progressing(const BoundClock& bound, ConcreteState& state) {
-  if (!bound.timeBounded() || zeno.progressing([&] { return bound.measure(state, steps); })) {
-    return true;
-  }
-  abandonZenoRun();
-  return false;
+  const bool going =
+      bound.timeBounded()
+          ? zeno.progressing([&] { return bound.measure(state, steps); })
+          : zeno.progressing(steps, [&] { return state.clockValues()[timeClockIndex()]; });
+  if (!going) abandonZenoRun();
+  return going;
+}
+
+uint64_t ConcreteRunStages::timeClockIndex() const {
+  const int32_t time = system->getTimeClock();
+  if (time < 0) throw Bug("A stochastic run without its time clock");
+  return static_cast<uint64_t>(time);
 }
 
 void ConcreteRunStages::abandonZenoRun() {

@@ -82,8 +82,8 @@ class ConcreteRunStages {
   // Clears the flags and the step count of the last run, the delay stage's kept delays and the
   // Zeno guard.
   void beginRun();
-  // False, after reporting the run and raising the violation flag, when a time-bounded run has
-  // stopped advancing along `bound`.
+  // False, after reporting the run and raising the violation flag, when the run has stopped
+  // advancing: a time-bounded one along `bound`, one bounded in steps in transitions and time.
   bool progressing(const BoundClock& bound, ConcreteState& state);
   // Reports a run whose time stopped advancing and raises the violation flag.
   void abandonZenoRun();
@@ -119,6 +119,9 @@ class ConcreteRunStages {
   int64_t steps = 0;
 
  private:
+  // Where the time clock "#time" stands among the state's clocks.
+  uint64_t timeClockIndex() const;
+
   TimeClockScope timeClock;
   ZenoGuard zeno;
 };

@@ -14,6 +14,7 @@ namespace {
 constexpr double kEpsilon = 1e-14;
 // How far a strict bound moves inwards, so that the delayed state satisfies it.
 constexpr double kDelta = 1e-9;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -86,19 +87,30 @@ void CSDecorator::noteChange(uint32_t i, uint32_t j, bool strict, double c) {
   // The values first: reading them refuses a clock the state does not have.
   const ClockLine first{clockValue(i), i == 0 ? 0 : rates[i]};
   const ClockLine second{clockValue(j), j == 0 ? 0 : rates[j]};
+  noteSnapResolution(first);
+  noteSnapResolution(second);
   const std::optional<ConstraintTurn> turn = constraintTurn(first, second, strict, c);
   if (!turn || turn->delay < -turn->tolerance) return;
   // A turn that keeps the old answer is passed by kDelta; within its tolerance of the state, on
-  // either side, it is where the state stands.
+  // either side, it is where the state stands. Past it means at least the next delay, the first
+  // that gives the new answer, where kDelta is lost in rounding.
   const bool oldAnswerAtTurn = turn->holdsBefore == !strict;
-  const double delay = !oldAnswerAtTurn                 ? turn->delay
-                       : turn->delay <= turn->tolerance ? kDelta
-                                                        : turn->delay + kDelta;
+  const double delay =
+      !oldAnswerAtTurn ? turn->delay
+                       : std::max(turn->delay <= turn->tolerance ? kDelta : turn->delay + kDelta,
+                                  std::nextafter(turn->delay, kInfinity));
   if (delay <= 0 || delay >= change) return;
   change = delay;
   const double exact = (c - first.origin + second.origin) / (first.rate - second.rate);
   const double last = oldAnswerAtTurn ? exact : exact - kDelta;
   lastBeforeChange = last <= turn->tolerance ? 0 : last;
+}
+
+// A compared clock that stands on an integer stays there over delays that would move it by less
+// than kClockSnap (each snaps it back): a turn closer than that is where the clock stands now.
+void CSDecorator::noteSnapResolution(const ClockLine& line) {
+  if (line.rate == 0 || line.origin != std::round(line.origin)) return;
+  readResolution = std::max(readResolution, 2 * kClockSnap / std::abs(line.rate));
 }
 
 double CSDecorator::clockValue(uint32_t clock) {
@@ -126,11 +138,13 @@ bool CSDecorator::differenceConstraint(uint32_t i, uint32_t j, bool strict, doub
   const bool violated = strict ? difference >= c : difference > c;
   if (ri == rj) return !violated;
   const double t = (c - vi + vj) / (ri - rj);
+  const MovedClock moving{{vi, ri}, {vj, rj}};
   if (violated) {
-    if (t > 0 && t > lower) lower = t;
+    if (t > 0 && t > lower) lower = strict ? moving.firstDelayPast(c, t) : t;
     return false;
   }
-  if (t > 0 && t < upper) upper = t;
+  if (strict) return t > 0 ? strictlyShortOf(moving, c, t, 0) : true;
+  if (t > 0 && t < upper) upper = moving.lastDelayShortOf(c, false, t);
   return true;
 }
 
@@ -145,16 +159,13 @@ bool CSDecorator::upperBound(uint32_t i, bool strict, double c) {
       boundary = true;
       t = 0;
     }
-    if (t >= lower) lower = strict ? t + kDelta : t;
+    if (t >= lower) lower = strict ? MovedClock{{v, r}, {}}.firstDelayPast(c, t + kDelta) : t;
     return false;
   }
   if (strict) {
     if (v >= c) return false;
     if (r == 0) return true;
-    const double t = (c - v) / r;
-    if (upper < t) return true;
-    upper = t - kDelta;
-    return t - kDelta >= 0;
+    return strictlyShortOf(MovedClock{{v, r}, {}}, c, (c - v) / r, kDelta);
   }
   if (v > c + kEpsilon) return false;
   if (r == 0) return v <= c;
@@ -162,7 +173,23 @@ bool CSDecorator::upperBound(uint32_t i, bool strict, double c) {
     boundary = true;
     return true;
   }
-  shrinkUpper((c - v) / r);
+  shrinkUpper(MovedClock{{v, r}, {}}.lastDelayShortOf(c, false, (c - v) / r));
+  return true;
+}
+
+// The value may go on until `margin` before `t`, where it meets the bound in exact arithmetic, and
+// as far short of the bound as a delay moves it. Where no delay moves it on within that, it stands
+// at the boundary: the state holds the bound, and must leave now.
+bool CSDecorator::strictlyShortOf(const MovedClock& value, double c, double t, double margin) {
+  // A bound that is not a number holds nowhere, as on the state.
+  if (std::isnan(t)) return false;
+  const double last = value.lastDelayShortOf(c, true, t - margin);
+  if (last <= 0 || value.at(last) == value.origin()) {
+    boundary = true;
+    return true;
+  }
+  if (upper < t) return true;
+  upper = last;
   return true;
 }
 
@@ -178,16 +205,13 @@ bool CSDecorator::lowerBound(uint32_t j, bool strict, double c) {
       t = 0;
     }
     const double e = -t;
-    if (e >= lower) lower = strict ? e + kDelta : e;
+    if (e >= lower) lower = strict ? MovedClock{{v, r}, {}}.firstDelayPast(-c, e + kDelta) : e;
     return t >= -kEpsilon;
   }
   if (strict) {
     if (v <= -c) return false;
     if (r == 0) return true;
-    const double e = (c + v) / -r;
-    if (upper < e) return true;
-    upper = e - kDelta;
-    return e - kDelta >= 0;
+    return strictlyShortOf(MovedClock{{v, r}, {}}, -c, (c + v) / -r, kDelta);
   }
   if (v < -c - kEpsilon) return false;
   if (r == 0) return v >= -c;
@@ -195,6 +219,6 @@ bool CSDecorator::lowerBound(uint32_t j, bool strict, double c) {
     boundary = true;
     return true;
   }
-  shrinkUpper((c + v) / -r);
+  shrinkUpper(MovedClock{{v, r}, {}}.lastDelayShortOf(-c, false, (c + v) / -r));
   return true;
 }

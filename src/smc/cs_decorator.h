@@ -7,8 +7,12 @@
 // -1) is the largest delay after which every constraint violated now holds; the upper delay bound
 // (initially +infinity) the smallest delay after which a constraint holding now stops holding; the
 // boundary flag says that some constraint sits on its boundary in a way that closes it at once.
-// Strict bounds move inwards by 1e-9 so that the delayed state satisfies them. Everything else
-// (variables, locations, clock reads) is forwarded, so the discrete part evaluates as on the state.
+// Strict bounds move inwards by 1e-9 so that the delayed state satisfies them, and every bound is
+// met where a delay moves the clock (MovedClock), in floating point: a delay up to an upper
+// bound leaves the clock within it, one past a strict bound carries it past, at least to the next
+// double, whatever its magnitude. A clock that no delay moves on within a strict bound stands at
+// its boundary. Everything else (variables, locations, clock reads) is forwarded, so the discrete
+// part evaluates as on the state.
 //
 // Compiled code tests its clock comparisons one at a time, inside its own control flow, so they
 // bound nothing and hold. A state predicate or an invariant may be compiled code as a whole (a
@@ -27,10 +31,7 @@
 #include <limits>
 
 #include "model/state_decorators.h"
-
-// Clocks moved by a delay take an integer value that they come within this distance of: a value
-// read of a clock at an integer stays put over shorter delays.
-inline constexpr double kClockSnap = 1e-10;
+#include "smc/moved_clock.h"
 
 class CSDecorator : public StateDecorator {
  public:
@@ -84,8 +85,9 @@ class CSDecorator : public StateDecorator {
   // change delay, not only at it.
   bool readsMovingClock() const { return movingRead; }
   // The longest delay over which a value read of a moving clock may find the value unchanged (near
-  // an integer the value snaps back to it; elsewhere finer changes are lost in rounding); 0 when
-  // watched code read no moving clock. A turn closer than this is where the clocks stand now.
+  // an integer the value snaps back to it; elsewhere finer changes are lost in rounding), or over
+  // which a compared clock standing on an integer stays there; 0 when watched code did neither. A
+  // turn closer than this is where the clocks stand now.
   double getReadResolution() const { return readResolution; }
 
  private:
@@ -93,8 +95,11 @@ class CSDecorator : public StateDecorator {
   bool differenceConstraint(uint32_t i, uint32_t j, bool strict, double c);
   bool upperBound(uint32_t i, bool strict, double c);
   bool lowerBound(uint32_t j, bool strict, double c);
+  // A value short of a strict bound `c` that it moves towards, reaching it after `t`.
+  bool strictlyShortOf(const MovedClock& value, double c, double t, double margin);
   void shrinkUpper(double t);
   void noteChange(uint32_t i, uint32_t j, bool strict, double c);
+  void noteSnapResolution(const ClockLine& line);
 
   bool boundary = false;
   double lower = -1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -263,6 +264,105 @@ TEST(CSDecorator, BoundsAgreeWithDelayingTheClocks) {
             EXPECT_TRUE(f.state.constrainAll(&atMost, 1));
             f.state.clockValues()[kX] = x + rate * (up.getUpperBound() + 1e-6);
             EXPECT_FALSE(f.state.constrainAll(&atMost, 1));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CSDecorator, AClockWithinAStrictBoundsMarginStandsAtItsBoundary) {
+  // The state holds its strict bound, but no delay moves the clock on within the margin that the
+  // bound keeps (or within the bound at all, where the clock's doubles are coarse): it must be left
+  // now. Where the clock can still move, the bound holds with a positive delay left.
+  struct Case {
+    const char* name;
+    double x, rate, bound;
+    bool falling;  // x > bound with a falling clock, else x < bound with a rising one
+    bool boundary;
+  };
+  const Case cases[] = {
+      {"x<1 at 1 - 1e-9", 1 - 1e-9, 1, 1, false, true},
+      {"x<1 at 1 - 0.9e-9", 1 - 0.9e-9, 1, 1, false, true},
+      {"x<1 at 1 - 2e-9", 1 - 2e-9, 1, 1, false, false},
+      {"x<0.25 at 0.25 - 1e-9", 0.25 - 1e-9, 1, 0.25, false, true},
+      {"x<0.3 at 0.3 - 1e-9", 0.3 - 1e-9, 1, 0.3, false, true},
+      {"x<1 at 1 - 1e-9, rate 2", 1 - 1e-9, 2, 1, false, true},
+      {"x<1 at 1 - 1e-9, rate 0.5", 1 - 1e-9, 0.5, 1, false, false},
+      {"x<2^24 one double below", std::nextafter(16777216.0, 0.0), 1, 16777216, false, true},
+      {"x<2^24 two doubles below", 16777216 - 2 * 0x1p-29, 1, 16777216, false, false},
+      {"x<1e16 at 1e16 - 2", 1e16 - 2, 1, 1e16, false, true},
+      {"x<1e16 at 1e16 - 4", 1e16 - 4, 1, 1e16, false, false},
+      {"x>1 falling at 1 + 1e-9", 1 + 1e-9, -1, 1, true, true},
+      {"x>1 falling at 1 + 2e-9", 1 + 2e-9, -1, 1, true, false},
+      {"x>2^40 falling one double above", 0x1p40 + 0x1p-12, -1, 0x1p40, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.state.clockValues()[kX] = c.x;
+    const double rates[] = {0, c.rate, 0};
+    CSDecorator d(f.state, rates);
+    const bool holds =
+        c.falling ? d.tightenDouble(0, kX, true, -c.bound) : d.tightenDouble(kX, 0, true, c.bound);
+    EXPECT_TRUE(holds);
+    EXPECT_EQ(d.isOnBoundary(), c.boundary);
+    if (!c.boundary) {
+      EXPECT_GT(d.getUpperBound(), 0);
+      EXPECT_NE(movedClockValue(c.x, c.rate, d.getUpperBound()), c.x);
+    }
+  }
+}
+
+// x < bound (x <= bound) for a rising clock, x > bound (x >= bound) for a falling one: the bound
+// the clock comes towards; or the other way round, the bound it is short of from the other side.
+bool constrainTowards(PublicState& state, bool rising, bool isStrict, double bound) {
+  return rising ? state.tightenDouble(kX, 0, isStrict, bound)
+                : state.tightenDouble(0, kX, isStrict, -bound);
+}
+bool constrainBeyond(PublicState& state, bool rising, bool isStrict, double bound) {
+  return rising ? state.tightenDouble(0, kX, isStrict, -bound)
+                : state.tightenDouble(kX, 0, isStrict, bound);
+}
+
+TEST(CSDecorator, BoundsHoldWhereADelayMovesTheClockAtEveryMagnitude) {
+  // Property: moved as a run moves it (rounded, and snapped onto an integer within 1e-10) by the
+  // delay an upper bound leaves, the clock still satisfies the bound it comes towards, short of a
+  // strict one; moved by the delay a lower bound asks for, it satisfies the bound it was short
+  // of, past a strict one at least by the next double. Clocks start short of bounds from 0.01 up
+  // to 3e16 by gaps from nothing to half the bound, rising and falling, at rates down to ones
+  // that a step of 1e-9 moves by less than the snap.
+  const double bounds[] = {0.01, 0.25, 0.3, 1, 3, 10, 16777215, 16777216, 0x1p40, 1e16, 3e16};
+  const double speeds[] = {1, 2, 0.3, 0.05, 1e-3};
+  const double gaps[] = {0, 1e-15, 1e-12, 1e-9, 3e-9, 1e-6, 0.5};
+  Fixture f;
+  for (double bound : bounds) {
+    for (double speed : speeds) {
+      for (double gap : gaps) {
+        for (bool isStrict : {true, false}) {
+          for (bool rising : {true, false}) {
+            const double rate = rising ? speed : -speed;
+            const double x = bound - rate * gap * std::max(bound, 1.0);
+            SCOPED_TRACE(testing::Message() << std::setprecision(17) << "x=" << x << " bound "
+                                            << bound << " strict " << isStrict << " rate " << rate);
+            const double rateList[] = {0, rate, 0};
+            f.state.clockValues()[kX] = x;
+            CSDecorator up(f.state, rateList);
+            if (constrainTowards(up, rising, isStrict, bound) && !up.isOnBoundary()) {
+              ASSERT_GT(up.getUpperBound(), 0);
+              f.state.clockValues()[kX] = movedClockValue(x, rate, up.getUpperBound());
+              EXPECT_TRUE(constrainTowards(f.state, rising, isStrict, bound))
+                  << "upper bound " << up.getUpperBound() << " moves it to "
+                  << f.state.clockValues()[kX];
+              f.state.clockValues()[kX] = x;
+            }
+            CSDecorator low(f.state, rateList);
+            if (!constrainBeyond(low, rising, isStrict, bound) && low.getLowerBound() > 0) {
+              f.state.clockValues()[kX] = movedClockValue(x, rate, low.getLowerBound());
+              EXPECT_TRUE(constrainBeyond(f.state, rising, isStrict, bound))
+                  << "lower bound " << low.getLowerBound() << " moves it to "
+                  << f.state.clockValues()[kX];
+            }
           }
         }
       }

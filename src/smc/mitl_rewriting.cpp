@@ -44,6 +44,14 @@ ObjectRef<MitlExpr> Alterator::alter(const ObjectRef<MitlExpr>& formula, Concret
   return result;
 }
 
+ObjectRef<MitlExpr> Alterator::alterCopy(const ObjectRef<MitlExpr>& formula,
+                                         ConcreteState& observed, double delay) {
+  inPlace = false;
+  ObjectRef<MitlExpr> altered = alter(formula, observed, delay);
+  inPlace = true;
+  return altered;
+}
+
 ObjectRef<MitlExpr> Alterator::rewrite(const ObjectRef<MitlExpr>& formula) {
   formula->accept(*this);
   return result;
@@ -185,7 +193,8 @@ void Alterator::instantiate(MitlQuantifier& node, bool existential) {
   result = fresh;
 }
 
-void Alterator::rewriteInstances(const ObjectRef<MitlExpr>& node, bool existential) {
+void Alterator::rewriteInstances(const ObjectRef<MitlExpr>& original, bool existential) {
+  const ObjectRef<MitlExpr> node = inPlace ? original : copyInstances(original, existential);
   auto& quantifier = static_cast<MitlQuantifier&>(*node);
   std::vector<ObjectRef<MitlExpr>>& formulas = quantifier.getInstanceFormulas();
   const std::vector<int32_t>& ids = quantifier.getInstanceIds();
@@ -205,6 +214,22 @@ void Alterator::rewriteInstances(const ObjectRef<MitlExpr>& node, bool existenti
   }
   dropInstances(quantifier, decided);
   result = node;
+}
+
+ObjectRef<MitlExpr> Alterator::copyInstances(const ObjectRef<MitlExpr>& node, bool existential) {
+  auto& quantifier = static_cast<MitlQuantifier&>(*node);
+  ObjectRef<MitlQuantifier> copy;
+  if (existential) {
+    copy = new MitlExists(quantifier.getVariable(), quantifier.getBody(),
+                          quantifier.getTemplateIndex());
+  } else {
+    copy = new MitlForall(quantifier.getVariable(), quantifier.getBody(),
+                          quantifier.getTemplateIndex());
+  }
+  copy->setInstantiated();
+  copy->getInstanceFormulas() = quantifier.getInstanceFormulas();
+  copy->getInstanceIds() = quantifier.getInstanceIds();
+  return copy;
 }
 
 void Alterator::dropInstances(MitlQuantifier& node, const std::vector<size_t>& positions) {

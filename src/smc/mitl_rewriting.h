@@ -5,9 +5,10 @@
 // state and the model time d the run spends in it, it builds the formula the run must satisfy from
 // the next observed state on. Atoms are evaluated on the state, a next operator yields its operand
 // unevaluated, and the windows of untils and releases move by d; a formula the prefix decides
-// becomes `MitlTrue` or `MitlFalse`. Operands that are not rewritten are shared, never copied. A
-// quantifier is instantiated over the live instances of its template the first time it is
-// rewritten; an instantiated one is rewritten in place.
+// becomes `MitlTrue` or `MitlFalse`. What a formula becomes depends on d only through the windows
+// it leaves behind, and a decision taken at some d stands at every longer one. Operands that are
+// not rewritten are shared, never copied. A quantifier is instantiated over the live instances of
+// its template the first time it is rewritten; an instantiated one is rewritten in place.
 //
 //   Alterator alterator;
 //   ObjectRef<MitlExpr> current = formula;
@@ -32,6 +33,10 @@ class Alterator : public MitlVisitor {
   // passes through.
   ObjectRef<MitlExpr> alter(const ObjectRef<MitlExpr>& formula, ConcreteState& observed,
                             double delay);
+  // The same, leaving every node of `formula` as it is (an instantiated quantifier is rewritten on
+  // a copy): what the formula would become, for a look ahead that may be dropped.
+  ObjectRef<MitlExpr> alterCopy(const ObjectRef<MitlExpr>& formula, ConcreteState& observed,
+                                double delay);
 
   void visitMitlConj(const ObjectRef<MitlExpr>& node) override;
   void visitMitlDisj(const ObjectRef<MitlExpr>& node) override;
@@ -52,10 +57,13 @@ class Alterator : public MitlVisitor {
   ObjectRef<MitlExpr> rewrite(const ObjectRef<MitlExpr>& formula);
   void visitQuantifier(const ObjectRef<MitlExpr>& node, bool existential);
   void instantiate(MitlQuantifier& node, bool existential);
-  void rewriteInstances(const ObjectRef<MitlExpr>& node, bool existential);
+  void rewriteInstances(const ObjectRef<MitlExpr>& original, bool existential);
+  // A fresh instantiated quantifier with the instances of `node`.
+  static ObjectRef<MitlExpr> copyInstances(const ObjectRef<MitlExpr>& node, bool existential);
 
   ConcreteState* state = nullptr;  // not owned
   double elapsed = 0;
+  bool inPlace = true;
   ObjectRef<MitlExpr> result;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -400,6 +401,72 @@ TEST(Alterator, RewritingAgreesWithTheFormulaOnRandomTimedTraces) {
   }
   // The comparison is only worth something if most runs are decided.
   EXPECT_GT(decided, 1500);
+}
+
+TEST(Alterator, ADecisionTakenPartWayThroughAStayStands) {
+  // Property: rewritten over part of the time a run spends in an observed state, a formula that
+  // comes out decided is decided so by the whole run; and looking so leaves the formula as it was
+  // (its next rewriting over the whole stay answers as if nobody had looked). Exact comparison,
+  // fixed seed.
+  Network n;
+  std::vector<Atom> atoms;
+  for (uint32_t bit = 0; bit < 4; ++bit)
+    atoms.push_back(bitAtom("p" + std::to_string(bit), 0, bit));
+  std::mt19937 rng(20270311);
+  Alterator alterator;
+  int early = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::shared_ptr<Node> f = randomNode(rng, std::uniform_int_distribution<int>(1, 4)(rng));
+    const Trace t = randomTrace(rng);
+    ObjectRef<MitlExpr> current = build(*f, atoms);
+    std::vector<ObjectRef<MitlExpr>> looks;
+    for (size_t i = 0; i < t.cells.size(); ++i) {
+      n.setCells(t.cells[i], 0);
+      const std::string before = text(current);
+      for (double part : {0.0, 0.25, 0.5, 1.0, 2.5}) {
+        const double spent = std::min(part, t.delays[i]);
+        ObjectRef<MitlExpr> ahead = alterator.alterCopy(current, *n.state, spent);
+        if (ahead->isTrue() || ahead->isFalse()) looks.push_back(ahead);
+      }
+      ASSERT_EQ(text(current), before);
+      current = alterator.alter(current, *n.state, t.delays[i]);
+      if (current->isTrue() || current->isFalse()) break;
+    }
+    for (const ObjectRef<MitlExpr>& look : looks) {
+      ASSERT_EQ(look->isTrue(), current->isTrue()) << text(build(*f, atoms));
+      ASSERT_EQ(look->isFalse(), current->isFalse()) << text(build(*f, atoms));
+    }
+    if (!looks.empty()) ++early;
+  }
+  EXPECT_GT(early, 1000);
+}
+
+TEST(Alterator, ALookAheadLeavesAnInstantiatedQuantifierAsItWas) {
+  QuantifierFixture f;
+  Alterator alterator;
+  const Atom isFive =
+      atom("isFive", [](PublicState& s) { return std::as_const(s).integers()[0] == 5 ? 1 : 0; });
+  const Atom q = bitAtom("q", 1, 0);
+  ObjectRef<MitlExpr> exists(new MitlExists(f.v, conj(isFive.formula, next(q.formula)), 0));
+  ObjectRef<MitlExpr> r = alterator.alter(exists, *f.n.state, 1);
+  auto* node = dynamic_cast<MitlExists*>(r.get());
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->getInstanceIds(), std::vector<int32_t>{5});
+  // Looked at ahead, q false decides the quantifier; the node keeps its pending instance.
+  f.n.state->integers()[1] = 0;
+  ObjectRef<MitlExpr> ahead = alterator.alterCopy(r, *f.n.state, 1);
+  EXPECT_TRUE(ahead->isFalse());
+  EXPECT_EQ(node->getInstanceIds(), std::vector<int32_t>{5});
+  EXPECT_EQ(node->getInstanceFormulas().size(), 1u);
+  // With q true the look decides it true; the node still holds its instance.
+  f.n.state->integers()[1] = 1;
+  ahead = alterator.alterCopy(r, *f.n.state, 1);
+  EXPECT_TRUE(ahead->isTrue());
+  EXPECT_EQ(node->getInstanceIds(), std::vector<int32_t>{5});
+  // The run's own rewriting still rewrites it in place.
+  f.n.state->integers()[1] = 0;
+  EXPECT_EQ(alterator.alter(r, *f.n.state, 1), r);
+  EXPECT_TRUE(node->getInstanceIds().empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "model/exceptions.h"
 #include "pipeline/property_keys.h"
@@ -42,7 +43,23 @@ bool ConcreteMitlQuery::put(ConcreteState* state) {
   // Atoms are evaluated on each observed state as it was entered, before its delay.
   const double elapsed = stayed ? time(*state) - time(*previous) : *delay;
   stayed = false;
-  current = alterator.alter(current, *previous, elapsed);
+  settle(alterator.alter(current, *previous, elapsed));
+  remember(*state);
+  return *satisfied;
+}
+
+void ConcreteMitlQuery::stay(const ConcreteState& state, bool intoTimeLock) {
+  stayed = true;
+  if (intoTimeLock) return;
+  const double elapsed = time(state) - time(*previous);
+  if (!(elapsed > 2 * lookedAfter)) return;
+  lookedAfter = elapsed;
+  ObjectRef<MitlExpr> ahead = alterator.alterCopy(current, *previous, elapsed);
+  if (ahead->isTrue() || ahead->isFalse()) settle(std::move(ahead));
+}
+
+void ConcreteMitlQuery::settle(ObjectRef<MitlExpr> formula) {
+  current = std::move(formula);
   if (measure) recordMeasures();
   if (current->isTrue()) {
     *satisfied = true;
@@ -51,8 +68,6 @@ bool ConcreteMitlQuery::put(ConcreteState* state) {
     *satisfied = false;
     *decided = true;
   }
-  remember(*state);
-  return *satisfied;
 }
 
 void ConcreteMitlQuery::clearMeasures() {
@@ -60,7 +75,10 @@ void ConcreteMitlQuery::clearMeasures() {
   terminalsSeen = false;
 }
 
-void ConcreteMitlQuery::remember(const ConcreteState& state) { previous = observedCopy(state); }
+void ConcreteMitlQuery::remember(const ConcreteState& state) {
+  previous = observedCopy(state);
+  lookedAfter = 0;
+}
 
 double ConcreteMitlQuery::time(const ConcreteState& state) const {
   return state.clockValues()[static_cast<uint64_t>(timeClock)];
@@ -195,7 +213,7 @@ bool ProbaMitl::runOnce(const ConcreteState& initial, RunStarter& starter, doubl
     // delay cut short of the winner's, or a winner whose edges have closed) leaves the run in the
     // state observed last.
     if (sink->getObservations() == observed) {
-      sink->stay();
+      sink->stay(state, run.delay->delayedIntoTimeLock());
     } else {
       observedAt = time(state);
     }

@@ -6,8 +6,8 @@
 // rewrites the formula once per observed state (the initial state and each state after a
 // transition, each with the model time spent in it until the next one) until the run decides it; a
 // run that ends undecided counts as not satisfied. A run in steps of delta time observes the same
-// states: its steps that fire no transition only add to the time spent, and it ends as a deadlock
-// once nothing can happen any more.
+// states: its steps that fire no transition only add to the time spent (and end the run where that
+// time alone decides the formula), and it ends as a deadlock once nothing can happen any more.
 //
 // Invariant: the job's probability is satisfied runs / N and its samples hold the times at which
 // satisfied runs were decided; an experiment cut short by a model-sanity report or a Zeno run
@@ -44,8 +44,12 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   void begin(const ObjectRef<MitlExpr>& formula, const ConcreteState& state);
   // The run has stayed in the last observed state by steps that fired no transition: the next
   // observed state counts the whole time since, read off the time clock, which rounds as the
-  // model's clocks do.
-  void stay() { stayed = true; }
+  // model's clocks do. Where the time spent there so far already decides the pending formula,
+  // whatever the run does next, it is decided now, as the next observed state would decide it
+  // (looked at each time the time spent has doubled, so that a long stay costs few looks). Not
+  // after a step `intoTimeLock` (ConcreteDelay::delayedIntoTimeLock): the run is reported there,
+  // as a run that does not step is before it delays.
+  void stay(const ConcreteState& state, bool intoTimeLock);
   // One rewriting step; raises the decided flag (and the satisfied flag when the formula became
   // true). Returns the satisfied flag. CannotEvaluateExpression from an atom passes through.
   bool put(ConcreteState* state) override;
@@ -68,6 +72,9 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   void remember(const ConcreteState& state);
   double time(const ConcreteState& state) const;
   void recordMeasures();
+  // Takes `formula` as the current one, raising the decided flag (and the satisfied flag) when it
+  // is true or false.
+  void settle(ObjectRef<MitlExpr> formula);
 
   ObjectRef<MitlExpr> current;
   ObjectRef<MitlExpr> deepest;
@@ -80,6 +87,8 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   bool terminalsSeen = false;
   int64_t observations = 0;
   bool stayed = false;
+  // The time spent in the last observed state when the formula was last looked at ahead.
+  double lookedAfter = 0;
   Alterator alterator;
   std::unique_ptr<ConcreteState> previous;
 };

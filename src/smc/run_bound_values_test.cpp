@@ -171,4 +171,87 @@ TEST(RunBoundValues, CountsAreIntegersAndBoundsStayInRange) {
   expectNever(*session.run("Pr[<=0.5](<> P.B)"));
 }
 
+// A bound that is not a finite number, on time or on a clock, is refused when the query is
+// compiled, whichever kind takes it; -inf and NaN are written as arithmetic on constants, which
+// the query reads as such.
+TEST(RunBoundValues, BoundsThatAreNotFiniteNumbersAreRefused) {
+  const char* const bounds[] = {"1e308*10.0", "1e308*10.0-1e308*10.0", "-1e308*10.0"};
+  const char* const queries[] = {
+      "Pr[<=@](<> P.B)",
+      "Pr[<=@]([] P.A)",
+      "Pr[<=@](true U P.B)",
+      "Pr[<=@](<> P.B) >= 0.5",
+      "Pr[<=@](<> P.B) >= Pr[<=2](<> P.B)",
+      "Pr[<=2](<> P.B) >= Pr[<=@](<> P.B)",
+      "E[<=@; 5](max: n)",
+      "Pr[y<=@](<> P.B)",
+      "Pr[y<=@]([] P.A)",
+      "Pr[y<=@](<> P.B) >= 0.5",
+      "Pr[y<=@](<> P.B) >= Pr[<=2](<> P.B)",
+      "Pr[<=2](<> P.B) >= Pr[y<=@](<> P.B)",
+      "E[y<=@; 5](max: n)",
+  };
+  StatisticalSession session(kLeavesAt2_2);
+  for (const char* bound : bounds) {
+    for (const char* query : queries) {
+      const std::string text = smc_test::replaced(query, "@", bound);
+      SCOPED_TRACE(text);
+      try {
+        session.run(text);
+        ADD_FAILURE() << "accepted";
+      } catch (const SystemException& e) {
+        EXPECT_STREQ(e.what(), "$Invalid_bound_value");
+      }
+    }
+  }
+  // The session answers on.
+  expectInterval(*session.run("Pr[<=2.4](<> P.B)"), 1);
+}
+
+// No finite measure lies past the largest double: a run bounded there ends as one bounded by the
+// double below it, and every kind answers as it does for that bound, a refusal included.
+TEST(RunBoundValues, TheLargestDoubleBoundsAsTheDoubleBelowIt) {
+  struct Case {
+    const char* model;
+    const char* query;
+  };
+  // Without a fraction in its invariant a run does not go in steps, which it would for ever up
+  // to such a bound. Where an invariant reads a clock's value, every run goes in steps: one that
+  // stays in that location for ever is refused at once, as too far to follow.
+  const char* const reads = R"(
+clock x;
+process P() { state A { sqrt(x) <= 1e100 }; init A; }
+system P;
+)";
+  const Case cases[] = {
+      {kLeavesAt2.c_str(), "Pr[<=@](<> P.B)"},
+      {kLeavesAt2.c_str(), "Pr[<=@]([] P.A)"},
+      {kLeavesAt2.c_str(), "Pr[<=@](<> P.B) >= 0.5"},
+      {kLeavesAt2.c_str(), "Pr[<=@](<> P.B) >= Pr[y<=@](<> P.B)"},
+      {kLeavesAt2.c_str(), "E[<=@; 3](max: n)"},
+      {kLeavesAt2.c_str(), "E[y<=@; 3](max: x)"},
+      {kLeavesAt2.c_str(), "Pr[<=@](<> sqrt(y) >= 1e100)"},
+      {kLeavesAt2.c_str(), "Pr[y<=@](<> sqrt(y) >= 1e100)"},
+      {reads, "Pr[<=@]([] true)"},
+      {reads, "E[<=@; 1](max: 1)"},
+  };
+  // What a query answered: its status and message, or its refusal.
+  const auto answer = [](StatisticalSession& session, const std::string& text) {
+    try {
+      ObjectRef<QueryJob> job = session.run(text);
+      return std::to_string(static_cast<int>(job->status)) + " " + session.checker->getMessage() +
+             " " + std::to_string(job->probability);
+    } catch (const std::exception& e) {
+      return std::string("refused: ") + e.what();
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    StatisticalSession largest(c.model, VerifierOptions(), 7);
+    StatisticalSession below(c.model, VerifierOptions(), 7);
+    EXPECT_EQ(answer(largest, smc_test::replaced(c.query, "@", "1.7976931348623157e308")),
+              answer(below, smc_test::replaced(c.query, "@", "1.7976931348623155e308")));
+  }
+}
+
 }  // namespace

@@ -111,4 +111,33 @@ TEST(SteppedDeadEnds, ARunInStepsThatCanNoLongerActReachesAFarBoundAtOnce) {
   expectNever(*session.run("Pr[<=10](<> done == 2)"));
 }
 
+// A's invariant ends 2.7e14 time units ahead (y runs at a millionth); its rate makes runs go in
+// steps, and near that end a step of 0.01 no longer moves the clocks, nor does any delay short of
+// the invariant's end by less than a unit of y's last place.
+const char* const kTimeStandsStill = R"(
+clock x, y;
+urgent broadcast chan go;
+process P() { state A { y <= 268435455 && y' == 0.000001 }, B, C; init A;
+  trans A -> B { guard y >= 268435455; }, B -> C { guard x * 1.0 > 1e30; sync go!; }; }
+system P;
+)";
+
+TEST(SteppedDeadEnds, ARunInStepsWhoseTimeStandsStillEndsAsZeno) {
+  // Bounded in steps, the run takes no step there and its time does not pass: it would never reach
+  // its bound. Every kind ends it with the Zeno report, as runs bounded in time end theirs.
+  const smc_test::ZenoStepsLowered lowered(2000);
+  StatisticalSession session(kTimeStandsStill);
+  for (const char* query :
+       {"Pr[#<=5](<> P.C)", "Pr[#<=5](<> P.C) >= 0.5", "Pr[#<=5](<> P.C) >= Pr[#<=3](<> P.C)",
+        "E[#<=5; 3](max: x)", "simulate 1 [#<=5] {x}"}) {
+    SCOPED_TRACE(query);
+    ObjectRef<QueryJob> job = session.run(query);
+    EXPECT_NE(job->status, JobStatus::kSatisfied);
+    EXPECT_NE(session.checker->getMessage().find("probably Zeno behavior."), std::string::npos)
+        << session.checker->getMessage();
+  }
+  // The session answers on.
+  expectNever(*session.run("Pr[<=10](<> P.B)"));
+}
+
 }  // namespace

@@ -184,4 +184,43 @@ TEST(SteppedMitlRuns, TheDecisionTimeIsTheObservedStatesTime) {
   }
 }
 
+TEST(SteppedMitlRuns, AFormulaTheTimeSpentDecidesEndsTheRunThere) {
+  // P waits up to 1000 time units before it leaves. A formula that the time spent waiting decides
+  // ends each run there, stepped or not, and both answer alike: a run in steps of 0.01 takes at
+  // most twice the steps it takes to reach the decision, rather than tens of thousands.
+  struct Early {
+    const char* query;
+    double probability;
+    double decidedBy;  // the time by which every run has decided the formula
+  };
+  const Early formulas[] = {
+      {"Pr (<>[0;0] false)", 0, 0},
+      {"Pr (<>[0;0] P.wait)", 1, 0},
+      {"Pr ([][0;0] P.wait)", 1, 0},
+      {"Pr ((P.wait) U[0;0] (P.done))", 0, 0},
+      {"Pr ((<>[0;0] P.wait) /\\ (<>[0;0] P.done))", 0, 0},
+      {"Pr ([][0;1] P.wait)", 1, 1},
+      {"Pr (<>[0;1] P.done)", 0, 1},
+  };
+  VerifierOptions options;
+  options.progress = true;
+  options.timeStep = 0.01;
+  const int64_t n = ProbaMitl::plannedRuns(options.alpha, options.epsilon);
+  for (const Early& formula : formulas) {
+    SCOPED_TRACE(formula.query);
+    for (const Form& form : {leave("x <= 1000", "1", false), leave("x <= 1000.01", "1", false),
+                             leave("x <= 1000", "1", true)}) {
+      SCOPED_TRACE(form.model);
+      StatisticalSession session(form.model.c_str(), options);
+      ObjectRef<QueryJob> job = session.run(formula.query);
+      ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+      EXPECT_EQ(job->probability, formula.probability);
+      // A step of the progress stage per step of a run: one per observed state, and in steps one
+      // per time step until the decision, looked for each time the time spent has doubled.
+      const double steps = form.stepped ? 2 * formula.decidedBy / options.timeStep + 3 : 2;
+      EXPECT_LE(job->ticks, static_cast<int64_t>(steps) * n);
+    }
+  }
+}
+
 }  // namespace

@@ -86,7 +86,7 @@ class RunStarter {
   uint64_t dynamicAtStart = 0;
 };
 
-// The steps without progress after which a time-bounded run counts as Zeno.
+// The steps without progress after which a run counts as Zeno.
 constexpr int64_t kZenoSteps = 100000;
 
 // The Zeno steps of every run: kZenoSteps, unless a harness that serves thousands of inputs a
@@ -95,22 +95,32 @@ constexpr int64_t kZenoSteps = 100000;
 int64_t zenoSteps();
 void setZenoSteps(int64_t steps);
 
-// Stops a time-bounded run whose measure has not advanced by more than 0.3 over the last
-// zenoSteps() steps: such a run would never reach its bound.
+// Stops a run that makes no progress towards its end over the last zenoSteps() steps: a
+// time-bounded run whose measure has not advanced by more than 0.3, a run bounded in steps that
+// took no transition while its time did not advance by more than 0.3 (it only delays ever closer
+// to some instant). Such a run would never reach its bound.
 class ZenoGuard {
  public:
   void reset() {
     steps = 0;
     lastMeasure = 0;
+    lastTransitions = 0;
   }
   // Counts one step; false when the run makes no progress. `measure` is read only after every
   // zenoSteps() steps.
   template <class Measure>
   bool progressing(Measure measure) {
+    return progressing(0, measure);
+  }
+  // The same for a run bounded in steps, which has taken `transitions` so far; `time` reads its
+  // model time.
+  template <class Time>
+  bool progressing(int64_t transitions, Time time) {
     if (++steps <= zenoSteps()) return true;
-    const double now = measure();
-    if (now <= lastMeasure + 0.3) return false;
+    const double now = time();
+    if (transitions <= lastTransitions && now <= lastMeasure + 0.3) return false;
     lastMeasure = now;
+    lastTransitions = transitions;
     steps = 0;
     return true;
   }
@@ -118,6 +128,7 @@ class ZenoGuard {
  private:
   int64_t steps = 0;
   double lastMeasure = 0;
+  int64_t lastTransitions = 0;
 };
 
 // Replaces the message text (when there is one) by the report of a run that stopped advancing.

@@ -174,7 +174,7 @@ ClockAtom clockAtom(int clock, Comparison op, int bound) {
 }
 
 // How a racer leaves a stage on its own clock: at an exit rate, at a time uniform between a
-// guard's bound and its invariant's, or at the invariant's bound.
+// guard's bound and its invariant's (strict or not), or at the invariant's bound.
 void drawStage(random_network::Location& stage, random_network::Edge& leave, int clock,
                Draw& draw) {
   const int kind = draw.below(3);
@@ -183,7 +183,11 @@ void drawStage(random_network::Location& stage, random_network::Edge& leave, int
     return;
   }
   const int upper = 1 + draw.below(6);
-  stage.invariant.push_back(clockAtom(clock, Comparison::kLessEqual, upper));
+  // Left between a guard and the invariant's bound, the bound may be strict: the race then draws
+  // up to 1e-9 short of it.
+  const bool strict = kind == 1 && draw.chance(50);
+  stage.invariant.push_back(
+      clockAtom(clock, strict ? Comparison::kLess : Comparison::kLessEqual, upper));
   if (kind == 1) {
     leave.clockGuard.push_back(clockAtom(clock, Comparison::kGreaterEqual, draw.below(upper)));
   } else {

@@ -46,6 +46,11 @@ const char* const kQueryNumbers[] = {
     "2147483647.0",
     "2147483648.0",
     "4294967296.5",
+    "1e300",
+    // Not finite: infinity, NaN and minus infinity, as arithmetic on constants.
+    "1e308*10.0",
+    "1e308*10.0-1e308*10.0",
+    "-1e308*10.0",
 };
 
 // A value of a concrete state: at and next to the largest and the smallest doubles of both signs.

@@ -3,7 +3,8 @@
 // seldom make:
 //  - a number where a statistical query takes a bound or a count (inside the brackets of Pr[..],
 //    E[..; ..], Pr(<>[a;b] ..) and simulate [..], and simulate's number of runs): a double, a whole
-//    number written as a double, zeros of either sign, the largest and the smallest doubles;
+//    number written as a double, zeros of either sign, the largest and the smallest doubles, and
+//    values that are not finite (infinity, NaN and minus infinity written as arithmetic);
 //  - a value of a client's state at and near the extremes: a value of a concrete state
 //    (concreteGetSuccessor) at and near the largest and the smallest doubles, a bound of a symbolic
 //    zone (getTransitions, modelCheckFromState) at and past the largest constant the reader takes;

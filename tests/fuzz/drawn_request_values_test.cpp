@@ -89,6 +89,7 @@ TEST(DrawnRequestValues, QueryNumbersReplaceBoundsAndCounts) {
   std::set<std::string> lines;
   bool wholeAsDouble = false;
   bool largest = false;
+  bool notFinite = false;
   for (uint32_t seed = 0; seed < 400; ++seed) {
     SCOPED_TRACE(seed);
     const ChangedLine line = changedLine(transcript, fuzz::withDrawnQueryNumber(transcript, seed));
@@ -99,11 +100,13 @@ TEST(DrawnRequestValues, QueryNumbersReplaceBoundsAndCounts) {
     lines.insert(line.before);
     wholeAsDouble = wholeAsDouble || line.after.find(".0]") != std::string::npos;
     largest = largest || line.after.find("1.7976931348623157e308") != std::string::npos;
+    notFinite = notFinite || line.after.find("1e308*10.0") != std::string::npos;
   }
   // Each query line that takes a bound or a count took a drawn number.
   EXPECT_EQ(lines.size(), 4u);
   EXPECT_TRUE(wholeAsDouble);
   EXPECT_TRUE(largest);
+  EXPECT_TRUE(notFinite);
   const std::string symbolic = std::string(kModel) + "modelCheck\nE<> P.Done\n.\n";
   EXPECT_EQ(fuzz::withDrawnQueryNumber(symbolic, 3), symbolic);
 }
