@@ -163,9 +163,9 @@ TEST(FloatingLiteralRange, InfiniteBoundsAndValuesAnswerAsInfinity) {
   const std::vector<std::string> initialised = answersWith(context("an initialiser"), "1e400");
   EXPECT_NE(initialised[3].find("M Overflow on observed variable"), std::string::npos)
       << initialised[3];
-  // A run bounded by an infinite time ends where the model stops.
+  // A time bound must be a finite number: an infinite one is refused as a computed one is.
   const std::vector<std::string> bounded = answersWith(context("a query"), "1e400");
-  EXPECT_EQ(bounded[5].rfind("ok\nT\n", 0), 0u) << bounded[5];
+  EXPECT_EQ(bounded[5], "error\n$Invalid_bound_value.\n");
   // The probability a hypothesis names is a literal alone: an infinite one is no probability.
   const std::vector<std::string> hypothesis =
       session(modelWith(context("a query").forms, ""), {query("Pr[<=3](<> P.B) >= 1e400")});
