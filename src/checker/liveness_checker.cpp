@@ -71,14 +71,7 @@ void LivenessChecker::setProperty(const char* key, const void* value) {
   if (key == pipeline::kPropertyStop) {
     stop = true;
   } else if (auto givenPhi = base::matchProperty(pipeline::kPropertyExpression, key, value)) {
-    const Expression* phi = *givenPhi;
-    if (phi == nullptr) {
-      delay = nullptr;
-    } else if (phi->isConvex()) {
-      delay = convexDelay;
-    } else {
-      delay = restrictedDelay;
-    }
+    delay = delayStageFor(*givenPhi, convexDelay, restrictedDelay);
   } else if (auto givenStore = base::matchProperty(pipeline::kPropertyTraceStore, key, value)) {
     traced = *givenStore != nullptr;
   } else if (auto quiet = base::matchProperty(pipeline::kPropertySilent, key, value)) {

@@ -24,6 +24,14 @@ void pastIn(SymbolicState& state, dbm::fed_t& zone) {
   zone.past();
 }
 
+pipeline::Filter<Successor, Successor>* delayStageFor(const Expression* phi,
+                                                      ConvexDelayFilter* convex,
+                                                      RestrictedDelayFilter* restricted) {
+  if (phi == nullptr) return nullptr;
+  if (phi->isConvex()) return convex;
+  return restricted;
+}
+
 void ConvexDelayFilter::setProperty(const char* key, const void* value) {
   if (auto givenPhi = base::matchProperty(pipeline::kPropertyExpression, key, value)) {
     phi = ObjectRef<Expression>(*givenPhi);

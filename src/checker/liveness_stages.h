@@ -34,6 +34,15 @@ bool canDelayIn(SymbolicState& state);
 // state that cannot delay leaves the zone as it is. RuntimeException for an invalid clock rate.
 void pastIn(SymbolicState& state, dbm::fed_t& zone);
 
+class ConvexDelayFilter;
+class RestrictedDelayFilter;
+
+// The delay stage for phi: the convex one where phi is convex in the clocks, the restricted one
+// otherwise; null while no phi is given.
+pipeline::Filter<Successor, Successor>* delayStageFor(const Expression* phi,
+                                                      ConvexDelayFilter* convex,
+                                                      RestrictedDelayFilter* restricted);
+
 class ConvexDelayFilter : public pipeline::AbstractFilter<Successor, Successor> {
  public:
   using pipeline::Connectable::setProperty;

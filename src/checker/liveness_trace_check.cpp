@@ -35,14 +35,7 @@ LivenessTraceCheck::LivenessTraceCheck(FilterConfiguration& registry)
 void LivenessTraceCheck::setProperty(const char* key, const void* value) {
   stages.setProperty(key, value);
   if (auto givenPhi = base::matchProperty(pipeline::kPropertyExpression, key, value)) {
-    const Expression* phi = *givenPhi;
-    if (phi == nullptr) {
-      delay = nullptr;
-    } else if (phi->isConvex()) {
-      delay = convexDelay;
-    } else {
-      delay = restrictedDelay;
-    }
+    delay = delayStageFor(*givenPhi, convexDelay, restrictedDelay);
   }
 }
 

@@ -28,13 +28,16 @@ using server_test::WrittenWindow;
 
 bool taken(const std::string& answer) { return answer.rfind("ok\n", 0) == 0; }
 
-// The value a client sends for a clock at `start` after `delay`: the sum as written.
-std::string sent(double start, double delay) {
-  std::ostringstream text;
-  text.precision(17);
-  text << asWritten(start + delay);
-  return text.str();
+// A value in as many digits as it takes to read back the same double.
+std::string fullDigits(double value) {
+  std::ostringstream digits;
+  digits.precision(17);
+  digits << value;
+  return digits.str();
 }
+
+// The value a client sends for a clock at `start` after `delay`: the sum as written.
+std::string sent(double start, double delay) { return fullDigits(asWritten(start + delay)); }
 
 // One process P in H (edge 0 to A); A, under the invariant, has an edge to B under the guard
 // (edge 1); one gantt row G shows 1 where the row's condition holds.
@@ -51,6 +54,23 @@ std::string endsModel(const std::string& invariant, const std::string& guard,
          " -> 1;\n}</system></nta>";
 }
 
+// A probed end: the listing from x = `x` ends the window of `bound` after `end`, strict or not.
+struct ProbedEnd {
+  const char* bound;
+  double x;
+  double end;
+  bool strict;
+};
+
+// The end as the listing writes it: the delay in six digits and its strictness flag.
+std::string endAsListed(const ProbedEnd& c) {
+  std::ostringstream end;
+  end << std::fixed;
+  end.precision(6);
+  end << c.end << (c.strict ? " 1 " : " 0 ");
+  return end.str();
+}
+
 // ---------------------------------------------------------------------------------------------
 // A probed end at a delay as written is decided on the clock values a client sends there, written
 // in six digits, not on the state's value plus the delay: from x = 1.269, x * x < 1.69 fails after
@@ -59,13 +79,7 @@ std::string endsModel(const std::string& invariant, const std::string& guard,
 // alike, and the step and the wait at the end answer as the flag says.
 
 TEST(ProbedEnds, AnUpperBoundEndsAsTheValuesSentAtTheDelayAsWrittenAnswer) {
-  struct Case {
-    const char* bound;
-    double x;
-    double end;
-    bool strict;
-  };
-  const Case cases[] = {
+  const ProbedEnd cases[] = {
       {"x * x < 1.69", 1.269, 0.031, true},
       {"x * x < 1.69", 0, 1.3, true},
       {"x * x <= 1.69", 1.297, 0.003, true},
@@ -75,25 +89,20 @@ TEST(ProbedEnds, AnUpperBoundEndsAsTheValuesSentAtTheDelayAsWrittenAnswer) {
       {"pow(x, 3.0) < 2.197", 1.1, 0.2, true},
       {"x * x < 7.29", 2.699, 0.001, true},
   };
-  for (const Case& c : cases) {
+  for (const ProbedEnd& c : cases) {
     SCOPED_TRACE(std::string(c.bound) + " from " + std::to_string(c.x));
     ServerState state;
     load(state, endsModel(c.bound, c.bound, c.bound));
-    std::ostringstream end;
-    end << std::fixed;
-    end.precision(6);
-    end << c.end << (c.strict ? " 1 " : " 0 ");
-    std::ostringstream start;
-    start.precision(17);
-    start << c.x;
+    const std::string end = endAsListed(c);
     std::ostringstream written;
     written << std::fixed;
     written.precision(6);
     written << c.x;
-    const std::string window = "0.000000 0 " + end.str();
-    EXPECT_EQ(serve(state, "concreteGetSuccessor", "0\n1 0 2 0 " + start.str() + "\n1 0 0 0\n.\n"),
-              "ok\n1 1 2 0 0 " + written.str() + " 1 " + end.str() + "ok\n" +
-                  line(window, window, "1 0 1 ; ") + "\n.\n1 0 1 " + window + "\n.\n");
+    const std::string window = "0.000000 0 " + end;
+    EXPECT_EQ(
+        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 " + fullDigits(c.x) + "\n1 0 0 0\n.\n"),
+        "ok\n1 1 2 0 0 " + written.str() + " 1 " + end + "ok\n" + line(window, window, "1 0 1 ; ") +
+            "\n.\n1 0 1 " + window + "\n.\n");
     for (const double offset : {-1e-6, 0.0, 1e-6}) {
       const bool inside = offset < 0 || (offset == 0 && !c.strict);
       const std::string at = "1 1 2 0 " + sent(c.x, c.end + offset);
@@ -109,31 +118,18 @@ TEST(ProbedEnds, AnUpperBoundEndsAsTheValuesSentAtTheDelayAsWrittenAnswer) {
 // x * x >= 0.49 fails after 0.017 from 0.683, where x = 0.7 (0.48999999999999994), and opens just
 // past it.
 TEST(ProbedEnds, AGuardOpensAsTheValuesSentAtTheDelayAsWrittenAnswer) {
-  struct Case {
-    const char* bound;
-    double x;
-    double end;
-    bool strict;
-  };
-  const Case cases[] = {
+  const ProbedEnd cases[] = {
       {"x * x >= 1.69", 1.269, 0.031, false}, {"x * x > 1.69", 1.269, 0.031, false},
       {"x * x >= 0.49", 0.683, 0.017, true},  {"pow(x, 3.0) >= 2.197", 0.7, 0.6, false},
       {"x * x >= 7.29", 2.695, 0.005, false},
   };
-  for (const Case& c : cases) {
+  for (const ProbedEnd& c : cases) {
     SCOPED_TRACE(std::string(c.bound) + " from " + std::to_string(c.x));
     ServerState state;
     load(state, endsModel("", c.bound, c.bound));
-    std::ostringstream start;
-    start.precision(17);
-    start << c.x;
     const std::string answer =
-        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 " + start.str() + "\n1 0 0 0\n.\n");
-    std::ostringstream end;
-    end << std::fixed;
-    end.precision(6);
-    end << c.end << (c.strict ? " 1 " : " 0 ");
-    const std::string window = end.str() + "inf 1 ";
+        serve(state, "concreteGetSuccessor", "0\n1 0 2 0 " + fullDigits(c.x) + "\n1 0 0 0\n.\n");
+    const std::string window = endAsListed(c) + "inf 1 ";
     EXPECT_NE(
         answer.find("ok\n" + line(window, window, "1 0 1 ; ") + "\n.\n1 0 1 " + window + "\n.\n"),
         std::string::npos)
