@@ -329,6 +329,14 @@ Tri evaluate(const Node& f, const Trace& t, size_t i) {
   return Tri::Unknown;
 }
 
+// The atoms p0 .. p3 the random formulas read: one bit of cell 0 each.
+std::vector<Atom> randomFormulaAtoms() {
+  std::vector<Atom> atoms;
+  for (uint32_t bit = 0; bit < 4; ++bit)
+    atoms.push_back(bitAtom("p" + std::to_string(bit), 0, bit));
+  return atoms;
+}
+
 std::shared_ptr<Node> randomNode(std::mt19937& rng, int depth) {
   auto node = std::make_shared<Node>();
   std::uniform_int_distribution<int> kind(0, depth == 0 ? 0 : 5);
@@ -371,9 +379,7 @@ Trace randomTrace(std::mt19937& rng) {
 TEST(Alterator, RewritingAgreesWithTheFormulaOnRandomTimedTraces) {
   // Exact comparison (integer times and bounds), so no false failures; fixed seed.
   Network n;
-  std::vector<Atom> atoms;
-  for (uint32_t bit = 0; bit < 4; ++bit)
-    atoms.push_back(bitAtom("p" + std::to_string(bit), 0, bit));
+  const std::vector<Atom> atoms = randomFormulaAtoms();
   std::mt19937 rng(20261214);
   Alterator alterator;
   int decided = 0;
@@ -409,9 +415,7 @@ TEST(Alterator, ADecisionTakenPartWayThroughAStayStands) {
   // (its next rewriting over the whole stay answers as if nobody had looked). Exact comparison,
   // fixed seed.
   Network n;
-  std::vector<Atom> atoms;
-  for (uint32_t bit = 0; bit < 4; ++bit)
-    atoms.push_back(bitAtom("p" + std::to_string(bit), 0, bit));
+  const std::vector<Atom> atoms = randomFormulaAtoms();
   std::mt19937 rng(20270311);
   Alterator alterator;
   int early = 0;
