@@ -48,7 +48,17 @@ struct ConcreteDelay::Race {
   double best = kInfinity;
   double smallestBound = kInfinity;
   std::vector<PartlyFollowed> partlyFollowed;
+  // Of a step in which no time passes: the processes that can act, and the channels a process
+  // acting in place of committed ones may send on.
+  std::vector<uint32_t> able;
+  std::vector<PermittedChannel> permitted;
 };
+
+bool permitsChannel(const std::vector<PermittedChannel>* permitted, int32_t channel) {
+  return permitted == nullptr ||
+         std::any_of(permitted->begin(), permitted->end(),
+                     [channel](const PermittedChannel& p) { return p.channel == channel; });
+}
 
 ConcreteDelay::ConcreteDelay(bool boundedByExpression)
     : useExpression(boundedByExpression),
@@ -120,8 +130,6 @@ bool ConcreteDelay::put(ConcreteState* state) {
   remaining.resize(n, 0.0);
   if (stepped && !model->hasGlobalState) resetSamples();
 
-  idle = false;
-  lockedForGood = false;
   Race& race = *stepRace;
   race.mustAct.clear();
   race.winners.clear();
@@ -149,20 +157,13 @@ bool ConcreteDelay::put(ConcreteState* state) {
     if (!raceProcess(*state, rates.data(), stepped, i, race)) return false;
   }
 
-  if (race.must) {
-    if (race.mustAct.empty()) {
-      reportTimeLock(*state, -1);
-      return false;
-    }
-    ConcreteSuccessor successor{state, pick(race.mustAct), true, nullptr};
-    return next->put(&successor);
-  }
+  if (race.must) return actAtOnce(*state, committed);
 
   // A stepped run that no bound in time ends, in which nothing can happen any more, ends as a run
   // that does not step ends: its delay is infinite, or reaches at once the nearest invariant bound
   // of a process that cannot leave (where the run is time-locked), and the query and the stop
   // condition end it where they turn. Stepping there would take bound / step steps.
-  idle = stepped && endsWhenIdle && !race.sampled && !mayActLater(*state, rates.data());
+  const bool idle = stepped && endsWhenIdle && !race.sampled && !mayActLater(*state, rates.data());
   double best = boundedDelay(*state, rates.data(), idle ? kInfinity : race.best);
   best = std::min(best, race.smallestBound);
   best = afterPartlyFollowed(*state, rates.data(), race, best);
@@ -193,6 +194,62 @@ bool ConcreteDelay::put(ConcreteState* state) {
   return next->put(&successor);
 }
 
+bool ConcreteDelay::actAtOnce(ConcreteState& state, bool committed) {
+  Race& race = *stepRace;
+  race.able.clear();
+  for (uint32_t i : race.mustAct) {
+    if (canAct(state, i, nullptr)) race.able.push_back(i);
+  }
+  const std::vector<PermittedChannel>* permitted = nullptr;
+  if (race.able.empty()) {
+    // Every process that must act waits for another: one that can act at this instant does, in a
+    // committed state only by a broadcast that a committed process receives.
+    if (committed) {
+      committedReceptions(state, race.permitted);
+      permitted = &race.permitted;
+    }
+    const uint64_t n = model->getProcesses().size() + model->getDynamicProcesses().size();
+    for (uint32_t i = 0; i < n; ++i) {
+      if (state.getLocation(i) != nullptr && canAct(state, i, permitted)) race.able.push_back(i);
+    }
+  }
+  if (race.able.empty()) {
+    reportTimeLock(state, -1);
+    return false;
+  }
+  ConcreteSuccessor successor{&state, pick(race.able), true, permitted};
+  return next->put(&successor);
+}
+
+bool ConcreteDelay::canAct(ConcreteState& state, uint32_t process,
+                           const std::vector<PermittedChannel>* permitted) {
+  const Location& location = *state.getLocation(process);
+  for (const ObjectRef<Edge>& e :
+       model->getProcess(process)->getOutgoing(static_cast<uint64_t>(location.getNumber()))) {
+    if (!e->evaluateGuard(state)) continue;
+    const int32_t ch = e->getSync()->evaluate(state);
+    // A receiving edge cannot start an action: its sender decides when it is taken.
+    if (ch >= 0 && permitsChannel(permitted, ch)) return true;
+  }
+  return false;
+}
+
+void ConcreteDelay::committedReceptions(ConcreteState& state,
+                                        std::vector<PermittedChannel>& channels) {
+  channels.clear();
+  const uint64_t n = model->getProcesses().size() + model->getDynamicProcesses().size();
+  for (uint32_t i = 0; i < n; ++i) {
+    const Location* location = state.getLocation(i);
+    if (location == nullptr || !location->isCommitted()) continue;
+    for (const ObjectRef<Edge>& e :
+         model->getProcess(i)->getOutgoing(static_cast<uint64_t>(location->getNumber()))) {
+      if (!e->evaluateGuard(state)) continue;
+      const int32_t ch = e->getSync()->evaluate(state);
+      if (ch < 0) channels.push_back({-ch});
+    }
+  }
+}
+
 bool ConcreteDelay::raceProcess(ConcreteState& state, const double* rates, bool stepped, uint32_t i,
                                 Race& race) {
   Location& location = *state.getLocation(i);
@@ -213,11 +270,13 @@ bool ConcreteDelay::raceProcess(ConcreteState& state, const double* rates, bool 
   }
   if (race.must || !race.mustAct.empty()) return true;
 
+  // The invariant bounds the delay whether the sample is drawn now or kept: a kept sample may lie
+  // beyond the bound (one that no edge could meet before it).
+  race.smallestBound = std::min(race.smallestBound, bound);
   double sample;
   if (!model->hasGlobalState && valid[i]) {
     sample = remaining[i];
   } else {
-    race.smallestBound = std::min(race.smallestBound, bound);
     bool skip = false;
     if (!drawSample(state, rates, stepped, i, location, bound, sample, skip)) return false;
     if (skip) return true;
@@ -279,16 +338,10 @@ bool ConcreteDelay::drawSample(ConcreteState& state, const double* rates, bool s
   if (hybridNow) {
     sample = 0;
   } else if (lowest == kInfinity) {
-    // No edge can ever be enabled.
-    if (stepped) {
-      valid[i] = false;
-      lockedForGood = lockedForGood || bound != kInfinity;
-    } else if (bound != kInfinity) {
-      reportTimeLock(state, i);
-      return false;
-    } else {
-      valid[i] = true;
-    }
+    // No edge can start an action, now or by waiting: the process takes no part in the race. Where
+    // its invariant ends, it must act; whether another process has enabled an edge of it by then,
+    // or can act in its place, is decided there.
+    valid[i] = !stepped;
     remaining[i] = sample = kInfinity;
     return true;
   } else if (unbounded) {

@@ -5,11 +5,15 @@
 // Every process that can act proposes a delay: uniform between the earliest enabling time of its
 // edges and its invariant bound, or, without a bound, the earliest enabling time plus an
 // exponential delay with the location's exit rate. The smallest proposal wins; ties are broken
-// uniformly. A process that must act at once (committed, urgent, at the boundary of its invariant)
-// wins without a race and no time passes. A delay that another process's invariant cuts short of
-// the smallest proposal lets no one act; no delay, however long the time step or the smallest
-// proposal, passes the end of an invariant. The stage advances the clocks of the state in place and
-// hands a ConcreteSuccessor (the same state and the winner, or -1) to the next stage. A drawn delay
+// uniformly. A process none of whose edges can start an action, now or by waiting, takes no part
+// in the race; its invariant still bounds the delay. A process that must act at once (committed,
+// urgent, at the boundary of its invariant) wins without a race and no time passes; where none of
+// those can act, another process that can act at that instant does (in a committed state, by a
+// broadcast that a committed process receives), and only where no process can is the run
+// time-locked. A delay that another process's invariant cuts short of the smallest proposal lets
+// no one act; no delay, however long the time step or the smallest proposal, passes the end of an
+// invariant. The stage advances the clocks of the state in place and hands a ConcreteSuccessor
+// (the same state and the winner, or -1) to the next stage. A drawn delay
 // is kept, decreasing with time, until its process takes part in a transition (the transition
 // stage clears its valid-sample bit), unless the model has global state or runs in stepped mode.
 //
@@ -34,10 +38,14 @@
 #include "smc/kept_invariant_bounds.h"
 #include "smc/simu_error.h"
 
-// The channels an acting process may synchronise on; no stage of this system fills such a list.
+// The channels an acting process may synchronise on: filled where a process acts at once in a
+// committed state in place of committed processes that can only receive.
 struct PermittedChannel {
   int32_t channel;
 };
+
+// Whether `permitted` (null: no restriction) lets an edge synchronise on `channel`.
+bool permitsChannel(const std::vector<PermittedChannel>* permitted, int32_t channel);
 
 // The item between the delay and the transition stage of a stochastic run.
 struct ConcreteSuccessor {
@@ -65,11 +73,6 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // One delay step. False after a sanity report; otherwise the answer of the stage that got the
   // state (the query sink) or the successor.
   bool put(ConcreteState* state) override;
-
-  // The last step was a delay of a run in steps in which nothing can act any more, and in which a
-  // process whose invariant ends has no edge that could ever be enabled: the delay went at once to
-  // where the run is time-locked, which a run that does not step reports before it delays.
-  bool delayedIntoTimeLock() const { return idle && lockedForGood; }
 
   // Restarts the stream of draws, for reproducible runs.
   void seed(uint32_t value) { random.seed(value); }
@@ -100,6 +103,14 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // One of the (non-empty) processes, uniformly.
   uint32_t pick(const std::vector<uint32_t>& processes);
   void computeRates(ConcreteState& state, std::vector<double>& rates, bool& stepped);
+  // No time passes: one of the processes that must act at once acts, or another that can act at
+  // this instant; false after the time-lock report where none can.
+  bool actAtOnce(ConcreteState& state, bool committed);
+  // Whether `process` has an edge it can take now, synchronising only on `permitted` channels.
+  bool canAct(ConcreteState& state, uint32_t process,
+              const std::vector<PermittedChannel>* permitted);
+  // The channels on which a committed process can receive now.
+  void committedReceptions(ConcreteState& state, std::vector<PermittedChannel>& channels);
   // Step 5 for one process; false when the process was reported.
   bool raceProcess(ConcreteState& state, const double* rates, bool stepped, uint32_t i, Race& race);
   // A fresh draw of process i, with `bound` its invariant bound; false after a report.
@@ -183,10 +194,6 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   bool useExpression;
   bool hasStopCondition = false;
   bool steppedModel = false;  // some invariant uses floating point or some clock rate is variable
-  // The last step's delay was one of a run in steps in which nothing can act any more.
-  bool idle = false;
-  // In the last step, a process with an invariant that ends had no edge that could ever be enabled.
-  bool lockedForGood = false;
   std::vector<bool> valid;
   std::vector<double> remaining;
   double* delayVariable = nullptr;

@@ -246,14 +246,63 @@ TEST_F(DelayTest, MustActProcessesWinWithoutDelay) {
   EXPECT_EQ(n.state->clockValues()[1], 0.0);
 }
 
-TEST_F(DelayTest, BoundedLocationWithoutEnabledEdgeIsTimeLocked) {
-  start();
-  n.state->clockValues()[1] = 1;
-  EXPECT_FALSE(delay.put(n.state.get()));
-  EXPECT_TRUE(n.violated);
-  EXPECT_EQ(n.feedback.rfind("Location P.idle\n", 0), 0u) << n.feedback;
-  EXPECT_EQ(n.state->clockValues()[1], 1.0);
-  EXPECT_TRUE(out.steps.empty());
+// `d` set up for `net`, its reports and successors going to `net` and `rec`.
+void reportingTo(ConcreteDelay& d, run_test::RunNetwork& net, run_test::SuccessorRecorder& rec) {
+  d.setProperty(pipeline::kPropertySystem, net.net.system.get());
+  d.setProperty(pipeline::kPropertyFeedback, &net.feedback);
+  d.violation = &net.violated;
+  d.connect(&rec);
+}
+
+TEST_F(DelayTest, BoundedLocationWithoutEdgeIsTimeLockedWhereItsInvariantEnds) {
+  // Whether or not P's edge exists, its guard never holds: P takes no part in the race, time
+  // passes up to the end of its invariant, and there, where nobody can act, the run is time-locked.
+  for (const bool withEdge : {false, true}) {
+    SCOPED_TRACE(withEdge);
+    run_test::RunNetwork net;
+    if (withEdge) net.net.p->edge(0, 1)->setGuard(model_test::constant(0), model_test::constant(1), "false");
+    net.start();
+    ConcreteDelay d(false);
+    run_test::SuccessorRecorder rec;
+    reportingTo(d, net, rec);
+    net.state->clockValues()[1] = 1;
+    ASSERT_TRUE(d.put(net.state.get()));
+    EXPECT_EQ(net.state->clockValues()[1], 5.0);
+    EXPECT_FALSE(rec.steps.back().forced);
+    EXPECT_FALSE(net.violated);
+    EXPECT_FALSE(d.put(net.state.get()));
+    EXPECT_TRUE(net.violated);
+    EXPECT_EQ(net.feedback.rfind("State\n", 0), 0u) << net.feedback;
+    EXPECT_NE(net.feedback.find("[ x=5 "), std::string::npos) << net.feedback;
+    EXPECT_EQ(net.state->clockValues()[1], 5.0);
+    EXPECT_EQ(rec.steps.size(), 1u);
+  }
+}
+
+TEST_F(DelayTest, AProcessThatMustActAndCannotLetsAnotherActAtThatInstant) {
+  // P's invariant closes and its edge's guard is false: Q, whose edge can be taken, acts in its
+  // place without a delay; where Q cannot act either, the run is time-locked.
+  for (const bool qCanAct : {true, false}) {
+    SCOPED_TRACE(qCanAct);
+    run_test::RunNetwork net;
+    net.net.p->edge(0, 1)->setGuard(model_test::constant(0), model_test::constant(1), "false");
+    net.net.q->edge(0, 1)->setGuard(model_test::constant(qCanAct ? 1 : 0), model_test::constant(1), "q");
+    net.start();
+    ConcreteDelay d(false);
+    run_test::SuccessorRecorder rec;
+    reportingTo(d, net, rec);
+    net.state->clockValues()[1] = 5;
+    EXPECT_EQ(d.put(net.state.get()), qCanAct);
+    EXPECT_EQ(net.state->clockValues()[1], 5.0);
+    if (qCanAct) {
+      ASSERT_EQ(rec.steps.size(), 1u);
+      EXPECT_EQ(rec.steps.back().process, 1);
+      EXPECT_TRUE(rec.steps.back().forced);
+    } else {
+      EXPECT_TRUE(rec.steps.empty());
+      EXPECT_EQ(net.feedback.rfind("State\n", 0), 0u) << net.feedback;
+    }
+  }
 }
 
 TEST(ConcreteDelayCommitted, CommittedStateWithoutEnabledEdgeIsTimeLocked) {

@@ -105,11 +105,7 @@ void ConcreteTrans::collect(ConcreteSuccessor& successor, std::vector<Branch>& b
         branchEdges.push_back({g, e.get()});
         if (seen) continue;
       }
-      if (successor.permitted != nullptr &&
-          std::none_of(successor.permitted->begin(), successor.permitted->end(),
-                       [ch](const PermittedChannel& p) { return p.channel == ch; })) {
-        continue;
-      }
+      if (!permitsChannel(successor.permitted, ch)) continue;
       candidates.push_back(e.get());
       candidateChannels.push_back(ch);
     }

@@ -156,26 +156,32 @@ TEST_F(TransTest, InvariantBrokenByTheTransitionIsReported) {
   EXPECT_EQ(out.count, 0);
 }
 
-// The two stages chained as a run uses them: the delay lands inside the guard and invariant, the
-// transition moves P and clears its kept sample.
+// The two stages chained as a run uses them over `system`, ending in `out`, seeded.
+void chain(ConcreteDelay& delay, ConcreteTrans& trans, System& system, bool& violated,
+           run_test::StateRecorder& out) {
+  for (pipeline::Connectable* stage :
+       {static_cast<pipeline::Connectable*>(&delay), static_cast<pipeline::Connectable*>(&trans)}) {
+    stage->setProperty(pipeline::kPropertySystem, &system);
+  }
+  delay.violation = trans.violation = &violated;
+  trans.prepare();
+  trans.validSamples = &delay.validSamples();
+  delay.connect(&trans);
+  trans.connect(&out);
+  delay.seed(1);
+  trans.seed(2);
+}
+
+// The delay lands inside the guard and invariant, the transition moves P and clears its kept
+// sample.
 TEST(ConcreteRun, DelayThenTransitionTakesTheEdgeInsideItsWindow) {
   run_test::RunNetwork n;
   n.net.p->edge(0, 1, atLeast(1, 2));
   n.start();
   ConcreteDelay delay(false);
   ConcreteTrans trans;
-  for (pipeline::Connectable* stage :
-       {static_cast<pipeline::Connectable*>(&delay), static_cast<pipeline::Connectable*>(&trans)}) {
-    stage->setProperty(pipeline::kPropertySystem, n.net.system.get());
-  }
-  delay.violation = trans.violation = &n.violated;
-  trans.prepare();
-  trans.validSamples = &delay.validSamples();
   run_test::StateRecorder out;
-  delay.connect(&trans);
-  trans.connect(&out);
-  delay.seed(1);
-  trans.seed(2);
+  chain(delay, trans, *n.net.system, n.violated, out);
   for (int r = 0; r < 200; ++r) {
     n.state = n.net.system->makeInitialConcreteState();
     delay.resetSamples();
@@ -187,6 +193,42 @@ TEST(ConcreteRun, DelayThenTransitionTakesTheEdgeInsideItsWindow) {
   }
   EXPECT_EQ(out.count, 200);
   EXPECT_FALSE(n.violated);
+}
+
+// In a committed state the committed process R can only receive on c: S, which is not committed,
+// acts in its place, and only by sending on c, which takes R along; S's other edge would leave R
+// committed behind.
+TEST(ConcreteRun, ACommittedProcessThatCanOnlyReceiveIsTakenAlongByASender) {
+  clearChannels();
+  const int32_t c = addChannel(false, true, "c");
+  ObjectRef<System> system(new System);
+  system->addClock("t(0)", false, 0.0);
+  system->addClock("x", false, 0.0);
+  system->reserveLocations(4);
+  model_test::ProcessBuilder r(*system, "R", {"c0", "l1"}, false, "c");
+  r.edge(0, 1, nullptr, nullptr, {-c});
+  r.finish();
+  model_test::ProcessBuilder s(*system, "S", {"s0", "s1"});
+  s.edge(0, 0);
+  s.edge(0, 1, nullptr, nullptr, {c});
+  s.finish();
+  system->finalizeProcesses();
+  ConcreteDelay delay(false);
+  ConcreteTrans trans;
+  bool violated = false;
+  run_test::StateRecorder out;
+  chain(delay, trans, *system, violated, out);
+  for (int run = 0; run < 200; ++run) {
+    std::unique_ptr<ConcreteState> state = system->makeInitialConcreteState();
+    delay.resetSamples();
+    ASSERT_TRUE(delay.put(state.get()));
+    EXPECT_EQ(state->getLocation(0), r.location(1));
+    EXPECT_EQ(state->getLocation(1), s.location(1));
+    EXPECT_EQ(state->clockValues()[1], 0.0);
+  }
+  EXPECT_EQ(out.count, 200);
+  EXPECT_FALSE(violated);
+  clearChannels();
 }
 
 }  // namespace

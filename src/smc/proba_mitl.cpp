@@ -48,9 +48,8 @@ bool ConcreteMitlQuery::put(ConcreteState* state) {
   return *satisfied;
 }
 
-void ConcreteMitlQuery::stay(const ConcreteState& state, bool intoTimeLock) {
+void ConcreteMitlQuery::stay(const ConcreteState& state) {
   stayed = true;
-  if (intoTimeLock) return;
   const double elapsed = time(state) - time(*previous);
   if (!(elapsed > 2 * lookedAfter)) return;
   lookedAfter = elapsed;
@@ -213,7 +212,7 @@ bool ProbaMitl::runOnce(const ConcreteState& initial, RunStarter& starter, doubl
     // delay cut short of the winner's, or a winner whose edges have closed) leaves the run in the
     // state observed last.
     if (sink->getObservations() == observed) {
-      sink->stay(state, run.delay->delayedIntoTimeLock());
+      sink->stay(state);
     } else {
       observedAt = time(state);
     }

@@ -46,10 +46,9 @@ class ConcreteMitlQuery : public pipeline::Sink<ConcreteState> {
   // observed state counts the whole time since, read off the time clock, which rounds as the
   // model's clocks do. Where the time spent there so far already decides the pending formula,
   // whatever the run does next, it is decided now, as the next observed state would decide it
-  // (looked at each time the time spent has doubled, so that a long stay costs few looks). Not
-  // after a step `intoTimeLock` (ConcreteDelay::delayedIntoTimeLock): the run is reported there,
-  // as a run that does not step is before it delays.
-  void stay(const ConcreteState& state, bool intoTimeLock);
+  // (looked at each time the time spent has doubled, so that a long stay costs few looks), also
+  // where the stay ends in a time-lock: what a run meets before it is time-locked answers.
+  void stay(const ConcreteState& state);
   // One rewriting step; raises the decided flag (and the satisfied flag when the formula became
   // true). Returns the satisfied flag. CannotEvaluateExpression from an atom passes through.
   bool put(ConcreteState* state) override;

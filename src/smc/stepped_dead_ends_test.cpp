@@ -97,10 +97,11 @@ TEST(SteppedDeadEnds, ARunInStepsThatCanStillActGoesOn) {
 TEST(SteppedDeadEnds, ARunInStepsThatCanNoLongerActReachesAFarBoundAtOnce) {
   // Nothing can act in Out, whose invariant closes a billion time units ahead: every run is
   // time-locked there, found in one delay rather than a hundred billion steps. A run bounded in
-  // time ends long before.
+  // time ends long before, and an MITL formula whose window the stay in Out passes is decided
+  // before the time-lock.
   const std::string far = "{ z <= 1000000000.5 }";
   StatisticalSession session(model("x <= 4.5", far.c_str(), "").c_str());
-  for (const char* query : {"Pr[#<=3](<> done == 2)", "Pr (<>[0;5] done == 2)"}) {
+  for (const char* query : {"Pr[#<=3](<> done == 2)", "Pr (<>[0;2000000000] done == 2)"}) {
     SCOPED_TRACE(query);
     ObjectRef<QueryJob> job = session.run(query);
     EXPECT_EQ(job->status, JobStatus::kFailed);
@@ -109,6 +110,9 @@ TEST(SteppedDeadEnds, ARunInStepsThatCanNoLongerActReachesAFarBoundAtOnce) {
     EXPECT_NE(message.find("is time-locked."), std::string::npos) << message;
   }
   expectNever(*session.run("Pr[<=10](<> done == 2)"));
+  ObjectRef<QueryJob> job = session.run("Pr (<>[0;5] done == 2)");
+  EXPECT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+  EXPECT_EQ(job->probability, 0);
 }
 
 // A's invariant ends 2.7e14 time units ahead (y runs at a millionth); its rate makes runs go in

@@ -75,8 +75,9 @@ TEST(SteppedInvariantEnds, AStepLongerThanTheTimeToAnInvariantsEndStopsThere) {
 TEST(SteppedInvariantEnds, ADelayPastTheRunsEndStopsAtTheEndOfAnInvariantThatCannotBeLeft) {
   // R leaves after a delay exponential with rate 1/10, most often past the run's end at 1, and
   // nothing else cuts the delay: the quantifier's end at 2 (compared in integers, so the model does
-  // not run in steps) is where the delay stops. Bounded past 2, the run is time-locked at its
-  // start, as one whose invariant is the constraint x <= 2.
+  // not run in steps) is where the delay stops. Bounded past 2, the run reaches that end, as one
+  // whose invariant is the constraint x <= 2 does: R, the only process that can act there, leaves
+  // then if it has not yet, and the run is time-locked after.
   const std::string waiting =
       replaced(replaced(kWait, "@K", "urgent"), "@I", "exists (c : Child) (c.y <= 2)");
   const std::string model =
@@ -88,10 +89,13 @@ TEST(SteppedInvariantEnds, ADelayPastTheRunsEndStopsAtTheEndOfAnInvariantThatCan
   ObjectRef<QueryJob> job = session.run("simulate 1 [<=1] {R.done}");
   ASSERT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
   EXPECT_LE(job->trajectories.series.at(0).trajectoryAt(0).points.back().first, 2);
-  job = session.run("Pr[<=5](<> R.done)");
+  expectInterval(*session.run("Pr[<=5](<> R.done)"), 1);
+  job = session.run("Pr[<=5](<> done == 1)");
   EXPECT_EQ(job->status, JobStatus::kFailed);
-  EXPECT_NE(session.checker->getMessage().find("is time-locked."), std::string::npos)
-      << session.checker->getMessage();
+  const std::string message = session.checker->getMessage();
+  EXPECT_EQ(message.rfind("State\n( P.Wait R.done ", 0), 0u) << message;
+  EXPECT_NE(message.find("[ x=2 "), std::string::npos) << message;
+  EXPECT_NE(message.find("is time-locked."), std::string::npos) << message;
 }
 
 }  // namespace
