@@ -52,6 +52,7 @@ struct ConcreteDelay::Race {
   // acting in place of committed ones may send on.
   std::vector<uint32_t> able;
   std::vector<PermittedChannel> permitted;
+  std::vector<int32_t> groups;  // the branch groups of one process's transitions
 };
 
 bool permitsChannel(const std::vector<PermittedChannel>* permitted, int32_t channel) {
@@ -198,19 +199,22 @@ bool ConcreteDelay::actAtOnce(ConcreteState& state, bool committed) {
   Race& race = *stepRace;
   race.able.clear();
   for (uint32_t i : race.mustAct) {
-    if (canAct(state, i, nullptr)) race.able.push_back(i);
+    if (transitionsOf(state, i, nullptr) > 0) race.able.push_back(i);
   }
   const std::vector<PermittedChannel>* permitted = nullptr;
   if (race.able.empty()) {
-    // Every process that must act waits for another: one that can act at this instant does, in a
-    // committed state only by a broadcast that a committed process receives.
+    // Every process that must act waits for another: a transition that another process can take
+    // at this instant is, in a committed state only a broadcast that a committed process receives.
+    // Each process is listed once per transition, and the transition stage chooses uniformly among
+    // a process's edges, so that the transition is chosen uniformly among all of them.
     if (committed) {
       committedReceptions(state, race.permitted);
       permitted = &race.permitted;
     }
     const uint64_t n = model->getProcesses().size() + model->getDynamicProcesses().size();
     for (uint32_t i = 0; i < n; ++i) {
-      if (state.getLocation(i) != nullptr && canAct(state, i, permitted)) race.able.push_back(i);
+      if (state.getLocation(i) == nullptr) continue;
+      race.able.insert(race.able.end(), transitionsOf(state, i, permitted), i);
     }
   }
   if (race.able.empty()) {
@@ -221,17 +225,25 @@ bool ConcreteDelay::actAtOnce(ConcreteState& state, bool committed) {
   return next->put(&successor);
 }
 
-bool ConcreteDelay::canAct(ConcreteState& state, uint32_t process,
-                           const std::vector<PermittedChannel>* permitted) {
+uint32_t ConcreteDelay::transitionsOf(ConcreteState& state, uint32_t process,
+                                      const std::vector<PermittedChannel>* permitted) {
   const Location& location = *state.getLocation(process);
+  uint32_t count = 0;
+  std::vector<int32_t>& groups = stepRace->groups;
+  groups.clear();
   for (const ObjectRef<Edge>& e :
        model->getProcess(process)->getOutgoing(static_cast<uint64_t>(location.getNumber()))) {
     if (!e->evaluateGuard(state)) continue;
     const int32_t ch = e->getSync()->evaluate(state);
     // A receiving edge cannot start an action: its sender decides when it is taken.
-    if (ch >= 0 && permitsChannel(permitted, ch)) return true;
+    if (ch < 0 || !permitsChannel(permitted, ch)) continue;
+    // The edges of a probabilistic branch are one transition.
+    const int32_t g = e->branchGroup;
+    if (g != 0 && std::find(groups.begin(), groups.end(), g) != groups.end()) continue;
+    if (g != 0) groups.push_back(g);
+    ++count;
   }
-  return false;
+  return count;
 }
 
 void ConcreteDelay::committedReceptions(ConcreteState& state,

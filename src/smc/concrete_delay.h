@@ -106,9 +106,9 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // No time passes: one of the processes that must act at once acts, or another that can act at
   // this instant; false after the time-lock report where none can.
   bool actAtOnce(ConcreteState& state, bool committed);
-  // Whether `process` has an edge it can take now, synchronising only on `permitted` channels.
-  bool canAct(ConcreteState& state, uint32_t process,
-              const std::vector<PermittedChannel>* permitted);
+  // How many transitions `process` can start now, synchronising only on `permitted` channels.
+  uint32_t transitionsOf(ConcreteState& state, uint32_t process,
+                         const std::vector<PermittedChannel>* permitted);
   // The channels on which a committed process can receive now.
   void committedReceptions(ConcreteState& state, std::vector<PermittedChannel>& channels);
   // Step 5 for one process; false when the process was reported.

@@ -170,6 +170,25 @@ TEST(WaitingRuns, SeveralProcessesWaitInTurn) {
   expectInterval(*session.run("Pr[#<=10](<> R.B)"), 1);
 }
 
+TEST(WaitingRuns, AProcessActingInPlaceOfAnotherTakesATransitionChosenUniformly) {
+  // Urgent P waits for v: at time 0 one of the three transitions of Q and R that set it is taken,
+  // each with probability 1/3, so that R moves first in a third of the runs (in half of them were
+  // the process chosen first). Failing by chance: below 1e-4.
+  const char* const model = R"(
+int[0,1] v = 0;
+process P() { state U, B; urgent U; init U;
+  trans U -> B { guard v == 1; }; }
+process Q() { clock y; state A { y <= 1 }, B1, B2; init A;
+  trans A -> B1 { assign v = 1; }, A -> B2 { assign v = 1; }; }
+process R() { clock z; state A { z <= 1 }, B; init A;
+  trans A -> B { assign v = 1; }; }
+system P, Q, R;
+)";
+  StatisticalSession session(model, smc_test::strictOptions(0.03));
+  expectInterval(*session.run("Pr[<=10](<> R.B && Q.A)"), 1.0 / 3);
+  expectInterval(*session.run("Pr[<=10](<> P.B && Q.B1 && R.A)"), 1.0 / 3);
+}
+
 TEST(WaitingRuns, AnEdgeWhoseGuardHasClosedLeavesTheRaceAndTheInvariantBoundsTheDelay) {
   // P leaves A by x <= 2 from a delay uniform on [0, 5): a draw past 2 finds the edge closed, and
   // P waits, out of the race, for its invariant's end at 5, where it is time-locked; Q leaves at 4
