@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/model_checker.h"
@@ -144,6 +145,70 @@ TEST(RobustReachability, VerdictsHoldUnderEveryExtrapolationAndRepresentation) {
                      std::to_string(static_cast<int32_t>(representation)));
         EXPECT_EQ(session.status(v.query), v.expected);
       }
+    }
+  }
+}
+
+// The robust search measures no trace's cost, so the trace options ask nothing more of it than a
+// trace: each answers as without one, on cycles of one clock and of two. (The clock that measures
+// fastest traces grows by one time unit per round of a cycle and is never reset.)
+TEST(RobustReachability, EveryTraceOptionAnswersAlike) {
+  const char* const selfLoop = R"(
+clock x;
+process P() {
+  state l0 { x <= 1 }, l1;
+  init l0;
+  trans l0 -> l0 { guard x == 1; assign x = 0; };
+}
+system P;
+)";
+  struct Case {
+    const char* name;
+    const char* model;
+    std::vector<Verdict> verdicts;
+    const char* witnessed;  // reached without drift: answered with a trace
+  };
+  const Case cases[] = {
+      {"one clock",
+       selfLoop,
+       {{"E<>* P.l1", JobStatus::kNotSatisfied},
+        {"A[]* not P.l1", JobStatus::kSatisfied},
+        {"A[]* x <= 1", JobStatus::kSatisfied}},
+       "E<>* P.l0 and x == 1"},
+      {"two clocks with drift",
+       kDrift,
+       {{"E<>* P.bad", JobStatus::kSatisfied},
+        {"A[]* not P.bad", JobStatus::kNotSatisfied},
+        {"E<>* P.l1 and x > 2", JobStatus::kNotSatisfied}},
+       "E<>* P.l2 and x == 2"},
+      {"two clocks reset together",
+       kResync,
+       {{"E<>* P.bad", JobStatus::kNotSatisfied}, {"A[]* not P.bad", JobStatus::kSatisfied}},
+       "E<>* P.a and y == 2"},
+  };
+  const std::pair<TraceKind, TraceOptimisation> traces[] = {
+      {TraceKind::kNone, TraceOptimisation::kNone},
+      {TraceKind::kSome, TraceOptimisation::kNone},
+      {TraceKind::kOptimised, TraceOptimisation::kShortest},
+      {TraceKind::kOptimised, TraceOptimisation::kFastest},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [kind, optimisation] : traces) {
+      VerifierOptions options;
+      options.traceKind = kind;
+      options.traceOptimisation = optimisation;
+      Session session(c.model, options);
+      const std::string shown = std::string(c.name) + ", trace " +
+                                std::to_string(static_cast<int32_t>(kind)) + "/" +
+                                std::to_string(static_cast<int32_t>(optimisation));
+      for (const Verdict& v : c.verdicts) {
+        SCOPED_TRACE(shown + ": " + v.query);
+        EXPECT_EQ(session.status(v.query), v.expected);
+      }
+      SCOPED_TRACE(shown + ": " + c.witnessed);
+      ObjectRef<QueryJob> witnessed = session.run(c.witnessed);
+      EXPECT_EQ(witnessed->status, JobStatus::kSatisfied);
+      EXPECT_EQ(witnessed->trace.get() != nullptr, kind != TraceKind::kNone);
     }
   }
 }
