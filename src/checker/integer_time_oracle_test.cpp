@@ -317,8 +317,8 @@ TEST(IntegerTimeOracle, RobustQueriesUnderTheFastestTraceAnswerAsWithoutATrace) 
       const Allowed allowed = allowedFor(config, network, false);
       const int64_t budget = oracle_test::stateBudget(config, oracle.states);
       for (const OracleQuery& query : queries) {
-        SCOPED_TRACE("network " + std::to_string(seed) + ", order " + std::to_string(order) +
-                     ": " + query.text + "\n" + document);
+        SCOPED_TRACE("network " + std::to_string(seed) + ", order " + std::to_string(order) + ": " +
+                     query.text + "\n" + document);
         const Answer expected = ask(*untraced, query.text, budget);
         const Answer answer = ask(*traced, query.text, budget);
         EXPECT_TRUE(sameAnswer(answer, expected))

@@ -364,14 +364,6 @@ system P;
   }
 }
 
-// The model document as the server loads it; parse errors fail the test.
-std::unique_ptr<QELT::TimedAutomataSystem> parsedDocument(const std::string& document) {
-  auto parsed = std::make_unique<QELT::TimedAutomataSystem>();
-  QELT::parseXMLBuffer(document.c_str(), parsed.get(), true);
-  for (const QELT::error_t& error : parsed->getErrors()) ADD_FAILURE() << error.message;
-  return parsed;
-}
-
 // The search options under which a robust query and the exact one search alike (the automatic
 // extrapolation would give them different ones; the difference extrapolation takes every model),
 // with the states they explore counted.
@@ -422,12 +414,14 @@ TEST(RobustReachability, TargetsTheExactSearchReachesAreAnsweredAsSoonAsItReache
       {"robust-one-edge-target.xml", {"P0.l2", "P0.l1", "P1.l4", "P1.l5", "P2.l3"}},
       {"robust-no-answer.xml", {"P0.l3", "P0.l1", "P0.l2", "P0.l4", "P2.l3", "P3.l3"}},
   };
-  const std::filesystem::path folder = std::filesystem::path(KORVEL_SOURCE_ROOT) / "tests" /
-                                       "e2e" / "model_check_searches_end_at_their_answer";
+  const std::filesystem::path folder = std::filesystem::path(KORVEL_SOURCE_ROOT) / "tests" / "e2e" /
+                                       "model_check_searches_end_at_their_answer";
   for (const Case& c : cases) {
-    const std::string document = corpus_test::readFile(folder / c.file);
+    const corpus_test::CorpusModel model{c.file, corpus_test::readFile(folder / c.file), false, {}};
     for (const VerifierOptions& options : countedSearches()) {
-      Session session(parsedDocument(document), options);
+      std::unique_ptr<QELT::TimedAutomataSystem> parsed = corpus_test::parseModel(model);
+      ASSERT_NE(parsed, nullptr) << c.file;
+      Session session(std::move(parsed), options);
       for (const char* p : c.reached) {
         SCOPED_TRACE(std::string(c.file) + ": " + p + ", " + describe(options));
         EXPECT_TRUE(robustAnswersWithTheExactSearch(session, p));
@@ -442,9 +436,12 @@ TEST(RobustReachability, OnRandomNetworksTargetsTheExactSearchReachesAreAnswered
     const random_network::Network network = random_network::generate(seed);
     // The query builder refuses robust queries on a network with priorities.
     if (network.hasPriorities()) continue;
-    const std::string document = random_network::toXml(network);
+    const corpus_test::CorpusModel model{
+        "network " + std::to_string(seed), random_network::toXml(network), false, {}};
     for (const VerifierOptions& options : countedSearches()) {
-      Session session(parsedDocument(document), options);
+      std::unique_ptr<QELT::TimedAutomataSystem> parsed = corpus_test::parseModel(model);
+      ASSERT_NE(parsed, nullptr) << model.document;
+      Session session(std::move(parsed), options);
       for (const std::string& query : random_network::locationQueries(network)) {
         const std::string p = query.substr(std::string("E<> ").size());
         SCOPED_TRACE("network " + std::to_string(seed) + ": " + p + ", " + describe(options));
