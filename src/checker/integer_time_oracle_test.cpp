@@ -22,7 +22,8 @@
 // the oracle reaches a location the robust answer must be as the plain one's may be, elsewhere it
 // may go either way, but it is never an error. Every other network counts some integers up to the
 // end of their ranges (edges taken while one is below its upper bound add 1 to it), which the
-// robust search must not run again on the state they made.
+// robust search must not run again on the state they made. The robust queries are asked again with
+// the fastest trace, and must answer as without a trace.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "checker/model_checker.h"
 #include "checker/oracle_test_support.h"
 #include "checker/random_network_test_support.h"
+#include "language/typechecker/entry_points.h"
 
 namespace {
 
@@ -283,6 +285,50 @@ Tally checkNetworks(uint64_t first, int count, const RunShape& shape) {
 TEST(IntegerTimeOracle, BoundedRun) {
   const Tally tally = checkNetworks(1, 30, {5, 3000});
   EXPECT_GE(tally.networks, 20);
+}
+
+// Robust queries asked for the fastest trace, whose clock no cycle resets: each answers as the same
+// query without a trace, which the oracle judges, breadth and depth first. The networks are those
+// of the bounded run, less those with difference constraints, on which a fastest trace is refused
+// whatever the query.
+TEST(IntegerTimeOracle, RobustQueriesUnderTheFastestTraceAnswerAsWithoutATrace) {
+  int compared = 0;
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    const random_network::Network network =
+        random_network::generate(seed, {.counters = seed % 2 == 1});
+    if (network.hasPriorities() || network.hasDiagonals()) continue;
+    const integer_time::Reachability oracle = integer_time::explore(network, 3000, {});
+    if (!oracle.complete) continue;
+    std::vector<OracleQuery> queries;
+    for (const OracleQuery& query : oracleQueries(network, {}, oracle)) {
+      if (query.form != Form::kReach) queries.push_back(query);
+    }
+    const std::string document = random_network::toXml(network);
+    QELT::TimedAutomataSystem parsed;
+    QELT::parseXMLBuffer(document.c_str(), &parsed, true);
+    ASSERT_FALSE(parsed.hasErrors()) << document;
+    for (const int32_t order : {0, 1}) {
+      const SearchConfig config{order, 0, false, 0, 0};
+      const ObjectRef<ModelChecker> untraced(new ModelChecker(&parsed, optionsFor(config)));
+      VerifierOptions fastest = optionsFor(config);
+      fastest.traceKind = TraceKind::kOptimised;
+      fastest.traceOptimisation = TraceOptimisation::kFastest;
+      const ObjectRef<ModelChecker> traced(new ModelChecker(&parsed, fastest));
+      const Allowed allowed = allowedFor(config, network, false);
+      const int64_t budget = oracle_test::stateBudget(config, oracle.states);
+      for (const OracleQuery& query : queries) {
+        SCOPED_TRACE("network " + std::to_string(seed) + ", order " + std::to_string(order) + ": " +
+                     query.text + "\n" + document);
+        const Answer expected = ask(*untraced, query.text, budget);
+        const Answer answer = ask(*traced, query.text, budget);
+        EXPECT_TRUE(sameAnswer(answer, expected))
+            << shown(answer) << " with the fastest trace, " << shown(expected) << " without";
+        EXPECT_EQ(robustWrongness(query, answer, allowed, config), "");
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
 }
 
 // The long run, every network under every option setting: 300 networks from seed 1000, in chunks

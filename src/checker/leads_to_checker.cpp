@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "checker/abstract_job.h"
+#include "model/symbolic_state.h"
 #include "pipeline/property_keys.h"
 
 std::unique_ptr<LeadsToChecker> LeadsToChecker::create(
@@ -12,7 +13,11 @@ std::unique_ptr<LeadsToChecker> LeadsToChecker::create(
 
 LeadsToChecker::LeadsToChecker(pipeline::Filter<Successor, Successor>* reachabilityStage,
                                FilterConfiguration& registry)
-    : reachability(reachabilityStage), liveness(members.add(LivenessChecker::create(registry))) {}
+    : reachability(reachabilityStage), liveness(members.add(LivenessChecker::create(registry))) {
+  auto search = [this](Successor* atP) { return searchFrom(atP); };
+  handOver = members.add(
+      std::make_unique<pipeline::FunctionToSinkAdapter<decltype(search), Successor>>(search));
+}
 
 void LeadsToChecker::setProperty(const char* key, const void* value) {
   if (auto givenJob = base::matchProperty(pipeline::kPropertyJob, key, value)) {
@@ -21,18 +26,28 @@ void LeadsToChecker::setProperty(const char* key, const void* value) {
     reachability->setProperty(pipeline::kPropertyExpression, job->getExpression(0).get());
     liveness->setProperty(pipeline::kPropertyExpression, job->getExpression(1).get());
   }
+  if (key == pipeline::kPropertyStop) refuted = true;
   reachability->setProperty(key, value);
   members.setProperty(key, value);
 }
 
 void LeadsToChecker::prepare() {
-  reachability->connect(liveness);
+  reachability->connect(handOver);
   liveness->connect(next);
   reachability->prepare();
   members.prepare();
 }
 
-bool LeadsToChecker::put(Successor* initial) { return reachability->put(initial); }
+bool LeadsToChecker::put(Successor* initial) {
+  refuted = false;
+  return reachability->put(initial);
+}
+
+bool LeadsToChecker::searchFrom(Successor* atP) {
+  if (!refuted) return liveness->put(atP);
+  atP->state->recycle();
+  return true;
+}
 
 void LeadsToChecker::cleanup() {
   reachability->cleanup();

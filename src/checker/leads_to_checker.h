@@ -3,8 +3,8 @@
 // model checker's reachability stage explores the state space and hands every state where p holds
 // (its zone narrowed to p) to one inner LivenessChecker, which looks from there for a maximal path
 // on which q never holds. The first such path refutes the query; its pair of trace numbers is the
-// output. One inner checker serves every state where p holds, so what an earlier liveness search
-// explored completely is not explored again.
+// output, and no further liveness search runs. One inner checker serves every state where p
+// holds, so what an earlier liveness search explored completely is not explored again.
 //
 // The job gives both predicates: expression 0 is p, expression 1 the negation of q. Setting
 // "verifier:JOB" rewires the reachability stage for the run (a plain search for p, its connected
@@ -35,7 +35,8 @@ class LeadsToChecker : public pipeline::CompoundFilter<Successor, std::pair<int,
 
   using pipeline::Connectable::setProperty;
   // "verifier:JOB" first gives the reachability stage no sup records and p, and the inner checker
-  // the negation of q. Every key then reaches the reachability stage and the inner checker.
+  // the negation of q. Every key then reaches the reachability stage and the inner checker;
+  // "verifier:STOP" also ends the check.
   void setProperty(const char* key, const void* value) override;
   // Connects the reachability stage to the inner checker and that to the output; prepares both.
   void prepare() override;
@@ -51,6 +52,13 @@ class LeadsToChecker : public pipeline::CompoundFilter<Successor, std::pair<int,
   LeadsToChecker(pipeline::Filter<Successor, Successor>* reachabilityStage,
                  FilterConfiguration& registry);
 
+  // Runs the liveness search from a state where p holds, unless the query is refuted already: the
+  // reachability search goes on with the successors of the state it was expanding when the stop
+  // came, and those go back to their pool unsearched.
+  bool searchFrom(Successor* atP);
+
   pipeline::Filter<Successor, Successor>* reachability;  // not owned
   LivenessChecker* liveness;                             // owned by members
+  pipeline::Sink<Successor>* handOver;                   // owned by members: calls searchFrom
+  bool refuted = false;
 };

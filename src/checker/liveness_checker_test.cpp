@@ -378,6 +378,65 @@ TEST(LivenessQueries, TracesReplayAndLoopsCloseOnTheirFirstState) {
   }
 }
 
+// I is left at once for T, where q never holds, or for L with v chosen from [1, N] (N from the
+// select range). From L, q is reached after 30 rounds of one time unit each, or never where L
+// only loops. The reachability search feeds the liveness search T first, then L with v = 1 to N.
+std::string trapFirst(int siblings, const char* lLeaves) {
+  return std::string(R"(
+clock x;
+int[0,4] v;
+int[0,30] c;
+process P() { state I, T { x <= 1 }, L { x <= 1 }, Q; commit I; init I;
+  trans I -> T { },
+        I -> L { select i : int[1,)") +
+         std::to_string(siblings) + R"(]; assign v = i; },
+        T -> T { guard x == 1; assign x = 0; },
+        L -> L { guard c < 30 && x == 1; assign c = c + 1, x = 0; })" +
+         lLeaves + R"(;
+}
+system P;
+)";
+}
+
+// The first path on which q never holds answers the query: no liveness search runs after it, so
+// the siblings of the state it started from cost nothing, and the counterexample starts in T, the
+// first state fed, whatever its siblings would also show.
+TEST(LeadsTo, TheFirstCounterexampleEndsBothSearches) {
+  struct Case {
+    const char* name;
+    const char* lLeaves;  // L's way to Q, if any
+  };
+  const Case cases[] = {
+      {"L reaches q after 30 rounds", ",\n        L -> Q { guard c == 30; }"},
+      {"L loops without q too", ""},
+  };
+  for (const Case& c : cases) {
+    for (const TraceKind traceKind : {TraceKind::kNone, TraceKind::kSome}) {
+      SCOPED_TRACE(std::string(c.name) + ", trace " +
+                   std::to_string(static_cast<int32_t>(traceKind)));
+      VerifierOptions options;
+      options.traceKind = traceKind;
+      options.progress = true;  // the job counts the states both searches explore
+      int64_t oneSibling = 0;
+      for (const int siblings : {1, 4}) {
+        Session session(trapFirst(siblings, c.lLeaves).c_str(), options);
+        ObjectRef<QueryJob> job = session.run("(P.L or P.T) --> P.Q");
+        EXPECT_EQ(job->status, kFails);
+        if (siblings == 1) {
+          oneSibling = job->ticks;
+        } else {
+          EXPECT_EQ(job->ticks, oneSibling);
+        }
+        if (traceKind == TraceKind::kNone) continue;
+        OwnedState start = session.checker->makeSearchStart(*job);
+        ObjectRef<Path> prefix = session.checker->generatePath(*start, job->trace, nullptr);
+        ASSERT_NE(prefix.get(), nullptr);
+        EXPECT_EQ(locationOf(prefix->getState()), "T");
+      }
+    }
+  }
+}
+
 // A leads-to query connects the model checker's own reachability stage to its inner liveness
 // search and stops it; a later reachability query must not find that wiring, whether it reuses
 // explorations or not, run one at a time or together.

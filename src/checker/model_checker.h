@@ -192,6 +192,8 @@ class ModelChecker : public base::Object {
   bool canReusePreparation(const ExtrapolationInfo& queryBounds, bool allowLu) const;
   void prepareFully(const ExtrapolationInfo& queryBounds, bool allowLu);
   void addSearchAuxiliaries();
+  // The optimality criterion the search measures its traces by.
+  TraceOptimisation searchCriterion() const;
   void installCostFunctions();
   // The query's bounds as the stages take them: raised for the clocks copied into compared ones.
   ExtrapolationInfo withCopiedBounds(const ExtrapolationInfo& queryBounds) const;

@@ -87,6 +87,14 @@ CheckResult ModelChecker::checkReachability(bool sup) {
 }
 
 CheckResult ModelChecker::checkRobust() {
+  // Drift only adds behaviour, so a target the exact search reaches is robustly reachable: that
+  // search meets it without waiting for any cycle's analysis, which can take the robust search
+  // long on models whose cycles interleave.
+  const CheckResult exact = checkReachability(false);
+  if (exact.found || stopRequested) return exact;
+  // The robust search answers alone from here, under its own conditions.
+  searchIncomplete = false;
+  job->setPolyhedraConfirm(false);
   std::unique_ptr<RobustReachabilityChecker> robust(RobustReachabilityChecker::create(filters));
   // Declared after the checker, so it returns its state before the checker's lists go.
   StopSink sink(robust.get(), infCost);

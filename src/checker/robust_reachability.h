@@ -4,7 +4,9 @@
 // (RobustDFSStack) so that the cycles it closes are seen and their zones enlarged by the drift
 // they allow, extrapolates with drift, and after each depth-first search explores again every
 // state a cycle enlarged. Every explored state is tested against the query expression; the
-// connected stop stage ends the search at the first state that satisfies it.
+// connected stop stage ends the search at the first state that satisfies it. The model checker
+// runs it only where the exact search finds no such state: drift only adds behaviour, so a target
+// that search reaches is robustly reachable.
 //
 // The pipeline, absent stages skipped:
 //   successor -> [trace store] -> delay -> extrapolation -> passed list -> path -> fan-out

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "checker/corpus_test_support.h"
 #include "checker/model_checker.h"
 #include "checker/query_session_test_support.h"
+#include "checker/random_network_test_support.h"
 #include "checker/run_sinks.h"
 #include "checker/search_test_support.h"
 #include "language/typechecker/entry_points.h"
@@ -144,6 +148,70 @@ TEST(RobustReachability, VerdictsHoldUnderEveryExtrapolationAndRepresentation) {
                      std::to_string(static_cast<int32_t>(representation)));
         EXPECT_EQ(session.status(v.query), v.expected);
       }
+    }
+  }
+}
+
+// The robust search measures no trace's cost, so the trace options ask nothing more of it than a
+// trace: each answers as without one, on cycles of one clock and of two. (The clock that measures
+// fastest traces grows by one time unit per round of a cycle and is never reset.)
+TEST(RobustReachability, EveryTraceOptionAnswersAlike) {
+  const char* const selfLoop = R"(
+clock x;
+process P() {
+  state l0 { x <= 1 }, l1;
+  init l0;
+  trans l0 -> l0 { guard x == 1; assign x = 0; };
+}
+system P;
+)";
+  struct Case {
+    const char* name;
+    const char* model;
+    std::vector<Verdict> verdicts;
+    const char* witnessed;  // reached without drift: answered with a trace
+  };
+  const Case cases[] = {
+      {"one clock",
+       selfLoop,
+       {{"E<>* P.l1", JobStatus::kNotSatisfied},
+        {"A[]* not P.l1", JobStatus::kSatisfied},
+        {"A[]* x <= 1", JobStatus::kSatisfied}},
+       "E<>* P.l0 and x == 1"},
+      {"two clocks with drift",
+       kDrift,
+       {{"E<>* P.bad", JobStatus::kSatisfied},
+        {"A[]* not P.bad", JobStatus::kNotSatisfied},
+        {"E<>* P.l1 and x > 2", JobStatus::kNotSatisfied}},
+       "E<>* P.l2 and x == 2"},
+      {"two clocks reset together",
+       kResync,
+       {{"E<>* P.bad", JobStatus::kNotSatisfied}, {"A[]* not P.bad", JobStatus::kSatisfied}},
+       "E<>* P.a and y == 2"},
+  };
+  const std::pair<TraceKind, TraceOptimisation> traces[] = {
+      {TraceKind::kNone, TraceOptimisation::kNone},
+      {TraceKind::kSome, TraceOptimisation::kNone},
+      {TraceKind::kOptimised, TraceOptimisation::kShortest},
+      {TraceKind::kOptimised, TraceOptimisation::kFastest},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [kind, optimisation] : traces) {
+      VerifierOptions options;
+      options.traceKind = kind;
+      options.traceOptimisation = optimisation;
+      Session session(c.model, options);
+      const std::string shown = std::string(c.name) + ", trace " +
+                                std::to_string(static_cast<int32_t>(kind)) + "/" +
+                                std::to_string(static_cast<int32_t>(optimisation));
+      for (const Verdict& v : c.verdicts) {
+        SCOPED_TRACE(shown + ": " + v.query);
+        EXPECT_EQ(session.status(v.query), v.expected);
+      }
+      SCOPED_TRACE(shown + ": " + c.witnessed);
+      ObjectRef<QueryJob> witnessed = session.run(c.witnessed);
+      EXPECT_EQ(witnessed->status, JobStatus::kSatisfied);
+      EXPECT_EQ(witnessed->trace.get() != nullptr, kind != TraceKind::kNone);
     }
   }
 }
@@ -294,6 +362,94 @@ system P;
       }
     }
   }
+}
+
+// The search options under which a robust query and the exact one search alike (the automatic
+// extrapolation would give them different ones; the difference extrapolation takes every model),
+// with the states they explore counted.
+std::vector<VerifierOptions> countedSearches() {
+  std::vector<VerifierOptions> searches;
+  for (const SearchOrder order : {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst}) {
+    for (const Representation representation : {Representation::kDbm, Representation::kCompact}) {
+      VerifierOptions options;
+      options.searchOrder = order;
+      options.representation = representation;
+      options.extrapolation = Extrapolation::kDifference;
+      options.progress = true;
+      searches.push_back(options);
+    }
+  }
+  return searches;
+}
+
+std::string describe(const VerifierOptions& options) {
+  return "order " + std::to_string(static_cast<int32_t>(options.searchOrder)) +
+         ", representation " + std::to_string(static_cast<int32_t>(options.representation));
+}
+
+// Drift only adds behaviour, so where the exact search reaches p the robust queries answer (T for
+// "E<>* p", F for "A[]* not p") once it has, having explored the states it explored and no more.
+// Whether it reaches p.
+bool robustAnswersWithTheExactSearch(Session& session, const std::string& p) {
+  const ObjectRef<QueryJob> exact = session.run("E<> " + p);
+  if (exact->status != JobStatus::kSatisfied) return false;
+  const ObjectRef<QueryJob> reach = session.run("E<>* " + p);
+  const ObjectRef<QueryJob> safe = session.run("A[]* not (" + p + ")");
+  EXPECT_EQ(reach->status, JobStatus::kSatisfied);
+  EXPECT_EQ(safe->status, JobStatus::kNotSatisfied);
+  EXPECT_EQ(reach->ticks, exact->ticks);
+  EXPECT_EQ(safe->ticks, exact->ticks);
+  return true;
+}
+
+// Networks whose cycles interleave so much that the analysis of the cycles the robust search
+// closes takes seconds (or far longer) before it comes back to a target one step from the initial
+// state.
+TEST(RobustReachability, TargetsTheExactSearchReachesAreAnsweredAsSoonAsItReachesThem) {
+  struct Case {
+    const char* file;
+    std::vector<const char*> reached;
+  };
+  const Case cases[] = {
+      {"robust-one-edge-target.xml", {"P0.l2", "P0.l1", "P1.l4", "P1.l5", "P2.l3"}},
+      {"robust-no-answer.xml", {"P0.l3", "P0.l1", "P0.l2", "P0.l4", "P2.l3", "P3.l3"}},
+  };
+  const std::filesystem::path folder = std::filesystem::path(KORVEL_SOURCE_ROOT) / "tests" / "e2e" /
+                                       "model_check_searches_end_at_their_answer";
+  for (const Case& c : cases) {
+    const corpus_test::CorpusModel model{c.file, corpus_test::readFile(folder / c.file), false, {}};
+    for (const VerifierOptions& options : countedSearches()) {
+      std::unique_ptr<QELT::TimedAutomataSystem> parsed = corpus_test::parseModel(model);
+      ASSERT_NE(parsed, nullptr) << c.file;
+      Session session(std::move(parsed), options);
+      for (const char* p : c.reached) {
+        SCOPED_TRACE(std::string(c.file) + ": " + p + ", " + describe(options));
+        EXPECT_TRUE(robustAnswersWithTheExactSearch(session, p));
+      }
+    }
+  }
+}
+
+TEST(RobustReachability, OnRandomNetworksTargetsTheExactSearchReachesAreAnsweredWithIt) {
+  int reached = 0;
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    const random_network::Network network = random_network::generate(seed);
+    // The query builder refuses robust queries on a network with priorities.
+    if (network.hasPriorities()) continue;
+    const corpus_test::CorpusModel model{
+        "network " + std::to_string(seed), random_network::toXml(network), false, {}};
+    for (const VerifierOptions& options : countedSearches()) {
+      std::unique_ptr<QELT::TimedAutomataSystem> parsed = corpus_test::parseModel(model);
+      ASSERT_NE(parsed, nullptr) << model.document;
+      Session session(std::move(parsed), options);
+      for (const std::string& query : random_network::locationQueries(network)) {
+        const std::string p = query.substr(std::string("E<> ").size());
+        SCOPED_TRACE("network " + std::to_string(seed) + ": " + p + ", " + describe(options));
+        if (robustAnswersWithTheExactSearch(session, p)) ++reached;
+      }
+    }
+  }
+  EXPECT_GT(reached, 100);
 }
 
 // One robust search over a registry configured by hand, as the model checker runs it.

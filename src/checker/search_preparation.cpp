@@ -121,21 +121,33 @@ void ModelChecker::addSearchAuxiliaries() {
     case SearchOrder::kByDistance: system->addDistVariable(); break;
     default: break;
   }
-  if (options.traceOptimisation == TraceOptimisation::kFastest) {
+  if (searchCriterion() == TraceOptimisation::kFastest) {
     // The extra clock is left out of every state the client sees.
     setExcludedClock(static_cast<int32_t>(system->clockCount()));
     system->addClock("#tau", false, 0.0);
-  } else if (options.traceOptimisation == TraceOptimisation::kShortest) {
+  } else if (searchCriterion() == TraceOptimisation::kShortest) {
     system->addDepthVariable();
   }
+}
+
+TraceOptimisation ModelChecker::searchCriterion() const {
+  // The robust search stops at the first target it meets and measures no trace. The clock of
+  // fastest traces would only hinder it: never reset, and kept exact to the end of its range, it
+  // keeps every cycle's replay with drift from settling, one time unit per round.
+  const bool robust = job != nullptr && (job->kind == PropertyKind::kAlwaysStar ||
+                                         job->kind == PropertyKind::kReachStar);
+  if (robust && options.traceOptimisation == TraceOptimisation::kFastest) {
+    return TraceOptimisation::kNone;
+  }
+  return options.traceOptimisation;
 }
 
 void ModelChecker::installCostFunctions() {
   infCost = supCost = pruningCost = criterionCost = nullptr;
   setStateCriterion(nullptr);
-  if (options.traceOptimisation == TraceOptimisation::kFastest) {
+  if (searchCriterion() == TraceOptimisation::kFastest) {
     infCost = pruningCost = fastestTraceCost;
-  } else if (options.traceOptimisation == TraceOptimisation::kShortest) {
+  } else if (searchCriterion() == TraceOptimisation::kShortest) {
     infCost = supCost = pruningCost = criterionCost = depthCost;
     setStateCriterion([](SymbolicState& state) { return depthCost(&state); });
   }
@@ -151,7 +163,7 @@ void ModelChecker::collectBounds(const ExtrapolationInfo& queryBounds) {
   // A clock the query compares hands its bounds on to every clock copied into it, as the model's
   // own comparisons do (the stages merge these bounds into every location's).
   bounds = withCopiedBounds(queryBounds);
-  if (options.traceOptimisation == TraceOptimisation::kFastest) {
+  if (searchCriterion() == TraceOptimisation::kFastest) {
     bounds.raiseUpperBound(static_cast<uint32_t>(excludedClock()), ExtrapolationInfo::kInfinity);
   }
   ExtrapolationInfo withModel = bounds;
@@ -164,8 +176,8 @@ void ModelChecker::collectBounds(const ExtrapolationInfo& queryBounds) {
 // The extrapolation for the options and the model: never the automatic one.
 Extrapolation ModelChecker::chooseExtrapolation() const {
   if (clockDifferences) {
-    if (options.traceOptimisation == TraceOptimisation::kFastest ||
-        options.traceOptimisation == TraceOptimisation::kSlowest) {
+    if (searchCriterion() == TraceOptimisation::kFastest ||
+        searchCriterion() == TraceOptimisation::kSlowest) {
       throw SystemException(
           "$Cannot_find_slowest_or_fastest_trace_for_models_with_difference_constraints");
     }
@@ -190,7 +202,7 @@ bool ModelChecker::guardsMayBeNegated() const {
 // adds: it is never reset, so the zone graph of a search grows without end. Simulations, and the
 // preparation without a query, explore no zone graph.
 void ModelChecker::refuseUnboundedFastestTrace() const {
-  if (options.traceOptimisation != TraceOptimisation::kFastest || job == nullptr ||
+  if (searchCriterion() != TraceOptimisation::kFastest || job == nullptr ||
       answeredBySimulation(job->kind)) {
     return;
   }
