@@ -48,6 +48,7 @@ struct ConcreteDelay::Race {
   double best = kInfinity;
   double smallestBound = kInfinity;
   std::vector<PartlyFollowed> partlyFollowed;
+  std::vector<EndAhead> endsAhead;
 };
 
 ConcreteDelay::ConcreteDelay(bool boundedByExpression)
@@ -129,6 +130,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   race.sampled = false;
   race.smallestBound = kInfinity;
   race.partlyFollowed.clear();
+  race.endsAhead.clear();
   race.best = stepped ? deltaTime : kInfinity;
   const bool committed = state->anyCommitted();
   for (uint32_t i = 0; i < n; ++i) {
@@ -154,7 +156,9 @@ bool ConcreteDelay::put(ConcreteState* state) {
       reportTimeLock(*state, -1);
       return false;
     }
-    ConcreteSuccessor successor{state, pick(race.mustAct), true, nullptr};
+    const uint32_t acting = pick(race.mustAct);
+    ConcreteSuccessor successor{state, acting, true, nullptr,
+                                movedToEnd(*state, rates.data(), race, acting)};
     return next->put(&successor);
   }
 
@@ -372,7 +376,19 @@ double ConcreteDelay::invariantBound(ConcreteState& state, const double* rates, 
   }
   const double holds = std::min(span.holds, bound);
   closesNow = closesNow || holds <= 0;
+  if (span.end > 0) race.endsAhead.push_back({process, std::min(span.end, bound)});
   return holds;
+}
+
+ConcreteState* ConcreteDelay::movedToEnd(ConcreteState& state, const double* rates,
+                                         const Race& race, uint32_t process) {
+  for (const EndAhead& end : race.endsAhead) {
+    if (end.process != process || end.delay <= 0) continue;
+    copyState(endState, state);
+    moveClocks(*endState, rates, end.delay);
+    return endState.get();
+  }
+  return nullptr;
 }
 
 InvariantSpan ConcreteDelay::compiledInvariantSpan(ConcreteState& state, const double* rates,

@@ -47,6 +47,10 @@ struct ConcreteSuccessor {
   // The process was chosen among those that had to act at once: no time passed.
   bool forced;
   const std::vector<PermittedChannel>* permitted;  // null: no restriction
+  // A forced process whose invariant reads clock values and ends closer than a read clock's
+  // resolution acts where its clocks stand, short of that end: its edges whose guards hold at the
+  // end, the state moved there, may be taken too. Null otherwise; not owned.
+  ConcreteState* atEnd = nullptr;
 };
 
 class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuccessor>,
@@ -96,6 +100,11 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     double looked;
     double bound;
   };
+  // A process that must act at the end of its invariant, `delay` ahead within a read's resolution.
+  struct EndAhead {
+    uint32_t process;
+    double delay;
+  };
 
   // One of the (non-empty) processes, uniformly.
   uint32_t pick(const std::vector<uint32_t>& processes);
@@ -119,6 +128,10 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // The search of compiledInvariantSpan up to `horizon`, its span kept.
   InvariantSpan followInvariant(ConcreteState& state, const double* rates, uint32_t process,
                                 Location& location, double horizon);
+  // The state moved to the end of the invariant of `process`, when it must act short of that end;
+  // null otherwise. Valid until the next step.
+  ConcreteState* movedToEnd(ConcreteState& state, const double* rates, const Race& race,
+                            uint32_t process);
   // `best`, or the earlier turn of an invariant followed only part of the way to it.
   double afterPartlyFollowed(ConcreteState& state, const double* rates, const Race& race,
                              double best);
@@ -195,6 +208,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // Scratch of one step, kept to reuse its storage.
   std::vector<double> stepRates;
   std::unique_ptr<Race> stepRace;
+  std::unique_ptr<ConcreteState> endState;
   CompiledTurns turns;
   KeptInvariantBounds keptBounds;
 };
