@@ -154,13 +154,16 @@ bool CSDecorator::tightenDouble(uint32_t i, uint32_t j, bool strict, double c) {
   return lowerBound(j, strict, c);
 }
 
+// x_i - x_j < c or <= c, bounded as one clock is: a non-strict bound holds within kEpsilon above
+// it, as on the state, and a difference that comes that close to it closes it now; a strict one
+// ends kDelta short of its bound, so that no answer depends on the bits of the bound.
 bool CSDecorator::differenceConstraint(uint32_t i, uint32_t j, bool strict, double c) {
   const double vi = clockValue(i);
   const double vj = clockValue(j);
   const double ri = rates[i];
   const double rj = rates[j];
   const double difference = vi - vj;
-  const bool violated = strict ? difference >= c : difference > c;
+  const bool violated = strict ? difference >= c : difference > c + kEpsilon;
   if (ri == rj) return !violated;
   const double t = (c - vi + vj) / (ri - rj);
   const MovedClock moving{{vi, ri}, {vj, rj}};
@@ -168,8 +171,14 @@ bool CSDecorator::differenceConstraint(uint32_t i, uint32_t j, bool strict, doub
     if (t > 0 && t > lower) lower = strict ? moving.firstDelayPast(c, t) : t;
     return false;
   }
-  if (strict) return t > 0 ? strictlyShortOf(moving, c, t, 0) : true;
-  if (t > 0 && t < upper) upper = moving.lastDelayShortOf(c, false, t);
+  // Moving away from its bound, the difference keeps it at every delay.
+  if (ri < rj) return true;
+  if (strict) return strictlyShortOf(moving, c, t, kDelta);
+  if (difference + kEpsilon >= c) {
+    boundary = true;
+    return true;
+  }
+  shrinkUpper(moving.lastDelayShortOf(c, false, t));
   return true;
 }
 
