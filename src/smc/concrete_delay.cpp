@@ -105,9 +105,20 @@ void ConcreteDelay::computeRates(ConcreteState& state, std::vector<double>& rate
         throw Bug("Clock rate for a clock outside the state");
       }
       rates[static_cast<uint64_t>(k)] = state.doubleResult;
+      if (!std::isfinite(state.doubleResult))
+        refuseRate(state, i, *location, k, state.doubleResult);
       stepped = stepped || record.variable;
     }
   }
+}
+
+void ConcreteDelay::refuseRate(ConcreteState& state, uint64_t process, const Location& location,
+                               int32_t clock, double rate) {
+  const char* value = std::isnan(rate) ? "nan" : rate > 0 ? "inf" : "-inf";
+  const std::string name =
+      SystemClockAccessor(*model, state).getClockName(static_cast<uint32_t>(clock));
+  throw SystemException("$Invalid_clock_rate_value %s' == %s in %s.%s", name.c_str(), value,
+                        model->getProcess(process)->getName().c_str(), location.getName().c_str());
 }
 
 bool ConcreteDelay::put(ConcreteState* state) {

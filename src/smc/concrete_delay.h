@@ -109,6 +109,10 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // One of the (non-empty) processes, uniformly.
   uint32_t pick(const std::vector<uint32_t>& processes);
   void computeRates(ConcreteState& state, std::vector<double>& rates, bool& stepped);
+  // Refuses the run: `clock` of `process`, in `location`, has a rate that is not a finite number,
+  // after which a clock has no value (infinity times 0 is not a number). Throws SystemException.
+  [[noreturn]] void refuseRate(ConcreteState& state, uint64_t process, const Location& location,
+                               int32_t clock, double rate);
   // Step 5 for one process; false when the process was reported.
   bool raceProcess(ConcreteState& state, const double* rates, bool stepped, uint32_t i, Race& race);
   // A fresh draw of process i, with `bound` its invariant bound; false after a report.
