@@ -2,17 +2,24 @@
 // in steps of a small time step, far out in time where a step no longer moves the time, or in
 // delays of a millionth between draws of a large exit rate. Each answers as the model gives by
 // hand, however few steps the Zeno guard looks back over; only a run whose state stands still
-// (stepped_dead_ends_test.cpp) ends as Zeno.
+// (stepped_dead_ends_test.cpp) ends as Zeno. A table of such models, and models drawn at random:
+// what makes their runs go in steps, the time step, how many steps a run takes before it may
+// leave, and how far out in time it starts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <exception>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "checker/random_network_test_support.h"
 #include "smc/statistical_test_support.h"
 
 namespace {
 
+using random_network::Draw;
 using smc_test::expectInterval;
 using smc_test::expectNever;
 using smc_test::QueryJob;
@@ -120,6 +127,88 @@ TEST(SteppedProgress, RunsInStepsWhoseClocksMoveGoOnToTheirBound) {
       ADD_FAILURE() << e.what();
     }
   }
+}
+
+// P may leave A for B once x reaches 1 (at its rate @R), and must before x passes 2; W, where P
+// waits first with the exit rate @E, is left at once when @E is empty.
+const char* const kDrawn = R"(
+clock x;
+urgent broadcast chan go;
+process P() { state W@E, A { @I }, B; init @S;
+  trans W -> A { assign x = 0; }, A -> B { guard @G; @C }; }
+system P;
+)";
+
+std::string number(double value) {
+  std::ostringstream out;
+  out << std::setprecision(17) << value;
+  return out.str();
+}
+
+struct DrawnRun {
+  std::string model;
+  double timeStep;
+  double leaveFrom;  // the value of x from which P may leave
+};
+
+// A run takes a few hundred to a few thousand steps from A's entry to where it may leave. It goes
+// in steps because A's invariant reads x's value, because its bound is a fraction, because x's
+// rate is one, or because P leaves by a floating-point guard on an urgent channel: only that one
+// leaves W's exit rate outside stepping, so that a run may start far out in time.
+DrawnRun drawRun(uint64_t seed) {
+  Draw draw(seed);
+  const double steps[] = {1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 0.01, 0.1};
+  const double step = steps[draw.below(7)];
+  const double ahead = draw.between(200, 1500) * step;  // when x reaches 1 at rate 1 / ahead
+  const std::string rate = number(1 / ahead);
+  std::string invariant;
+  std::string guard = "x >= 1";
+  double leaveFrom = 1;
+  std::string sync;
+  std::string exitRate;
+  switch (draw.below(4)) {
+    case 0: invariant = "x * 1.0 <= 2.0 && x' == " + rate; break;
+    case 1: invariant = "x <= 1.5 && x' == " + rate; break;
+    case 2: invariant = "x <= 2 && x' == " + rate; break;
+    default: {
+      // At rate 1: x reaches the guard's bound, a fraction, after `ahead`.
+      invariant = "x <= " + std::to_string(static_cast<int>(std::ceil(2 * ahead)));
+      guard = "x * 1.0 >= " + number(ahead);
+      leaveFrom = ahead;
+      sync = "sync go!;";
+      const char* const far[] = {"", "[1e-15]", "[1e-12]", "[1]"};
+      exitRate = far[draw.below(4)];
+    }
+  }
+  std::string model = replaced(kDrawn, "@I", invariant);
+  model = replaced(replaced(model, "@G", guard), "@C", sync);
+  model = replaced(replaced(model, "@E", exitRate), "@S", exitRate.empty() ? "A" : "W");
+  return {model, step, leaveFrom};
+}
+
+void checkDrawnRun(uint64_t seed) {
+  const DrawnRun d = drawRun(seed);
+  SCOPED_TRACE("run " + std::to_string(seed) + " at time step " + number(d.timeStep) + ":" +
+               d.model);
+  VerifierOptions options;
+  options.timeStep = d.timeStep;
+  StatisticalSession session(d.model.c_str(), options, static_cast<uint32_t>(seed));
+  try {
+    expectInterval(*session.run("Pr[#<=3](<> P.B)"), 1);
+    expectNever(*session.run("Pr[#<=3](<> P.B && x < " + number(0.99 * d.leaveFrom) + ")"));
+    expectNever(*session.run("Pr[#<=3]([] !P.B)"));
+    ObjectRef<QueryJob> job = session.run("E[#<=3; 3](max: P.B)");
+    EXPECT_EQ(job->status, JobStatus::kSatisfied) << session.checker->getMessage();
+    EXPECT_EQ(job->probability, 1);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
+TEST(SteppedProgress, DrawnRunsInStepsAnswerAsWorkedOutByHand) {
+  // The Zeno guard looks back over fewer steps than any run takes before it may leave.
+  const ZenoStepsLowered lowered(100);
+  for (uint64_t seed = 1; seed <= 60; ++seed) checkDrawnRun(seed);
 }
 
 }  // namespace
