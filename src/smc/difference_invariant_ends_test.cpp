@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "language/typechecker/xml_text_test_support.h"
 #include "smc/statistical_test_support.h"
 
 namespace {
@@ -17,6 +18,7 @@ using smc_test::QueryJob;
 using smc_test::replaced;
 using smc_test::StatisticalSession;
 using smc_test::ZenoStepsLowered;
+using xml_test::escapeXml;
 
 // P stays in A under @I, with exit rate @R, and leaves by @T.
 const char* const kDocument = R"(<?xml version="1.0" encoding="utf-8"?>
@@ -34,21 +36,16 @@ const char* const kDocument = R"(<?xml version="1.0" encoding="utf-8"?>
 </nta>
 )";
 
-std::string escaped(std::string text) {
-  text = replaced(text, "&", "&amp;");
-  text = replaced(text, "<", "&lt;");
-  return replaced(text, ">", "&gt;");
-}
-
 std::string document(const std::string& invariant, const std::string& guard,
                      const std::string& exitRate) {
   const std::string edge =
       guard.empty() ? R"(<transition><source ref="a"/><target ref="a"/></transition>)"
                     : R"(<transition><source ref="a"/><target ref="b"/><label kind="guard">)" +
-                          escaped(guard) + "</label></transition>";
+                          escapeXml(guard) + "</label></transition>";
   const std::string rate =
       exitRate.empty() ? "" : R"(<label kind="exponentialrate">)" + exitRate + "</label>";
-  return replaced(replaced(replaced(kDocument, "@I", escaped(invariant)), "@R", rate), "@T", edge);
+  return replaced(replaced(replaced(kDocument, "@I", escapeXml(invariant)), "@R", rate), "@T",
+                  edge);
 }
 
 // The status and message of each query, on a session of its own model.
