@@ -2,6 +2,10 @@
 // guards): integer parts are compiled code, clock comparisons normalised clock constraints, and
 // the Boolean structure, quantifiers and sums the matching runtime nodes.
 #include <boost/format.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <vector>
 
 #include "compiler/compiler.h"
@@ -18,6 +22,18 @@ using QELT::type_t;
 namespace {
 
 constexpr int32_t kLargestClockBound = ClockVariable::kLargestValue;
+
+// Whether `e` reads nothing but constants (no variable, parameter by reference, function or random
+// draw): its value is known when the model is compiled.
+bool readsOnlyConstants(const expression_t& e) {
+  std::set<QELT::symbol_t> reads;
+  e.collectPossibleReads(reads, true);
+  return std::all_of(reads.begin(), reads.end(), [](const QELT::symbol_t& symbol) {
+    if (symbol.empty()) return false;
+    const type_t type = symbol.getType();
+    return !type.empty() && type.isConstant() && !type.is(QELT::REF);
+  });
+}
 
 // Whether buildExpression takes e as a conjunction of formulas; an integral one is compiled whole.
 bool isFormulaConjunction(const expression_t& e) {
@@ -162,6 +178,13 @@ void Compiler::recordClockRate(const expression_t& e) {
   const expression_t value = rateOnLeft ? e[1] : e[0];
   const bool doubleRate = !value.getType().isIntegral() && !value.getType().is(QELT::CONSTANT);
   const bool savedFloatingPoint = system->usesFloatingPoint;
+  // A clock at a rate that is no finite number has no value after any delay: a rate known when the
+  // model is loaded is refused there, any other where a run evaluates it. The processes created
+  // while a model runs are compiled then, with their rates known only to that run.
+  if (!compilingDynamic && !value.getType().isIntegral() && readsOnlyConstants(value) &&
+      !std::isfinite(evaluateDouble(value))) {
+    throw CompileError("$Invalid_clock_rate_value", e.getPosition());
+  }
   ObjectRef<Expression> rate = makeValueExpression(value, true);
   ObjectRef<Expression> index = makeRuntimeExpression(clock);
   // The type checker lets a clock rate stand only in a location invariant.

@@ -158,6 +158,51 @@ TEST(ModelLoading, InitialStateThatCannotBeEvaluatedIsRefusedAtTheExpression) {
   }
 }
 
+// A clock rate known when the model is loaded must be a finite number: one that is not (a literal
+// past the range of a double, a constant, a parameter or a computation that gives infinity or no
+// number) is refused at the rate, and no model stays loaded. A rate that a variable gives is
+// refused by the run that reads it; a finite one loads.
+TEST(ModelLoading, AClockRateKnownAtLoadMustBeAFiniteNumber) {
+  struct Case {
+    const char* declarations;
+    const char* invariant;
+    const char* system;   // "Q = P(r); ..." makes P take the rate r as a parameter
+    const char* refusal;  // the position of the error entry, none when the model loads
+  };
+  const Case cases[] = {
+      {"clock x;", "x' == 1e400 && x <= 3", "system P;", "1 1 1 12"},
+      {"clock x;", "x <= 3 && x' == -1e400", "system P;", "1 11 1 23"},
+      {"clock x;", "x' == 1e300 * 1e300", "system P;", "1 1 1 20"},
+      {"clock x;", "x' == 0.0 * 1e400", "system P;", "1 1 1 18"},
+      {"clock x; const double c = 1e400;", "x' == c", "system P;", "1 1 1 8"},
+      {"clock x;", "x' == r", "Q = P(1e400); system Q;", "1 1 1 8"},
+      {"clock x;", "x' == 1e308 && x <= 3", "system P;", nullptr},
+      {"clock x;", "x' == r", "Q = P(2.5); system Q;", nullptr},
+      {"clock x; double d = 1e400;", "x' == d", "system P;", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.invariant);
+    const std::string document =
+        "<nta><declaration>" + escapeXml(c.declarations) +
+        "</declaration><template><name>P</name>" +
+        (c.system[0] == 'Q' ? "<parameter>const double r</parameter>" : "") +
+        "<location id=\"a\"><label kind=\"invariant\">" + escapeXml(c.invariant) +
+        "</label></location><init ref=\"a\"/></template>"
+        "<system>" +
+        escapeXml(c.system) + "</system></nta>\n";
+    ServerState state;
+    load(state, kModel);
+    const std::string answer = load(state, document);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(answer.rfind("ok\n.\n", 0), 0u) << answer;
+      continue;
+    }
+    EXPECT_EQ(answer, "ok\nerror\n/nta/template[1]/location[1]/label[1].\n" +
+                          std::string(c.refusal) + "\n$Invalid_clock_rate_value.\n.\n0\n");
+    EXPECT_EQ(state.parsedModel, nullptr);
+  }
+}
+
 // The system line may make ordinary processes of a dynamic template. Such a process was never
 // spawned, so it has no instance that exit could end: the load is refused at the exit, wherever
 // the process's code holds one, and the server keeps its previous model. A dynamic template that

@@ -61,9 +61,10 @@ InvariantSpan CompiledTurns::lastHolding(Expression& invariant, double horizon) 
   const Turn turn = nextTurn(invariant, horizon);
   if (turn.after == kInfinity) return {kInfinity, turn.looked};
   // Reached where it turns, a read clock moves by less than its resolution before the invariant
-  // turns, which a delay would not show: the turn is now, or the run would stand still there.
-  const double holds = turn.before < resolution ? 0 : turn.before;
-  return {std::max(0.0, holds), kInfinity};
+  // turns, which a delay would not show: the turn is now, or the run would stand still there. The
+  // process leaves at the end, which may lie a little ahead of where the clocks stand.
+  if (turn.before < resolution) return {0, kInfinity, std::max(0.0, turn.before)};
+  return {std::max(0.0, turn.before), kInfinity};
 }
 
 CompiledTurns::Watched CompiledTurns::watch(PublicState& at, Expression& condition) const {

@@ -37,6 +37,9 @@ struct InvariantSpan {
   double holds;
   // How far the search looked: +infinity when no answer of the code can turn any more.
   double looked;
+  // Where `holds` is 0 because the invariant turns closer than a read clock's resolution: the last
+  // delay at which it holds, its end, where the process leaves. 0 otherwise.
+  double end = 0;
 };
 
 class CompiledTurns {

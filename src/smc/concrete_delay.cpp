@@ -53,6 +53,7 @@ struct ConcreteDelay::Race {
   std::vector<uint32_t> able;
   std::vector<PermittedChannel> permitted;
   std::vector<int32_t> groups;  // the branch groups of one process's transitions
+  std::vector<EndAhead> endsAhead;
 };
 
 bool permitsChannel(const std::vector<PermittedChannel>* permitted, int32_t channel) {
@@ -115,9 +116,20 @@ void ConcreteDelay::computeRates(ConcreteState& state, std::vector<double>& rate
         throw Bug("Clock rate for a clock outside the state");
       }
       rates[static_cast<uint64_t>(k)] = state.doubleResult;
+      if (!std::isfinite(state.doubleResult))
+        refuseRate(state, i, *location, k, state.doubleResult);
       stepped = stepped || record.variable;
     }
   }
+}
+
+void ConcreteDelay::refuseRate(ConcreteState& state, uint64_t process, const Location& location,
+                               int32_t clock, double rate) {
+  const char* value = std::isnan(rate) ? "nan" : rate > 0 ? "inf" : "-inf";
+  const std::string name =
+      SystemClockAccessor(*model, state).getClockName(static_cast<uint32_t>(clock));
+  throw SystemException("$Invalid_clock_rate_value %s' == %s in %s.%s", name.c_str(), value,
+                        model->getProcess(process)->getName().c_str(), location.getName().c_str());
 }
 
 bool ConcreteDelay::put(ConcreteState* state) {
@@ -138,6 +150,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
   race.sampled = false;
   race.smallestBound = kInfinity;
   race.partlyFollowed.clear();
+  race.endsAhead.clear();
   race.best = stepped ? deltaTime : kInfinity;
   const bool committed = state->anyCommitted();
   for (uint32_t i = 0; i < n; ++i) {
@@ -158,7 +171,7 @@ bool ConcreteDelay::put(ConcreteState* state) {
     if (!raceProcess(*state, rates.data(), stepped, i, race)) return false;
   }
 
-  if (race.must) return actAtOnce(*state, committed);
+  if (race.must) return actAtOnce(*state, rates.data(), committed);
 
   // A stepped run that no bound in time ends, in which nothing can happen any more, ends as a run
   // that does not step ends: its delay is infinite, or reaches at once the nearest invariant bound
@@ -195,11 +208,17 @@ bool ConcreteDelay::put(ConcreteState* state) {
   return next->put(&successor);
 }
 
-bool ConcreteDelay::actAtOnce(ConcreteState& state, bool committed) {
+bool ConcreteDelay::actAtOnce(ConcreteState& state, const double* rates, bool committed) {
   Race& race = *stepRace;
   race.able.clear();
   for (uint32_t i : race.mustAct) {
-    if (transitionsOf(state, i, nullptr) > 0) race.able.push_back(i);
+    // A process made to act short of the end of an invariant read by value may take the edges
+    // that hold at that end.
+    ConcreteState* end = movedToEnd(state, rates, race, i);
+    if (transitionsOf(state, i, nullptr) > 0 ||
+        (end != nullptr && transitionsOf(*end, i, nullptr) > 0)) {
+      race.able.push_back(i);
+    }
   }
   const std::vector<PermittedChannel>* permitted = nullptr;
   if (race.able.empty()) {
@@ -221,7 +240,9 @@ bool ConcreteDelay::actAtOnce(ConcreteState& state, bool committed) {
     reportTimeLock(state, -1);
     return false;
   }
-  ConcreteSuccessor successor{&state, pick(race.able), true, permitted};
+  const uint32_t acting = pick(race.able);
+  ConcreteSuccessor successor{&state, acting, true, permitted,
+                              movedToEnd(state, rates, race, acting)};
   return next->put(&successor);
 }
 
@@ -437,7 +458,19 @@ double ConcreteDelay::invariantBound(ConcreteState& state, const double* rates, 
   }
   const double holds = std::min(span.holds, bound);
   closesNow = closesNow || holds <= 0;
+  if (span.end > 0) race.endsAhead.push_back({process, std::min(span.end, bound)});
   return holds;
+}
+
+ConcreteState* ConcreteDelay::movedToEnd(ConcreteState& state, const double* rates,
+                                         const Race& race, uint32_t process) {
+  for (const EndAhead& end : race.endsAhead) {
+    if (end.process != process || end.delay <= 0) continue;
+    copyState(endState, state);
+    moveClocks(*endState, rates, end.delay);
+    return endState.get();
+  }
+  return nullptr;
 }
 
 InvariantSpan ConcreteDelay::compiledInvariantSpan(ConcreteState& state, const double* rates,

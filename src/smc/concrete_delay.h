@@ -55,6 +55,10 @@ struct ConcreteSuccessor {
   // The process was chosen among those that had to act at once: no time passed.
   bool forced;
   const std::vector<PermittedChannel>* permitted;  // null: no restriction
+  // A forced process whose invariant reads clock values and ends closer than a read clock's
+  // resolution acts where its clocks stand, short of that end: its edges whose guards hold at the
+  // end, the state moved there, may be taken too. Null otherwise; not owned.
+  ConcreteState* atEnd = nullptr;
 };
 
 class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuccessor>,
@@ -99,18 +103,27 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
     double looked;
     double bound;
   };
+  // A process that must act at the end of its invariant, `delay` ahead within a read's resolution.
+  struct EndAhead {
+    uint32_t process;
+    double delay;
+  };
 
   // One of the (non-empty) processes, uniformly.
   uint32_t pick(const std::vector<uint32_t>& processes);
   void computeRates(ConcreteState& state, std::vector<double>& rates, bool& stepped);
   // No time passes: one of the processes that must act at once acts, or another that can act at
   // this instant; false after the time-lock report where none can.
-  bool actAtOnce(ConcreteState& state, bool committed);
+  bool actAtOnce(ConcreteState& state, const double* rates, bool committed);
   // How many transitions `process` can start now, synchronising only on `permitted` channels.
   uint32_t transitionsOf(ConcreteState& state, uint32_t process,
                          const std::vector<PermittedChannel>* permitted);
   // The channels on which a committed process can receive now.
   void committedReceptions(ConcreteState& state, std::vector<PermittedChannel>& channels);
+  // Refuses the run: `clock` of `process`, in `location`, has a rate that is not a finite number,
+  // after which a clock has no value (infinity times 0 is not a number). Throws SystemException.
+  [[noreturn]] void refuseRate(ConcreteState& state, uint64_t process, const Location& location,
+                               int32_t clock, double rate);
   // Step 5 for one process; false when the process was reported.
   bool raceProcess(ConcreteState& state, const double* rates, bool stepped, uint32_t i, Race& race);
   // A fresh draw of process i, with `bound` its invariant bound; false after a report.
@@ -130,6 +143,10 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // The search of compiledInvariantSpan up to `horizon`, its span kept.
   InvariantSpan followInvariant(ConcreteState& state, const double* rates, uint32_t process,
                                 Location& location, double horizon);
+  // The state moved to the end of the invariant of `process`, when it must act short of that end;
+  // null otherwise. Valid until the next step.
+  ConcreteState* movedToEnd(ConcreteState& state, const double* rates, const Race& race,
+                            uint32_t process);
   // `best`, or the earlier turn of an invariant followed only part of the way to it.
   double afterPartlyFollowed(ConcreteState& state, const double* rates, const Race& race,
                              double best);
@@ -202,6 +219,7 @@ class ConcreteDelay : public pipeline::AbstractFilter<ConcreteState, ConcreteSuc
   // Scratch of one step, kept to reuse its storage.
   std::vector<double> stepRates;
   std::unique_ptr<Race> stepRace;
+  std::unique_ptr<ConcreteState> endState;
   CompiledTurns turns;
   KeptInvariantBounds keptBounds;
 };

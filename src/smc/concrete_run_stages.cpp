@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "model/exceptions.h"
 #include "pipeline/property_keys.h"
 
 void SequentialTestBounds::setProperty(const char* key, const void* value) {
@@ -91,18 +90,11 @@ void ConcreteRunStages::beginRun() {
 }
 
 bool ConcreteRunStages::progressing(const BoundClock& bound, ConcreteState& state) {
-  const bool going =
-      bound.timeBounded()
-          ? zeno.progressing([&] { return bound.measure(state, steps); })
-          : zeno.progressing(steps, [&] { return state.clockValues()[timeClockIndex()]; });
+  const bool going = bound.timeBounded()
+                         ? zeno.progressing([&] { return bound.measure(state, steps); })
+                         : !zeno.standsStill(steps, state.clockVector().values);
   if (!going) abandonZenoRun();
   return going;
-}
-
-uint64_t ConcreteRunStages::timeClockIndex() const {
-  const int32_t time = system->getTimeClock();
-  if (time < 0) throw Bug("A stochastic run without its time clock");
-  return static_cast<uint64_t>(time);
 }
 
 void ConcreteRunStages::abandonZenoRun() {

@@ -83,7 +83,7 @@ class ConcreteRunStages {
   // Zeno guard.
   void beginRun();
   // False, after reporting the run and raising the violation flag, when the run has stopped
-  // advancing: a time-bounded one along `bound`, one bounded in steps in transitions and time.
+  // advancing: a time-bounded one along `bound`, one bounded in steps in transitions and clocks.
   bool progressing(const BoundClock& bound, ConcreteState& state);
   // Reports a run whose time stopped advancing and raises the violation flag.
   void abandonZenoRun();
@@ -119,9 +119,6 @@ class ConcreteRunStages {
   int64_t steps = 0;
 
  private:
-  // Where the time clock "#time" stands among the state's clocks.
-  uint64_t timeClockIndex() const;
-
   TimeClockScope timeClock;
   ZenoGuard zeno;
 };

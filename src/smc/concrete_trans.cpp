@@ -91,7 +91,10 @@ void ConcreteTrans::collect(ConcreteSuccessor& successor, std::vector<Branch>& b
     const Process& process = *model->getProcess(static_cast<uint64_t>(j));
     for (const ObjectRef<Edge>& e :
          process.getOutgoing(static_cast<uint64_t>(location->getNumber()))) {
-      if (!e->evaluateGuard(state)) continue;
+      if (!e->evaluateGuard(state) && !(j == successor.process && successor.atEnd != nullptr &&
+                                        e->evaluateGuard(*successor.atEnd))) {
+        continue;
+      }
       const int32_t ch = e->getSync()->evaluate(state);
       if (j != successor.process) {
         if (ch < 0) receiversOf(-ch).push_back(e.get());

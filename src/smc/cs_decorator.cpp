@@ -16,6 +16,28 @@ constexpr double kEpsilon = 1e-14;
 constexpr double kDelta = 1e-9;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// The last delay after which the comparison of `moving` with `c` (x_i - x_j < c when strict, else
+// <= c) still gives the answer of now, the clocks moved as a run moves them; 0 when that is now.
+// Where the turn gives the old answer, that answer lasts up to the bound itself, as a non-strict
+// constraint holds up to it, and the state stands at the end where a guard at the same bound, the
+// other way, holds on it (within kClockTolerance): short of that, the delay moves the clocks onto
+// the bound, so that such a guard holds where the delay ends. Where the turn gives the new answer,
+// the delay ends kDelta short of it, and short of where a moved clock would snap over it.
+double lastKeepingAnswer(const MovedClock& moving, bool strict, double c, bool oldAnswerAtTurn) {
+  const double exact = (c - moving.origin()) / moving.rate();
+  double last = 0;
+  if (!oldAnswerAtTurn) {
+    // A non-strict bound turns where the state's tolerance above it ends.
+    last = moving.lastDelayShortOf(strict ? c : c + kClockTolerance, true, exact - kDelta);
+  } else if (moving.rate() > 0
+                 ? !clockConstraintHolds(moving.second.origin, moving.first.origin, false, -c)
+                 : !clockConstraintHolds(moving.first.origin, moving.second.origin, false, c)) {
+    // A strict comparison that fails up to its bound fails on it too.
+    last = strict ? exact : moving.lastDelayShortOf(c, false, exact);
+  }
+  return last > 0 && moving.at(last) != moving.origin() ? last : 0;
+}
+
 }  // namespace
 
 CSDecorator::CSDecorator(PublicState& state, const double* clockRates)
@@ -80,9 +102,8 @@ void CSDecorator::getClock(uint32_t clock, double& value) {
 // (model/clock_turn.h), and lies on the bound's side; the delay noted reaches the new answer, a
 // little past a turn that still gives the old one. A turn the state has passed by less than its
 // tolerance is where it stands, as a state on a constraint's boundary is. The last delay that
-// keeps the old answer is where the constraint form of the comparison bounds the delay: the turn in
-// exact arithmetic, or kDelta short of it where the turn gives the new answer; within the turn's
-// tolerance of the state, that is now.
+// keeps the old answer is where the constraint form of the comparison bounds the delay
+// (lastKeepingAnswer).
 void CSDecorator::noteChange(uint32_t i, uint32_t j, bool strict, double c) {
   // The values first: reading them refuses a clock the state does not have.
   const ClockLine first{clockValue(i), i == 0 ? 0 : rates[i]};
@@ -93,17 +114,21 @@ void CSDecorator::noteChange(uint32_t i, uint32_t j, bool strict, double c) {
   if (!turn || turn->delay < -turn->tolerance) return;
   // A turn that keeps the old answer is passed by kDelta; within its tolerance of the state, on
   // either side, it is where the state stands. Past it means at least the next delay, the first
-  // that gives the new answer, where kDelta is lost in rounding.
+  // that gives the new answer, where kDelta is lost in rounding, and at least the first delay that
+  // moves the clocks past the bound as a run moves them: a slow clock standing on an integer snaps
+  // back to it over shorter ones.
   const bool oldAnswerAtTurn = turn->holdsBefore == !strict;
+  const MovedClock moving{first, second};
   const double delay =
-      !oldAnswerAtTurn ? turn->delay
-                       : std::max(turn->delay <= turn->tolerance ? kDelta : turn->delay + kDelta,
-                                  std::nextafter(turn->delay, kInfinity));
+      !oldAnswerAtTurn
+          ? turn->delay
+          : moving.firstDelayPast(
+                strict ? c : c + kClockTolerance,
+                std::max(turn->delay <= turn->tolerance ? kDelta : turn->delay + kDelta,
+                         std::nextafter(turn->delay, kInfinity)));
   if (delay <= 0 || delay >= change) return;
   change = delay;
-  const double exact = (c - first.origin + second.origin) / (first.rate - second.rate);
-  const double last = oldAnswerAtTurn ? exact : exact - kDelta;
-  lastBeforeChange = last <= turn->tolerance ? 0 : last;
+  lastBeforeChange = lastKeepingAnswer(moving, strict, c, oldAnswerAtTurn);
 }
 
 // A compared clock that stands on an integer stays there over delays that would move it by less
@@ -129,13 +154,16 @@ bool CSDecorator::tightenDouble(uint32_t i, uint32_t j, bool strict, double c) {
   return lowerBound(j, strict, c);
 }
 
+// x_i - x_j < c or <= c, bounded as one clock is: a non-strict bound holds within kEpsilon above
+// it, as on the state, and a difference that comes that close to it closes it now; a strict one
+// ends kDelta short of its bound, so that no answer depends on the bits of the bound.
 bool CSDecorator::differenceConstraint(uint32_t i, uint32_t j, bool strict, double c) {
   const double vi = clockValue(i);
   const double vj = clockValue(j);
   const double ri = rates[i];
   const double rj = rates[j];
   const double difference = vi - vj;
-  const bool violated = strict ? difference >= c : difference > c;
+  const bool violated = strict ? difference >= c : difference > c + kEpsilon;
   if (ri == rj) return !violated;
   const double t = (c - vi + vj) / (ri - rj);
   const MovedClock moving{{vi, ri}, {vj, rj}};
@@ -143,8 +171,14 @@ bool CSDecorator::differenceConstraint(uint32_t i, uint32_t j, bool strict, doub
     if (t > 0 && t > lower) lower = strict ? moving.firstDelayPast(c, t) : t;
     return false;
   }
-  if (strict) return t > 0 ? strictlyShortOf(moving, c, t, 0) : true;
-  if (t > 0 && t < upper) upper = moving.lastDelayShortOf(c, false, t);
+  // Moving away from its bound, the difference keeps it at every delay.
+  if (ri < rj) return true;
+  if (strict) return strictlyShortOf(moving, c, t, kDelta);
+  if (difference + kEpsilon >= c) {
+    boundary = true;
+    return true;
+  }
+  shrinkUpper(moving.lastDelayShortOf(c, false, t));
   return true;
 }
 

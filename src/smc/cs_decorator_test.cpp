@@ -61,6 +61,11 @@ TEST(CSDecorator, DelayBoundsOfSingleConstraints) {
       {"x-y<=1 violated, growing", {1, 2, weak(1)}, 3, 1, 1, 0, false, -1, kInf, false},
       {"x-y<=1 violated, shrinking", {1, 2, weak(1)}, 3, 1, 0, 1, false, 1, kInf, false},
       {"x-y<=1 holding, growing", {1, 2, weak(1)}, 1, 1, 1, 0, true, -1, 1, false},
+      {"x-y<=1 on its bound, growing", {1, 2, weak(1)}, 2, 1, 1, 0, true, -1, kInf, true},
+      {"x-y<=1 just below, growing", {1, 2, weak(1)}, 2 - 1e-15, 1, 1, 0, true, -1, kInf, true},
+      {"x-y<=1 just above, growing", {1, 2, weak(1)}, 2 + 4e-16, 1, 1, 0, true, -1, kInf, true},
+      {"x-y<=1 on its bound, shrinking", {1, 2, weak(1)}, 2, 1, 0, 1, true, -1, kInf, false},
+      {"x-y<1 holding, growing", {1, 2, strict(1)}, 1, 1, 1, 0, true, -1, 1 - 1e-9, false},
       {"x-y<1 on the edge, equal rates", {1, 2, strict(1)}, 2, 1, 1, 1, false, -1, kInf, false},
   };
   for (const Case& c : cases) {
@@ -310,6 +315,36 @@ TEST(CSDecorator, AClockWithinAStrictBoundsMarginStandsAtItsBoundary) {
     if (!c.boundary) {
       EXPECT_GT(d.getUpperBound(), 0);
       EXPECT_NE(movedClockValue(c.x, c.rate, d.getUpperBound()), c.x);
+    }
+  }
+}
+
+TEST(CSDecorator, ADifferenceIsBoundedAsOneClockIs) {
+  // x - y with y at 0 and standing still against x alone: the same answer, bounds and boundary
+  // flag, strict or not, on the bound, within the tolerance of a non-strict bound on either side,
+  // within a strict bound's margin and farther off, however large the bound.
+  const double bounds[] = {0.3, 1, 4.73, 16777216};
+  const double gaps[] = {-4e-15, 0, 1e-15, 5e-15, 1e-12, 1e-9, 2e-9, 0.5};
+  Fixture f;
+  for (double bound : bounds) {
+    for (double gap : gaps) {
+      for (bool isStrict : {true, false}) {
+        for (double rate : {0.5, 1.0, 2.0}) {
+          const double x = bound - gap * std::max(bound, 1.0);
+          SCOPED_TRACE(testing::Message() << std::setprecision(17) << "x=" << x << " bound "
+                                          << bound << " strict " << isStrict << " rate " << rate);
+          f.state.clockValues()[kX] = x;
+          f.state.clockValues()[kY] = 0;
+          const double rates[] = {0, rate, 0};
+          CSDecorator difference(f.state, rates);
+          CSDecorator single(f.state, rates);
+          EXPECT_EQ(difference.tightenDouble(kX, kY, isStrict, bound),
+                    single.tightenDouble(kX, 0, isStrict, bound));
+          EXPECT_EQ(difference.getLowerBound(), single.getLowerBound());
+          EXPECT_EQ(difference.getUpperBound(), single.getUpperBound());
+          EXPECT_EQ(difference.isOnBoundary(), single.isOnBoundary());
+        }
+      }
     }
   }
 }

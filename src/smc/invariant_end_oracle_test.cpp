@@ -1,12 +1,13 @@
 // Runs that reach the end of an invariant, drawn at random and judged against the answer the model
-// gives by hand. P waits in A under an invariant on one clock (strict or not, a constraint or a
-// form that reads the clock's value, at a rate of 1 or not, its bound anywhere from 0.01 to past
-// 2^24) and does one of three things there:
+// gives by hand. P waits in A under an invariant on one clock, or on its difference with a clock
+// that stands still at 0 (strict or not, a constraint or a form that reads the clock's value, at a
+// rate of 1 or not, its bound anywhere from 0.01 to past 2^24) and does one of three things there:
 //  - it loops (unguarded or guarded), so that once its clock stands at the end of the invariant
 //    the loop repeats without time passing: a run that gets there is Zeno;
 //  - it can leave only where the invariant has ended (a strict invariant with a guard at its bound,
 //    or a strict guard at a non-strict one): a run that gets there is time-locked;
-//  - it leaves exactly at the bound, for B, where nothing happens any more.
+//  - it leaves exactly at the bound, for B, where nothing happens any more, by a guard at the same
+//    bound (on the clock or on the difference).
 // Every query kind is asked with a bound drawn before the end, past it, far past it, at the largest
 // double, or not finite, and with a step bound. Each must give the answer worked out from where the
 // run ends: before the end, its verdict there; at the end, the Zeno or the time-lock report; no
@@ -34,7 +35,7 @@ using smc_test::StatisticalSession;
 using smc_test::ZenoStepsLowered;
 
 const char* const kModel = R"(
-clock x, y;
+clock x, y, z;
 process P() { state A { @I }, B; init A;
   trans @E; }
 system P;
@@ -51,7 +52,9 @@ struct Drawn {
   End end;
   double reached;  // the time at which the run reaches the end
   bool valueRead;  // the invariant reads the clock's value
-  bool stepped;    // runs go in steps of 0.01: a fraction in the invariant, or a value read
+  // The invariant and the guards bound the clock's difference with z, which stands still at 0.
+  bool difference;
+  bool stepped;  // runs go in steps of 0.01: a fraction in the invariant, or a value read
 };
 
 std::string number(double value) {
@@ -87,15 +90,15 @@ Drawn drawModel(uint64_t seed) {
   const double rates[] = {2, 3, 0.5, 0.25};
   d.rate = draw.chance(40) ? rates[draw.below(far ? 2 : 4)] : 1;
   d.end = static_cast<End>(draw.below(3));
-  // A value read at the end of many steps of 0.01 may stand further below a fraction than the
-  // tolerance of a guard at the same bound, while the read holds up to it: the run is then
-  // time-locked where it should leave. Such leaves are drawn at whole bounds only.
-  if (d.valueRead && d.end == End::kLeave && !whole) d.valueRead = false;
+  d.difference = !d.valueRead && draw.chance(25);
   const bool strict = d.end == End::kLeave ? false : draw.chance(60);
   const std::string c = d.clock;
-  const std::string value = d.valueRead ? c + " * 1.0" : c;
+  const std::string value = d.valueRead ? c + " * 1.0" : d.difference ? c + " - z" : c;
   std::string invariant = value + (strict ? " < " : " <= ") + bound;
+  if (d.difference) invariant += " && z' == 0";
   if (d.rate != 1) invariant += " && " + c + "' == " + number(d.rate);
+  // A guard at the bound on the clock, or on the difference the invariant bounds.
+  const std::string guarded = d.difference && draw.chance(50) ? c + " - z" : c;
   std::string edges;
   if (d.end == End::kZeno) {
     // A loop that does not reset the invariant's clock; on y it resets x.
@@ -108,9 +111,9 @@ Drawn drawModel(uint64_t seed) {
             "A -> A { guard " + c + " >= " + number(std::floor(d.bound / 2)) + ";" + reset + " }";
     }
   } else if (d.end == End::kTimeLock) {
-    edges = "A -> B { guard " + c + (strict ? " >= " : " > ") + bound + "; }";
+    edges = "A -> B { guard " + guarded + (strict ? " >= " : " > ") + bound + "; }";
   } else {
-    edges = "A -> B { guard " + c + " >= " + bound + "; }";
+    edges = "A -> B { guard " + guarded + " >= " + bound + "; }";
   }
   d.model = replaced(replaced(kModel, "@I", invariant), "@E", edges);
   d.reached = d.bound / d.rate;

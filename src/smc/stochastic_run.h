@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/object.h"
 #include "checker/abstract_job.h"
@@ -95,10 +96,11 @@ constexpr int64_t kZenoSteps = 100000;
 int64_t zenoSteps();
 void setZenoSteps(int64_t steps);
 
-// Stops a run that makes no progress towards its end over the last zenoSteps() steps: a
-// time-bounded run whose measure has not advanced by more than 0.3, a run bounded in steps that
-// took no transition while its time did not advance by more than 0.3 (it only delays ever closer
-// to some instant). Such a run would never reach its bound.
+// Stops a run that makes no progress towards its end over the last zenoSteps() steps, which would
+// never reach its bound: a time-bounded run whose measure has not advanced by more than 0.3; a run
+// bounded in steps whose state stands still, having taken no transition while no clock moved (each
+// delay is lost in rounding, or is 0). A run in steps whose clocks still move goes on, however
+// small its delays and however far out its time.
 class ZenoGuard {
  public:
   void reset() {
@@ -110,25 +112,30 @@ class ZenoGuard {
   // zenoSteps() steps.
   template <class Measure>
   bool progressing(Measure measure) {
-    return progressing(0, measure);
-  }
-  // The same for a run bounded in steps, which has taken `transitions` so far; `time` reads its
-  // model time.
-  template <class Time>
-  bool progressing(int64_t transitions, Time time) {
     if (++steps <= zenoSteps()) return true;
-    const double now = time();
-    if (transitions <= lastTransitions && now <= lastMeasure + 0.3) return false;
+    const double now = measure();
+    if (now <= lastMeasure + 0.3) return false;
     lastMeasure = now;
-    lastTransitions = transitions;
     steps = 0;
     return true;
+  }
+  // The same for a run bounded in steps, which has taken `transitions` so far and whose clocks
+  // stand at `clocks`: true when it makes no progress.
+  bool standsStill(int64_t transitions, const std::vector<double>& clocks) {
+    if (steps++ == 0) {
+      lastClocks = clocks;
+      lastTransitions = transitions;
+    }
+    if (steps <= zenoSteps()) return false;
+    steps = 0;
+    return transitions == lastTransitions && clocks == lastClocks;
   }
 
  private:
   int64_t steps = 0;
   double lastMeasure = 0;
   int64_t lastTransitions = 0;
+  std::vector<double> lastClocks;  // kept from run to run, so that a check allocates nothing
 };
 
 // Replaces the message text (when there is one) by the report of a run that stopped advancing.
