@@ -14,11 +14,12 @@
 // strictness says: x >= 8.25 holds there and x < 8.25 does not, whichever of their floating-point
 // turns comes first. A turn within its tolerance of a delay as the wire writes it lies at that
 // delay, where a client steps: there, as at every delay the wire can write, clock values are those
-// the client holds, written in six digits, and a constraint at its turn answers as a step there
-// answers it (x * 0.1 > 0.35, which is x > 3.4999999999999996, holds at x = 3.5). At delay 0 the
-// state's own values answer, as a step of the state answers. Every turn met is noted, with that
-// tolerance, for a caller that cuts the delays into pieces on which no answer changes. A clock's
-// value, as other compiled code reads it, is origin + slope * t in floating point; a read of a
+// the client sends, its written values plus the delay added in decimal (written_values.h), and a
+// constraint at its turn answers as a step there answers it (x * 0.1 > 0.35, which is
+// x > 3.4999999999999996, holds at x = 3.5). At delay 0 the state's own values answer, as a step
+// of the state answers. Every turn met is noted, with that tolerance, for a caller that cuts the
+// delays into pieces on which no answer changes. A clock's value, as other compiled code reads
+// it, is origin + slope * t in floating point between the delays the wire can write; a read of a
 // moving clock is noted too, since the code's answer may then turn anywhere. Other states whose
 // clocks are lines in the same delay (a successor's, whose clocks an update reset or copied) ask
 // about their lines through the same object, so that one caller sees every turn met along the
@@ -70,11 +71,12 @@ class DelayLine : public ClockProbe {
   }
   double delay() const { return at; }
   // The line's value at the current delay as a client that steps there holds it: at a delay the
-  // wire can write, the value written in six digits, as the client adds a written delay to the
-  // written values of its state; elsewhere the value in floating point.
+  // wire can write, a clock that runs is its written value plus the delay, added in decimal as the
+  // client adds them, and any other line is its value written in six digits; elsewhere the value
+  // in floating point.
   double valueAt(ClockLine clock) const {
-    const double value = clock.at(at);
-    return written ? asWritten(value) : value;
+    if (!written) return clock.at(at);
+    return clock.rate == 1 ? writtenSum(clock.origin, at) : asWritten(clock.at(at));
   }
   uint64_t clockCount() const { return origins.size(); }
   double origin(uint32_t clock) const { return origins[clock]; }

@@ -218,7 +218,9 @@ std::optional<double> DelayPieces::writtenCut(double low, double high, Answer af
   // there, another constraint turning at the same written delay (x >= 1.0 beside sqrt(y) <= 1.0,
   // both at 0.361) cuts at the same instant.
   const double delay = asWritten(high);
-  if (delay > piece.from && delay < piece.to) return delay;
+  if (delay > piece.from && delay < piece.to) {
+    return writtenTurnNear(delay, after, piece, condition, exact);
+  }
   // That delay is not inside the piece: no delay as written lies between the turn and the piece's
   // end on its side. Where the piece's own delay lies on the other side, the piece answers as
   // every delay a client steps at in it already (x * x <= 0.48999999999999994 from 0.683 turns a
@@ -226,6 +228,46 @@ std::optional<double> DelayPieces::writtenCut(double low, double high, Answer af
   if (delay >= high ? piece.inside() <= low : piece.inside() >= high) return std::nullopt;
   // Elsewhere the cut takes the answer a client finds at that delay.
   return answerAt(delay, piece, condition, exact) == after ? high : low;
+}
+
+double DelayPieces::writtenTurnNear(double near, Answer after, const DelayPiece& piece,
+                                    const Condition& condition, bool& exact) {
+  // The steps at the delays as written answer along them as a function of their own: each sends
+  // its clocks as the written values plus the delay, added in decimal, which the floating-point
+  // delays the probes narrowed down do not hold, and far out many of them share one clock value.
+  // Their turn may lie a written delay or more from `near`: bracketed at doubling distances and
+  // halved down to two neighbouring delays as written.
+  const auto answers = [&](double delay) {
+    return answerAt(delay, piece, condition, exact) == after;
+  };
+  const auto inside = [&](double delay) { return delay > piece.from && delay < piece.to; };
+  double before = near;
+  double first = near;
+  const bool nearAnswers = answers(near);
+  for (double gap = kWrittenDelayUnit; !exact; gap *= 2) {
+    const double delay = asWritten(near + (nearAnswers ? -gap : gap));
+    if (!inside(delay)) {
+      // Every delay as written on that side within the piece answers alike: the turn lies at
+      // the piece's end there, or no step turns here.
+      if (nearAnswers) before = piece.from;
+      if (!nearAnswers) return near;
+      break;
+    }
+    if (answers(delay) != nearAnswers) {
+      (nearAnswers ? before : first) = delay;
+      break;
+    }
+    (nearAnswers ? first : before) = delay;
+  }
+  while (!exact) {
+    const double middle = asWritten(before + (first - before) / 2);
+    if (middle <= before || middle >= first) break;
+    (answers(middle) ? first : before) = middle;
+  }
+  // On the side of the turn where `near` lies, which is `near` itself where it neighbours the
+  // turn.
+  if (exact) return near;
+  return nearAnswers ? first : before;
 }
 
 bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bool& complete) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +210,82 @@ TEST(FarWindows, AreCutOnlyAtTheirOwnTurns) {
           }
         }
       }
+    }
+  }
+}
+
+// Far out, a probed end is decided as the step at the delay as written decides it: a client sends
+// each clock as its written value plus the delay, added in decimal, which the sum of the doubles
+// misses by a millionth past about 2^31 (1102677074.765516 + 2482235771.366081 is
+// 3584912846.131597, whose logarithm is 22.0, but 3584912846.1315975 in doubles, written
+// ...131598), and past 2^33 many delays as written share one clock value, where the answer turns
+// only between doubles. At and beside every end the step is taken exactly inside the listed window:
+// logarithms, square roots, exponentials and powers against constants from 1e6 to 1e12, both
+// strictnesses, from starts with six digits, at the time steps 0.01 and 1.
+TEST(ProbedEnds, FarEndsAreDecidedAsTheStepsAtTheDelaysAsWrittenAnswer) {
+  struct Case {
+    const char* guard;
+    const char* x;  // y starts at 0
+  };
+  const Case cases[] = {
+      {"ln(x) <= 22.0", "1102677074.765516"},
+      {"ln(x) < 22.194", "1922575190.991119"},
+      {"sqrt(x) >= 66000.5", "2.438271"},
+      {"sqrt(x) >= 1000.5", "0.123457"},
+      {"ln(x) <= 16.0", "1234567.891234"},
+      {"ln(x) < 22.945692", "7953771144.764523"},
+      {"ln(x) <= 22.198", "716618528.223444"},
+      {"ln(x) >= 23.590211107115", "17229897111.794460"},
+      {"ln(x) > 27.827183699", "1213782058383.549072"},
+      {"sqrt(x) < 241915.5", "57698247140.081413"},
+      {"sqrt(x) <= 65870.773", "32498358.006147"},
+      {"sqrt(x) >= 1054702.6", "1108067493340.471924"},
+      {"sqrt(x) > 82405.83258", "3501004913.707079"},
+      {"exp(x / 10000000000.0) < 29360.032219", "100086135575.429077"},
+      {"exp(x / 100000000.0) <= 3.982155892470032e+20", "611965895.838483"},
+      {"exp(x / 1000000000.0) >= 3865.473511", "4381261099.836865"},
+      {"exp(x / 100000000000.0) > 31233.409636", "1030694942643.147461"},
+      {"x * x < 2.864371607228088e+22", "166673883965.685242"},
+      {"x * x <= 1.086918635893416e+24", "1040938840867.458740"},
+      {"x * x >= 7.483944543059576e+19", "7102414092.917742"},
+      {"x * x > 7.090107164047431e+21", "79901527007.212997"},
+      {"pow(x, 3.0) < 9.812766581427434e+29", "9598842446.494392"},
+      {"pow(x, 3.0) <= 1.540746887421142e+36", "1150657120873.773682"},
+      {"pow(x, 3.0) >= 2.144768221343604e+34", "276642682709.966797"},
+      {"pow(x, 3.0) > 4.7060961667270186e+30", "14420979095.056442"},
+  };
+  for (const double step : {0.01, 1.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.guard) + " from " + c.x + " at the time step " +
+                   std::to_string(step));
+      ServerState state;
+      state.options.timeStep = step;
+      load(state, farModel({c.guard}));
+      const int64_t start = server_test::millionths(c.x);
+      const auto at = [&](int64_t delay) {
+        return "1 0 3 0 " + server_test::decimal(start + delay) + " " + server_test::decimal(delay);
+      };
+      std::istringstream listed(
+          transitionLines(serve(state, "concreteGetSuccessor", "0\n" + at(0) + "\n0\n.\n")));
+      int uncontrollable = 0;
+      listed >> uncontrollable;
+      const server_test::WrittenEnds guard = server_test::readEnds(listed);
+      const server_test::WrittenEnds admissible = server_test::readEnds(listed);
+      ASSERT_TRUE(listed) << listed.str();
+      EXPECT_EQ(admissible.lower, guard.lower);
+      EXPECT_EQ(admissible.upper, guard.upper);
+      int ends = 0;
+      for (const std::optional<int64_t> end : {std::optional<int64_t>(guard.lower), guard.upper}) {
+        if (!end || *end == 0) continue;
+        ++ends;
+        for (const int64_t offset : {-1, 0, 1}) {
+          EXPECT_EQ(taken(serve(state, "concreteGetSuccessor",
+                                "0\n" + at(*end + offset) + "\n1 0 0 0\n.\n")),
+                    guard.contains(*end + offset))
+              << "after " << server_test::decimal(*end + offset) << " in " << listed.str();
+        }
+      }
+      EXPECT_EQ(ends, 1);
     }
   }
 }
