@@ -23,6 +23,9 @@ constexpr int kSteppedLooks = 2000;
 // is read as a difference that moves: z - x <= 12.5 with z - x at 12.616497 would seem to hold
 // after a delay of 2^50, where the clocks are rounded to quarters.
 constexpr double kFarthest = 0x1p52 * 1e-6;
+// Turns narrowed down between two neighbouring looks: a condition whose answer turns more often
+// between two looks than this (a value read from a clock and cut to an integer) is cut at these.
+constexpr int kTurnsBetweenLooks = 8;
 
 bool holdsNoDelay(double from, double to) { return std::nextafter(from, to) >= to; }
 
@@ -280,26 +283,40 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
   for (size_t k = 1; k < delays.size() && !exact; ++k) {
     const Answer next = answerAt(delays[k], piece, condition, exact);
     if (next != answer && !exact) {
-      // Narrowed to two neighbouring delays.
-      double low = delays[k - 1];
-      double high = delays[k];
-      while (!exact) {
-        const double middle = low + (high - low) / 2;
-        if (middle <= low || middle >= high) break;
-        if (answerAt(middle, piece, condition, exact) == answer) {
-          low = middle;
-        } else {
-          high = middle;
-        }
-      }
-      const std::optional<double> at =
-          exact ? std::nullopt : writtenCut(low, high, next, piece, condition, exact);
-      if (at) cut = addCut({*at, 0}) || cut;
+      cut = cutBetween({delays[k - 1], answer}, {delays[k], next}, piece, condition, exact) || cut;
     }
     answer = next;
   }
   complete = !exact;
   return cut || exact;
+}
+
+bool DelayPieces::cutBetween(Look from, Look to, const DelayPiece& piece,
+                             const Condition& condition, bool& exact) {
+  // Past the first turn the answer may not yet be the later look's (a gantt row's value turning
+  // between the looks that cut its condition, a guard that fails to evaluate between the delays
+  // where it holds and where it fails): each turn is narrowed down from the last.
+  bool cut = false;
+  for (int turn = 0; turn < kTurnsBetweenLooks && from.answer != to.answer && !exact; ++turn) {
+    // Narrowed to two neighbouring delays.
+    double low = from.delay;
+    Look high = to;
+    while (!exact) {
+      const double middle = low + (high.delay - low) / 2;
+      if (middle <= low || middle >= high.delay) break;
+      const Answer there = answerAt(middle, piece, condition, exact);
+      if (there == from.answer) {
+        low = middle;
+      } else {
+        high = {middle, there};
+      }
+    }
+    const std::optional<double> at =
+        exact ? std::nullopt : writtenCut(low, high.delay, high.answer, piece, condition, exact);
+    if (at) cut = addCut({*at, 0}) || cut;
+    from = high;
+  }
+  return cut;
 }
 
 bool touches(const DelayPiece& earlier, const DelayPiece& later) {
