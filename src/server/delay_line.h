@@ -31,8 +31,11 @@
 //   guard->evaluate(view);         // the guard after a delay of 1.5
 //   line.turns();                  // the delays at which the constraints it met turn
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -67,7 +70,7 @@ class DelayLine : public ClockProbe {
 
   void moveTo(double delay) {
     at = delay;
-    written = asWritten(delay) == delay;
+    written = isWritten(delay);
   }
   double delay() const { return at; }
   // The line's value at the current delay as a client that steps there holds it: at a delay the
@@ -106,11 +109,14 @@ class DelayLine : public ClockProbe {
   double valueOn(ClockLine clock);
   // Notes a read of a value that moves with the delay but is no line in it.
   void noteMovingRead();
+  // Notes how far apart the two sides of a comparison decided on such values were.
+  void noteMargin(double margin) { closest = std::min(closest, std::abs(margin)); }
 
-  // What was noted since the last `forget`: the turns (finite, in the order met) and whether a
-  // moving clock's value was read.
+  // What was noted since the last `forget`: the turns (finite, in the order met), whether a
+  // moving clock's value was read, and the least margin noted (+infinity for none).
   const std::vector<DelayTurn>& turns() const { return noted; }
   bool readMovingClock() const { return movingRead; }
+  double closestMargin() const { return closest; }
   void forget();
 
   // How many turns and moving reads were noted since the line was made; `forget` keeps them. An
@@ -134,6 +140,7 @@ class DelayLine : public ClockProbe {
   bool written = true;  // whether the wire can write `at`
   std::vector<DelayTurn> noted;
   bool movingRead = false;
+  double closest = std::numeric_limits<double>::infinity();
   Tally counted;
   // The turns found so far: a constraint is met at every delay looked at.
   std::map<std::tuple<double, double, double, double, bool, double>, std::optional<ConstraintTurn>>
@@ -183,7 +190,13 @@ bool constrainEach(PublicState& state, const dbm::ClockConstraint* constraints, 
 // the system, dynamic instances) is the wrapped state's. Owns neither.
 class DelayLineState : public AlongDelay {
  public:
-  DelayLineState(PublicState& state, DelayLine& delayLine) : AlongDelay(state, delayLine) {}
+  // Where the conditions of the state itself (guards, invariants, gantt rows) come close to
+  // turning between two looks, they are looked at more closely: its decisions note their margins.
+  // An update's own checks do not, since one that turns without turning whether the step is
+  // taken (n = (sqrt(x) >= 1.5) ? 1 : 0) would cost every listing that closer look.
+  DelayLineState(PublicState& state, DelayLine& delayLine) : AlongDelay(state, delayLine) {
+    notesMargins = true;
+  }
 
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;

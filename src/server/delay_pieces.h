@@ -24,11 +24,15 @@
 // value): the cut moves along the delays as written to the one beside the steps' own turn, so
 // that ln(x) <= 22.0 from x = 1102677074.765516 holds at 2482235771.366081, where the client
 // sends 3584912846.131597, and fails a millionth later. A turn between two looks that agree is
-// not found, unless a cut made elsewhere lands inside its window: where the single delay of a cut
-// answers otherwise than the piece beside it, and so does the delay as written next to it in the
-// piece, the piece is looked along again from there, so that
-// sqrt(x) >= 50000 && sqrt(x) <= 56234 beside x >= 1000000000 and sqrt(x) >= 51815 is cut at its
-// own ends, 2.5e9 and 3162262756, though both lie between two looks.
+// looked for where the comparisons the condition decides on moving values come closer to their
+// bound at the look between them than at either (DelayLine::closestMargin, noted by the state's
+// own guards, invariants and gantt rows): golden sections narrow down to where they come closest,
+// so that fabs(x * x - 2.0) > 0.001 is cut where it fails, from 1.413860 to 1.414567, inside two
+// looks a hundredth apart. Elsewhere it is not found, unless a cut made elsewhere lands inside its
+// window: where the single delay of a cut answers otherwise than the piece beside it, and so does
+// the delay as written next to it in the piece, the piece is looked along again from there, so
+// that sqrt(x) >= 50000 && sqrt(x) <= 56234 beside x >= 1000000000 and sqrt(x) >= 51815 is cut at
+// its own ends, 2.5e9 and 3162262756, though both lie between two looks.
 //
 //   DelayPieces pieces(line, DelayRange::startingAt(0), readStep);
 //   pieces.cut({[&] { return guard->evaluate(view) != 0; }});
@@ -113,6 +117,19 @@ class DelayPieces {
   // other up to a bounded number; true when it cut. `exact` as answerAt's `cut`.
   bool cutBetween(Look from, Look to, const DelayPiece& piece, const Condition& condition,
                   bool& exact);
+  // A delay looked at and the least margin of the comparisons the condition decided there on
+  // values that move along no line (DelayLine::closestMargin).
+  struct Margin {
+    double delay;
+    double margin;
+  };
+  // A delay between `before` and `after` at which the condition answers otherwise than
+  // `answer`, which it gives at both and at `least`, whose margin is less than theirs: where the
+  // comparisons come that close to turning, a window too narrow for the looks (where
+  // fabs(x * x - 2.0) > 0.001 fails) may lie between them. None where none is found; `exact` as
+  // answerAt's `cut`.
+  std::optional<Look> gapNear(Margin before, Margin least, Margin after, Answer answer,
+                              const DelayPiece& piece, const Condition& condition, bool& exact);
   // The delays at which a piece is looked at, in increasing order.
   std::vector<double> looks(const DelayPiece& piece) const;
   // Whether the condition k, which answers `answers[p][k]` on the open piece `all[p]` (the pieces

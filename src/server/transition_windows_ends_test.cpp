@@ -6,6 +6,7 @@
 // the command loop serves them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -141,6 +142,70 @@ TEST(ProbedEnds, AGuardOpensAsTheValuesSentAtTheDelayAsWrittenAnswer) {
       const std::string at = "1 1 2 0 " + sent(c.x, c.end + offset);
       EXPECT_EQ(taken(serve(state, "concreteGetSuccessor", "0\n" + at + "\n1 0 1 0\n.\n")), inside)
           << "stepping " << offset << " beside the end";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A window that a guard, an invariant or a gantt row's condition leaves between two looks that
+// both hold it is found where the values it compares come closer to their bound at one look than
+// at the looks on either side: fabs(x * x - 2.0) > 0.001 fails from 1.413860 to 1.414567, inside
+// two looks one hundredth apart. The guard has two windows, the invariant ends at the first, the
+// row shows two entries, and steps, and the states sent alone under the invariant, at and beside
+// every end answer as they say.
+
+TEST(ProbedGaps, AWindowBetweenTwoLooksIsFoundWhereTheComparisonComesClose) {
+  struct Case {
+    const char* condition;
+    double step;
+    std::vector<std::string> windows;
+  };
+  const Case cases[] = {
+      {"fabs(x * x - 2.0) > 0.001", 0.01, {"0.000000 0 1.413860 1 ", "1.414567 1 inf 1 "}},
+      {"fabs(x * x - 2.0) > 0.001", 0.1, {"0.000000 0 1.413860 1 ", "1.414567 1 inf 1 "}},
+      {"fabs(x * x - 2.0) > 0.001", 1, {"0.000000 0 1.413860 1 ", "1.414567 1 inf 1 "}},
+      {"fabs(x * x - 2.0) > 0.5", 1, {"0.000000 0 1.224745 1 ", "1.581139 0 inf 1 "}},
+      {"(x - 2.4) * (x - 2.4) > 0.0001", 1, {"0.000000 0 2.390000 1 ", "2.410000 0 inf 1 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.condition) + " at the time step " + std::to_string(c.step));
+    ServerState state;
+    state.options.timeStep = c.step;
+    load(state, endsModel("", c.condition, c.condition));
+    std::string lines;
+    std::string row = std::to_string(c.windows.size()) + " ";
+    std::vector<server_test::WrittenEnds> windows;
+    for (const std::string& window : c.windows) {
+      lines += line(window, window, "1 0 1 ; ");
+      row += "0 1 " + window;
+      std::istringstream in(window);
+      windows.push_back(server_test::readEnds(in));
+    }
+    const std::string answer = serve(state, "concreteGetSuccessor", "0\n1 0 2 0 0\n1 0 0 0\n.\n");
+    EXPECT_NE(answer.find("ok\n" + lines + "\n.\n" + row + "\n.\n"), std::string::npos) << answer;
+    // The condition as A's invariant: the largest delay is the end of the first window.
+    ServerState bounded;
+    bounded.options.timeStep = c.step;
+    load(bounded, endsModel(c.condition, "", c.condition));
+    EXPECT_EQ(serve(bounded, "concreteGetSuccessor", "0\n1 0 2 0 0\n1 0 0 0\n.\n")
+                  .rfind("ok\n1 1 2 0 0 0.000000 1 " + c.windows[0].substr(11), 0),
+              0u);
+    for (const server_test::WrittenEnds& window : windows) {
+      for (const int64_t end : {window.lower, window.upper.value_or(0)}) {
+        for (const int64_t offset : {-1, 0, 1}) {
+          const int64_t delay = end + offset;
+          if (delay < 0) continue;
+          const bool inside = std::any_of(windows.begin(), windows.end(),
+                                          [&](const auto& w) { return w.contains(delay); });
+          const std::string at = "1 1 2 0 " + server_test::decimal(delay);
+          EXPECT_EQ(taken(serve(state, "concreteGetSuccessor", "0\n" + at + "\n1 0 1 0\n.\n")),
+                    inside)
+              << "stepping after " << server_test::decimal(delay);
+          EXPECT_EQ(taken(serve(bounded, "concreteGetSuccessor", "0\n" + at + "\n0\n.\n")),
+                    inside)
+              << "the state sent alone after " << server_test::decimal(delay);
+        }
+      }
     }
   }
 }

@@ -74,6 +74,16 @@ double asWritten(double value) {
   return static_cast<double>(nearest) / kScale;
 }
 
+bool isWritten(double value) {
+  const double scaled = value * kScale;
+  if (!(std::abs(scaled) < kScaledReach)) return asWritten(value) == value;
+  // A value as written lies within a rounding of a whole number of millionths, whose quotient by
+  // a million is the value again; another value is no such quotient at all. This runs for every
+  // delay a listing looks at.
+  const auto nearest = static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  return static_cast<double>(nearest) / kScale == value;
+}
+
 double writtenSum(double value, double delay) {
   // Below 2^30 the two doubles and their sum each lie within 6e-8 of their decimals, so that the
   // sum written again is the decimal sum: this runs for every clock at every delay as written

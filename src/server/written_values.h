@@ -16,6 +16,8 @@ inline constexpr double kWrittenDelayUnit = 1e-6;
 // The double a client reads back from the value as the wire writes it. Infinities and NaN stay
 // as they are.
 double asWritten(double value);
+// Whether the wire writes the value as it is: asWritten(value) == value.
+bool isWritten(double value);
 
 // The double a client reads back for a clock at `value` after `delay`, both as a client reads
 // them back (each the double nearest a decimal of six digits after the point): it adds the two in

@@ -108,6 +108,19 @@ TEST(WrittenSum, PastTheMillionthsOfDoublesIsTheSumWritten) {
   EXPECT_TRUE(std::isnan(writtenSum(std::nan(""), 1)));
 }
 
+TEST(IsWritten, IsWhetherTheWireWritesTheValueAsItIs) {
+  std::mt19937_64 draw(5);
+  std::uniform_real_distribution<double> exponent(-8, 16);
+  for (int k = 0; k < 20000; ++k) {
+    const double drawn = std::pow(10.0, exponent(draw)) * (k % 7 == 0 ? -1 : 1);
+    for (const double value : {drawn, asWritten(drawn), std::nextafter(asWritten(drawn), 0.0)}) {
+      ASSERT_EQ(isWritten(value), asWritten(value) == value) << std::setprecision(17) << value;
+    }
+  }
+  EXPECT_FALSE(isWritten(std::nan("")));
+  EXPECT_TRUE(isWritten(std::numeric_limits<double>::infinity()));
+}
+
 TEST(AsWritten, KeepsInfinitiesAndNaN) {
   const double infinity = std::numeric_limits<double>::infinity();
   EXPECT_EQ(asWritten(infinity), infinity);
