@@ -28,6 +28,10 @@ constexpr double kFarthest = 0x1p52 * 1e-6;
 // Turns narrowed down between two neighbouring looks: a condition whose answer turns more often
 // between two looks than this (a value read from a clock and cut to an integer) is cut at these.
 constexpr int kTurnsBetweenLooks = 8;
+// How far along the delays as written the steps' own turn is looked for beside the turn a probe
+// narrowed down, in doublings of a millionth: up to 1.8e7 time units, the spacing of clock values
+// about 7.5e22.
+constexpr int kWrittenBracketDoublings = 64;
 // Where the comparisons a condition decides on moving values come closer to turning at one look
 // than at the looks on either side, a gap between the looks is looked for with up to this many
 // more looks, each narrowing the place of the least margin by golden sections: a window of about
@@ -261,21 +265,24 @@ double DelayPieces::writtenTurnNear(double near, Answer after, const DelayPiece&
   double before = near;
   double first = near;
   const bool nearAnswers = answers(near);
-  for (double gap = kWrittenDelayUnit; !exact; gap *= 2) {
+  bool bracketed = false;
+  for (int k = 0; k < kWrittenBracketDoublings && !exact && !bracketed; ++k) {
+    const double gap = std::ldexp(kWrittenDelayUnit, k);
     const double delay = asWritten(near + (nearAnswers ? -gap : gap));
     if (!inside(delay)) {
       // Every delay as written on that side within the piece answers alike: the turn lies at
       // the piece's end there, or no step turns here.
-      if (nearAnswers) before = piece.from;
       if (!nearAnswers) return near;
-      break;
-    }
-    if (answers(delay) != nearAnswers) {
+      before = piece.from;
+      bracketed = true;
+    } else if (answers(delay) != nearAnswers) {
       (nearAnswers ? before : first) = delay;
-      break;
+      bracketed = true;
+    } else {
+      (nearAnswers ? first : before) = delay;
     }
-    (nearAnswers ? first : before) = delay;
   }
+  if (!bracketed) return near;
   while (!exact) {
     const double middle = asWritten(before + (first - before) / 2);
     if (middle <= before || middle >= first) break;
