@@ -53,6 +53,7 @@ bool AlongDelay::below(const MovingValue& a, const MovingValue& b, bool strict) 
     return answer == DelayLine::Answer::kAsStepped ? stepped()
                                                    : answer == DelayLine::Answer::kHolds;
   }
+  if (notesMargins) line.noteMargin(a.value - b.value);
   noteCrookedRead();
   return stepped();
 }
@@ -70,8 +71,11 @@ bool AlongDelay::clockBelow(uint32_t i, uint32_t j, bool strict, const MovingVal
     return answer == DelayLine::Answer::kAsStepped ? stepped()
                                                    : answer == DelayLine::Answer::kHolds;
   }
+  const double valueI = clockValue(i).value;
+  const double valueJ = clockValue(j).value;
+  if (notesMargins) line.noteMargin(valueI - valueJ - bound.value);
   noteCrookedRead();
-  return stepped();
+  return clockConstraintHolds(valueI, valueJ, strict, bound.value);
 }
 
 void AlongDelay::noteCrookedRead() { line.noteMovingRead(); }

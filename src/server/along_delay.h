@@ -43,6 +43,9 @@ class AlongDelay : public StateDecorator, public ValueLines {
   virtual std::optional<ClockLine> lineOf(uint32_t clock) = 0;
 
   DelayLine& line;
+  // Whether a decision on values that move along no line notes how far apart they were
+  // (DelayLine::noteMargin).
+  bool notesMargins = false;
 
  private:
   // The floating-point variables the code wrote with a value that moves, and how it moves.

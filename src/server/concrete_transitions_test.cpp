@@ -4,9 +4,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/filter_configuration.h"
@@ -197,6 +199,94 @@ TEST(GanttRows, ValuesFollowTheDelay) {
                                   ? answer
                                   : answer.substr(last + 3, answer.size() - last - 3 - 3);
     EXPECT_EQ(gantt, c.answer) << answer;
+  }
+}
+
+// A row whose value turns between the looks that cut its condition lists every value it shows
+// while the condition holds, at every time step: with the looks one time unit apart,
+// sqrt(z) <= 2.2 holds at 4 and fails at 5, and the value turns from 1 to 2 at 4 before the
+// condition ends at 4.84. At and beside every listed end, and between them, the entry holding
+// the delay shows the value the row shows at the clock values a client sends there (each clock
+// its written value plus the delay, added in decimal); none holds it where the condition fails.
+TEST(GanttRows, AValueTurningBetweenTheLooksOfItsConditionIsListed) {
+  struct Case {
+    const char* row;
+    const char* clocks;  // x, y and z
+    // The value shown at the clock values, 0 where the condition fails or fails to evaluate.
+    int (*shown)(double x, double y, double z);
+    const char* entries;
+  };
+  const Case cases[] = {
+      {"sqrt(z) <= 2.2 -> (sqrt(y) <= 2.0 ? 1 : 2)", "0 0 0",
+       [](double, double y, double z) {
+         return std::sqrt(z) <= 2.2 ? std::sqrt(y) <= 2.0 ? 1 : 2 : 0;
+       },
+       "2 0 1 0.000000 0 4.000000 0 0 2 4.000000 1 4.840000 0 "},
+      {"ln(1.1 - y) < 0.0 -> (y * z < 0.1 ? 1 : 2)", "0 0 0",
+       [](double, double y, double z) {
+         return y < 1.1 && std::log(1.1 - y) < 0.0 ? y * z < 0.1 ? 1 : 2 : 0;
+       },
+       "2 0 1 0.100000 1 0.316228 1 0 2 0.316228 0 1.100000 1 "},
+      {"x * y > 3.0 -> (x * x > 1.6900000000000002 ? 1 : 2)", "0.362695 3.062695 0",
+       [](double x, double y, double) {
+         return x * y > 3.0 ? x * x > 1.6900000000000002 ? 1 : 2 : 0;
+       },
+       "2 0 2 0.483324 1 0.937305 0 0 1 0.937305 1 inf 1 "},
+      {"sqrt(x) >= 1.85 -> (exp(y) > 30.661261 ? 1 : 2)", "0 0 0",
+       [](double x, double y, double) {
+         return std::sqrt(x) >= 1.85 ? std::exp(y) > 30.661261 ? 1 : 2 : 0;
+       },
+       "2 0 2 3.422500 1 3.423000 0 0 1 3.423000 1 inf 1 "},
+  };
+  for (const double step : {1.0, 0.1, 0.01}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.row) + " at the time step " + std::to_string(step));
+      ServerState state;
+      state.options.timeStep = step;
+      load(state,
+           "<nta><declaration>clock x, y, z;</declaration><template><name>P</name>"
+           "<location id=\"a\"><name>A</name></location><init ref=\"a\"/></template><system>" +
+               escaped(std::string("system P;\ngantt {\n  R: ") + c.row + ";\n}") +
+               "</system></nta>");
+      std::istringstream starts(c.clocks);
+      std::vector<int64_t> clocks;
+      for (std::string clock; starts >> clock;) clocks.push_back(server_test::millionths(clock));
+      const std::string answer =
+          serve(state, "concreteGetSuccessor", "0\n1 0 4 0 " + std::string(c.clocks) + "\n0\n.\n");
+      const size_t last = answer.rfind("\n.\n", answer.size() - 4);
+      ASSERT_NE(last, std::string::npos) << answer;
+      const std::string gantt = answer.substr(last + 3, answer.size() - last - 3 - 3);
+      EXPECT_EQ(gantt, c.entries);
+      std::istringstream in(gantt);
+      size_t count = 0;
+      in >> count;
+      std::vector<std::pair<int, server_test::WrittenEnds>> entries;
+      std::vector<int64_t> delays;
+      for (size_t k = 0; k < count; ++k) {
+        int row = 0;
+        int value = 0;
+        in >> row >> value;
+        entries.emplace_back(value, server_test::readEnds(in));
+        const server_test::WrittenEnds& ends = entries.back().second;
+        for (const int64_t offset : {-1, 0, 1}) {
+          delays.push_back(ends.lower + offset);
+          if (ends.upper) delays.push_back(*ends.upper + offset);
+        }
+        if (ends.upper) delays.push_back((ends.lower + *ends.upper) / 2);
+      }
+      for (const int64_t delay : delays) {
+        if (delay < 0) continue;
+        const auto at = [&](size_t k) {
+          return std::stod(server_test::decimal(clocks[k] + delay));
+        };
+        const int value = c.shown(at(0), at(1), at(2));
+        int listed = 0;
+        for (const auto& [shown, ends] : entries) {
+          if (ends.contains(delay)) listed = shown;
+        }
+        EXPECT_EQ(listed, value) << "after " << server_test::decimal(delay);
+      }
+    }
   }
 }
 

@@ -127,6 +127,7 @@ void DelayLine::noteMovingRead() {
 void DelayLine::forget() {
   noted.clear();
   movingRead = false;
+  closest = std::numeric_limits<double>::infinity();
 }
 
 bool constrainEach(PublicState& state, const dbm::ClockConstraint* constraints, uint64_t count) {

@@ -14,11 +14,12 @@
 // strictness says: x >= 8.25 holds there and x < 8.25 does not, whichever of their floating-point
 // turns comes first. A turn within its tolerance of a delay as the wire writes it lies at that
 // delay, where a client steps: there, as at every delay the wire can write, clock values are those
-// the client holds, written in six digits, and a constraint at its turn answers as a step there
-// answers it (x * 0.1 > 0.35, which is x > 3.4999999999999996, holds at x = 3.5). At delay 0 the
-// state's own values answer, as a step of the state answers. Every turn met is noted, with that
-// tolerance, for a caller that cuts the delays into pieces on which no answer changes. A clock's
-// value, as other compiled code reads it, is origin + slope * t in floating point; a read of a
+// the client sends, its written values plus the delay added in decimal (written_values.h), and a
+// constraint at its turn answers as a step there answers it (x * 0.1 > 0.35, which is
+// x > 3.4999999999999996, holds at x = 3.5). At delay 0 the state's own values answer, as a step
+// of the state answers. Every turn met is noted, with that tolerance, for a caller that cuts the
+// delays into pieces on which no answer changes. A clock's value, as other compiled code reads
+// it, is origin + slope * t in floating point between the delays the wire can write; a read of a
 // moving clock is noted too, since the code's answer may then turn anywhere. Other states whose
 // clocks are lines in the same delay (a successor's, whose clocks an update reset or copied) ask
 // about their lines through the same object, so that one caller sees every turn met along the
@@ -30,8 +31,11 @@
 //   guard->evaluate(view);         // the guard after a delay of 1.5
 //   line.turns();                  // the delays at which the constraints it met turn
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -66,15 +70,16 @@ class DelayLine : public ClockProbe {
 
   void moveTo(double delay) {
     at = delay;
-    written = asWritten(delay) == delay;
+    written = isWritten(delay);
   }
   double delay() const { return at; }
   // The line's value at the current delay as a client that steps there holds it: at a delay the
-  // wire can write, the value written in six digits, as the client adds a written delay to the
-  // written values of its state; elsewhere the value in floating point.
+  // wire can write, a clock that runs is its written value plus the delay, added in decimal as the
+  // client adds them, and any other line is its value written in six digits; elsewhere the value
+  // in floating point.
   double valueAt(ClockLine clock) const {
-    const double value = clock.at(at);
-    return written ? asWritten(value) : value;
+    if (!written) return clock.at(at);
+    return clock.rate == 1 ? writtenSum(clock.origin, at) : asWritten(clock.at(at));
   }
   uint64_t clockCount() const { return origins.size(); }
   double origin(uint32_t clock) const { return origins[clock]; }
@@ -104,11 +109,14 @@ class DelayLine : public ClockProbe {
   double valueOn(ClockLine clock);
   // Notes a read of a value that moves with the delay but is no line in it.
   void noteMovingRead();
+  // Notes how far apart the two sides of a comparison decided on such values were.
+  void noteMargin(double margin) { closest = std::min(closest, std::abs(margin)); }
 
-  // What was noted since the last `forget`: the turns (finite, in the order met) and whether a
-  // moving clock's value was read.
+  // What was noted since the last `forget`: the turns (finite, in the order met), whether a
+  // moving clock's value was read, and the least margin noted (+infinity for none).
   const std::vector<DelayTurn>& turns() const { return noted; }
   bool readMovingClock() const { return movingRead; }
+  double closestMargin() const { return closest; }
   void forget();
 
   // How many turns and moving reads were noted since the line was made; `forget` keeps them. An
@@ -132,6 +140,7 @@ class DelayLine : public ClockProbe {
   bool written = true;  // whether the wire can write `at`
   std::vector<DelayTurn> noted;
   bool movingRead = false;
+  double closest = std::numeric_limits<double>::infinity();
   Tally counted;
   // The turns found so far: a constraint is met at every delay looked at.
   std::map<std::tuple<double, double, double, double, bool, double>, std::optional<ConstraintTurn>>
@@ -181,7 +190,13 @@ bool constrainEach(PublicState& state, const dbm::ClockConstraint* constraints, 
 // the system, dynamic instances) is the wrapped state's. Owns neither.
 class DelayLineState : public AlongDelay {
  public:
-  DelayLineState(PublicState& state, DelayLine& delayLine) : AlongDelay(state, delayLine) {}
+  // Where the conditions of the state itself (guards, invariants, gantt rows) come close to
+  // turning between two looks, they are looked at more closely: its decisions note their margins.
+  // An update's own checks do not, since one that turns without turning whether the step is
+  // taken (n = (sqrt(x) >= 1.5) ? 1 : 0) would cost every listing that closer look.
+  DelayLineState(PublicState& state, DelayLine& delayLine) : AlongDelay(state, delayLine) {
+    notesMargins = true;
+  }
 
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   bool tightenDouble(uint32_t i, uint32_t j, bool strict, double bound) override;

@@ -18,11 +18,27 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int kRounds = 16;
 // Looks one read step apart, before the looks go on at doubling distances.
 constexpr int kSteppedLooks = 2000;
+// Room for the looks at doubling distances and the few merged in.
+constexpr int kExtraLooks = 80;
 // Doubling distances end here. Farther, clock values no longer keep the six digits after the
 // point that a delay on the wire has, and two moving clocks whose difference the delay leaves as it
 // is read as a difference that moves: z - x <= 12.5 with z - x at 12.616497 would seem to hold
 // after a delay of 2^50, where the clocks are rounded to quarters.
 constexpr double kFarthest = 0x1p52 * 1e-6;
+// Turns narrowed down between two neighbouring looks: a condition whose answer turns more often
+// between two looks than this (a value read from a clock and cut to an integer) is cut at these.
+constexpr int kTurnsBetweenLooks = 8;
+// How far along the delays as written the steps' own turn is looked for beside the turn a probe
+// narrowed down, in doublings of a millionth: up to 1.8e7 time units, the spacing of clock values
+// about 7.5e22.
+constexpr int kWrittenBracketDoublings = 64;
+// Where the comparisons a condition decides on moving values come closer to turning at one look
+// than at the looks on either side, a gap between the looks is looked for with up to this many
+// more looks, each narrowing the place of the least margin by golden sections: a window of about
+// 1e-8 of the looks' distance is found. A search looks for that many gaps at most.
+constexpr int kGapLooks = 40;
+constexpr int kGapSearches = 64;
+constexpr double kGoldenPart = 0.3819660112501051;  // (3 - sqrt(5)) / 2
 
 bool holdsNoDelay(double from, double to) { return std::nextafter(from, to) >= to; }
 
@@ -165,35 +181,40 @@ double DelayPieces::toleranceAt(double delay) const {
 }
 
 std::vector<double> DelayPieces::looks(const DelayPiece& piece) const {
-  // Evenly spaced, then at doubling distances: in increasing order as they come.
+  // Evenly spaced, then at doubling distances: in increasing order as they come (far out a step
+  // may be lost in rounding, and a delay come twice).
   std::vector<double> delays;
+  delays.reserve(kSteppedLooks + kExtraLooks);
+  const auto add = [&](double delay) {
+    if (delays.empty() || delay > delays.back()) delays.push_back(delay);
+  };
   double distance = 0;
   for (int k = 1; k <= kSteppedLooks; ++k) {
     distance = step * k;
     if (piece.from + distance >= piece.to) break;
-    delays.push_back(piece.from + distance);
+    add(piece.from + distance);
   }
   while (distance > 0) {
     distance *= 2;
     const double delay = piece.from + distance;
     if (delay >= piece.to || delay > kFarthest) break;
-    delays.push_back(delay);
+    add(delay);
   }
   // The piece's own delay; the first and the last delay of the piece past the instants its ends
   // stand for, so that a turn close to an end is looked for too; and as far as the looks reach,
   // whatever the read step. Merged in, as a few among thousands.
-  const auto spaced = static_cast<std::ptrdiff_t>(delays.size());
-  delays.push_back(piece.inside());
+  const auto merge = [&](double delay) {
+    const auto at = std::lower_bound(delays.begin(), delays.end(), delay);
+    if (at == delays.end() || *at != delay) delays.insert(at, delay);
+  };
+  merge(piece.inside());
   const double first = std::nextafter(piece.from + toleranceAt(piece.from), piece.to);
-  if (first < piece.to) delays.push_back(first);
+  if (first < piece.to) merge(first);
   if (piece.to < kInfinity) {
     const double last = std::nextafter(piece.to - toleranceAt(piece.to), piece.from);
-    if (last > piece.from) delays.push_back(last);
+    if (last > piece.from) merge(last);
   }
-  if (piece.from < kFarthest && kFarthest < piece.to) delays.push_back(kFarthest);
-  std::sort(delays.begin() + spaced, delays.end());
-  std::inplace_merge(delays.begin(), delays.begin() + spaced, delays.end());
-  delays.erase(std::unique(delays.begin(), delays.end()), delays.end());
+  if (piece.from < kFarthest && kFarthest < piece.to) merge(kFarthest);
   return delays;
 }
 
@@ -218,7 +239,9 @@ std::optional<double> DelayPieces::writtenCut(double low, double high, Answer af
   // there, another constraint turning at the same written delay (x >= 1.0 beside sqrt(y) <= 1.0,
   // both at 0.361) cuts at the same instant.
   const double delay = asWritten(high);
-  if (delay > piece.from && delay < piece.to) return delay;
+  if (delay > piece.from && delay < piece.to) {
+    return writtenTurnNear(delay, after, piece, condition, exact);
+  }
   // That delay is not inside the piece: no delay as written lies between the turn and the piece's
   // end on its side. Where the piece's own delay lies on the other side, the piece answers as
   // every delay a client steps at in it already (x * x <= 0.48999999999999994 from 0.683 turns a
@@ -228,6 +251,49 @@ std::optional<double> DelayPieces::writtenCut(double low, double high, Answer af
   return answerAt(delay, piece, condition, exact) == after ? high : low;
 }
 
+double DelayPieces::writtenTurnNear(double near, Answer after, const DelayPiece& piece,
+                                    const Condition& condition, bool& exact) {
+  // The steps at the delays as written answer along them as a function of their own: each sends
+  // its clocks as the written values plus the delay, added in decimal, which the floating-point
+  // delays the probes narrowed down do not hold, and far out many of them share one clock value.
+  // Their turn may lie a written delay or more from `near`: bracketed at doubling distances and
+  // halved down to two neighbouring delays as written.
+  const auto answers = [&](double delay) {
+    return answerAt(delay, piece, condition, exact) == after;
+  };
+  const auto inside = [&](double delay) { return delay > piece.from && delay < piece.to; };
+  double before = near;
+  double first = near;
+  const bool nearAnswers = answers(near);
+  bool bracketed = false;
+  for (int k = 0; k < kWrittenBracketDoublings && !exact && !bracketed; ++k) {
+    const double gap = std::ldexp(kWrittenDelayUnit, k);
+    const double delay = asWritten(near + (nearAnswers ? -gap : gap));
+    if (!inside(delay)) {
+      // Every delay as written on that side within the piece answers alike: the turn lies at
+      // the piece's end there, or no step turns here.
+      if (!nearAnswers) return near;
+      before = piece.from;
+      bracketed = true;
+    } else if (answers(delay) != nearAnswers) {
+      (nearAnswers ? before : first) = delay;
+      bracketed = true;
+    } else {
+      (nearAnswers ? first : before) = delay;
+    }
+  }
+  if (!bracketed) return near;
+  while (!exact) {
+    const double middle = asWritten(before + (first - before) / 2);
+    if (middle <= before || middle >= first) break;
+    (answers(middle) ? first : before) = middle;
+  }
+  // On the side of the turn where `near` lies, which is `near` itself where it neighbours the
+  // turn.
+  if (exact) return near;
+  return nearAnswers ? first : before;
+}
+
 bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bool& complete) {
   // A constraint met at one of the looks but not at the piece's own delay ends the search: the
   // next round cuts there first.
@@ -235,29 +301,90 @@ bool DelayPieces::search(const DelayPiece& piece, const Condition& condition, bo
   bool cut = false;
   const std::vector<double> delays = looks(piece);
   Answer answer = answerAt(delays.front(), piece, condition, exact);
+  // The margins at the last two looks, and whether they fell from the one before, which
+  // answered alike.
+  double earlier = kInfinity;
+  double previous = line.closestMargin();
+  bool falling = false;
+  int gaps = kGapSearches;
   for (size_t k = 1; k < delays.size() && !exact; ++k) {
     const Answer next = answerAt(delays[k], piece, condition, exact);
-    if (next != answer && !exact) {
-      // Narrowed to two neighbouring delays.
-      double low = delays[k - 1];
-      double high = delays[k];
-      while (!exact) {
-        const double middle = low + (high - low) / 2;
-        if (middle <= low || middle >= high) break;
-        if (answerAt(middle, piece, condition, exact) == answer) {
-          low = middle;
-        } else {
-          high = middle;
+    const double margin = line.closestMargin();
+    if (next != answer) {
+      if (!exact) {
+        cut =
+            cutBetween({delays[k - 1], answer}, {delays[k], next}, piece, condition, exact) || cut;
+      }
+      falling = false;
+    } else {
+      if (falling && previous < margin && gaps > 0 && !exact) {
+        --gaps;
+        const std::optional<Look> gap =
+            gapNear({delays[k - 2], earlier}, {delays[k - 1], previous}, {delays[k], margin},
+                    answer, piece, condition, exact);
+        if (gap) {
+          cut = cutBetween({delays[k - 2], answer}, *gap, piece, condition, exact) || cut;
+          cut = cutBetween(*gap, {delays[k], answer}, piece, condition, exact) || cut;
         }
       }
-      const std::optional<double> at =
-          exact ? std::nullopt : writtenCut(low, high, next, piece, condition, exact);
-      if (at) cut = addCut({*at, 0}) || cut;
+      falling = margin < previous;
     }
+    earlier = previous;
+    previous = margin;
     answer = next;
   }
   complete = !exact;
   return cut || exact;
+}
+
+std::optional<DelayPieces::Look> DelayPieces::gapNear(Margin before, Margin least, Margin after,
+                                                      Answer answer, const DelayPiece& piece,
+                                                      const Condition& condition, bool& exact) {
+  // Golden sections of the part that is the larger, each keeping the least margin inside.
+  for (int k = 0; k < kGapLooks && !exact; ++k) {
+    const bool right = after.delay - least.delay > least.delay - before.delay;
+    const double delay = right ? least.delay + kGoldenPart * (after.delay - least.delay)
+                               : least.delay - kGoldenPart * (least.delay - before.delay);
+    if (!(before.delay < delay && delay < after.delay) || delay == least.delay) break;
+    const Answer there = answerAt(delay, piece, condition, exact);
+    if (there != answer) return exact ? std::nullopt : std::optional<Look>({delay, there});
+    const Margin found{delay, line.closestMargin()};
+    if (found.margin < least.margin) {
+      (right ? before : after) = least;
+      least = found;
+    } else {
+      (right ? after : before) = found;
+    }
+  }
+  return std::nullopt;
+}
+
+bool DelayPieces::cutBetween(Look from, Look to, const DelayPiece& piece,
+                             const Condition& condition, bool& exact) {
+  // Past the first turn the answer may not yet be the later look's (a gantt row's value turning
+  // between the looks that cut its condition, a guard that fails to evaluate between the delays
+  // where it holds and where it fails): each turn is narrowed down from the last.
+  bool cut = false;
+  for (int turn = 0; turn < kTurnsBetweenLooks && from.answer != to.answer && !exact; ++turn) {
+    // Narrowed to two neighbouring delays.
+    double low = from.delay;
+    Look high = to;
+    while (!exact) {
+      const double middle = low + (high.delay - low) / 2;
+      if (middle <= low || middle >= high.delay) break;
+      const Answer there = answerAt(middle, piece, condition, exact);
+      if (there == from.answer) {
+        low = middle;
+      } else {
+        high = {middle, there};
+      }
+    }
+    const std::optional<double> at =
+        exact ? std::nullopt : writtenCut(low, high.delay, high.answer, piece, condition, exact);
+    if (at) cut = addCut({*at, 0}) || cut;
+    from = high;
+  }
+  return cut;
 }
 
 bool touches(const DelayPiece& earlier, const DelayPiece& later) {

@@ -11,17 +11,28 @@
 // the piece, up to a bounded number of steps, then at doubling distances up to some 4.5 billion
 // time units, past which clock values no longer keep the six digits after the point that a delay
 // on the wire has; between two looks that differ, bisection finds two neighbouring floating-point
-// delays with different answers. A client steps at the delay it reads, with the clock values
-// written there: the cut goes at the delay as written nearest the two, whose single piece answers
-// as the step there does, whichever side of the turn those values fall on. From x = 1.269,
-// x * x < 1.69 is cut at 0.031, where x = 1.3 fails it though 1.269 + 0.031 is
-// 1.2999999999999998; sqrt(y) <= 1.0 from y = 0.639 at 0.361, where it holds though 0.639 + d
-// rounds to 1 a few delays further; sqrt(x) > 1.5 from x = 1 at 1.25, where it fails. A turn
-// between two looks that agree is not found, unless a cut made elsewhere lands inside its window:
-// where the single delay of a cut answers otherwise than the piece beside it, and so does the
-// delay as written next to it in the piece, the piece is looked along again from there, so that
-// sqrt(x) >= 50000 && sqrt(x) <= 56234 beside x >= 1000000000 and sqrt(x) >= 51815 is cut at its
-// own ends, 2.5e9 and 3162262756, though both lie between two looks.
+// delays with different answers, and goes on from there where the answer past them is not yet the
+// later look's (a gantt row's value turning between the looks that cut its condition), up to
+// eight turns. A client steps at the delay it reads, with the clock values it sends there, each
+// its written value plus the delay added in decimal: the cut goes at the delay as written nearest
+// the two, whose single piece answers as the step there does, whichever side of the turn those
+// values fall on. From x = 1.269, x * x < 1.69 is cut at 0.031, where x = 1.3 fails it though
+// 1.269 + 0.031 is 1.2999999999999998; sqrt(y) <= 1.0 from y = 0.639 at 0.361, where it holds
+// though 0.639 + d rounds to 1 a few delays further; sqrt(x) > 1.5 from x = 1 at 1.25, where it
+// fails. Far out the steps turn a delay as written or more away from there (the sums in doubles
+// are a millionth off past about 2^31, and past 2^33 many delays as written share one clock
+// value): the cut moves along the delays as written to the one beside the steps' own turn, so
+// that ln(x) <= 22.0 from x = 1102677074.765516 holds at 2482235771.366081, where the client
+// sends 3584912846.131597, and fails a millionth later. A turn between two looks that agree is
+// looked for where the comparisons the condition decides on moving values come closer to their
+// bound at the look between them than at either (DelayLine::closestMargin, noted by the state's
+// own guards, invariants and gantt rows): golden sections narrow down to where they come closest,
+// so that fabs(x * x - 2.0) > 0.001 is cut where it fails, from 1.413860 to 1.414567, inside two
+// looks a hundredth apart. Elsewhere it is not found, unless a cut made elsewhere lands inside its
+// window: where the single delay of a cut answers otherwise than the piece beside it, and so does
+// the delay as written next to it in the piece, the piece is looked along again from there, so
+// that sqrt(x) >= 50000 && sqrt(x) <= 56234 beside x >= 1000000000 and sqrt(x) >= 51815 is cut at
+// its own ends, 2.5e9 and 3162262756, though both lie between two looks.
 //
 //   DelayPieces pieces(line, DelayRange::startingAt(0), readStep);
 //   pieces.cut({[&] { return guard->evaluate(view) != 0; }});
@@ -97,6 +108,28 @@ class DelayPieces {
   // it cut. `complete` is false when it stopped at a constraint the piece's own delay did not show,
   // where the next round cuts first.
   bool search(const DelayPiece& piece, const Condition& condition, bool& complete);
+  // A delay looked at and what the condition answered there.
+  struct Look {
+    double delay;
+    Answer answer;
+  };
+  // Cuts at the turns between two looks that answer differently, narrowed down one after the
+  // other up to a bounded number; true when it cut. `exact` as answerAt's `cut`.
+  bool cutBetween(Look from, Look to, const DelayPiece& piece, const Condition& condition,
+                  bool& exact);
+  // A delay looked at and the least margin of the comparisons the condition decided there on
+  // values that move along no line (DelayLine::closestMargin).
+  struct Margin {
+    double delay;
+    double margin;
+  };
+  // A delay between `before` and `after` at which the condition answers otherwise than
+  // `answer`, which it gives at both and at `least`, whose margin is less than theirs: where the
+  // comparisons come that close to turning, a window too narrow for the looks (where
+  // fabs(x * x - 2.0) > 0.001 fails) may lie between them. None where none is found; `exact` as
+  // answerAt's `cut`.
+  std::optional<Look> gapNear(Margin before, Margin least, Margin after, Answer answer,
+                              const DelayPiece& piece, const Condition& condition, bool& exact);
   // The delays at which a piece is looked at, in increasing order.
   std::vector<double> looks(const DelayPiece& piece) const;
   // Whether the condition k, which answers `answers[p][k]` on the open piece `all[p]` (the pieces
@@ -119,6 +152,12 @@ class DelayPieces {
   // where the answer after the turn is `after`; none where the piece needs no cut there.
   std::optional<double> writtenCut(double low, double high, Answer after, const DelayPiece& piece,
                                    const Condition& condition, bool& exact);
+  // Of the two neighbouring delays as written inside the piece between which the condition turns
+  // to `after` (from any other answer), the one on the side of `near` (a delay as written): `near`
+  // where it neighbours the turn, or where the condition met a constraint (`exact`, as answerAt's
+  // `cut`) or never answers `after` past it within the piece.
+  double writtenTurnNear(double near, Answer after, const DelayPiece& piece,
+                         const Condition& condition, bool& exact);
 
   DelayLine& line;
   DelayRange range;

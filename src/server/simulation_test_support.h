@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iomanip>
+#include <istream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +156,51 @@ inline std::string stateText(int location, const std::vector<int>& integers,
 // A step of P's edge from the state.
 inline std::string stepRequest(const std::string& state, int edge) {
   return "0\n" + state + "\n1 0 " + std::to_string(edge) + " 0\n.\n";
+}
+
+// A client's arithmetic on values as the wire writes them, exact: a decimal with six digits after
+// the point (a leading minus allowed) in millionths, and back. Good for magnitudes below 9.2e12.
+inline int64_t millionths(const std::string& text) {
+  const size_t point = text.find('.');
+  const bool negative = text[0] == '-';
+  const std::string units = text.substr(negative ? 1 : 0, point - (negative ? 1 : 0));
+  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  fraction.resize(6, '0');
+  const int64_t value = std::stoll(units) * 1000000 + std::stoll(fraction);
+  return negative ? -value : value;
+}
+
+inline std::string decimal(int64_t millionths) {
+  const int64_t magnitude = millionths < 0 ? -millionths : millionths;
+  std::string fraction = std::to_string(magnitude % 1000000);
+  fraction.insert(0, 6 - fraction.size(), '0');
+  return (millionths < 0 ? "-" : "") + std::to_string(magnitude / 1000000) + "." + fraction;
+}
+
+// The window a listing writes, its ends in millionths as written: whether a client stepping at
+// `delay` (in millionths) steps inside it. An end "inf" is none.
+struct WrittenEnds {
+  int64_t lower = 0;
+  bool lowerStrict = false;
+  std::optional<int64_t> upper;
+  bool upperStrict = false;
+
+  bool contains(int64_t delay) const {
+    return (lower < delay || (lower == delay && !lowerStrict)) &&
+           (!upper || delay < *upper || (delay == *upper && !upperStrict));
+  }
+};
+
+// The window written at the start of `in`: two delay bounds.
+inline WrittenEnds readEnds(std::istream& in) {
+  std::string lower;
+  std::string upper;
+  int lowerFlag = 0;
+  int upperFlag = 0;
+  in >> lower >> lowerFlag >> upper >> upperFlag;
+  WrittenEnds ends{millionths(lower), lowerFlag != 0, std::nullopt, upperFlag != 0};
+  if (upper != "inf") ends.upper = millionths(upper);
+  return ends;
 }
 
 }  // namespace server_test

@@ -141,9 +141,11 @@ ClocksAlong::ClocksAlong(ConcreteState& state, DelayLine& delayLine,
     : AlongDelay(state, delayLine),
       values(state),
       lines(std::move(clockLines)),
-      since(delayLine.tally()) {}
+      since(delayLine.tally()),
+      settled(true) {}
 
 void ClocksAlong::settle() {
+  settled = true;
   // The successor as the step answers it, written: a clock that follows a line at a whole rate
   // starts from its written value at delay 0, and so holds its written value at every delay
   // written in six digits; one without a line holds its written value. One on the state's own line
@@ -174,7 +176,9 @@ std::optional<ClockLine> ClocksAlong::lineOf(uint32_t clock) {
 
 MovingValue ClocksAlong::clockValue(uint32_t clock) {
   if (const std::optional<ClockLine> known = lineOf(clock)) {
-    return {line.valueAt(*known), *known, true};
+    // While the updates run, the value the step computes, which the line written in six digits
+    // may miss by a millionth.
+    return {settled ? line.valueAt(*known) : values.clockValues()[clock], *known, true};
   }
   return MovingValue::crooked(values.clockValues()[clock]);
 }
@@ -186,8 +190,12 @@ void ClocksAlong::writeClock(uint32_t clock, const MovingValue& value) {
 bool ClocksAlong::compare(uint32_t i, uint32_t j, bool strict, double bound) {
   const std::optional<ClockLine> lineI = lineOf(i);
   const std::optional<ClockLine> lineJ = lineOf(j);
-  if (lineI && lineJ) return line.holdsOn(*lineI, *lineJ, strict, bound);
-  noteCrookedRead();
+  if (lineI && lineJ) {
+    const DelayLine::Answer answer = line.answerOn(*lineI, *lineJ, strict, bound);
+    if (answer != DelayLine::Answer::kAsStepped) return answer == DelayLine::Answer::kHolds;
+  } else {
+    noteCrookedRead();
+  }
   return clockConstraintHolds(clockValue(i).value, clockValue(j).value, strict, bound);
 }
 

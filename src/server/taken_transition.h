@@ -36,8 +36,10 @@ class System;
 // current delay. Clock constraints are answered along the lines through the DelayLine, and by
 // value where a clock has none, which notes a moving read so that the caller looks along the
 // delay; clock writes go to the state and give the clock the line the written value moves on.
-// Code evaluated on it follows moving values (along_delay.h). Owns neither the state nor the
-// line.
+// While the updates run, a clock reads as the value the step computes at the line's delay, which
+// the state holds (x = y / 3.0 from the y a client sends), and a constraint at its turn is decided
+// on those values; once they are done (`settle`), as its line's value written in six digits. Code
+// evaluated on it follows moving values (along_delay.h). Owns neither the state nor the line.
 class ClocksAlong : public AlongDelay {
  public:
   // Every clock of the state on the line's own lines, its value set to the one at the line's
@@ -84,6 +86,8 @@ class ClocksAlong : public AlongDelay {
   std::vector<std::optional<ClockLine>> lines;
   // What the line had noted before the updates ran.
   DelayLine::Tally since;
+  // The updates are done: a clock on a line is read from it, as the step writes the successor.
+  bool settled = false;
 };
 
 // The invariants of the current locations of the processes created at run time hold on the state.

@@ -52,32 +52,36 @@ TEST_F(ClocksAlongTest, TheStatesClocksFollowItsLine) {
 }
 
 // What an update writes gives the clock its line in the delay: x <= 3 asked after the write, at
-// delays 0.5 and 1.5.
+// delays 0.5 and 1.5, each with a state made at that delay, as a step takes the transition there.
 TEST_F(ClocksAlongTest, WritesGiveTheClockItsLine) {
   struct Case {
     const char* name;
-    void (*write)(ClocksAlong&);
+    void (*write)(ClocksAlong&, double);
     bool early;
     bool late;
     std::optional<double> turn;
   };
   const Case cases[] = {
-      {"x reset to 0", [](ClocksAlong& a) { a.resetClock(1, 0); }, true, true, std::nullopt},
-      {"x set to 2.5", [](ClocksAlong& a) { a.setClock(1, 2.5); }, true, true, std::nullopt},
-      {"x set to 3.5", [](ClocksAlong& a) { a.setClock(1, 3.5); }, false, false, std::nullopt},
+      {"x reset to 0", [](ClocksAlong& a, double) { a.resetClock(1, 0); }, true, true,
+       std::nullopt},
+      {"x set to 2.5", [](ClocksAlong& a, double) { a.setClock(1, 2.5); }, true, true,
+       std::nullopt},
+      {"x set to 3.5", [](ClocksAlong& a, double) { a.setClock(1, 3.5); }, false, false,
+       std::nullopt},
       {"x set to y + 0.5, at 2.5 + t",
-       [](ClocksAlong& a) {
-         a.writeClock(1, {3.5, {2.5, 1}, true});
+       [](ClocksAlong& a, double delay) {
+         a.writeClock(1, {2.5 + delay, {2.5, 1}, true});
        },
        true, false, 0.5},
-      {"x copied from y, at 2 + t", [](ClocksAlong& a) { a.copyClock(1, 2); }, true, false, 1.0},
+      {"x copied from y, at 2 + t", [](ClocksAlong& a, double) { a.copyClock(1, 2); }, true, false,
+       1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ClocksAlong along(*state, line);
-    c.write(along);
     for (const auto& [delay, holds] : {std::pair{0.5, c.early}, std::pair{1.5, c.late}}) {
       line.moveTo(delay);
+      ClocksAlong along(*state, line);
+      c.write(along, delay);
       line.forget();
       EXPECT_EQ(along.compareClocks(1, 0, false, 3), holds) << delay;
       if (c.turn) {

@@ -6,7 +6,10 @@
 // the command loop serves them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,6 +147,70 @@ TEST(ProbedEnds, AGuardOpensAsTheValuesSentAtTheDelayAsWrittenAnswer) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A window that a guard, an invariant or a gantt row's condition leaves between two looks that
+// both hold it is found where the values it compares come closer to their bound at one look than
+// at the looks on either side: fabs(x * x - 2.0) > 0.001 fails from 1.413860 to 1.414567, inside
+// two looks one hundredth apart. The guard has two windows, the invariant ends at the first, the
+// row shows two entries, and steps, and the states sent alone under the invariant, at and beside
+// every end answer as they say.
+
+TEST(ProbedGaps, AWindowBetweenTwoLooksIsFoundWhereTheComparisonComesClose) {
+  struct Case {
+    const char* condition;
+    double step;
+    std::vector<std::string> windows;
+  };
+  const Case cases[] = {
+      {"fabs(x * x - 2.0) > 0.001", 0.01, {"0.000000 0 1.413860 1 ", "1.414567 1 inf 1 "}},
+      {"fabs(x * x - 2.0) > 0.001", 0.1, {"0.000000 0 1.413860 1 ", "1.414567 1 inf 1 "}},
+      {"fabs(x * x - 2.0) > 0.001", 1, {"0.000000 0 1.413860 1 ", "1.414567 1 inf 1 "}},
+      {"fabs(x * x - 2.0) > 0.5", 1, {"0.000000 0 1.224745 1 ", "1.581139 0 inf 1 "}},
+      {"(x - 2.4) * (x - 2.4) > 0.0001", 1, {"0.000000 0 2.390000 1 ", "2.410000 0 inf 1 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.condition) + " at the time step " + std::to_string(c.step));
+    ServerState state;
+    state.options.timeStep = c.step;
+    load(state, endsModel("", c.condition, c.condition));
+    std::string lines;
+    std::string row = std::to_string(c.windows.size()) + " ";
+    std::vector<server_test::WrittenEnds> windows;
+    for (const std::string& window : c.windows) {
+      lines += line(window, window, "1 0 1 ; ");
+      row += "0 1 " + window;
+      std::istringstream in(window);
+      windows.push_back(server_test::readEnds(in));
+    }
+    const std::string answer = serve(state, "concreteGetSuccessor", "0\n1 0 2 0 0\n1 0 0 0\n.\n");
+    EXPECT_NE(answer.find("ok\n" + lines + "\n.\n" + row + "\n.\n"), std::string::npos) << answer;
+    // The condition as A's invariant: the largest delay is the end of the first window.
+    ServerState bounded;
+    bounded.options.timeStep = c.step;
+    load(bounded, endsModel(c.condition, "", c.condition));
+    EXPECT_EQ(serve(bounded, "concreteGetSuccessor", "0\n1 0 2 0 0\n1 0 0 0\n.\n")
+                  .rfind("ok\n1 1 2 0 0 0.000000 1 " + c.windows[0].substr(11), 0),
+              0u);
+    for (const server_test::WrittenEnds& window : windows) {
+      for (const int64_t end : {window.lower, window.upper.value_or(0)}) {
+        for (const int64_t offset : {-1, 0, 1}) {
+          const int64_t delay = end + offset;
+          if (delay < 0) continue;
+          const bool inside = std::any_of(windows.begin(), windows.end(),
+                                          [&](const auto& w) { return w.contains(delay); });
+          const std::string at = "1 1 2 0 " + server_test::decimal(delay);
+          EXPECT_EQ(taken(serve(state, "concreteGetSuccessor", "0\n" + at + "\n1 0 1 0\n.\n")),
+                    inside)
+              << "stepping after " << server_test::decimal(delay);
+          EXPECT_EQ(taken(serve(bounded, "concreteGetSuccessor", "0\n" + at + "\n0\n.\n")),
+                    inside)
+              << "the state sent alone after " << server_test::decimal(delay);
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Far out, a window is cut only at its own transition's turns. A turn of another transition, a
 // closed bound or one a probe found, that lands inside a window lying between two looks of the
 // probes, narrows the window from there to its own ends: sqrt(x) >= 50000 && sqrt(x) <= 56234 is
@@ -208,6 +275,82 @@ TEST(FarWindows, AreCutOnlyAtTheirOwnTurns) {
           }
         }
       }
+    }
+  }
+}
+
+// Far out, a probed end is decided as the step at the delay as written decides it: a client sends
+// each clock as its written value plus the delay, added in decimal, which the sum of the doubles
+// misses by a millionth past about 2^31 (1102677074.765516 + 2482235771.366081 is
+// 3584912846.131597, whose logarithm is 22.0, but 3584912846.1315975 in doubles, written
+// ...131598), and past 2^33 many delays as written share one clock value, where the answer turns
+// only between doubles. At and beside every end the step is taken exactly inside the listed window:
+// logarithms, square roots, exponentials and powers against constants from 1e6 to 1e12, both
+// strictnesses, from starts with six digits, at the time steps 0.01 and 1.
+TEST(ProbedEnds, FarEndsAreDecidedAsTheStepsAtTheDelaysAsWrittenAnswer) {
+  struct Case {
+    const char* guard;
+    const char* x;  // y starts at 0
+  };
+  const Case cases[] = {
+      {"ln(x) <= 22.0", "1102677074.765516"},
+      {"ln(x) < 22.194", "1922575190.991119"},
+      {"sqrt(x) >= 66000.5", "2.438271"},
+      {"sqrt(x) >= 1000.5", "0.123457"},
+      {"ln(x) <= 16.0", "1234567.891234"},
+      {"ln(x) < 22.945692", "7953771144.764523"},
+      {"ln(x) <= 22.198", "716618528.223444"},
+      {"ln(x) >= 23.590211107115", "17229897111.794460"},
+      {"ln(x) > 27.827183699", "1213782058383.549072"},
+      {"sqrt(x) < 241915.5", "57698247140.081413"},
+      {"sqrt(x) <= 65870.773", "32498358.006147"},
+      {"sqrt(x) >= 1054702.6", "1108067493340.471924"},
+      {"sqrt(x) > 82405.83258", "3501004913.707079"},
+      {"exp(x / 10000000000.0) < 29360.032219", "100086135575.429077"},
+      {"exp(x / 100000000.0) <= 3.982155892470032e+20", "611965895.838483"},
+      {"exp(x / 1000000000.0) >= 3865.473511", "4381261099.836865"},
+      {"exp(x / 100000000000.0) > 31233.409636", "1030694942643.147461"},
+      {"x * x < 2.864371607228088e+22", "166673883965.685242"},
+      {"x * x <= 1.086918635893416e+24", "1040938840867.458740"},
+      {"x * x >= 7.483944543059576e+19", "7102414092.917742"},
+      {"x * x > 7.090107164047431e+21", "79901527007.212997"},
+      {"pow(x, 3.0) < 9.812766581427434e+29", "9598842446.494392"},
+      {"pow(x, 3.0) <= 1.540746887421142e+36", "1150657120873.773682"},
+      {"pow(x, 3.0) >= 2.144768221343604e+34", "276642682709.966797"},
+      {"pow(x, 3.0) > 4.7060961667270186e+30", "14420979095.056442"},
+  };
+  for (const double step : {0.01, 1.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.guard) + " from " + c.x + " at the time step " +
+                   std::to_string(step));
+      ServerState state;
+      state.options.timeStep = step;
+      load(state, farModel({c.guard}));
+      const int64_t start = server_test::millionths(c.x);
+      const auto at = [&](int64_t delay) {
+        return "1 0 3 0 " + server_test::decimal(start + delay) + " " + server_test::decimal(delay);
+      };
+      std::istringstream listed(
+          transitionLines(serve(state, "concreteGetSuccessor", "0\n" + at(0) + "\n0\n.\n")));
+      int uncontrollable = 0;
+      listed >> uncontrollable;
+      const server_test::WrittenEnds guard = server_test::readEnds(listed);
+      const server_test::WrittenEnds admissible = server_test::readEnds(listed);
+      ASSERT_TRUE(listed) << listed.str();
+      EXPECT_EQ(admissible.lower, guard.lower);
+      EXPECT_EQ(admissible.upper, guard.upper);
+      int ends = 0;
+      for (const std::optional<int64_t> end : {std::optional<int64_t>(guard.lower), guard.upper}) {
+        if (!end || *end == 0) continue;
+        ++ends;
+        for (const int64_t offset : {-1, 0, 1}) {
+          EXPECT_EQ(taken(serve(state, "concreteGetSuccessor",
+                                "0\n" + at(*end + offset) + "\n1 0 0 0\n.\n")),
+                    guard.contains(*end + offset))
+              << "after " << server_test::decimal(*end + offset) << " in " << listed.str();
+        }
+      }
+      EXPECT_EQ(ends, 1);
     }
   }
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -658,6 +660,76 @@ TEST(AdmissibleWindows, EveryWrittenDelayIsAnsweredAsTheStepThereIs) {
        "0.000000 0 0.643168 1 "},
   };
   for (const ListingCase& c : cases) expectListingFollowed(c);
+}
+
+// An update's own checks (a range, a division, an array index) read the clock values the step
+// computes at the delay (x = y / 3.0 from the y a client sends there, not that value written in
+// six digits), and the successor is written after them: every admissible end where such a check
+// turns, a millionth or less after 0 or before the end of the guard window, is decided as the step
+// at that delay as written decides it, at the clock scales 0.25, 0.3, 0.5 and 1/3. From
+// y = 42.187499, x = y / 3.0 is 14.062499666666667 at 0, whose root is below 3.75, and 14.0625 a
+// millionth later.
+TEST(AdmissibleWindows, AnUpdatesOwnChecksTurnWhereTheStepsAtTheDelaysAsWrittenTurn) {
+  struct Case {
+    const char* guard;
+    const char* update;
+    const char* y;           // x starts at 0
+    const char* admissible;  // as listed, where the case fixes it
+  };
+  const Case cases[] = {
+      {"", "x = y / 3.0, m = (sqrt(x) >= 3.75) ? 3 : 0", "42.187499", "0.000000 0 0.000001 1 "},
+      {"", "x = y / 3.0, m = (sqrt(x) > 1.2) ? 3 : 0", "4.32", "0.000000 1 -1.000000 0 "},
+      {"", "x = y * 0.5, m = (x * x > 1.1) ? 3 : 0", "2.097616", "0.000000 0 0.000002 1 "},
+      {"", "x = y * 0.25, m = (sqrt(x) < 5.187463) ? 3 : 0", "107.639088", nullptr},
+      {"x <= 0.671664", "x = y * 0.25, m = (sqrt(x) < 5.382858) ? 3 : 0", "115.228977", nullptr},
+      {"", "x = y * 0.3, m = (x * 1.0 < 11.771082) ? 3 : 0", "39.236940", nullptr},
+      {"x <= 3.421697", "x = y * 0.3, n = 5 / ((x * 1.0 < 20.152617) ? 0 : 1)", "63.753695",
+       nullptr},
+      {"x <= 4.686909", "x = y * 0.3, m = (sqrt(x) > 7.001438) ? 3 : 0", "158.713538", nullptr},
+      {"", "x = y * (1.0 / 3.0), k = (x * 1.0 < 6.83406) ? 3 : 1, m = a[k]", "20.502178", nullptr},
+      {"x <= 0.318354", "x = y * (1.0 / 3.0), k = (x * 1.0 < 28.150203) ? 3 : 1, m = a[k]",
+       "84.132258", nullptr},
+      {"", "x = y / 3.0, n = 5 / ((x * 1.0 < 20.789259) ? 0 : 1)", "62.367775", nullptr},
+      {"x <= 0.153590", "x = y * (1.0 / 3.0), m = (x * 1.0 > 28.458173) ? 3 : 0", "85.220930",
+       nullptr},
+      {"x <= 1.672251", "x = y * 0.5, m = (sqrt(x) > 2.178162) ? 3 : 0", "7.816529", nullptr},
+      {"", "x = y * 0.5, m = (sqrt(x) < 4.81422) ? 3 : 0", "46.353429", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.update) + " from y = " + c.y);
+    ServerState state;
+    load(state, stepModel({"clock x, y; int[0,2] m; int n; int k; int[0,2] a[3] = {0, 1, 2};",
+                           c.guard, c.update, "", ""}));
+    const int64_t y = server_test::millionths(c.y);
+    const auto at = [&](int64_t delay) {
+      return "1 0 9 0 0 0 0 1 2 0 " + server_test::decimal(delay) + " " +
+             server_test::decimal(y + delay);
+    };
+    const std::string listed =
+        transitionLines(serve(state, "concreteGetSuccessor", "0\n" + at(0) + "\n0\n.\n"));
+    std::istringstream in(listed);
+    int uncontrollable = 0;
+    in >> uncontrollable;
+    const server_test::WrittenEnds guard = server_test::readEnds(in);
+    const server_test::WrittenEnds admissible = server_test::readEnds(in);
+    ASSERT_TRUE(in) << listed;
+    if (c.admissible != nullptr) {
+      EXPECT_EQ(listed, line("0.000000 0 inf 1 ", c.admissible, "1 0 1 ; "));
+    }
+    std::vector<int64_t> delays{0, 1, 2, 3};
+    for (const std::optional<int64_t> end :
+         {std::optional<int64_t>(admissible.lower), admissible.upper, guard.upper}) {
+      for (int64_t offset = -2; end && offset <= 2; ++offset) {
+        if (*end + offset >= 0) delays.push_back(*end + offset);
+      }
+    }
+    for (const int64_t delay : delays) {
+      const std::string answer =
+          serve(state, "concreteGetSuccessor", "0\n" + at(delay) + "\n1 0 1 0\n.\n");
+      EXPECT_EQ(answer.rfind("ok\n", 0) == 0, admissible.contains(delay))
+          << "after " << server_test::decimal(delay) << " (listed " << listed << "): " << answer;
+    }
+  }
 }
 
 // A clock set from another at a rate below 1 (x = y * 0.3) keeps its line: the end is where the

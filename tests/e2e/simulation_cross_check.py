@@ -20,10 +20,13 @@ that fails at every delay of a guard window, and a target location whose clock r
 nor 1, make the whole answer that error. A step's successor is the state as written, six digits
 after the point, and everything it lists is of that state; one whose clock is no finite number is
 refused with "Bad number value", as the reader refuses it. At every delay written in six digits
-the windows answer as a step there does, with the clock values a client sends, each written in six
-digits (from x = 1.269, x * x < 1.69 fails after 0.031, where x = 1.3). Guards over the processes
-created at run time see none, as the state a client holds carries none. A gantt row has one entry
-per window in which its condition holds and its value stays the same.
+the windows answer as a step there does, with the clock values a client sends, each its written
+value plus the delay added in decimal (from x = 1.269, x * x < 1.69 fails after 0.031, where
+x = 1.3; ln(x + 1.0) <= 22.0 far out, where the sum in doubles is a millionth off), and an update's
+own check reads the value the step computes (x = y / 3.0 from the y sent, not that value written
+in six digits). Guards over the processes created at run time see none, as the state a client
+holds carries none. A gantt row has one entry per window in which its condition holds and its
+value stays the same.
 
 Two kinds of models are walked from their initial states by concrete steps ("concreteGetSuccessor"),
 each a transition and a delay drawn from the windows the previous answer listed:
@@ -49,10 +52,13 @@ each a transition and a delay drawn from the windows the previous answer listed:
     invariants, updates and gantt rows), turns far out beside other transitions' turns
     (sqrt(x) >= 50000 beside sqrt(x) >= 60000) and windows far out narrower than the looks there
     with other transitions' turns inside them (sqrt(x) >= 54000 && sqrt(x) <= 55000 beside
-    x >= 3e9), listed at several time steps (0.01, 0.05, 0.1 and 1), code without a closed form
+    x >= 3e9), logarithms, exponentials, squares and cubes that turn far out (ln(x + 1.0) <= 22.0
+    near 3.6e9), listed at several time steps (0.01, 0.05, 0.1 and 1), code without a closed form
     that turns where a clock reaches a number of a few digits (x * x < 1.69, pow(x, 3.0) >= 2.197),
-    and guards over the processes created at run time (forall, exists and sums over Child, alone
-    or beside a clock bound), in locations that can delay and in committed ones.
+    clocks set at a scale (0.25, 0.3, 0.5, 1/3) whose value the same update checks into the range
+    of n (x = y / 3.0, n = (sqrt(x) > 1.2) ? 5 : 0), and guards over the processes created at run
+    time (forall, exists and sums over Child, alone or beside a clock bound), in locations that
+    can delay and in committed ones.
 At every state of a walk:
   - at delays between and around every window end, the transitions listed are those symbolic
     simulation offers ("getTransitions") from the clock region of the state delayed that long, and
@@ -71,11 +77,13 @@ At every state of a walk:
     (and waits, for the largest delay) at the two neighbouring delays of each turn, a few units of
     the last place beside them and 1e-9 and 1e-6 away answer as the oracle; a gantt row whose
     condition is a guard holds where that guard's windows say; the clock rates are the location's;
-    at the written end of every window, every window lists the delay as the oracle answers at
-    the clock values a client sends there, written in six digits, and steps and waits there, so
-    sent, answer as the oracle; and at some states the same for clock values drawn from 1e-9 to
-    1e9, and for starts a delay of a few digits before a number where code without a closed form
-    turns, from which the clock plus the delay is not that number in floating point;
+    at delay 0 and at the written end of every window, every window lists the delay as the oracle
+    answers at the clock values a client sends there, and steps and waits there, so sent, answer
+    as the oracle; and at some states the same for clock values drawn from 1e-9 to 1e9 (in a
+    location whose turns lie far out, of six digits up to 4.4e9), for starts a delay of a few
+    digits before a number where code without a closed form turns, from which the clock plus the
+    delay is not that number in floating point, and for clocks from which an update's own check
+    turns a few millionths from an end of its transition's guard window;
   - on models of value forms, every answer is the oracle's: "ok", or the error it gives (a
     refused step, an evaluation error, a clock rate), for steps, waits and states sent alone;
     symbolic steps ("getTransitions") from A, whose edges write clocks from values, are refused

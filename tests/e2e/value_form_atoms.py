@@ -18,11 +18,14 @@ A comparison (Atom) is drawn from:
 An assignment (Update) is drawn from clock resets, a clock set to a value that is no straight line
 (x = y * y) or one that may be below 0 (x = y - 1.0, x = -0.5), a clock computed from a clock's
 value whose written successor is not the value computed (x = x - 0.5, x = y * 3.0), n set by a
-comparison of a clock's value (n = (x * 1.0 >= 2.7) ? 3 : 0), and updates paired with a guard
-that fail where the guard does not hold or on part of where it does.
+comparison of a clock's value (n = (x * 1.0 >= 2.7) ? 3 : 0), a clock set at a scale whose value
+the same update then checks (x = y / 3.0, n = (sqrt(x) > 1.2) ? 5 : 0, which reads the value
+computed from the y a client sends, not that value written in six digits), and updates paired
+with a guard that fail where the guard does not hold or on part of where it does.
 """
 
 import math
+from decimal import Decimal
 
 TOLERANCE = 1e-14
 # A divisor this close to 0 is a division by zero, for doubles as for integers.
@@ -84,6 +87,13 @@ def logarithm(a):
 def written(value):
     """The value as the wire writes it, six digits after the point, and a client reads it back."""
     return float(f"{value:.6f}") if math.isfinite(value) else value
+
+
+def written_sum(value, delay):
+    """The clock value a client sends for a clock at the value after the delay: the two as written,
+    added in decimal (1102677074.765516 + 2482235771.366081 is 3584912846.131597, though the sum
+    in doubles is written 3584912846.131598)."""
+    return float(Decimal(f"{value:.6f}") + Decimal(f"{delay:.6f}"))
 
 
 def written_clocks(values):
@@ -381,6 +391,8 @@ class Update:
         self.compares, self.uses, self.writes = compares, uses, writes
         # The rate at which the clock written moves with the delay before the step.
         self.scale = scale
+        # A check that turns where a clock reaches a value: (clock, value).
+        self.check_turn = None
 
 
 def clock_update(draw):
@@ -439,6 +451,29 @@ def n_from(condition, x, high, low):
     return Update(f"n = ({condition.text}) ? {high} : {low}",
                   lambda v: set_n(v, high if condition.holds(v) else low), compares=(condition,),
                   uses=(x,))
+
+
+# Scales of a clock set from another and then checked by the same update, each with its text.
+CHECKED_SCALES = ((0.25, "* 0.25"), (0.3, "* 0.3"), (0.5, "* 0.5"), (1 / 3, "/ 3.0"))
+
+
+def scaled_check(draw):
+    """[x = y scaled, n = (a comparison of x's value with c) ? 5 : 0]: the check sets n out of its
+    range from where the scaled y reaches c on, which the second update tells (check_turn)."""
+    x, y = draw.sample(CLOCKS, 2)
+    k, scaling = draw.choice(CHECKED_SCALES)
+    scaled = (lambda v: v[y] / 3.0) if scaling == "/ 3.0" else (lambda v: v[y] * k)
+    write = Update(f"{x} = {y} {scaling}", lambda v: v.__setitem__(x, scaled(v)), True,
+                   uses=(y,), writes=x, scale=k)
+    c = draw.choice((1.44, 2.7, 4.5, 14.0625))
+    if draw.random() < 0.5:
+        condition = closed_atom(f"{x} * 1.0 >= {number(c)}", x, None, ">=", 1.0, [(c, -1)])
+    else:
+        s = math.sqrt(c)
+        condition = probed_atom(f"sqrt({x}) > {number(s)}", lambda v: square_root(v[x]), ">", s)
+    check = n_from(condition, x, 5, 0)
+    check.check_turn = (y, c / k)
+    return [write, check]
 
 
 def paired_guard(draw):

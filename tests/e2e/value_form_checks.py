@@ -8,7 +8,7 @@ import math
 
 from simulation_checks import INFINITY, MARGIN, Checker, Window, contains, delayed, region_text
 from trace_replay import ProtocolFault
-from value_form_atoms import written
+from value_form_atoms import written, written_sum
 
 # Units of the last place beside a turn at which steps are also taken.
 ULPS = 3
@@ -26,10 +26,13 @@ def clocks_after(state, clocks, d):
 
 def clocks_sent(state, clocks, d):
     """The clock values a client sends after a delay d: at a delay the wire writes as it is, each
-    clock as written in six digits (from x = 1.269 after 0.031, x = 1.3, though 1.269 + 0.031 is
-    1.2999999999999998); elsewhere, where no client steps, the values the server computes."""
-    after = clocks_after(state, clocks, d)
-    return [written(c) for c in after] if d == written(d) else after
+    clock that runs its written value plus the delay, added in decimal (from x = 1.269 after
+    0.031, x = 1.3, though 1.269 + 0.031 is 1.2999999999999998; from 1102677074.765516 after
+    2482235771.366081, 3584912846.131597, though the sum in doubles is written ...131598);
+    elsewhere, where no client steps, the values the server computes."""
+    if d != written(d):
+        return clocks_after(state, clocks, d)
+    return [written(c) if r == 0 else written_sum(c, d) for c, r in zip(clocks, state.rates)]
 
 
 def turn_between(holds, low, high):
@@ -340,8 +343,11 @@ class FamilyChecker(Checker):
         holds at that one delay; and a window of one instant between two delays as written
         (z * 0.3 == 1.0 at 3.3333333333333335) is written with the flags that leave 3.333333 out."""
         bound, _ = state.bound
-        ends = {e for c in conditions for w in c.windows for e in (w.lower, w.upper)
-                if 0 < e < INFINITY}
+        # Delay 0 too, where the state's own values answer: a window may end there
+        # (x = y / 3.0, n = (sqrt(x) > 1.2) ? 5 : 0 from y = 4.32 is admissible nowhere, though
+        # 1.4400000000000002 is written 1.44).
+        ends = {0.0} | {e for c in conditions for w in c.windows for e in (w.lower, w.upper)
+                        if 0 < e < INFINITY}
         for condition in conditions:
             for end in sorted(ends):
                 if condition.below_bound and end >= bound or not condition.told(end):
@@ -430,7 +436,11 @@ class FamilyChecker(Checker):
                 self.fault(f"from {state}: the gantt row {name} holds in {rows}, the guard of "
                            f"edge {e} in {guards}")
 
-    def draw_clock(self):
+    def draw_clock(self, far):
+        """A clock value from 1e-9 to 1e9, or, where turns lie far out, one of six digits up to
+        4.4e9, from which a client sends its written value plus the delay, added in decimal."""
+        if far and self.draw.random() < 0.5:
+            return round(self.draw.uniform(0, 4.4e9), 6)
         kind = self.draw.randrange(3)
         if kind == 0:
             return 10 ** self.draw.uniform(-9, 9)
@@ -447,6 +457,12 @@ class FamilyChecker(Checker):
             [a for row in model.rows for a in row.atoms]
         return [a.decimal_turn for a in atoms if a.decimal_turn]
 
+    def check_turns(self, location):
+        """(edge, clock, value): where an update's own check on a transition out of the location
+        turns (x = y / 3.0, n = (sqrt(x) > 1.2) ? 5 : 0 where y reaches 4.32)."""
+        return [(e, *u.check_turn) for e, edge in enumerate(self.model.edges)
+                if edge.source == location for u in edge.updates if u.check_turn]
+
     def start_before(self, turn):
         """A clock value a delay of a few digits before the number, from which the clock plus the
         delay in floating point is not the number, though a client there sends it as written
@@ -461,9 +477,12 @@ class FamilyChecker(Checker):
     def check_drawn_state(self, state):
         """A state of the same location and values with clock values drawn far and wide, some
         apart by constants of the model, where a clock bound meets a value read, some from which
-        they still meet, and where code without a closed form turns at a number of a few digits,
-        some from which the clock plus the delay to it is not that number."""
-        sent = [0.0] + [self.draw_clock() for _ in self.session.clocks[1:]]
+        they still meet, where code without a closed form turns at a number of a few digits, some
+        from which the clock plus the delay to it is not that number, and then, where an update of
+        a transition listed checks a clock it set at a scale, the same with that clock where the
+        check turns a few millionths from an end of the transition's guard window."""
+        far = self.model.locations[state.locations[0]][0] == "F"
+        sent = [0.0] + [self.draw_clock(far) for _ in self.session.clocks[1:]]
         if self.draw.random() < 0.4 and len(sent) > 2:
             sent[2] = sent[1] + self.draw.choice((0.3, 0.7, 2.7, 0.1))
         meeting = self.model.meetings.get(state.locations[0])
@@ -478,6 +497,32 @@ class FamilyChecker(Checker):
                 sent[self.session.clocks.index(clock)] = start
                 self.checked["states drawn before a probed end whose written value is not the "
                              "clock plus the delay"] += 1
+        lines = self.compare_drawn(state, sent)
+        near = self.check_near_end(state, sent, lines)
+        if near is not None:
+            self.checked["states drawn where an update's own check turns a few millionths from "
+                         "a window end"] += 1
+            self.compare_drawn(state, near)
+
+    def check_near_end(self, state, sent, lines):
+        """The clocks sent, with the clock an update's own check reads (through the clock the
+        update set from it at a scale) where the check turns a few millionths from an end of its
+        transition's guard window as listed; None where no listed transition has such a check."""
+        ends = [(clock, value, end) for e, clock, value in self.check_turns(state.locations[0])
+                for l in lines if l.edges == f"1 0 {e} ;" and l.guard
+                for end in (l.guard.lower, l.guard.upper) if end < INFINITY]
+        if not ends:
+            return None
+        clock, value, end = self.draw.choice(ends)
+        k = self.session.clocks.index(clock)
+        near = list(sent)
+        near[k] = max(0.0, round(value - end * state.rates[k] +
+                                 self.draw.randint(-3, 3) * 1e-6, 6))
+        return near
+
+    def compare_drawn(self, state, sent):
+        """The listing of the state at the clocks sent against the oracle: its lines, none where
+        it is refused."""
         answer = self.session.step(state, sent, None)
         # What follows is listed of the state as written, which the client holds next.
         clocks = [written(c) for c in sent]
@@ -486,7 +531,7 @@ class FamilyChecker(Checker):
         if not self.compare_answer(answer, wanted, f"the state {state} sent at clocks {sent} "
                                                    f"in {self.location_text(state)}") or \
                 isinstance(answer, str):
-            return
+            return []
         drawn, lines, gantt = answer
         self.compare_with_oracle(drawn, clocks, lines, gantt)
-
+        return lines

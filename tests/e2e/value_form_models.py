@@ -15,28 +15,32 @@ a spawn of a child process whose invariant may bound a clock at its creation. Th
 and A's loop carry guards of one or two comparisons, closed forms or forms found by probing.
 Some edges back to A pair their guard with an update that fails where the guard does not hold
 (x < 2.7 with d = 1.0 / (x - 2.7)), or on part of where it holds (x <= 4.5 with
-n = (x * 1.0 >= 2.0) ? 5 : 0 into the range of n). Some models have traps that no step may take:
-an edge, enabled by a value of n, into a location whose clock rate is neither 0 nor 1, or one that
-sets n out of its range. A guard that opens late under an invariant bound (x <= 30 and x >= 25.5)
-is drawn on purpose, and the gantt block has one row per guard of a B edge, holding where that
-guard holds, one row of its own and sometimes a row whose value reads a clock.
+n = (x * 1.0 >= 2.0) ? 5 : 0 into the range of n); others set a clock at a scale and check it
+into the range of n in the same update (x = y / 3.0, n = (sqrt(x) > 3.75) ? 5 : 0). Some models
+have traps that no step may take: an edge, enabled by a value of n, into a location whose clock
+rate is neither 0 nor 1, or one that sets n out of its range. A guard that opens late under an
+invariant bound (x <= 30 and x >= 25.5) is drawn on purpose, and the gantt block has one row per
+guard of a B edge, holding where that guard holds, one row of its own and sometimes a row whose
+value reads a clock.
 Some locations B are committed or urgent, their edge back to A guarded by code that fails to
 evaluate past or before some value of a clock (sqrt(1.0 - x) >= 0, ln(x - 3.0) < 0.5); in one
 location B a clock bound ends where code reading another clock's value turns
 (value_form_meetings.py), and the gantt rows of that meeting hold in that location alone; and
 some models have a location F whose edges turn far out, beside one another (sqrt(x) >= 50000
 and sqrt(x) >= 60000), windows of them narrower than the looks there, beside clock bounds that
-may turn inside them, and list at a time step other than the default. Models that spawn have
-guards over the processes created at run time (forall, exists and sums over Child) on edges back
-to A and out of committed and urgent locations.
+may turn inside them, logarithms, exponentials and powers that turn far out, and list at a time
+step other than the default. Models that spawn have guards over the processes created at run
+time (forall, exists and sums over Child) on edges back to A and out of committed and urgent
+locations.
 
 The oracle evaluates every comparison as value_form_atoms.py does. Code runs only where a step runs
 it: an invariant counts along a delay up to its first end, a transition's updates and target
 invariants only at delays inside its guard window, and a delay at which code reading a clock that
 moves with the delay fails is one at which the transition is not admissible.
-A step answers its successor as the wire writes it, each clock with six digits after the point,
-since the client steps from that state next: its checks are of that state, and a state sent alone
-is listed as written too. A step whose successor has a clock below 0 is refused before its target
+An update's own checks read the values the step computes from the clock values sent. A step
+answers its successor as the wire writes it, each clock with six digits after the point, since
+the client steps from that state next: its checks are of that state, and a state sent alone is
+listed as written too. A step whose successor has a clock below 0 is refused before its target
 invariant is evaluated.
 Code that fails without reading a moving clock, and so at every delay of a guard window, makes the
 whole answer that error, as does a target location whose clock rate is neither 0 nor 1, and a guard
@@ -44,10 +48,10 @@ that fails to evaluate at every delay the listing reaches, up to the first end o
 (where that end lies within a few written digits of where the guard starts to evaluate, the oracle
 takes either answer). A successor whose clock is no finite number is refused with "Bad number
 value". The clock values at a delay written in six digits are those a client sends there, each
-written in six digits. A guard
-or a gantt row's condition that fails to evaluate on a clock that moves with the delay does not
-hold at the delays where it fails (a step there answers the error), and one that fails on a clock
-that stands makes the whole listing that error. A state that cannot delay lists its guard windows
+its written value plus the delay, added in decimal. A guard or a gantt row's condition that fails
+to evaluate on a clock that moves with the delay does not hold at the delays where it fails (a
+step there answers the error), and one that fails on a clock that stands makes the whole listing
+that error. A state that cannot delay lists its guard windows
 along the delays all the same, its admissible windows, largest delay and gantt rows at 0 alone.
 Where two clocks stand apart by a bound that compares them, as far as rounding tells, in the state
 or in a successor, the oracle cannot tell which side of the bound rounding puts them: the windows
@@ -60,10 +64,9 @@ from xml.sax.saxutils import escape
 from value_form_atoms import (CLOCKS, DOUBLE_INITIALS, INFINITY, Atom, EvaluationError, Update,
                               bound_holds, clock_update, closed_atom, conditional_update,
                               conjunction, delayed, dynamic_atom, failing_guard_atom, guard_atom,
-                              guard_atoms,
-                              invariant_atom, kept_from_failing, n_bound_atom, number, paired_guard,
-                              probed_atom, set_clock, set_n, square_root, wire, written,
-                              written_clocks)
+                              guard_atoms, invariant_atom, kept_from_failing, logarithm,
+                              n_bound_atom, number, paired_guard, probed_atom, scaled_check,
+                              set_clock, set_n, square_root, wire, written, written_clocks)
 from value_form_meetings import EVERY, Meeting
 
 VIOLATES = wire("$State_violates_invariant")
@@ -78,6 +81,8 @@ FAR_ROOTS = (31623.0, 44721.5, 50000.0, 60000.0, 66000.0)
 # there, and clock bounds that turn inside some of them.
 FAR_WINDOWS = ((50000.0, 56234.0), (54000.0, 55000.0), (47000.0, 48000.0), (44721.5, 50000.0))
 FAR_BOUNDS = (1000000000.0, 2684794225.0, 3000000000.0, 3200000000.0)
+# Clock values far out near which logarithms, exponentials and powers turn.
+FAR_TARGETS = (1.2e9, 2.2e9, 3.6e9, 4.3e9)
 TIME_STEPS = (0.1, 0.05, 1.0)
 # How far a value written in six digits lies from the value: half a millionth.
 WRITTEN_ROUNDING = 5e-7
@@ -169,6 +174,8 @@ class ValueFormModel:
                 guard = self.exit_guards[k]
             elif self.spawns and draw.random() < 0.25:
                 guard = [dynamic_atom(draw)]
+            elif draw.random() < 0.3:
+                updates = scaled_check(draw) + updates
             elif draw.random() < 0.3:
                 atom, update = paired_guard(draw)
                 guard, updates = [atom], [update] + updates
@@ -307,7 +314,7 @@ class ValueFormModel:
         x * 0.5 >= 1.6e9) that may turn inside such a window. G's one edge back to A resets every
         clock: a walk goes on from clocks far out for one state only, as listings there look along
         long delays."""
-        if draw.random() >= 0.15:
+        if draw.random() >= 0.25:
             return
         self.locations += [("F", [], ()), ("G", [], ())]
         far, beyond = len(self.locations) - 2, len(self.locations) - 1
@@ -324,6 +331,8 @@ class ValueFormModel:
         root = lambda r, op: probed_atom(f"sqrt({x}) {op} {number(r)}",
                                          lambda v: square_root(v[x]), op, r)
         kind = draw.random()
+        if kind < 0.25:
+            return [ValueFormModel.far_probed(draw, x)]
         if kind < 0.4:
             return [root(draw.choice(FAR_ROOTS), draw.choice((">=", ">", "<=")))]
         if kind < 0.6:
@@ -339,6 +348,31 @@ class ValueFormModel:
             return [closed_atom(f"{x} >= {number(bound)}", x, None, ">=", 1, [(bound, -1)])]
         return [closed_atom(f"{x} * 0.5 >= {number(bound / 2)}", x, None, ">=", 0.5,
                             [(bound / 2, -1)])]
+
+    @staticmethod
+    def far_probed(draw, x):
+        """A logarithm, an exponential, a square or a cube of the clock x against a constant of a
+        few digits where it turns far out, either strictness: where a client sends the clock as
+        its written value plus the delay in decimal, which the sum in doubles misses by a
+        millionth, and past 2^33 many delays as written share one clock value."""
+        t = draw.choice(FAR_TARGETS) * draw.uniform(0.9, 1.1)
+        op = draw.choice((">=", ">", "<=", "<"))
+        kind = draw.randrange(4)
+        if kind == 0:
+            c = float(f"{math.log(t + 1.0):.{draw.choice((3, 6, 9))}f}")
+            return probed_atom(f"ln({x} + 1.0) {op} {number(c)}", lambda v: logarithm(v[x] + 1.0),
+                               op, c)
+        if kind == 1:
+            c = float(f"{math.exp(t / 1e9):.6f}")
+            return probed_atom(f"exp({x} / 1000000000.0) {op} {number(c)}",
+                               lambda v: math.exp(v[x] / 1e9), op, c)
+        if kind == 2:
+            c = float(f"{t * t:.9g}")
+            return probed_atom(f"{x} * {x} {op} {number(c)}", lambda v: v[x] * v[x], op, c)
+        # pow(x, 3.0) is x * (x * x), as the server takes a whole exponent.
+        c = float(f"{t ** 3:.9g}")
+        return probed_atom(f"pow({x}, 3.0) {op} {number(c)}", lambda v: v[x] * (v[x] * v[x]),
+                           op, c)
 
     @staticmethod
     def value_row(draw):
