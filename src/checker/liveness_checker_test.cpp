@@ -211,15 +211,6 @@ process P1() { state l0, l1 { x <= 1 }; urgent l0; init l0;
   trans l0 -> l1 { }, l1 -> l0 { }, l1 -> l1 { guard y == 2; }; }
 system P0, P1;
 )";
-// l1 is entered with x - y == 1 or x - y == 3 and must be left for l2 by y == 1. Only the hull of
-// the two zones holds x == 2 && y == 0, from where trap (where time diverges) can be entered.
-const char* const kHullTrap = R"(
-clock x, y;
-process P() { state l0 { x <= 3 }, l1 { y <= 1 }, l2, trap; init l0;
-  trans l0 -> l1 { guard x == 1; assign y = 0; }, l0 -> l1 { guard x == 3; assign y = 0; },
-        l1 -> l2 { guard y == 1; }, l1 -> trap { guard x == 2 && y == 0; }; }
-system P;
-)";
 
 // Paths that exist only in the over-approximation answer a maybe, with or without traces, and no
 // trace; real ones on the same models answer outright with their traces once traces are on.
@@ -238,13 +229,13 @@ TEST(LivenessQueries, PathsOfTheOverApproximationAloneAnswerMaybe) {
       {kUrgentStart, "A<> P1.l1", kHolds, kHolds, kHolds},
       {kUrgentStart, "P1.l1 --> P1.l0", kFails, kMaybeFails, kFails},
       {kUrgentStart, "A<> y > 5", kFails, kMaybeFails, kFails},
-      {kHullTrap, "A<> P.l2", kHolds, kMaybeFails, kMaybeFails},
-      {kHullTrap, "P.l1 --> P.l2", kHolds, kMaybeFails, kMaybeFails},
-      {kHullTrap, "P.l0 --> P.l2", kHolds, kMaybeFails, kMaybeFails},
-      {kHullTrap, "E[] not P.l2", kFails, kMaybeHolds, kMaybeHolds},
-      {kHullTrap, "A<> P.trap", kFails, kMaybeFails, kFails},
-      {kHullTrap, "E[] not P.trap", kHolds, kMaybeHolds, kHolds},
-      {kHullTrap, "P.l0 --> P.trap", kFails, kMaybeFails, kFails},
+      {query_test::kHullTrap, "A<> P.l2", kHolds, kMaybeFails, kMaybeFails},
+      {query_test::kHullTrap, "P.l1 --> P.l2", kHolds, kMaybeFails, kMaybeFails},
+      {query_test::kHullTrap, "P.l0 --> P.l2", kHolds, kMaybeFails, kMaybeFails},
+      {query_test::kHullTrap, "E[] not P.l2", kFails, kMaybeHolds, kMaybeHolds},
+      {query_test::kHullTrap, "A<> P.trap", kFails, kMaybeFails, kFails},
+      {query_test::kHullTrap, "E[] not P.trap", kHolds, kMaybeHolds, kHolds},
+      {query_test::kHullTrap, "P.l0 --> P.trap", kFails, kMaybeFails, kFails},
   };
   for (const Case& c : cases) {
     for (const SearchOrder order : {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst}) {

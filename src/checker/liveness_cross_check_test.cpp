@@ -16,14 +16,13 @@
 #include <vector>
 
 #include "checker/corpus_test_support.h"
+#include "checker/oracle_test_support.h"
 #include "checker/query_session_test_support.h"
-#include "checker/trace_generation.h"
 #include "model/exceptions.h"
 #include "model/location.h"
 #include "model/process.h"
 #include "model/symbolic_state.h"
 #include "model/variable.h"
-#include "pipeline/trace.h"
 
 namespace {
 
@@ -206,16 +205,6 @@ ObjectRef<QueryJob> finishedJob(Session& session, const std::string& query) {
   return refused ? ObjectRef<QueryJob>() : job;
 }
 
-// Whether the job's trace replays from the initial state as the server writes it: the prefix and
-// the loop joined, the last state satisfying the query's predicate for "E[]" and "A<>".
-bool traceReplays(Session& session, QueryJob& job) {
-  OwnedState start = session.checker->makeSearchStart(job);
-  const ObjectRef<Trace> whole = concatTraces(job.trace, job.loopTrace);
-  const ObjectRef<Expression> last =
-      job.kind == PropertyKind::kLeadsTo ? ObjectRef<Expression>() : job.getExpression(0);
-  return session.checker->generatePath(*start, whole, last).get() != nullptr;
-}
-
 // The liveness kinds under the convex-hull representation with traces, against the same queries
 // under the exact representation: a path the search found answers outright only once replayed
 // exactly, so every outright answer is the exact one, and one that rests on a found path comes
@@ -266,7 +255,7 @@ TEST(LivenessCrossCheck, OverApproximationAnswersOutrightAsTheExactSearchOnEvery
         const bool found = (status == JobStatus::kNotSatisfied) == counterexample;
         ASSERT_EQ(approximated->trace.get() != nullptr, found);
         if (found) {
-          EXPECT_TRUE(traceReplays(hulls, *approximated));
+          EXPECT_TRUE(oracle_test::traceReplays(*hulls.checker, *approximated));
         }
       }
     }

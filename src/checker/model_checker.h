@@ -55,6 +55,17 @@ struct CheckResult {
   int32_t loopIndex = -1;
 };
 
+// A checker's raw answer as far as the exact zone graph shows it.
+struct ShownAnswer {
+  // The search found what it searched for, shown or not; also when it withdrew a target it reached.
+  bool found = false;
+  // The reported path is real: its traces may be given.
+  bool pathShown = false;
+  // The answer is the exact search's: false where it rests on states no exact path was shown to
+  // reach.
+  bool definite = true;
+};
+
 class ModelChecker : public base::Object {
  public:
   ModelChecker(QELT::TimedAutomataSystem* parsedSystem, const VerifierOptions& verifierOptions);
@@ -158,15 +169,20 @@ class ModelChecker : public base::Object {
   // job's start; `givePredicate` hands it the job's first expression.
   CheckResult runLivenessSearch(pipeline::Filter<Successor, std::pair<int, int>>& search,
                                 bool givePredicate);
-  // Under the over-approximating representation with traces, a path that a liveness search
-  // reported is replayed exactly before it counts (pathUnconfirmed). `reached` is the predicate
-  // that ends the reachability part of a leads-to path (null for "E[]" and "A<>"), `kept` the
-  // predicate the liveness part keeps; `livenessStart` the trace number where that part starts.
-  void judgeReportedPath(const CheckResult& result, int32_t livenessStart, Expression* reached,
-                         Expression* kept);
-  bool reportedPathIsReal(const CheckResult& result, int32_t livenessStart, Expression* reached,
-                          Expression* kept);
   CheckResult checkRobust();
+  // Every symbolic answer under the over-approximating representation with traces, and every
+  // robust answer with traces, counts only as far as an exact replay of what the search reported
+  // shows it (answer_judgement.cpp); elsewhere the raw answer stands. `approximate`: the
+  // extrapolation is inexact, so that no answer is definite nor has a trace anyway.
+  ShownAnswer judgeAnswer(const CheckResult& result, bool approximate);
+  // Whether the exact replay of the reported path shows the answer: its end where the query holds,
+  // for sup and inf the bounds the search reached, for liveness the end the search reported.
+  bool reportedAnswerShown(const CheckResult& result);
+  bool reachedStateShown(const CheckResult& result);
+  bool boundsShown(const CheckResult& result);
+  // `reached` is the predicate that ends the reachability part of a leads-to path (null for "E[]"
+  // and "A<>"), `kept` the predicate the liveness part keeps.
+  bool livenessPathIsReal(const CheckResult& result, Expression* reached, Expression* kept);
   // The statistical kinds (statistical_dispatch.cpp).
   struct StatisticalRun;
   void publishEstimationProperties(StatisticalChecker& checker, StatisticalRun& values);
@@ -220,12 +236,12 @@ class ModelChecker : public base::Object {
   std::optional<PropertyKind> lastKind;
   ExtrapolationInfo bounds;
   bool stopRequested = false;
-  // The last search may have missed states (an over-approximation withdrew a spurious target): it
-  // cannot show that nothing is reachable.
-  bool searchIncomplete = false;
-  // The path the last liveness search reported lies in the over-approximation only: an exact
-  // replay of it did not end as reported, so it shows nothing.
-  bool pathUnconfirmed = false;
+  // The last search reached a target that it withdrew as spurious (an over-approximation), whose
+  // zone may also have held real targets: it cannot show that nothing is reachable.
+  bool targetWithdrawn = false;
+  // Where the liveness part of the path that the last leads-to search reported starts: a trace
+  // number, -1 for none.
+  int32_t livenessStart = -1;
   // The last statistical experiment ended before its statistics decided (a model-sanity report or
   // a Zeno run): its verdict is no answer.
   bool experimentCutShort = false;

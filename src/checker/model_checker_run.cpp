@@ -142,22 +142,20 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
     return;
   }
 
-  searchIncomplete = false;
-  pathUnconfirmed = false;
+  targetWithdrawn = false;
+  livenessStart = -1;
   experimentCutShort = false;
   const CheckResult result = checkProperty();
-  // An exploration that withdrew a spurious target may lack real states: a later query must not
-  // take it for the whole state space.
-  if (searchIncomplete) lastKind.reset();
   // An experiment cut short reached no statistical conclusion: the report the run left in the
   // message is the whole answer, and no verdict or conclusion text is made up for it.
   if (experimentCutShort) {
     runJob.setStatus(JobStatus::kFailed);
     return;
   }
-  // A reported path that is not real is no answer: as without traces, the answer is a maybe.
-  if (pathUnconfirmed) inconclusive = true;
-  if (result.traceIndex != -1 && !approximate && !pathUnconfirmed && traceStore.get() != nullptr) {
+  const ShownAnswer shown = judgeAnswer(result, approximate);
+  // An answer no exact path shows is, as without traces, a maybe.
+  if (!shown.definite) inconclusive = true;
+  if (result.traceIndex != -1 && !approximate && shown.pathShown && traceStore.get() != nullptr) {
     runJob.setTraces(traceStore->createTraceFromRoot(result.traceIndex),
                      traceStore->createTrace(result.traceIndex, result.loopIndex));
   }
@@ -165,8 +163,8 @@ void ModelChecker::executePrepared(AbstractJob& runJob, const ExtrapolationInfo&
   if (!inconclusive && system->stopwatchUsed && !runJob.hasPolyhedraConfirm()) {
     inconclusive = true;
   }
-  const JobStatus status = statusOf(result.found, searchesCounterexample(runJob.kind), inconclusive,
-                                    under || searchIncomplete);
+  const JobStatus status =
+      statusOf(shown.found, searchesCounterexample(runJob.kind), inconclusive, under);
   const StatisticalParameters parameters{options.deltaMinus, options.deltaPlus, options.alpha,
                                          options.beta,       options.epsilon,   options.u0,
                                          options.u1};

@@ -233,9 +233,10 @@ system P;
   EXPECT_EQ(session.checker->getMessage(), "");
 }
 
-TEST(ModelCheckerRun, ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget) {
+TEST(ModelCheckerRun, ConvexHullsNeverRefuteAfterWithdrawingASpuriousTarget) {
   // L is entered with x = y or with y = x + 2; the hull of the two zones holds x = 1, y = 2, which
-  // neither does. Withdrawing that spurious target also drops the real zone x = y merged into it.
+  // neither does. The spurious target is withdrawn and the search goes on; having reached it, the
+  // search can only answer that the target may be reachable, never that it is not.
   const char* text = R"(
 clock x, y;
 process P() { state S { x <= 2 }, L, T; init S;
@@ -244,16 +245,35 @@ process P() { state S { x <= 2 }, L, T; init S;
         L -> T { guard x == 1 && y == 2; }; }
 system P;
 )";
-  VerifierOptions hulls;
-  hulls.representation = Representation::kOverApproximation;
-  hulls.traceKind = TraceKind::kSome;
-  Session session(text, hulls);
-  EXPECT_EQ(session.status("E<> P.L and x == 1 and y == 1"), JobStatus::kMaybeNotSatisfied);
-  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
-  EXPECT_EQ(session.status("E<> P.L and x == 1 and y == 3"), JobStatus::kSatisfied);
-  Session exact(text);
-  EXPECT_EQ(exact.status("E<> P.L and x == 1 and y == 1"), JobStatus::kSatisfied);
-  EXPECT_EQ(exact.status("E<> P.T"), JobStatus::kNotSatisfied);
+  struct Case {
+    const char* query;
+    JobStatus exact;
+    JobStatus hulls;
+  };
+  const Case cases[] = {
+      // Both zones of L reach the stop stage in one expansion: the first one's trace is real.
+      {"E<> P.L and x == 1 and y == 1", JobStatus::kSatisfied, JobStatus::kSatisfied},
+      {"E<> P.L and x == 1 and y == 3", JobStatus::kSatisfied, JobStatus::kSatisfied},
+      {"E<> P.T", JobStatus::kNotSatisfied, JobStatus::kMaybeSatisfied},
+      {"A[] not P.T", JobStatus::kSatisfied, JobStatus::kMaybeNotSatisfied},
+      {"E<> P.L and x == 1 and y == 2", JobStatus::kNotSatisfied, JobStatus::kMaybeSatisfied},
+  };
+  for (const SearchOrder order : {SearchOrder::kBreadthFirst, SearchOrder::kDepthFirst}) {
+    VerifierOptions exactOptions;
+    exactOptions.searchOrder = order;
+    VerifierOptions hullOptions = exactOptions;
+    hullOptions.representation = Representation::kOverApproximation;
+    hullOptions.traceKind = TraceKind::kSome;
+    Session exact(text, exactOptions);
+    Session hulls(text, hullOptions);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.query) + ", order " + std::to_string(static_cast<int32_t>(order)));
+      EXPECT_EQ(exact.status(c.query), c.exact);
+      ObjectRef<QueryJob> job = hulls.run(c.query);
+      EXPECT_EQ(job->status, c.hulls);
+      EXPECT_EQ(job->trace.get() != nullptr, c.hulls == JobStatus::kSatisfied);
+    }
+  }
 }
 
 TEST(ModelCheckerRun, PolyhedraConfirmOrRefuteWhatStoppedClocksLeaveToZones) {
@@ -428,10 +448,10 @@ system P;
                              {0, 1}, 1);
 }
 
-TEST(ModelCheckerRun, NoExplorationIsReusedThatMissesStatesOrStartedElsewhere) {
-  // The convex hulls of ConvexHullsNeverRefuteOutrightAfterWithdrawingASpuriousTarget: the search
-  // that withdrew the spurious target dropped a real zone, so what it stored is not the whole
-  // state space, also not for the next query.
+TEST(ModelCheckerRun, NoExplorationIsReusedThatStartedElsewhereAndWithdrawnTargetsStayMaybes) {
+  // The convex hulls of ConvexHullsNeverRefuteAfterWithdrawingASpuriousTarget: a reused
+  // exploration meets the withdrawn target among its stored states, withdraws it again and
+  // answers as the search that stored it.
   const char* hullModel = R"(
 clock x, y;
 process P() { state S { x <= 2 }, L, T; init S;
@@ -445,9 +465,10 @@ system P;
   hulls.traceKind = TraceKind::kSome;
   hulls.reuse = true;
   Session session(hullModel, hulls);
-  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
-  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeNotSatisfied);
-  EXPECT_EQ(session.status("A[] not P.T"), JobStatus::kMaybeSatisfied);
+  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeSatisfied);
+  EXPECT_EQ(session.status("E<> P.T"), JobStatus::kMaybeSatisfied);
+  EXPECT_EQ(session.status("A[] not P.T"), JobStatus::kMaybeNotSatisfied);
+  EXPECT_EQ(session.status("E<> P.L and x == 1 and y == 1"), JobStatus::kSatisfied);
 
   // goal is reached from wait with v == 2, which the initial state never reaches.
   const char* startModel = R"(

@@ -7,6 +7,8 @@
 
 #include "checker/property_builder.h"
 #include "language/typechecker/entry_points.h"
+#include "model/symbolic_state.h"
+#include "pipeline/trace.h"
 
 namespace oracle_test {
 
@@ -27,6 +29,8 @@ void runJob(ModelChecker& checker, const Property& property, int64_t budget, Ans
   if (const SupFeedbackEntry* feedback = checker.getSupFeedback()) {
     answer.bounds.assign(feedback, feedback + job->getExpressionCount() - 1);
   }
+  answer.hasTrace = job->trace.get() != nullptr;
+  if (answer.hasTrace) answer.traceReplays = traceReplays(checker, *job);
 }
 
 // The wrong answers under one setting, or the refusal of the model as the one line.
@@ -67,11 +71,20 @@ void BudgetJob::tick() {
 
 void BudgetJob::fail(const std::string& message) { throw std::runtime_error(message); }
 
+bool traceReplays(ModelChecker& checker, const AbstractJob& job) {
+  OwnedState start = checker.makeSearchStart(job);
+  const ObjectRef<Trace> whole = concatTraces(job.trace, job.loopTrace);
+  const ObjectRef<Expression> last =
+      traceEndsInQueryState(job.kind) ? job.getExpression(0) : ObjectRef<Expression>();
+  return checker.generatePath(*start, whole, last).get() != nullptr;
+}
+
 std::string describe(const SearchConfig& config) {
   std::ostringstream text;
   text << "order " << config.order << ", reduction " << config.reduction << ", reuse "
        << config.reuse << ", representation " << config.representation << ", extrapolation "
        << config.extrapolation;
+  if (config.trace != 0) text << ", trace " << config.trace;
   return text.str();
 }
 
@@ -122,6 +135,13 @@ VerifierOptions optionsFor(const SearchConfig& config) {
   // collisions on these networks, and costs far less to clear than the default one.
   options.hashSizeExponent = 20;
   options.progress = true;  // the budget counts the ticks of the progress stage
+  if (config.trace != 0) {
+    options.traceKind = config.trace == 1 ? TraceKind::kSome : TraceKind::kOptimised;
+  }
+  if (config.trace >= 2) {
+    options.traceOptimisation =
+        config.trace == 2 ? TraceOptimisation::kShortest : TraceOptimisation::kFastest;
+  }
   return options;
 }
 

@@ -26,6 +26,7 @@ struct SearchConfig {
   bool reuse = false;
   int32_t representation = 0;
   int32_t extrapolation = 0;
+  int32_t trace = 0;  // as the client sets it: none, some, shortest, fastest
 };
 
 std::string describe(const SearchConfig& config);
@@ -45,14 +46,21 @@ std::vector<size_t> shuffled(size_t count, uint64_t seed);
 
 // The status letter of a query, or the text of its refusal; a search stopped at its budget has
 // neither. A sup or inf query also leaves its result text and one feedback entry per listed
-// expression.
+// expression. An answer with a trace tells whether the trace replays as the server writes it.
 struct Answer {
   char letter = '?';
   std::string refusal;
   bool overBudget = false;
   std::string message;
   std::vector<SupFeedbackEntry> bounds;
+  bool hasTrace = false;
+  bool traceReplays = false;
 };
+
+// Whether the finished job's trace replays from the search's start as the server writes it: the
+// prefix and the loop joined, the last state satisfying the query's predicate where the trace of
+// its kind ends in one.
+bool traceReplays(ModelChecker& checker, const AbstractJob& job);
 
 // The status letter of a finished job's verdict (T, F, M or N), '?' for any other status.
 char letter(JobStatus status);

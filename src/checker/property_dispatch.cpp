@@ -5,7 +5,6 @@
 
 #include "checker/leads_to_checker.h"
 #include "checker/liveness_checker.h"
-#include "checker/liveness_trace_check.h"
 #include "checker/reachability_filter.h"
 #include "checker/robust_reachability.h"
 #include "checker/run_sinks.h"
@@ -77,7 +76,7 @@ CheckResult ModelChecker::checkReachability(bool sup) {
     search.put(&initial);
   }
   const auto* reachability = dynamic_cast<const ReachabilityFilter*>(&search);
-  searchIncomplete = reachability != nullptr && reachability->repairedSpuriousTarget();
+  targetWithdrawn = reachability != nullptr && reachability->withdrewSpuriousTarget();
   if (sink->getState() != nullptr) return {true, sink->getState()->traceNumber, -1};
   if (polyhedraRefuted) {
     job->setPolyhedraConfirm(false);
@@ -120,9 +119,7 @@ CheckResult ModelChecker::checkRobust() {
 
 CheckResult ModelChecker::checkLiveness() {
   std::unique_ptr<LivenessChecker> checker(LivenessChecker::create(filters));
-  const CheckResult result = runLivenessSearch(*checker, true);
-  judgeReportedPath(result, checker->reportedRunStart(), nullptr, job->getExpression(0).get());
-  return result;
+  return runLivenessSearch(*checker, true);
 }
 
 CheckResult ModelChecker::checkLeadsTo() {
@@ -130,49 +127,8 @@ CheckResult ModelChecker::checkLeadsTo() {
   std::unique_ptr<LeadsToChecker> checker(
       LeadsToChecker::create(reachabilityFilter.get(), filters));
   const CheckResult result = runLivenessSearch(*checker, false);
-  judgeReportedPath(result, checker->livenessStart(), job->getExpression(0).get(),
-                    job->getExpression(1).get());
+  livenessStart = checker->livenessStart();
   return result;
-}
-
-void ModelChecker::judgeReportedPath(const CheckResult& result, int32_t livenessStart,
-                                     Expression* reached, Expression* kept) {
-  pathUnconfirmed = false;
-  if (!result.found || options.representation != Representation::kOverApproximation ||
-      traceStore.get() == nullptr) {
-    return;
-  }
-  try {
-    pathUnconfirmed = !reportedPathIsReal(result, livenessStart, reached, kept);
-  } catch (const CannotEvaluateExpression&) {
-    // The replay starts again from the initial state, where a meta variable (which lives outside
-    // the states) may hold another value than the search saw there: a step it cannot evaluate
-    // shows nothing, and the query's own search did not fail.
-    pathUnconfirmed = true;
-  }
-}
-
-bool ModelChecker::reportedPathIsReal(const CheckResult& result, int32_t livenessStart,
-                                      Expression* reached, Expression* kept) {
-  OwnedState start = makeSearchStart(*job);
-  ObjectRef<Trace> toFirst;
-  if (reached != nullptr) {
-    // The path runs through the reachability search up to a state where `reached` holds, and
-    // from there through the liveness search: the first part is replayed as a reachability trace
-    // is.
-    ObjectRef<Trace> toLivenessStart = traceStore->createTraceFromRoot(livenessStart);
-    start = reachWhere(filters, *start, *toLivenessStart, *reached);
-    if (start == nullptr) return false;
-    toFirst = traceStore->createTrace(livenessStart, result.traceIndex);
-  } else {
-    toFirst = traceStore->createTraceFromRoot(result.traceIndex);
-  }
-  const ObjectRef<Trace> loop = traceStore->createTrace(result.traceIndex, result.loopIndex);
-  LivenessTraceCheck check(filters);
-  publishSearchOptions(check);
-  check.setProperty(pipeline::kPropertyExpression, kept);
-  check.prepare();
-  return check.confirms(*start, *toFirst, *loop);
 }
 
 CheckResult ModelChecker::runLivenessSearch(

@@ -45,6 +45,11 @@ constexpr bool isReachabilityKind(PropertyKind kind) {
   }
 }
 
+// A[]* and E<>*: searches that let clocks drift, and so may reach what no exact path reaches.
+constexpr bool isRobustKind(PropertyKind kind) {
+  return kind == PropertyKind::kAlwaysStar || kind == PropertyKind::kReachStar;
+}
+
 // A[] and E<>: the kinds whose exploration a later query of these kinds may reuse.
 constexpr bool isReusableSearchKind(PropertyKind kind) {
   return kind == PropertyKind::kAlways || kind == PropertyKind::kReach;

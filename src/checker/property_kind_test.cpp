@@ -30,6 +30,7 @@ TEST(PropertyKind, EachPredicateHoldsForExactlyItsKinds) {
   };
   const Case cases[] = {
       {"reachability", isReachabilityKind, {0, 1, 5, 6}},
+      {"robust", isRobustKind, {5, 6}},
       {"reusable search", isReusableSearchKind, {0, 1}},
       {"liveness", isLivenessKind, {2, 3, 4}},
       {"searches a counterexample", searchesCounterexample, {0, 3, 4, 5, 44}},

@@ -1,6 +1,7 @@
 #pragma once
 // Test support for running queries through ModelChecker::run: a job that counts its ticks and
-// throws on failure, a session over one parsed model, and a small counter model.
+// throws on failure, a session over one parsed model, a small counter model and a model whose
+// convex hulls hold a state no run reaches.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,17 @@ process P() {
         busy -> idle { guard n < 3; assign x = 0; },
         busy -> done { guard n >= 3; };
 }
+system P;
+)";
+
+// l1 is entered with x - y == 1 or x - y == 3 (y reset) and must be left for l2 by y == 1. Only
+// the convex hull of the two zones holds x == 2 && y == 0, from where trap (where time diverges)
+// can be entered.
+inline const char* const kHullTrap = R"(
+clock x, y;
+process P() { state l0 { x <= 3 }, l1 { y <= 1 }, l2, trap; init l0;
+  trans l0 -> l1 { guard x == 1; assign y = 0; }, l0 -> l1 { guard x == 3; assign y = 0; },
+        l1 -> l2 { guard y == 1; }, l1 -> trap { guard x == 2 && y == 0; }; }
 system P;
 )";
 

@@ -470,6 +470,60 @@ void drawCounters(Draw& draw, Network& network) {
   }
 }
 
+ClockAtom clockEquals(int clock, int value) {
+  ClockAtom atom;
+  atom.clock = clock;
+  atom.op = Comparison::kEqual;
+  atom.bound = value;
+  return atom;
+}
+
+Edge hullEntry(int source, int target, int clock, int value, int reset) {
+  Edge entry;
+  entry.source = source;
+  entry.target = target;
+  entry.clockGuard.push_back(clockEquals(clock, value));
+  if (reset >= 0) entry.updates.push_back({Assignment::Kind::kClockReset, {}, {}, reset, 0});
+  return entry;
+}
+
+// Priorities take guards negated, which the integer-time semantics cannot follow.
+void drawHullTraps(Draw& draw, Network& network) {
+  if (network.hasPriorities()) return;
+  for (Template& t : network.templates) {
+    if (!draw.chance(70)) continue;
+    const int source = draw.below(static_cast<int>(t.locations.size()));
+    const int hull = static_cast<int>(t.locations.size());
+    const int clock = draw.below(network.clocks);
+    const int other = network.clocks >= 2 && draw.chance(60)
+                          ? (clock + 1 + draw.below(network.clocks - 1)) % network.clocks
+                          : -1;
+    Location entered;
+    entered.name = "h" + std::to_string(hull);
+    if (other >= 0) {
+      entered.invariant.push_back({other, -1, Comparison::kLessEqual, 1});
+    } else {
+      entered.kind = LocationKind::kUrgent;
+    }
+    Location trap;
+    trap.name = "t" + std::to_string(hull + 1);
+    t.locations.push_back(entered);
+    t.locations.push_back(trap);
+    const int low = draw.between(0, 4);
+    const int half = draw.between(1, 3);
+    const bool lowFirst = draw.chance(50);
+    t.edges.push_back(hullEntry(source, hull, clock, lowFirst ? low : low + 2 * half, other));
+    t.edges.push_back(hullEntry(source, hull, clock, lowFirst ? low + 2 * half : low, other));
+    Edge toTrap = hullEntry(hull, hull + 1, clock, low + half, -1);
+    if (other >= 0) toTrap.clockGuard.push_back(clockEquals(other, 0));
+    t.edges.push_back(toTrap);
+    Edge back;
+    back.source = hull;
+    back.target = source;
+    t.edges.push_back(back);
+  }
+}
+
 // ------------------------------------------------------------------------------------------------
 // Writing the document.
 
@@ -805,6 +859,7 @@ Network generate(uint64_t seed, const Features& features) {
   if (features.doubleUpdates) drawDoubleUpdates(more, network);
   if (features.twinEdges) drawTwinEdges(more, network);
   if (features.counters) drawCounters(more, network);
+  if (features.hullTraps) drawHullTraps(more, network);
   return network;
 }
 

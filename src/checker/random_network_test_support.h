@@ -183,6 +183,13 @@ struct Features {
   // upper bound, they first add 1 to it, so that a step may end where running its update once
   // more would leave the range.
   bool counters = false;
+  // Templates of a network without priorities hold hull traps: a location "hN" entered from an
+  // earlier one at two values of a clock, a and a + 2k, and left for a location "tN" at a + k,
+  // which no run reaches unless another process resets the clock meanwhile, yet the convex hull of
+  // the two zones holds. With a second clock, which both entries reset, "hN" lets time pass up to
+  // 1 on it and the trap needs it at 0; with one clock, "hN" is urgent. "hN" also leads back to the
+  // earlier location.
+  bool hullTraps = false;
 };
 
 struct Network {

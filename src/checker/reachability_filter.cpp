@@ -4,29 +4,38 @@
 #include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "base/debug_stream.h"
 #include "base/settings.h"
 #include "checker/expansion_filter.h"
 #include "checker/filter_configuration.h"
 #include "checker/property_builder.h"
+#include "checker/trace_generation.h"
 #include "model/exceptions.h"
 #include "model/symbolic_state.h"
+#include "model/transition.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/sorting_filter.h"
 
 namespace {
 
-// Empties an owning pointer when the scope ends.
-class ResetOnExit {
+// Gives the search's own copies of states back to their pool when the search ends, however it
+// ends.
+class ReleaseOnExit {
  public:
-  explicit ResetOnExit(OwnedState& stateSlot) : slot(stateSlot) {}
-  ~ResetOnExit() { slot.reset(); }
-  ResetOnExit(const ResetOnExit&) = delete;
-  ResetOnExit& operator=(const ResetOnExit&) = delete;
+  ReleaseOnExit(OwnedState& startSlot, std::vector<OwnedState>& targetList)
+      : slot(startSlot), targets(targetList) {}
+  ~ReleaseOnExit() {
+    slot.reset();
+    targets.clear();
+  }
+  ReleaseOnExit(const ReleaseOnExit&) = delete;
+  ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
 
  private:
   OwnedState& slot;
+  std::vector<OwnedState>& targets;
 };
 
 bool flagBehind(const bool* flag) { return flag != nullptr && *flag; }
@@ -101,8 +110,12 @@ void ReachabilityFilter::setProperty(const char* key, const void* value) {
   } else if (key == pipeline::kPropertyCheckTrace) {
     checkTraceRequested = true;
   } else if (auto reached = base::matchProperty(pipeline::kPropertyReachedState, key, value)) {
-    reachedState = *reached;
-    if (reachedState != nullptr && dumpRequested()) dumpReachedState(*reachedState);
+    if (*reached != nullptr && dumpRequested()) dumpReachedState(**reached);
+    // The stop stage lets a later target of the same expansion replace this one: the trace check
+    // needs them all.
+    if (*reached != nullptr && checkTraceRequested) {
+      reportedTargets.push_back(const_cast<SymbolicState*>(*reached)->clone());
+    }
   } else if (auto cost = base::matchProperty(pipeline::kPropertyMinCost, key, value)) {
     if (*cost != nullptr && dumpRequested()) base::debugStream() << "cost=" << **cost << '\n';
   } else if (key == pipeline::kPropertyStop) {
@@ -216,34 +229,38 @@ void ReachabilityFilter::searchFrom(Successor* initial) {
 }
 
 void ReachabilityFilter::checkTrace() {
-  if (reachedState == nullptr || traceStore.isNull()) return;
-  const OwnedState initial = start->clone();
-  ObjectRef<Trace> trace = traceStore->createTraceFromRoot(reachedState->traceNumber);
-  PathList breakFrontier;
-  PathList endFrontier;
-  const ObjectRef<Path> path =
-      generateTrace(registry, *initial, *trace, expression.get(), &breakFrontier, &endFrontier);
-  if (path.isNull() && !breakFrontier.empty()) repairSpuriousTarget(breakFrontier, endFrontier);
-  reachedState = nullptr;
+  std::vector<OwnedState> targets;
+  targets.swap(reportedTargets);
+  if (targets.empty() || traceStore.isNull()) return;
+  for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
+    if (!traceIsReal(**target)) continue;
+    if (target != targets.rbegin()) {
+      // The stop stage keeps this one instead, and reports it again.
+      Successor real{target->release(), noTransition(), nullptr};
+      next->put(&real);
+      reportedTargets.clear();
+    }
+    return;
+  }
+  stop = false;
+  withdrew = true;
+  // The stop stage drops the state it kept.
+  next->put(nullptr);
 }
 
-void ReachabilityFilter::repairSpuriousTarget(const PathList& breakFrontier,
-                                              const PathList& endFrontier) {
-  list->remove(const_cast<SymbolicState*>(reachedState));
-  for (const ObjectRef<Path>& path : breakFrontier) list->replace(&path->getState());
-  for (const ObjectRef<Path>& path : endFrontier) list->remove(&path->getState());
-  stop = false;
-  repaired = true;
-  // The stop stage drops the state it kept; reachedState is not valid afterwards.
-  next->put(nullptr);
+bool ReachabilityFilter::traceIsReal(const SymbolicState& target) {
+  const OwnedState initial = start->clone();
+  const ObjectRef<Trace> trace = traceStore->createTraceFromRoot(target.traceNumber);
+  return !generateTrace(registry, *initial, *trace, expression.get()).isNull();
 }
 
 bool ReachabilityFilter::put(Successor* initial) {
   stop = false;
-  repaired = false;
+  withdrew = false;
+  reportedTargets.clear();
   OwnedState given(initial->state);
   start = given->clone();
-  const ResetOnExit dropStart(start);  // the copy goes back to the pool however the search ends
+  const ReleaseOnExit release(start, reportedTargets);
   // A stop that survived the replay (and its trace check) ends the search, so the fresh search
   // never takes the initial state over.
   if (replayStoredStates()) return true;

@@ -25,12 +25,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/object.h"
 #include "checker/abstract_job.h"
 #include "checker/reachability_bounds.h"
-#include "checker/trace_generation.h"
 #include "model/expression.h"
+#include "model/owned_state.h"
 #include "model/system.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/successor.h"
@@ -59,10 +60,10 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   // Runs the search from the initial successor, which it takes over; always true.
   bool put(Successor* initial) override;
 
-  // Whether the last search withdrew a spurious target of an over-approximation. Its repair can
-  // also drop real states that the approximation had merged into the spurious one, so a search
-  // that found nothing after a repair has not shown that nothing is reachable.
-  bool repairedSpuriousTarget() const { return repaired; }
+  // Whether the last search withdrew a spurious target of an over-approximation. The target's
+  // zone may also hold real states that the approximation merged into it, so a search that found
+  // nothing after a withdrawal has not shown that nothing is reachable.
+  bool withdrewSpuriousTarget() const { return withdrew; }
 
  private:
   explicit ReachabilityFilter(FilterConfiguration& configuration);
@@ -79,11 +80,14 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   // A pool state rebuilt from the reference, which is then released.
   OwnedState takeState(SymbolicStateReference& reference, bool discardWhenUnkept);
   void dumpReachedState(const SymbolicState& state) const;
-  // Over-approximated searches: replays the trace of the reached state from the initial state. When
-  // it cannot be replayed the target is spurious: the explored set is refined where the replay
-  // broke, the stop is withdrawn (from the stop stage too) and the search goes on.
+  // Over-approximated searches: replays the traces of the targets the stop stage was handed since
+  // the last check (one expansion may reach several, and the stop stage keeps the last), the last
+  // one first. The stop stands on the first whose trace an exact run takes, which the stop stage
+  // then keeps; when there is none, every one is spurious: the stop is withdrawn (from the stop
+  // stage too) and the search goes on over the same stored states, which lose nothing real.
   void checkTrace();
-  void repairSpuriousTarget(const PathList& breakFrontier, const PathList& endFrontier);
+  // Whether the trace of `target` is taken by an exact run that ends where the query holds.
+  bool traceIsReal(const SymbolicState& target);
 
   FilterConfiguration& registry;  // used again by the trace check of over-approximated searches
 
@@ -118,11 +122,12 @@ class ReachabilityFilter : public pipeline::CompoundFilter<Successor, Successor>
   bool usePolyhedra = false;
   bool targetOrder = false;
   bool checkTraceRequested = false;
-  bool repaired = false;
+  bool withdrew = false;
+  // Under check trace: a copy of each target the stop stage was handed since the last check.
+  std::vector<OwnedState> reportedTargets;
   // A copy of the state the search started from: traces are replayed from it.
   OwnedState start;
   bool stop = false;
-  const SymbolicState* reachedState = nullptr;  // not owned: the stop stage keeps it
   pipeline::Sink<SymbolicState>* head = nullptr;
   // Where replayed stored states go: the query stage, or what follows it when it is absent.
   pipeline::Sink<Successor>* replayTarget = nullptr;

@@ -46,6 +46,27 @@ namespace {
 
 using SuccessorStage = pipeline::Filter<Successor, Successor>;
 
+// Drops every path that an earlier one includes or equals, and every earlier path that a later one
+// includes.
+void prune(PathList& frontier) {
+  for (auto i = frontier.begin(); i != frontier.end();) {
+    bool included = false;
+    for (auto j = std::next(i); j != frontier.end() && !included;) {
+      switch ((*i)->getState().relation((*j)->getState())) {
+        case 1:  // i includes j
+        case 3:  // equal
+          j = frontier.erase(j);
+          break;
+        case 2:  // j includes i
+          included = true;
+          break;
+        default: ++j; break;
+      }
+    }
+    i = included ? frontier.erase(i) : std::next(i);
+  }
+}
+
 // The stages of one replay, wired from the registry, and the working frontier they append to.
 //
 // Plain mode: successor -> delay -> append. When the System has priorities, or clock guards on
@@ -62,12 +83,9 @@ class Replay {
 
   // The delayed initial state, one path per member of its zone, without parent.
   void seed(SymbolicState& initial);
-  // Replaces the working frontier by the successors of its paths by `step`; the expanded paths
-  // are appended to `expanded` when it is given.
-  void advance(Transition step, PathList* expanded);
-  // Appends the successors by `step` of the discrete parts of `sources`, their clocks only
-  // bounded below.
-  void relax(const PathList& sources, Transition step);
+  // Replaces the working frontier by the successors of its paths by `step`, without the paths an
+  // earlier one includes.
+  void advance(Transition step);
   // The first path, in frontier order, whose state satisfies `expression` (any when null); none
   // when no path does.
   ObjectRef<Path> choose(Expression* expression) const;
@@ -79,9 +97,9 @@ class Replay {
   };
 
   void wire();
-  // Puts the successor of a copy of `from`'s state (of its discrete part under the initial zone
-  // when `relaxed`) by `step` into the pipeline; the new paths take `from` as parent.
-  void expand(const ObjectRef<Path>& from, Transition step, bool relaxed);
+  // Puts the successor of a copy of `from`'s state by `step` into the pipeline; the new paths take
+  // `from` as parent.
+  void expand(const ObjectRef<Path>& from, Transition step);
   bool append(Successor* item);
 
   pipeline::ConnectableCollection stages;
@@ -140,27 +158,21 @@ void Replay::seed(SymbolicState& initial) {
   delayEntry->put(&item);
 }
 
-void Replay::advance(Transition step, PathList* expanded) {
+void Replay::advance(Transition step) {
   PathList sources;
   sources.swap(working);
   while (!sources.empty()) {
     ObjectRef<Path> from = std::move(sources.front());
     sources.pop_front();
-    expand(from, step, false);
-    if (expanded != nullptr) expanded->push_back(std::move(from));
+    expand(from, step);
   }
+  prune(working);
 }
 
-void Replay::relax(const PathList& sources, Transition step) {
-  for (const ObjectRef<Path>& from : sources) expand(from, step, true);
-}
-
-void Replay::expand(const ObjectRef<Path>& from, Transition step, bool relaxed) {
+void Replay::expand(const ObjectRef<Path>& from, Transition step) {
   parent = from;
   if (byTransition != nullptr) byTransition->setTransition(step);
-  SymbolicState& state = from->getState();
-  OwnedState source = relaxed ? state.cloneDiscrete() : state.clone();
-  if (relaxed) source->zone.setInit();
+  OwnedState source = from->getState().clone();
   if (transitions != nullptr) {
     transitions->put(source.release());
   } else {
@@ -202,55 +214,18 @@ ObjectRef<Path> Replay::choose(Expression* expression) const {
   return nullptr;
 }
 
-// Drops every path that an earlier one includes or equals, and every earlier path that a later one
-// includes.
-void prune(PathList& frontier) {
-  for (auto i = frontier.begin(); i != frontier.end();) {
-    bool included = false;
-    for (auto j = std::next(i); j != frontier.end() && !included;) {
-      switch ((*i)->getState().relation((*j)->getState())) {
-        case 1:  // i includes j
-        case 3:  // equal
-          j = frontier.erase(j);
-          break;
-        case 2:  // j includes i
-          included = true;
-          break;
-        default: ++j; break;
-      }
-    }
-    i = included ? frontier.erase(i) : std::next(i);
-  }
-}
-
 }  // namespace
 
 ObjectRef<Path> generateTrace(FilterConfiguration& registry, SymbolicState& initial, Trace& trace,
-                              Expression* expression, PathList* breakFrontier,
-                              PathList* endFrontier) {
+                              Expression* expression) {
   Replay replay(registry, *initial.getSystem());
-  PathList& working = replay.frontier();
   replay.seed(initial);
-  if (endFrontier != nullptr) endFrontier->clear();
-  trace.reset();
-  bool relaxed = false;
-  for (; !trace.atEnd(); trace.next()) {
-    const bool collecting = !relaxed && breakFrontier != nullptr;
-    if (collecting) breakFrontier->clear();
-    replay.advance(trace.current(), collecting ? breakFrontier : nullptr);
-    prune(working);
-    if (!working.empty()) continue;
-    // A trace that cannot be replayed (say, from a state the client sent) is a refusal of the
-    // request, not a fault of the checker: the caller answers that no trace can be generated.
-    if (breakFrontier == nullptr || relaxed) return nullptr;
-    relaxed = true;
-    replay.relax(*breakFrontier, trace.current());
-    prune(working);
-    if (working.empty()) return nullptr;
-  }
-  if (relaxed) {
-    if (endFrontier != nullptr) endFrontier->splice(endFrontier->begin(), working);
-    return nullptr;
+  for (trace.reset(); !trace.atEnd(); trace.next()) {
+    replay.advance(trace.current());
+    // A trace that cannot be replayed (a path of an over-approximation, or one from a state the
+    // client sent) is a refusal of the request, not a fault of the checker: the caller answers
+    // that no trace can be generated.
+    if (replay.frontier().empty()) return nullptr;
   }
   return replay.choose(expression);
 }
@@ -260,8 +235,7 @@ PathList replayTrace(FilterConfiguration& registry, SymbolicState& initial, Trac
   PathList& working = replay.frontier();
   replay.seed(initial);
   for (trace.reset(); !trace.atEnd() && !working.empty(); trace.next()) {
-    replay.advance(trace.current(), nullptr);
-    prune(working);
+    replay.advance(trace.current());
   }
   PathList reached;
   reached.swap(working);
@@ -270,5 +244,5 @@ PathList replayTrace(FilterConfiguration& registry, SymbolicState& initial, Trac
 
 ObjectRef<Path> ModelChecker::generatePath(SymbolicState& start, ObjectRef<Trace> trace,
                                            ObjectRef<Expression> expression) {
-  return generateTrace(getFilterConfiguration(), start, *trace, expression.get(), nullptr, nullptr);
+  return generateTrace(getFilterConfiguration(), start, *trace, expression.get());
 }

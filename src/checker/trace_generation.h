@@ -8,8 +8,8 @@
 // Invariant: every `Path` owns its state, whose zone is a single DBM, and keeps its parent alive;
 // holding the last step of a chain keeps the whole chain. `next` is set only by linkBackwards.
 //
-//   ObjectRef<Path> last = generateTrace(registry, *initial, *trace, query.get(), nullptr,
-//   nullptr); if (last.isNull()) refuse();                       // the trace cannot be replayed
+//   ObjectRef<Path> last = generateTrace(registry, *initial, *trace, query.get());
+//   if (last.isNull()) refuse();                       // the trace cannot be replayed
 //   for (Path* p = Path::linkBackwards(last.get()); p != nullptr; p = p->getNext())
 //     write(p->getTransition(), p->getState());
 
@@ -62,18 +62,13 @@ using PathList = std::list<ObjectRef<Path>>;
 
 // Replays `trace` from a copy of `initial` (delayed first) with stages taken from `registry`, and
 // answers the last step of the first path, in frontier order, whose state satisfies `expression`
-// (any path when it is null). None when a step has no successor or no final state satisfies it.
-//
-// The two lists are given together or not at all. With them, a step without successor is replayed
-// once more from the discrete parts of the paths it was taken from, with every clock only bounded
-// below (a relaxed replay): `breakFrontier` then holds those paths, `endFrontier` the paths the
-// relaxed replay reached at the end of the trace (empty when it broke again), and the answer is
-// none. Exceptions of the stages pass through; every state goes back to its pool.
+// (any path when it is null). None when a step has no successor (a trace that no exact run takes)
+// or no final state satisfies it. Exceptions of the stages pass through; every state goes back to
+// its pool.
 ObjectRef<Path> generateTrace(FilterConfiguration& registry, SymbolicState& initial, Trace& trace,
-                              Expression* expression, PathList* breakFrontier,
-                              PathList* endFrontier);
+                              Expression* expression);
 
-// Replays `trace` from a copy of `initial` (delayed first) as generateTrace does, without repair,
-// and answers every path the replay reaches at the end of the trace, in frontier order: none when a
-// step has no successor. Exceptions of the stages pass through.
+// Replays `trace` from a copy of `initial` (delayed first) as generateTrace does, and answers every
+// path the replay reaches at the end of the trace, in frontier order: none when a step has no
+// successor. Exceptions of the stages pass through.
 PathList replayTrace(FilterConfiguration& registry, SymbolicState& initial, Trace& trace);

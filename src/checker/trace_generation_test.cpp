@@ -54,20 +54,21 @@ void expectZone(const dbm::fed_t& zone, const std::function<bool(double, double)
 
 struct Replayed {
   ObjectRef<Path> last;
-  PathList breakFrontier;
-  PathList endFrontier;
+  PathList beforeLast;  // the paths the last step was taken from
 };
 
-// Replays from the model's initial state with both repair lists, so the frontier the last step
-// was taken from can be inspected.
+// Replays from the model's initial state; the paths the last step is taken from are those a replay
+// of every step but the last reaches.
 Replayed replay(CompiledNetwork& net, FilterConfiguration& registry,
                 const std::vector<Transition>& steps, const char* query) {
   Replayed result;
   OwnedState initial(net.system->makeInitialState(nullptr));
-  ObjectRef<Trace> trace = traceOf(steps);
   ObjectRef<Expression> expression = query == nullptr ? nullptr : net.expression(query);
-  result.last = generateTrace(registry, *initial, *trace, expression.get(), &result.breakFrontier,
-                              &result.endFrontier);
+  result.last = generateTrace(registry, *initial, *traceOf(steps), expression.get());
+  if (!steps.empty()) {
+    const std::vector<Transition> allButLast(steps.begin(), steps.end() - 1);
+    result.beforeLast = replayTrace(registry, *initial, *traceOf(allButLast));
+  }
   return result;
 }
 
@@ -122,8 +123,7 @@ system P;
         // The whole delayed zone, not the part where the expression holds.
         expectZone(r.last->getState().zone, [](double x, double y) { return x == y && x <= 5; });
       }
-      EXPECT_TRUE(r.breakFrontier.empty());
-      EXPECT_TRUE(r.endFrontier.empty());
+      EXPECT_TRUE(r.beforeLast.empty());
     }
     EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
   }
@@ -150,8 +150,8 @@ TEST(TraceGeneration, EachMemberOfASuccessorFederationIsAPath) {
     PriorityRegistry registry;
     {
       Replayed r = replay(net, registry, {st, tw}, c.query);
-      ASSERT_EQ(r.breakFrontier.size(), 3u) << "the three stripes at t";
-      for (const ObjectRef<Path>& p : r.breakFrontier) {
+      ASSERT_EQ(r.beforeLast.size(), 3u) << "the three stripes at t";
+      for (const ObjectRef<Path>& p : r.beforeLast) {
         EXPECT_EQ(p->getState().zone.size(), 1u);
         EXPECT_EQ(p->getTransition(), st);
       }
@@ -184,8 +184,10 @@ TEST(TraceGeneration, PruningKeepsTheLargerAndTheEarlierOfEqualStates) {
 
     Replayed equal = replay(net, registry, {st, edgeOf(net, 0, "t", "v")}, nullptr);
     ASSERT_FALSE(equal.last.isNull());
-    ASSERT_EQ(equal.breakFrontier.size(), 3u);
-    EXPECT_EQ(equal.last->getParent(), equal.breakFrontier.front().get());
+    ASSERT_EQ(equal.beforeLast.size(), 3u);
+    // The successor of the stripe first in frontier order, the earliest of three equal ones.
+    EXPECT_EQ(equal.last->getParent()->getState().relation(equal.beforeLast.front()->getState()),
+              3);
     expectZone(equal.last->getState().zone, [](double x, double y) { return x == y; });
   }
   EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
@@ -246,10 +248,9 @@ process P() { state a { x <= 5 }, b, c { x <= 1 }; init a;
 system P;
 )";
 
-// A step without successor ends the exact replay. Without repair lists that is a refusal (no
-// path), not a fault; with them the step is retried from the discrete part alone, and what that
-// relaxed replay reaches at the end of the trace is reported, never a path.
-TEST(TraceGeneration, StepWithoutSuccessorIsRelaxedOrRefused) {
+// A step without successor ends the replay: no exact run takes the trace, which is a refusal (no
+// path), not a fault.
+TEST(TraceGeneration, StepWithoutSuccessorIsRefused) {
   CompiledNetwork net(kBlocked);
   const Transition ab = edgeOf(net, 0, "a", "b");
   const Transition ba = edgeOf(net, 0, "b", "a");
@@ -258,25 +259,9 @@ TEST(TraceGeneration, StepWithoutSuccessorIsRelaxedOrRefused) {
   {
     OwnedState initial(net.system->makeInitialState(nullptr));
     for (const ObjectRef<Trace>& trace : {traceOf({ab, ba}), traceOf({ac})}) {
-      EXPECT_TRUE(generateTrace(registry, *initial, *trace, nullptr, nullptr, nullptr).isNull());
+      EXPECT_TRUE(generateTrace(registry, *initial, *trace, nullptr).isNull());
+      EXPECT_TRUE(replayTrace(registry, *initial, *trace).empty());
     }
-
-    Replayed relaxed = replay(net, registry, {ab, ba}, nullptr);
-    EXPECT_TRUE(relaxed.last.isNull());
-    ASSERT_EQ(relaxed.breakFrontier.size(), 1u);
-    EXPECT_EQ(relaxed.breakFrontier.front()->getParent(), nullptr) << "the initial state's path";
-    ASSERT_EQ(relaxed.endFrontier.size(), 1u);
-    const Path& end = *relaxed.endFrontier.front();
-    EXPECT_EQ(CompiledNetwork::location(end.getState()), "a");
-    expectZone(end.getState().zone, [](double x, double y) { return x <= 5 && y >= x; });
-    ASSERT_NE(end.getParent(), nullptr);
-    EXPECT_EQ(CompiledNetwork::location(end.getParent()->getState()), "b");
-    EXPECT_EQ(end.getParent()->getParent(), relaxed.breakFrontier.front().get());
-
-    Replayed brokenTwice = replay(net, registry, {ac}, nullptr);
-    EXPECT_TRUE(brokenTwice.last.isNull());
-    EXPECT_EQ(brokenTwice.breakFrontier.size(), 1u);
-    EXPECT_TRUE(brokenTwice.endFrontier.empty());
   }
   EXPECT_EQ(net.system->pooledStateCount(), CompiledNetwork::kPoolSize);
 }
@@ -342,8 +327,7 @@ TEST(TraceGeneration, TracesOfReachedStatesReplayUnderEverySearchOption) {
             search.store->createTraceFromRoot(search.stop->getState()->traceNumber);
         ObjectRef<Expression> expression = net.expression(query);
         OwnedState initial(net.system->makeInitialState(nullptr));
-        ObjectRef<Path> last =
-            generateTrace(search.registry, *initial, *trace, expression.get(), nullptr, nullptr);
+        ObjectRef<Path> last = generateTrace(search.registry, *initial, *trace, expression.get());
         ASSERT_FALSE(last.isNull());
         OwnedState end(last->getState().clone());
         EXPECT_NE(expression->evaluate(*end), 0);
@@ -373,9 +357,9 @@ TEST(TraceGeneration, TracesOfReachedStatesReplayUnderEverySearchOption) {
 
 // L is entered with x = y (both reset) or with y = x + 2 (x reset when x = 2). Their convex hull
 // holds x = 1, y = 2, where T's guard holds, though neither zone does: convex hulls reach T only
-// spuriously, and checking the trace refines L to the zone the trace really reaches and searches
-// on. A target in the zone whose trace the hull carries (the second one to arrive) is confirmed.
-TEST(ReachabilityFilter, CheckedTracesRepairSpuriousTargetsOfConvexHulls) {
+// spuriously, and checking the trace withdraws it and searches on. A target in the zone whose
+// trace the hull carries (the second one to arrive) is confirmed.
+TEST(ReachabilityFilter, CheckedTracesWithdrawSpuriousTargetsOfConvexHulls) {
   const char* const model = R"(
 clock x, y;
 process P() { state S { x <= 2 }, L, T; init S;

@@ -67,30 +67,6 @@ TEST_F(ApproximatingListTest, ConvexHullWideningAPassedStateMakesItWaitAgain) {
   EXPECT_TRUE(sameZone(out[0].zone, fedOf({box(0, 3)})));
 }
 
-TEST_F(ApproximatingListTest, ConvexHullReplaceAndRemove) {
-  auto list = makeList<CHPassedWaitingList>();
-  SymbolicState* other = state(5, fedOf({box(0, 1)}));
-  list->remove(other);  // nothing held for it
-  put(*list, state(1, fedOf({box(0, 4)})));
-  SymbolicState* smaller = state(1, fedOf({box(1, 2)}));
-  smaller->traceNumber = 3;
-  list->replace(smaller);
-  EXPECT_EQ(list->storedCount(), 1u);
-  const std::vector<Seen> out = drain(*list);  // the replaced element is freed when popped
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_TRUE(sameZone(out[0].zone, fedOf({box(1, 2)})));
-  EXPECT_EQ(out[0].keep, 1);
-  EXPECT_EQ(out[0].trace, 3);
-  // Replacing a passed entry keeps it passed.
-  list->replace(smaller);
-  EXPECT_EQ(list->storedCount(), 1u);
-  EXPECT_TRUE(drain(*list).empty());
-  list->remove(smaller);
-  EXPECT_EQ(list->storedCount(), 0u);
-  smaller->recycle();
-  other->recycle();
-}
-
 TEST_F(ApproximatingListTest, BitStateDropsStatesWhoseBitIsSet) {
   auto list = makeList<CSSBitStateHashingPassedWaitingList>();
   put(*list, state(1, fedOf({box(0, 1)})));

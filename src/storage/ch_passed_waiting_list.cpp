@@ -28,27 +28,3 @@ bool CHPassedWaitingList::put(Successor* item) {
   sink.put(item);
   return true;
 }
-
-void CHPassedWaitingList::replace(SymbolicState* state) {
-  checkConfigured();
-  const CSS::Key key = CSS::makeKey(*state);
-  CSS::Node* node = store->find(key, owners).node;
-  if (node == nullptr) return;
-  const uint32_t owner = node->owner();
-  store->setOwner(node, 0);
-  key_t* last = nullptr;
-  for (const dbm::MemberNode* m = state->zone.first(); m != nullptr; m = m->next) {
-    // Only the last member is queued: the others are no order's and must not stay held.
-    if (last != nullptr) store->letGo(last);
-    last = storeMember(key, m->dbm, owner);
-    last->keepFlag = 1;
-  }
-  if (last != nullptr) order->push(state, last);
-}
-
-void CHPassedWaitingList::remove(SymbolicState* state) {
-  checkConfigured();
-  const CSS::Key key = CSS::makeKey(*state);
-  CSS::Node* node = store->find(key, owners).node;
-  if (node != nullptr) store->setOwner(node, 0);
-}

@@ -6,8 +6,7 @@
 // Invariant: at most one entry per discrete state among the list's two owners, holding a single
 // zone. A successor that widens a stored hull replaces its entry by the wider hull, which waits
 // again even when the old entry was passed, so the larger zone is explored. Otherwise it behaves as
-// CSSPassedWaitingList, except that put does no cost pruning. replace and remove let the driver
-// refine the hull along a trace.
+// CSSPassedWaitingList, except that put does no cost pruning.
 //
 //   list->put(&s1);   // x in [0,1]: stored
 //   list->put(&s2);   // x in [2,3]: one entry x in [0,3], waiting
@@ -24,12 +23,6 @@ class CHPassedWaitingList : public CSSPassedWaitingList {
   }
 
   bool put(Successor* item) override;
-  // Puts the state's zone in place of the entry held for its discrete part, keeping the entry's
-  // role (passed or waiting); the member stored last is queued with keep flag 1. Nothing when no
-  // entry is held.
-  void replace(SymbolicState* state) override;
-  // Deletes the entry held for the state's discrete part, if any.
-  void remove(SymbolicState* state) override;
 
  private:
   CHPassedWaitingList() = default;

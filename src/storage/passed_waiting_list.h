@@ -59,10 +59,6 @@ class PassedWaitingList : public pipeline::Generator<Successor>,
   virtual void clear() = 0;
   // Number of stored states, passed and waiting.
   virtual uint64_t storedCount() { return 0; }
-  // Put the state's zone in place of the entry held for its discrete part (convex-hull lists).
-  virtual void replace(SymbolicState* /*state*/) {}
-  // Delete the entry held for the state's discrete part (convex-hull lists).
-  virtual void remove(SymbolicState* /*state*/) {}
 
  protected:
   // The connected sink, the only way to it. Every put asks for it before it takes anything in, so
