@@ -12,8 +12,7 @@
 // what the search found (M where "E<>", "E<>*", "E[]", sup or inf found it, N where "A[]",
 // "A[]*", "A<>" or leads-to found a counterexample), never the other way: an over-approximation
 // cannot miss what is reachable. A maybe has no trace, and every trace given replays as the server
-// writes it. The robust kinds are not asked under the fastest trace, whose robust search need not
-// end on a network with cycles.
+// writes it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -185,7 +184,6 @@ void checkNetwork(uint64_t seed, const RunShape& shape, Tally& tally) {
         std::vector<std::string> wrong;
         for (size_t k = 0; k < queries.size(); ++k) {
           const HullQuery& query = queries[k];
-          if (config.trace == 3 && isRobustKind(query.kind)) continue;
           const Answer answer = oracle_test::ask(checker, query.text, budget);
           ++tally.answers;
           if (config.representation == 0) {

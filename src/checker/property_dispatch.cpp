@@ -92,7 +92,7 @@ CheckResult ModelChecker::checkRobust() {
   const CheckResult exact = checkReachability(false);
   if (exact.found || stopRequested) return exact;
   // The robust search answers alone from here, under its own conditions.
-  searchIncomplete = false;
+  targetWithdrawn = false;
   job->setPolyhedraConfirm(false);
   std::unique_ptr<RobustReachabilityChecker> robust(RobustReachabilityChecker::create(filters));
   // Declared after the checker, so it returns its state before the checker's lists go.
