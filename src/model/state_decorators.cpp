@@ -117,6 +117,10 @@ void StepBackRecorder::resetClock(uint32_t clock, int32_t value) {
   resets.emplace_back(static_cast<int32_t>(clock), value);
 }
 
+void StepBackRecorder::copyClock(uint32_t x, uint32_t y) {
+  if (x != y) recordCopy(x, y);
+}
+
 void StepBackRecorder::recordCopy(uint32_t x, uint32_t y) {
   resets.emplace_back(static_cast<int32_t>(x), -static_cast<int32_t>(y));
 }

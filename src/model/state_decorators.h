@@ -138,7 +138,10 @@ class StepBackRecorder : public SimulatingStateDecorator {
   // Appends every record and accepts them.
   bool constrainAll(const dbm::ClockConstraint* constraints, uint64_t count) override;
   void resetClock(uint32_t clock, int32_t value) override;
-  // Records clock x := clock y; copyClock itself records nothing.
+  // A copy of a clock into itself changes nothing, so it is not recorded: stepping back over it
+  // must not free the clock.
+  void copyClock(uint32_t x, uint32_t y) override;
+  // Records clock x := clock y.
   virtual void recordCopy(uint32_t x, uint32_t y);
 
   const std::vector<dbm::ClockConstraint>& getConstraints() const { return constraints; }

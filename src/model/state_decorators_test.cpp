@@ -148,12 +148,13 @@ TEST(StepBackRecorder, RecordsConstraintsAndResetsInOrder) {
   ObjectRef<Variable> x(new ClockVariable("x", 1, 0.0));
   ObjectRef<Variable> y(new ClockVariable("y", 2, 0.0));
   sequence(assign(x, constant(0)), assign(y, constant(4)))->evaluate(recorder);
-  recorder.copyClock(1, 2);   // records nothing
-  recorder.recordCopy(2, 1);  // clock 2 := clock 1
+  recorder.copyClock(1, 2);  // clock 1 := clock 2
+  recorder.copyClock(2, 2);  // changes nothing
+  recorder.recordCopy(2, 1);
 
   ASSERT_EQ(recorder.getConstraints().size(), 1u);
   EXPECT_EQ(recorder.getConstraints()[0], (dbm::ClockConstraint{2, 0, 7}));
-  EXPECT_EQ(recorder.getResets(), (std::vector<StepBackRecorder::Reset>{{1, 0}, {2, 4}, {2, -1}}));
+  EXPECT_EQ(recorder.getResets(), (std::vector<StepBackRecorder::Reset>{{1, 0}, {2, 4}, {1, -2}, {2, -1}}));
   EXPECT_EQ(state.constrainCalls, 0);
   EXPECT_EQ(state.clocks[1], 0.0);
   EXPECT_EQ(state.clocks[2], 0.0);
