@@ -64,6 +64,7 @@ RobustReachabilityChecker::RobustReachabilityChecker(FilterConfiguration& regist
   delay = registry.createInto<SuccessorStage>("delay-filter", members);
   query = registry.createInto<SuccessorStage>("query-filter", members);
   extrapolation = registry.createInto<SuccessorStage>("extrapolation-filter", members);
+  progress = members.add(std::make_unique<JobProgressFilter<Successor>>());
   stateStage = members.add(SuccessorToSymbolicStateFilter::create());
   waiting = members.add(std::make_unique<RWaitingStack>());
   restart = members.add(std::make_unique<RWaitingStack>());
@@ -80,6 +81,8 @@ void RobustReachabilityChecker::setProperty(const char* key, const void* value) 
     stop = true;
   } else if (key == pipeline::kPropertyTraceStore) {
     hasTraceStore = value != nullptr;
+  } else if (auto quiet = base::matchProperty(pipeline::kPropertySilent, key, value)) {
+    silent = **quiet;
   }
   CompoundFilter::setProperty(key, value);
 }
@@ -100,7 +103,8 @@ void RobustReachabilityChecker::prepare() {
 
 void RobustReachabilityChecker::wire() {
   pipeline::Generator<Successor>* tail =
-      connectChain(successor, {hasTraceStore ? traceStoreStage : nullptr, delay, extrapolation});
+      connectChain(successor, {silent ? nullptr : progress,
+                               hasTraceStore ? traceStoreStage : nullptr, delay, extrapolation});
   tail->connect(static_cast<pipeline::Sink<Successor>*>(passed));
   passed->connect(path);
   path->connect(fanOut);

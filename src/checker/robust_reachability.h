@@ -24,6 +24,7 @@
 
 #include <memory>
 
+#include "checker/job_progress_filter.h"
 #include "checker/robust_cycles.h"
 #include "checker/robust_waiting_stack.h"
 #include "pipeline/exploration_filters.h"
@@ -77,6 +78,9 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
   pipeline::Filter<Successor, Successor>* query = nullptr;
   pipeline::Filter<Successor, Successor>* extrapolation = nullptr;
   // The stages of the checker itself, owned by the collection.
+  // Ticks the job for every successor unless the search is silent, as every search does: the
+  // progress reports and a stop after so many states count on it.
+  JobProgressFilter<Successor>* progress = nullptr;
   SuccessorToSymbolicStateFilter* stateStage = nullptr;
   pipeline::Filter<SymbolicState, SymbolicState>* expansionGuard = nullptr;
   RWaitingStack* waiting = nullptr;
@@ -87,4 +91,5 @@ class RobustReachabilityChecker : public pipeline::CompoundFilter<Successor, Suc
 
   bool stop = false;
   bool hasTraceStore = false;
+  bool silent = true;
 };

@@ -11,6 +11,7 @@
 
 #include "checker/corpus_test_support.h"
 #include "checker/model_checker.h"
+#include "checker/oracle_test_support.h"
 #include "checker/query_session_test_support.h"
 #include "checker/random_network_test_support.h"
 #include "checker/run_sinks.h"
@@ -426,6 +427,30 @@ TEST(RobustReachability, TargetsTheExactSearchReachesAreAnsweredAsSoonAsItReache
         SCOPED_TRACE(std::string(c.file) + ": " + p + ", " + describe(options));
         EXPECT_TRUE(robustAnswersWithTheExactSearch(session, p));
       }
+    }
+  }
+}
+
+// Where the exact search does not reach the target, the robust search may take long on such a
+// model; it counts the states it explores, as every search does, so that the progress reports go
+// on and a stop after so many states ends it.
+TEST(RobustReachability, ASearchTheExactOneCannotAnswerCountsItsStatesAndEndsAtAStop) {
+  const std::filesystem::path file = std::filesystem::path(KORVEL_SOURCE_ROOT) / "tests" / "e2e" /
+                                     "model_check_searches_end_at_their_answer" /
+                                     "robust-no-answer.xml";
+  const corpus_test::CorpusModel model{
+      "robust-no-answer.xml", corpus_test::readFile(file), false, {}};
+  for (const VerifierOptions& options : countedSearches()) {
+    SCOPED_TRACE(describe(options));
+    std::unique_ptr<QELT::TimedAutomataSystem> parsed = corpus_test::parseModel(model);
+    ASSERT_NE(parsed, nullptr);
+    Session session(std::move(parsed), options);
+    const ObjectRef<QueryJob> exact = session.run("E<> P3.l1");
+    ASSERT_EQ(exact->status, JobStatus::kNotSatisfied);
+    for (const char* query : {"E<>* P3.l1", "A[]* not P3.l1"}) {
+      SCOPED_TRACE(query);
+      // The robust search runs the exact one first: the budget leaves it 500 states of its own.
+      EXPECT_TRUE(oracle_test::ask(*session.checker, query, exact->ticks + 500).overBudget);
     }
   }
 }
