@@ -42,6 +42,9 @@ struct Reachability {
   int clockCap = 0;  // the value a clock is kept at past every constant: one above the largest
   std::vector<std::vector<bool>> locations;  // [process][location]: some reachable state has it
   std::vector<bool> targets;                 // [target]: some reachable state meets it
+  // Some reachable state is deadlocked: no step can be taken from it, neither at once nor after
+  // any delay that its invariants and urgency allow.
+  bool deadlock = false;
 };
 
 // A reachable state: the location of each process, the value of each integer variable (the
