@@ -17,6 +17,9 @@
 // one of every region, so the least and greatest values the clock takes, and whether they are
 // taken, come out exact.
 //
+// A reachable state is deadlocked when no step can be taken from it nor from any state its delays
+// reach; `deadlock_oracle_test.cpp` argues when a deadlock met, or none, holds for real delays.
+//
 //   const integer_time::Reachability found = integer_time::explore(network, 200000);
 //   if (found.complete) EXPECT_EQ(found.locations[0][2], serverSaysReachable);
 
