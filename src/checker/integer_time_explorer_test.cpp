@@ -263,6 +263,84 @@ TEST(IntegerTimeExplorer, HalfUnitsMeetTheOpenIntervalsOfOneClock) {
   EXPECT_EQ(greatest, (std::vector<int>{5, 7, 7, 3}));
 }
 
+bool deadlocks(const Network& net) {
+  const integer_time::Reachability found = integer_time::explore(net, 100000);
+  EXPECT_TRUE(found.complete);
+  return found.deadlock;
+}
+
+Edge guarded(int source, int target, std::vector<ClockAtom> guard,
+             std::vector<Assignment> updates = {}) {
+  Edge made = edge(source, target);
+  made.clockGuard = std::move(guard);
+  made.updates = std::move(updates);
+  return made;
+}
+
+Template withInvariants(Template made, const std::vector<std::vector<ClockAtom>>& invariants) {
+  for (size_t l = 0; l < invariants.size(); ++l) made.locations[l].invariant = invariants[l];
+  return made;
+}
+
+TEST(IntegerTimeExplorer, DeadlocksAreStatesNoDelayLeadsOutOf) {
+  using C = Comparison;
+  const ClockAtom xAtMost2 = clockAtom(0, C::kLessEqual, 2);
+  const ClockAtom xAtLeast3 = clockAtom(0, C::kGreaterEqual, 3);
+  Network handShake = network(1, {automaton(1, {syncEdge(0, 0, 0, true)})});
+  handShake.channels.push_back({"c", false, false, 0});
+  Network answered = handShake;
+  answered.templates.push_back(automaton(1, {syncEdge(0, 0, 0, false)}));
+  answered.processes.push_back({"P1", 1, 0, 0});
+  Network broadcast = handShake;
+  broadcast.channels[0].broadcast = true;
+  // The two-clock cycle whose copy of y into x lets l2 be left for ever.
+  const Template copying = withInvariants(
+      automaton(3, {guarded(0, 1, {clockAtom(0, C::kEqual, 2)}, {resetClock(1)}),
+                    guarded(1, 2, {xAtLeast3}, {copyClock(0, 1)}),
+                    guarded(2, 0, {clockAtom(0, C::kGreaterEqual, 1)}, {resetClock(0)})}),
+      {{xAtMost2}, {clockAtom(0, C::kLessEqual, 5)}});
+  // The same cycle, the copy left out: l2 is entered at x >= 3 and must be left before x passes 2.
+  Template lost = copying;
+  lost.edges[1].updates.clear();
+  lost.edges[2].clockGuard = {xAtMost2};
+  const struct {
+    const char* name;
+    Network net;
+    bool deadlock;
+  } cases[] = {
+      {"a location without edges", network(1, {automaton(1, {})}), true},
+      {"an edge always enabled", network(1, {automaton(1, {edge(0, 0)})}), false},
+      {"a guard time passes", network(1, {automaton(1, {guarded(0, 0, {xAtMost2})})}), true},
+      {"an invariant that keeps the guard in reach",
+       network(1, {withInvariants(automaton(1, {guarded(0, 0, {xAtMost2})}), {{xAtMost2}})}),
+       false},
+      {"an invariant that ends before the guard",
+       network(1, {withInvariants(automaton(2, {guarded(0, 1, {xAtLeast3})}), {{xAtMost2}})}),
+       true},
+      {"a target invariant that fails",
+       network(1, {withInvariants(automaton(2, {guarded(0, 1, {xAtLeast3}), edge(1, 1)}),
+                                  {{}, {xAtMost2}})}),
+       true},
+      {"a guard that time reaches",
+       network(1, {automaton(1, {guarded(0, 0, {xAtLeast3}, {resetClock(0)})})}), false},
+      {"an urgent location that waits for its guard",
+       network(1, {automaton(1, {guarded(0, 0, {xAtLeast3}, {resetClock(0)})},
+                             {LocationKind::kUrgent})}),
+       true},
+      {"a committed location without edges",
+       network(1, {automaton(1, {}, {LocationKind::kCommitted}), automaton(1, {edge(0, 0)})}),
+       true},
+      {"a hand-shake without a partner", handShake, true},
+      {"a hand-shake with a partner", answered, false},
+      {"a broadcast without receivers", broadcast, false},
+      {"a copy of one clock into another", network(2, {copying}), false},
+      {"the same cycle without the copy", network(2, {lost}), true},
+  };
+  for (const auto& each : cases) {
+    EXPECT_EQ(deadlocks(each.net), each.deadlock) << each.name;
+  }
+}
+
 TEST(IntegerTimeExplorer, RandomNetworksReadBack) {
   for (uint64_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE(seed);

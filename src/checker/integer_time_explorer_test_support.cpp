@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -115,8 +116,11 @@ class Explorer {
         if (!found.targets[t] && meets(targets[t], state)) found.targets[t] = true;
       }
       if (observe) observe({state.locations, state.values, state.clocks});
-      for (State& next : successors(state)) {
-        if (seen.insert(next.key()).second) waiting.push_back(std::move(next));
+      std::vector<State> next = steps(state);
+      if (next.empty() && !found.deadlock) found.deadlock = deadlocked(state);
+      if (std::optional<State> waited = later(state)) next.push_back(std::move(*waited));
+      for (State& each : next) {
+        if (seen.insert(each.key()).second) waiting.push_back(std::move(each));
       }
     }
     found.complete = true;
@@ -447,17 +451,32 @@ class Explorer {
     return invariantsHold(next);
   }
 
-  std::vector<State> successors(const State& state) const {
+  // The states one discrete step leads to.
+  std::vector<State> steps(const State& state) const {
     std::vector<State> found;
     for (const Move& move : unbeaten(candidates(state), state)) {
       State next;
       if (fire(move, state, next)) found.push_back(std::move(next));
     }
-    if (mayDelay(state)) {
-      State later = delayed(state);
-      if (later.clocks != state.clocks && invariantsHold(later)) found.push_back(std::move(later));
-    }
     return found;
+  }
+
+  // The state one unit of delay leads to, if time may pass and the delay changes what is kept of
+  // the clocks.
+  std::optional<State> later(const State& state) const {
+    if (!mayDelay(state)) return std::nullopt;
+    State next = delayed(state);
+    if (next.clocks == state.clocks || !invariantsHold(next)) return std::nullopt;
+    return next;
+  }
+
+  // Whether no step can be taken from a state that has none, after any delay either. Once every
+  // clock stands at the cap, further delays change nothing.
+  bool deadlocked(const State& stuck) const {
+    for (std::optional<State> at = later(stuck); at; at = later(*at)) {
+      if (!steps(*at).empty()) return false;
+    }
+    return true;
   }
 
   const Network& network;

@@ -17,6 +17,9 @@
 // one of every region, so the least and greatest values the clock takes, and whether they are
 // taken, come out exact.
 //
+// A reachable state is deadlocked when no step can be taken from it nor from any state its delays
+// reach; `deadlock_oracle_test.cpp` argues when a deadlock met, or none, holds for real delays.
+//
 //   const integer_time::Reachability found = integer_time::explore(network, 200000);
 //   if (found.complete) EXPECT_EQ(found.locations[0][2], serverSaysReachable);
 
@@ -42,6 +45,9 @@ struct Reachability {
   int clockCap = 0;  // the value a clock is kept at past every constant: one above the largest
   std::vector<std::vector<bool>> locations;  // [process][location]: some reachable state has it
   std::vector<bool> targets;                 // [target]: some reachable state meets it
+  // Some reachable state is deadlocked: no step can be taken from it, neither at once nor after
+  // any delay that its invariants and urgency allow.
+  bool deadlock = false;
 };
 
 // A reachable state: the location of each process, the value of each integer variable (the

@@ -39,75 +39,18 @@
 
 namespace {
 
+using oracle_test::allowedFor;
+using oracle_test::Allowed;
 using oracle_test::Answer;
 using oracle_test::ask;
+using oracle_test::asReachability;
 using oracle_test::configsFor;
 using oracle_test::describe;
+using oracle_test::judge;
 using oracle_test::optionsFor;
 using oracle_test::SearchConfig;
+using oracle_test::shown;
 using oracle_test::shuffled;
-
-constexpr const char* kUnderApproximationRefused =
-    "$Cannot_use_under-approximation_for_system_with_expressions_over_clock_differences_and_"
-    "non-zero_assignments_to_clocks";
-constexpr const char* kLocalExtrapolationRefused =
-    "$Local_extrapolation_is_used_with_diagonal_constraints";
-
-// What the options let an answer be, for a network with or without difference constraints.
-struct Allowed {
-  bool under = false;         // representation 2: nothing found is "maybe not"
-  bool inconclusive = false;  // something found is "maybe"
-  std::vector<std::string> refusals;
-};
-
-Allowed allowedFor(const SearchConfig& config, const random_network::Network& network,
-                   bool diagonalQuery) {
-  // A clock copied from another is not an assignment of a value other than 0, so difference
-  // constraints alone, the model's or the query's, make only the local extrapolations inexact.
-  const bool differences = network.hasDiagonals() || diagonalQuery;
-  // Priorities block an edge by the negation of a higher one's guard, which lower and upper bounds
-  // kept apart do not follow (the networks give broadcast receivers no clock guard).
-  const bool approximate =
-      ((config.extrapolation == 3 || config.extrapolation == 4) && differences) ||
-      (config.extrapolation == 4 && network.hasPriorities());
-  Allowed allowed;
-  allowed.under = config.representation == 2;
-  allowed.inconclusive = approximate || config.representation == 3;
-  if (allowed.under && approximate) allowed.refusals.push_back(kUnderApproximationRefused);
-  if ((config.extrapolation == 3 || config.extrapolation == 4) && differences) {
-    allowed.refusals.push_back(kLocalExtrapolationRefused);
-  }
-  return allowed;
-}
-
-// Why the answer cannot be right for a location the oracle finds reachable or not; empty when it
-// can.
-std::string judge(const Answer& answer, bool reachable, const Allowed& allowed,
-                  const SearchConfig& config) {
-  if (answer.overBudget) {
-    return config.reduction == 3 ? "" : "the search did not end within its state budget";
-  }
-  if (!answer.refusal.empty()) {
-    for (const std::string& refusal : allowed.refusals) {
-      if (answer.refusal == refusal) return "";
-    }
-    return "refused: " + answer.refusal;
-  }
-  const std::string oracle = reachable ? "reachable" : "unreachable";
-  switch (answer.letter) {
-    case 'T':
-      if (!reachable) return "T, the oracle finds it unreachable";
-      if (allowed.inconclusive) return "T where these options can only find it approximately";
-      return "";
-    case 'F':
-      if (reachable) return "F, the oracle finds it reachable";
-      if (allowed.under) return "F where these options can only miss it approximately";
-      return "";
-    case 'M': return allowed.inconclusive ? "" : "M with exact options, " + oracle;
-    case 'N': return allowed.under ? "" : "N with exact options, " + oracle;
-    default: return std::string("answered ") + answer.letter;
-  }
-}
 
 struct Tally {
   int networks = 0;
@@ -178,22 +121,6 @@ std::vector<integer_time::Target> targetsOf(const std::vector<random_network::Cl
 
 bool sameAnswer(const Answer& a, const Answer& b) {
   return a.letter == b.letter && a.refusal == b.refusal;
-}
-
-std::string shown(const Answer& answer) {
-  return answer.refusal.empty() ? std::string(1, answer.letter) : "refused: " + answer.refusal;
-}
-
-// The answer of "A[]* not p" read as the answer of "E<>* p" would be.
-Answer asReachability(Answer answer) {
-  switch (answer.letter) {
-    case 'T': answer.letter = 'F'; break;
-    case 'F': answer.letter = 'T'; break;
-    case 'M': answer.letter = 'N'; break;
-    case 'N': answer.letter = 'M'; break;
-    default: break;
-  }
-  return answer;
 }
 
 // Why the answer of a robust query cannot be right. Drift may reach what the oracle does not, so

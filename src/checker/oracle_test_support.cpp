@@ -198,4 +198,66 @@ int checkUnderConfigs(uint64_t seed, const random_network::Network& network,
   return static_cast<int>(failures);
 }
 
+Allowed allowedFor(const SearchConfig& config, const random_network::Network& network,
+                   bool diagonalQuery) {
+  // A clock copied from another is not an assignment of a value other than 0, so difference
+  // constraints alone, the model's or the query's, make only the local extrapolations inexact.
+  const bool differences = network.hasDiagonals() || diagonalQuery;
+  // Priorities block an edge by the negation of a higher one's guard, which lower and upper bounds
+  // kept apart do not follow (the networks give broadcast receivers no clock guard).
+  const bool approximate =
+      ((config.extrapolation == 3 || config.extrapolation == 4) && differences) ||
+      (config.extrapolation == 4 && network.hasPriorities());
+  Allowed allowed;
+  allowed.under = config.representation == 2;
+  allowed.inconclusive = approximate || config.representation == 3;
+  if (allowed.under && approximate) allowed.refusals.push_back(kUnderApproximationRefused);
+  if ((config.extrapolation == 3 || config.extrapolation == 4) && differences) {
+    allowed.refusals.push_back(kLocalExtrapolationRefused);
+  }
+  return allowed;
+}
+
+std::string judge(const Answer& answer, bool reachable, const Allowed& allowed,
+                  const SearchConfig& config) {
+  if (answer.overBudget) {
+    return config.reduction == 3 ? "" : "the search did not end within its state budget";
+  }
+  if (!answer.refusal.empty()) {
+    for (const std::string& refusal : allowed.refusals) {
+      if (answer.refusal == refusal) return "";
+    }
+    return "refused: " + answer.refusal;
+  }
+  const std::string oracle = reachable ? "reachable" : "unreachable";
+  switch (answer.letter) {
+    case 'T':
+      if (!reachable) return "T, the oracle finds it unreachable";
+      if (allowed.inconclusive) return "T where these options can only find it approximately";
+      return "";
+    case 'F':
+      if (reachable) return "F, the oracle finds it reachable";
+      if (allowed.under) return "F where these options can only miss it approximately";
+      return "";
+    case 'M': return allowed.inconclusive ? "" : "M with exact options, " + oracle;
+    case 'N': return allowed.under ? "" : "N with exact options, " + oracle;
+    default: return std::string("answered ") + answer.letter;
+  }
+}
+
+std::string shown(const Answer& answer) {
+  return answer.refusal.empty() ? std::string(1, answer.letter) : "refused: " + answer.refusal;
+}
+
+Answer asReachability(Answer answer) {
+  switch (answer.letter) {
+    case 'T': answer.letter = 'F'; break;
+    case 'F': answer.letter = 'T'; break;
+    case 'M': answer.letter = 'N'; break;
+    case 'N': answer.letter = 'M'; break;
+    default: break;
+  }
+  return answer;
+}
+
 }  // namespace oracle_test

@@ -104,4 +104,34 @@ int checkUnderConfigs(uint64_t seed, const random_network::Network& network,
                       const std::vector<SearchConfig>& configs, const std::string& facts,
                       const ConfigCheck& check);
 
+// The refusals of a search whose options cannot follow the model's difference constraints.
+inline constexpr const char* kUnderApproximationRefused =
+    "$Cannot_use_under-approximation_for_system_with_expressions_over_clock_differences_and_"
+    "non-zero_assignments_to_clocks";
+inline constexpr const char* kLocalExtrapolationRefused =
+    "$Local_extrapolation_is_used_with_diagonal_constraints";
+
+// What the options let the answer of a reachability query be.
+struct Allowed {
+  bool under = false;         // representation 2: nothing found is "maybe not"
+  bool inconclusive = false;  // something found is "maybe"
+  std::vector<std::string> refusals;
+};
+
+// What the options let an answer be, for a network with or without difference constraints (the
+// network's, or the query's when `diagonalQuery`).
+Allowed allowedFor(const SearchConfig& config, const random_network::Network& network,
+                   bool diagonalQuery);
+
+// Why the answer of an "E<>" query cannot be right where the oracle finds its states reachable or
+// not; empty when it can.
+std::string judge(const Answer& answer, bool reachable, const Allowed& allowed,
+                  const SearchConfig& config);
+
+// The letter or the refusal, as a report shows it.
+std::string shown(const Answer& answer);
+
+// The answer of "A[] not p" (or "A[]* not p") read as the answer of "E<> p" would be.
+Answer asReachability(Answer answer);
+
 }  // namespace oracle_test

@@ -31,15 +31,12 @@
 namespace {
 
 using oracle_test::Answer;
+using oracle_test::kLocalExtrapolationRefused;
+using oracle_test::kUnderApproximationRefused;
 using oracle_test::SearchConfig;
 using random_network::Comparison;
 using random_network::Network;
 
-constexpr const char* kUnderApproximationRefused =
-    "$Cannot_use_under-approximation_for_system_with_expressions_over_clock_differences_and_"
-    "non-zero_assignments_to_clocks";
-constexpr const char* kLocalExtrapolationRefused =
-    "$Local_extrapolation_is_used_with_diagonal_constraints";
 constexpr int kConditionsPerNetwork = 8;
 // A rank no answer reaches: the sup of nothing, the negated inf of nothing.
 constexpr long long kNowhere = LLONG_MIN;
