@@ -751,6 +751,12 @@ class Session:
         # random depth-first order which of the two it meets first is a matter of chance too.
         if options["order"] == 2 and "E" in (answer[1:2] + expected[1:2]):
             return
+        # Over convex hulls with a trace asked, an answer is outright only where an exact replay
+        # shows the path the search found, and otherwise the maybe of the same direction: in the
+        # random depth-first order which path it finds first is a matter of chance as well.
+        if (options["order"] == 2 and options["representation"] == 3 and options["trace"] != 0
+                and same_direction(answer, expected)):
+            return
         # "modest" is stored without dropping the model checker, and a model checker whose search
         # preparation failed is built again from the options in force: while the two values
         # differ, either may be the one in use.
@@ -876,6 +882,15 @@ class Session:
             self.server.send(text + "\nversion\n")
         if not self.server.drain_to_version():
             self.fault(f"{self.log[-1]} was not refused")
+
+
+def same_direction(answer, expected):
+    """Whether two query answers are verdicts that lean the same way: true or maybe, false or
+    maybe not."""
+    leaning = {"T": "T", "M": "T", "F": "F", "N": "F"}
+    if answer[0] != "ok" or expected[0] != "ok":
+        return False
+    return leaning.get(answer[1]) is not None and leaning.get(answer[1]) == leaning.get(expected[1])
 
 
 def shorten(answer):
