@@ -197,6 +197,41 @@ TEST(IntegerTimeExplorer, BroadcastTakesEveryEnabledReceiver) {
   EXPECT_EQ(reachable(net), "11 11 110");
 }
 
+TEST(IntegerTimeExplorer, AGuardedReceiverStaysOutOnlyWhereNoneOfItsEdgesCanReceive) {
+  // P0 broadcasts b within [1, 2] and sets v0. P1 can receive by its edge guarded x <= 5, so its
+  // edge guarded x >= 4, which fails, does not let it stay out and go on to l2 by v0.
+  Edge send = syncEdge(0, 1, 0, true);
+  send.clockGuard.push_back(clockAtom(0, Comparison::kGreaterEqual, 1));
+  send.updates.push_back(setVariable(0, 1));
+  Template sender = automaton(2, {send});
+  sender.locations[0].invariant.push_back(clockAtom(0, Comparison::kLessEqual, 2));
+  Edge early = syncEdge(0, 1, 0, false);
+  early.clockGuard.push_back(clockAtom(0, Comparison::kLessEqual, 5));
+  Edge late = syncEdge(0, 1, 0, false);
+  late.clockGuard.push_back(clockAtom(0, Comparison::kGreaterEqual, 4));
+  Edge heard = edge(0, 2);
+  heard.intGuard.push_back(equals(0, 1));
+  Network net = network(1, {sender, automaton(3, {late, early, heard})});
+  net.channels.push_back({"b", true, false, 0});
+  EXPECT_EQ(reachable(net), "11 110");
+
+  // In a committed state a broadcast that moves no committed process cannot be taken, so it
+  // outranks nothing: P1, committed, whose receiver's guard fails at 0, leaves by its own edge
+  // although P0 has the higher priority, and that edge sets v0, after which P0 never sends.
+  Edge sends = syncEdge(0, 1, 0, true);
+  sends.intGuard.push_back(equals(0, 0));
+  Edge hears = syncEdge(0, 1, 0, false);
+  hears.clockGuard.push_back(clockAtom(0, Comparison::kGreaterEqual, 1));
+  Edge leaves = edge(0, 2);
+  leaves.updates.push_back(setVariable(0, 1));
+  Network ranked = network(1, {automaton(2, {sends}),
+                               automaton(3, {hears, leaves}, {LocationKind::kCommitted})});
+  ranked.channels.push_back({"b", true, false, 0});
+  ranked.processPriorities = true;
+  ranked.processes[0].level = 1;
+  EXPECT_EQ(reachable(ranked), "10 101");
+}
+
 TEST(IntegerTimeExplorer, HandShakesPairDifferentProcesses) {
   // P0 both sends and receives on a; with no partner in another process nothing moves.
   Network net = network(1, {automaton(3, {syncEdge(0, 1, 0, true), syncEdge(0, 2, 0, false)})});

@@ -368,12 +368,30 @@ class Explorer {
     return level(higher) > level(lower);
   }
 
+  // Whether the process of `receiver` has an edge receiving on its channel that can be taken now.
+  bool receives(const BoundEdge& receiver, const State& state) const {
+    for (const BoundEdge& edge : bound[receiver.process][state.locations[receiver.process]]) {
+      if (edge.channel == receiver.channel && !edge.send && integerGuardHolds(edge, state) &&
+          allHold(edge.edge->clockGuard, state)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   // Whether the move can be taken at this valuation as far as ranking goes: the clock guards of its
-  // edges hold, of a broadcast only the sender's.
+  // edges hold, of a broadcast only the sender's, and in a committed state a broadcast moves a
+  // committed process.
   bool enabledForRanking(const Move& move, const State& state) const {
-    if (move.front()->broadcast) return allHold(move.front()->edge->clockGuard, state);
-    return std::all_of(move.begin(), move.end(), [&](const BoundEdge* edge) {
-      return allHold(edge->edge->clockGuard, state);
+    if (!move.front()->broadcast) {
+      return std::all_of(move.begin(), move.end(), [&](const BoundEdge* edge) {
+        return allHold(edge->edge->clockGuard, state);
+      });
+    }
+    if (!allHold(move.front()->edge->clockGuard, state)) return false;
+    if (!anyCommitted(state) || isCommitted(state, move.front()->process)) return true;
+    return std::any_of(move.begin() + 1, move.end(), [&](const BoundEdge* edge) {
+      return isCommitted(state, edge->process) && receives(*edge, state);
     });
   }
 
@@ -430,19 +448,24 @@ class Explorer {
     }
   }
 
-  // The move from `state`: the clock guards restrict where it is taken (a broadcast receiver whose
-  // guard fails stays where it is), every participating process moves, then the updates run in
-  // order, the sender's first.
+  // The move from `state`: the clock guards restrict where it is taken (a broadcast receiver
+  // stays where it is when none of its receiving edges can be taken, and takes part otherwise; in
+  // a committed state some process that moves is committed), every participating process moves,
+  // then the updates run in order, the sender's first.
   bool fire(const Move& move, const State& state, State& next) const {
     if (!allHold(move.front()->edge->clockGuard, state)) return false;
     Move taking{move.front()};
     for (size_t k = 1; k < move.size(); ++k) {
       if (allHold(move[k]->edge->clockGuard, state)) {
         taking.push_back(move[k]);
-      } else if (!move.front()->broadcast) {
+      } else if (!move.front()->broadcast || receives(*move[k], state)) {
         return false;
       }
     }
+    const bool committedMoves = std::any_of(taking.begin(), taking.end(), [&](const BoundEdge* edge) {
+      return isCommitted(state, static_cast<size_t>(edge->process));
+    });
+    if (anyCommitted(state) && !committedMoves) return false;
     next = state;
     for (const BoundEdge* edge : taking) next.locations[edge->process] = edge->edge->target;
     for (const BoundEdge* edge : taking) {

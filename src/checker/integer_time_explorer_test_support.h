@@ -15,7 +15,9 @@
 //
 // Strict bounds are met in half units (`inHalfUnits`): with one clock, the states reached then are
 // one of every region, so the least and greatest values the clock takes, and whether they are
-// taken, come out exact.
+// taken, come out exact. A broadcast receiver's clock guard (`Features::receiverGuards`) keeps the
+// receiver out of the broadcast where it fails, an open constraint where the guard is closed:
+// such a network is judged exactly in half units with one clock alone.
 //
 // A reachable state is deadlocked when no step can be taken from it nor from any state its delays
 // reach; `deadlock_oracle_test.cpp` argues when a deadlock met, or none, holds for real delays.

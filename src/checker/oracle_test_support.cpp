@@ -203,11 +203,12 @@ Allowed allowedFor(const SearchConfig& config, const random_network::Network& ne
   // A clock copied from another is not an assignment of a value other than 0, so difference
   // constraints alone, the model's or the query's, make only the local extrapolations inexact.
   const bool differences = network.hasDiagonals() || diagonalQuery;
-  // Priorities block an edge by the negation of a higher one's guard, which lower and upper bounds
-  // kept apart do not follow (the networks give broadcast receivers no clock guard).
+  // Priorities block an edge by the negation of a higher one's guard, and a broadcast receiver
+  // stays out where its clock guard fails, negations that lower and upper bounds kept apart do not
+  // follow.
   const bool approximate =
       ((config.extrapolation == 3 || config.extrapolation == 4) && differences) ||
-      (config.extrapolation == 4 && network.hasPriorities());
+      (config.extrapolation == 4 && (network.hasPriorities() || network.hasGuardedReceivers()));
   Allowed allowed;
   allowed.under = config.representation == 2;
   allowed.inconclusive = approximate || config.representation == 3;

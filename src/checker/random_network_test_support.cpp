@@ -224,12 +224,13 @@ void drawProcesses(Draw& draw, Network& network) {
 
 // The semantics takes the negation of these clock guards (an urgent edge may have none at all):
 // a broadcast receiver's guard decides where the receiver stays out of the broadcast.
-void dropGuardsTheSemanticsNegates(Network& network) {
+void dropGuardsTheSemanticsNegates(Network& network, bool keepReceiverGuards) {
   for (Template& each : network.templates) {
     for (Edge& edge : each.edges) {
       if (edge.sync.channel < 0) continue;
       const Channel& channel = network.channels[edge.sync.channel];
-      if (channel.urgent || (channel.broadcast && !edge.sync.send)) edge.clockGuard.clear();
+      const bool receiver = channel.broadcast && !edge.sync.send;
+      if (channel.urgent || (receiver && !keepReceiverGuards)) edge.clockGuard.clear();
     }
   }
 }
@@ -751,6 +752,17 @@ bool Network::hasClockCopies() const {
   return false;
 }
 
+bool Network::hasGuardedReceivers() const {
+  for (const Template& each : templates) {
+    for (const Edge& edge : each.edges) {
+      const bool receiver = edge.sync.channel >= 0 && !edge.sync.send &&
+                            channels[edge.sync.channel].broadcast;
+      if (receiver && !edge.clockGuard.empty()) return true;
+    }
+  }
+  return false;
+}
+
 int Network::channelElements() const {
   int count = 0;
   for (const Channel& channel : channels) count += std::max(channel.size, 1);
@@ -849,7 +861,7 @@ Network generate(uint64_t seed, const Features& features) {
   Network network;
   drawDeclarations(draw, network);
   drawProcesses(draw, network);
-  if (!features.negatedGuards) dropGuardsTheSemanticsNegates(network);
+  if (!features.negatedGuards) dropGuardsTheSemanticsNegates(network, features.receiverGuards);
   drawPriorities(draw, network, !features.negatedGuards);
   // A stream of its own, so that the features leave the network above as it is.
   Draw more(seed ^ 0x6a09e667f3bcc909ULL);

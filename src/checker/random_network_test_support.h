@@ -166,6 +166,8 @@ struct DoubleVariable {
 struct Features {
   // Broadcast receivers and transitions that may outrank others keep their clock guards.
   bool negatedGuards = false;
+  // Broadcast receivers keep their clock guards (urgent edges and priorities as without).
+  bool receiverGuards = false;
   // Some clock constraints are strict.
   bool strictBounds = false;
   // Some bounds of single clocks are doubles: constants with a fraction, or double variables.
@@ -210,6 +212,8 @@ struct Network {
   // Some clock atom has a double bound, or some update touches a double.
   bool hasDoubles() const;
   bool hasClockCopies() const;
+  // Some edge receiving on a broadcast channel has a clock guard.
+  bool hasGuardedReceivers() const;
   // The number of single channels: the scalar channels and the elements of the arrays.
   int channelElements() const;
   // The single channel of element `element` of channel `channel` (0 for a scalar), numbered from 0
