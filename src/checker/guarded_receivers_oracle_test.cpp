@@ -79,8 +79,8 @@ void checkNetwork(uint64_t seed, int sample, size_t stateLimit, Tally& tally) {
         const Allowed allowed = oracle_test::allowedFor(config, network, false);
         std::vector<std::string> wrong;
         for (const LocationQuery& query : queries) {
-          const Answer answer = oracle_test::ask(
-              checker, query.text, oracle_test::stateBudget(config, oracle.states));
+          const Answer answer = oracle_test::ask(checker, query.text,
+                                                 oracle_test::stateBudget(config, oracle.states));
           ++tally.verdicts;
           const std::string why = wrongness(answer, query, exact, allowed, config);
           if (!why.empty()) wrong.push_back(query.text + ": " + why);

@@ -224,8 +224,8 @@ TEST(IntegerTimeExplorer, AGuardedReceiverStaysOutOnlyWhereNoneOfItsEdgesCanRece
   hears.clockGuard.push_back(clockAtom(0, Comparison::kGreaterEqual, 1));
   Edge leaves = edge(0, 2);
   leaves.updates.push_back(setVariable(0, 1));
-  Network ranked = network(1, {automaton(2, {sends}),
-                               automaton(3, {hears, leaves}, {LocationKind::kCommitted})});
+  Network ranked = network(
+      1, {automaton(2, {sends}), automaton(3, {hears, leaves}, {LocationKind::kCommitted})});
   ranked.channels.push_back({"b", true, false, 0});
   ranked.processPriorities = true;
   ranked.processes[0].level = 1;

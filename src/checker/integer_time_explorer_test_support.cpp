@@ -462,9 +462,10 @@ class Explorer {
         return false;
       }
     }
-    const bool committedMoves = std::any_of(taking.begin(), taking.end(), [&](const BoundEdge* edge) {
-      return isCommitted(state, static_cast<size_t>(edge->process));
-    });
+    const bool committedMoves =
+        std::any_of(taking.begin(), taking.end(), [&](const BoundEdge* edge) {
+          return isCommitted(state, static_cast<size_t>(edge->process));
+        });
     if (anyCommitted(state) && !committedMoves) return false;
     next = state;
     for (const BoundEdge* edge : taking) next.locations[edge->process] = edge->edge->target;

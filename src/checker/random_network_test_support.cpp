@@ -755,8 +755,8 @@ bool Network::hasClockCopies() const {
 bool Network::hasGuardedReceivers() const {
   for (const Template& each : templates) {
     for (const Edge& edge : each.edges) {
-      const bool receiver = edge.sync.channel >= 0 && !edge.sync.send &&
-                            channels[edge.sync.channel].broadcast;
+      const bool receiver =
+          edge.sync.channel >= 0 && !edge.sync.send && channels[edge.sync.channel].broadcast;
       if (receiver && !edge.clockGuard.empty()) return true;
     }
   }

@@ -43,10 +43,11 @@ constexpr long long kNowhere = LLONG_MIN;
 // The rank of a clock's unbounded sup.
 constexpr long long kUnbounded = LLONG_MAX;
 
-// Strict bounds, twin edges, and for every other seed the clocks merged into one, which the oracle
-// judges exactly.
+// Strict bounds, twin edges, broadcast receivers that keep their clock guards, and for every other
+// seed the clocks merged into one, which the oracle judges exactly.
 random_network::Features featuresFor(uint64_t seed) {
-  return {.strictBounds = true, .oneClock = seed % 2 == 0, .twinEdges = true};
+  return {
+      .receiverGuards = true, .strictBounds = true, .oneClock = seed % 2 == 0, .twinEdges = true};
 }
 
 // What selects the states of a query beyond its location: nothing, the first integer cell equal to
